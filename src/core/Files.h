@@ -1,0 +1,21 @@
+// Whole-file reads and crash-safe whole-file writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace fw::core {
+
+// Writes the bytes to a temporary file in the same folder and renames it over `path`, so a crash
+// or a full disk never leaves a truncated file. `mode` applies to the new file (0600 for files
+// that hold passwords). Returns false when nothing was replaced.
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         unsigned mode = 0644);
+
+// Reads at most `limit` bytes of a file; nullopt when it cannot be opened.
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, size_t limit);
+
+}  // namespace fw::core

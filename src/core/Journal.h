@@ -1,0 +1,48 @@
+// The program's event log: logs/YYYYMMDD.log, one line "hh:mm:ss text" per event, any thread.
+// Thread-safe. The journal's lock is always innermost: call Log with any other lock held.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "core/LockWrapper.h"
+
+namespace fw::core {
+
+enum JournalLevel { Info = 0, Error = 1 };
+
+class Journal {
+ public:
+  using Clock = std::function<std::time_t()>;
+  using Tap = std::function<void(int level, const std::string& text)>;
+
+  Journal();
+  ~Journal();
+
+  void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void VLog(int level, const char* format, va_list args);
+  void CloseJournalFile();
+
+  // Tests replace the clock and may watch every line as it is logged.
+  void SetClock(Clock clock);
+  void SetTap(Tap tap);
+
+  static Journal& Instance();
+
+ private:
+  LockWrapper lock_;
+  FILE* file_ = nullptr;    // guarded by lock_
+  int day_ = -1;            // guarded by lock_
+  std::time_t openedAt_;    // guarded by lock_
+  Clock clock_;             // set before threads start
+  Tap tap_;                 // set before threads start
+};
+
+// Writes one line to the process-wide journal.
+void Log(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void CloseJournalFile();
+
+}  // namespace fw::core

@@ -1,0 +1,47 @@
+// The recursive lock that guards every object shared between threads. A wait longer than the
+// first limit (5 s) leaves a "timeout  " and later a "restored " line in logs/sync.log.
+// Thread-safe; the owning thread may lock again, and each Lock needs its own Unlock.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace fw::core {
+
+class LockWrapper {
+ public:
+  explicit LockWrapper(std::string name = {});
+  LockWrapper(const LockWrapper&) = delete;
+  LockWrapper& operator=(const LockWrapper&) = delete;
+
+  // `code` names the call site; it only serves the sync log.
+  void Lock(int code);
+  void Unlock();
+
+  // The first wait before a sync-log line; 5 s in the program, shorter in tests.
+  static void SetFirstWait(std::chrono::milliseconds wait);
+
+ private:
+  void SyncLog(const char* event, int code);
+
+  std::recursive_timed_mutex mutex_;
+  std::string name_;
+  unsigned id_;
+  std::atomic<int> lastOwner_{0};
+};
+
+// Holds a LockWrapper for one scope.
+class LockHolder {
+ public:
+  LockHolder(LockWrapper& lock, int code) : lock_(lock) { lock_.Lock(code); }
+  ~LockHolder() { lock_.Unlock(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+ private:
+  LockWrapper& lock_;
+};
+
+}  // namespace fw::core
