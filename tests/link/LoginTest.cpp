@@ -108,6 +108,13 @@ TEST_F(LoginTest, TimeBitsChangeEveryLaterByteOfTheFirstBlock) {
 }
 
 TEST_F(LoginTest, AcceptedLoginReadsTheCipheredByteAndStartsBothChains) {
+  // Traffic before the login moves both chains; the login starts them afresh.
+  uint8_t before[5] = {9, 8, 7, 6, 5};
+  ASSERT_EQ(conn_.Send(before, 5), 1);
+  pair_.Write("xyz");
+  ASSERT_EQ(conn_.Receive(before, 3), 1);
+  ASSERT_EQ(pair_.Read(5).size(), 5u);
+
   SessionCipher server;
   server.SetKey(SessionCipher::KeyOf("secret"));
   pair_.Write(Acceptance(0x5C, server));

@@ -55,6 +55,29 @@ TEST(ServerConnectionState, FreshObject) {
   EXPECT_EQ(c.AdoptSocket(-1), 0);
 }
 
+// Higher layers create their connections themselves; their tests shorten the waits this way.
+TEST(ServerConnectionState, NewConnectionsTakeTheDefaultTimings) {
+  const TransportTimings saved = ServerConnection::DefaultTimings();
+  EXPECT_EQ(saved.socketTimeout, 5000ms);
+  EXPECT_EQ(saved.connectLimit, 10000ms);
+  EXPECT_EQ(saved.retryWait, 100ms);
+  int waits = 0;
+  TransportTimings fast;
+  fast.socketTimeout = 5ms;
+  fast.retryWait = 7ms;
+  fast.sleep = [&](std::chrono::milliseconds d) { waits += d == 7ms; };
+  ServerConnection::SetDefaultTimings(fast);
+  {
+    SocketPair pair;
+    ServerConnection conn;
+    ASSERT_EQ(conn.AdoptSocket(pair.near), 1);
+    char b;
+    EXPECT_EQ(conn.ReceiveRaw(&b, 1), 0);
+  }
+  ServerConnection::SetDefaultTimings(saved);
+  EXPECT_EQ(waits, 10);
+}
+
 TEST_F(TransportTest, GuardsFailWithoutTouchingTheSocket) {
   char b[4] = {};
   int ready = -1;
