@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,10 @@ struct ProxyCase {
   std::string journal;       // the one Error line, or empty for none
   std::string afterConnect;  // bytes of the trading server that follow the handshake
 };
+
+void PrintTo(const ProxyCase& c, std::ostream* os) {
+  *os << (c.type == 0 ? "SOCKS5 " : "HTTP ") << c.name;
+}
 
 std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
