@@ -19,11 +19,12 @@ int ReadRequote(Channel& channel, Requote& out) {
   return 1;
 }
 
-// The result of OpenOrder and CloseOrder: 24 brings a requote (journalled here); a requote that
-// cannot be read makes the result 2.
-int ReadOrderResult(Channel& channel, Requote& requote) {
+// The result of OpenOrder and CloseOrder. 24 brings a requote, journalled here; `done` is set
+// when the caller has nothing left to journal (a requote, or one that could not be read: 2).
+int ReadOrderResult(Channel& channel, Requote& requote, bool& done) {
   int result = channel.ReceiveResult();
-  if (result != kResultRequote) return result;
+  done = result == kResultRequote;
+  if (!done) return result;
   if (!ReadRequote(channel, requote)) return kResultError;
   core::Log(core::Info, "'%d': requote %.4lf / %.4lf", channel.Account(), requote.bid, requote.ask);
   return kResultRequote;
@@ -78,8 +79,9 @@ int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote) {
               symbol.c_str(), r.StopLoss(), r.TakeProfit());
   OrderRequest wire = r;
   if (!channel.Send(wire.bytes().data(), long(OrderRequest::kSize))) return kResultError;
-  int result = ReadOrderResult(channel, *requote);
-  if (result == kResultRequote) return result;
+  bool done = false;
+  int result = ReadOrderResult(channel, *requote, done);
+  if (done) return result;
   if (result != kResultOk) {
     core::Log(core::Error, "'%d': order failed [%s]", account, ResultText(result));
     return result;
@@ -134,8 +136,9 @@ int CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, R
   packet.AddDouble(price);
   packet.AddInt32(volume);
   if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
-  int result = ReadOrderResult(channel, *requote);
-  if (result == kResultRequote) return result;
+  bool done = false;
+  int result = ReadOrderResult(channel, *requote, done);
+  if (done) return result;
   if (result != kResultOk) {
     core::Log(core::Error, "'%d': close failed [%s]", account, ResultText(result));
     return result;
