@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace fw::link {
@@ -16,6 +17,24 @@ inline uint8_t InitialRing(long index) {
   return position < kLzssRingStart ? uint8_t(' ') : uint8_t(0);
 }
 
+// Copies one reference of `length` bytes from `distance` bytes back; n is the output so far.
+inline void CopyReference(uint8_t* out, size_t n, size_t distance, size_t length) {
+  uint8_t* dst = out + n;
+  if (distance <= n) {
+    const uint8_t* src = dst - distance;
+    if (distance >= length) {
+      std::memcpy(dst, src, length);
+    } else {
+      for (size_t k = 0; k < length; ++k) dst[k] = src[k];  // overlapping: repeats a pattern
+    }
+    return;
+  }
+  for (size_t k = 0; k < length; ++k) {
+    long index = long(n + k) - long(distance);
+    dst[k] = index >= 0 ? out[index] : InitialRing(index);
+  }
+}
+
 }  // namespace
 
 // The ring is never kept: output byte i is what the ring holds at (4078 + i) mod 4096 until it
@@ -24,14 +43,41 @@ long LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t capacity)
   const uint8_t* ip = in;
   const uint8_t* const end = in + inSize;
   size_t n = 0;
+  // Eight items take at most 17 input bytes and give at most 144 output bytes. With 8 bytes more
+  // input at hand, a group runs without a bound check per item and copies each run of literals
+  // as one 8-byte move.
+  constexpr size_t kGroupIn = 17 + 8, kGroupOut = 8 * kLzssMaxMatch;
+  while (size_t(end - ip) >= kGroupIn && capacity - n >= kGroupOut) {
+    unsigned flags = *ip++;
+    int items = 8;
+    while (items > 0) {
+      int run = std::countr_one(flags);  // bits above the group's are 0, so run <= items
+      if (run) {
+        std::memcpy(out + n, ip, 8);
+        ip += run;
+        n += size_t(run);
+        flags >>= run;
+        items -= run;
+        if (items == 0) break;
+      }
+      size_t position = ip[0] | (size_t(ip[1] & 0xF0) << 4);
+      size_t length = size_t(ip[1] & 0x0F) + kLzssThreshold + 1;
+      ip += 2;
+      size_t distance = (((kLzssRingStart + n) - position - 1) & kRingMask) + 1;  // 1..4096
+      if (distance >= kLzssMaxMatch && distance <= n) {
+        // One fixed-size copy; the bytes past `length` are rewritten by what follows.
+        std::memcpy(out + n, out + n - distance, kLzssMaxMatch);
+      } else {
+        CopyReference(out, n, distance, length);
+      }
+      n += length;
+      flags >>= 1;
+      --items;
+    }
+  }
+  // The tail: every item checked against the input's end and the capacity.
   while (ip < end) {
     unsigned flags = *ip++;
-    if (flags == 0xFF && size_t(end - ip) >= 8 && capacity - n >= 8) {
-      std::memcpy(out + n, ip, 8);
-      ip += 8;
-      n += 8;
-      continue;
-    }
     for (int item = 0; item < 8; ++item, flags >>= 1) {
       if (flags & 1) {
         if (ip == end) return long(n);
@@ -46,25 +92,7 @@ long LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t capacity)
       if (length > capacity - n) return -1;
       size_t distance = ((kLzssRingStart + n) - position) & kRingMask;
       if (distance == 0) distance = kLzssRingSize;
-      uint8_t* dst = out + n;
-      if (distance <= n) {
-        const uint8_t* src = dst - distance;
-        if (distance >= kLzssMaxMatch && capacity - n >= kLzssMaxMatch) {
-          // One fixed-size copy; the bytes past `length` are rewritten by what follows.
-          uint8_t tmp[kLzssMaxMatch];
-          std::memcpy(tmp, src, kLzssMaxMatch);
-          std::memcpy(dst, tmp, kLzssMaxMatch);
-        } else if (distance >= length) {
-          std::memcpy(dst, src, length);
-        } else {
-          for (size_t k = 0; k < length; ++k) dst[k] = src[k];  // overlapping: repeats a pattern
-        }
-      } else {
-        for (size_t k = 0; k < length; ++k) {
-          long index = long(n + k) - long(distance);
-          dst[k] = index >= 0 ? out[index] : InitialRing(index);
-        }
-      }
+      CopyReference(out, n, distance, length);
       n += length;
     }
   }
