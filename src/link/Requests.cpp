@@ -71,27 +71,25 @@ int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRec
   core::AccountRecord account;
   account.SetI32(core::AccountRecord::kLogin, channel.Account());
 
-  // The reply's fields in wire order: type, int32 (197), balance, free-margin mode,
-  // margin-call level, margin-call mode, int32 (193), name, second text.
-  uint8_t reply[1 + 4 + 8 + 4 + 4 + 1 + 4 + 64 + 64];
+  namespace L = account_reply_layout;
+  uint8_t reply[L::kSize];
   if (!channel.Receive(reply, sizeof reply)) {
     channel.Close();
     return kResultError;
   }
   using A = core::AccountRecord;
   auto& b = account.bytes();
-  const uint8_t* p = reply;
-  account.SetI32(A::kDemo, p[0] == 'd' ? 1 : 0);
-  std::memcpy(&b[A::kWord197], p + 1, 4);
-  std::memcpy(&b[A::kBalance], p + 5, 8);
-  std::memcpy(&b[A::kFreeMargin], p + 5, 8);
-  std::memcpy(&b[A::kFreeMarginMode], p + 13, 4);
-  std::memcpy(&b[A::kMarginCallLevel], p + 17, 4);
-  b[A::kMarginCallMode] = p[21];
-  std::memcpy(&b[A::kWord193], p + 22, 4);
-  std::memcpy(&b[A::kName], p + 26, 64);
+  account.SetI32(A::kDemo, reply[L::kType] == 'd' ? 1 : 0);
+  std::memcpy(&b[A::kWord197], reply + L::kWord197, 4);
+  std::memcpy(&b[A::kBalance], reply + L::kBalance, 8);
+  std::memcpy(&b[A::kFreeMargin], reply + L::kBalance, 8);
+  std::memcpy(&b[A::kFreeMarginMode], reply + L::kFreeMarginMode, 4);
+  std::memcpy(&b[A::kMarginCallLevel], reply + L::kMarginCallLevel, 4);
+  b[A::kMarginCallMode] = reply[L::kMarginCallMode];
+  std::memcpy(&b[A::kWord193], reply + L::kWord193, 4);
+  std::memcpy(&b[A::kName], reply + L::kName, 64);
   b[A::kName + 63] = 0;
-  std::memcpy(&b[A::kSecond], p + 90, 64);
+  std::memcpy(&b[A::kSecond], reply + L::kSecond, 64);
   b[A::kSecond + 63] = 0;
   record = account;
 

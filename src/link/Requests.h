@@ -21,6 +21,20 @@ namespace fw::link {
 
 using SymbolsDigest = std::array<uint8_t, 16>;
 
+// The account reply after its result byte, and where each field goes in the AccountRecord.
+namespace account_reply_layout {
+inline constexpr size_t kType = 0;              // "d" for a demo account -> demo flag (4)
+inline constexpr size_t kWord197 = 1;           // -> 197
+inline constexpr size_t kBalance = 5;           // -> 136 and 168
+inline constexpr size_t kFreeMarginMode = 13;   // -> 184
+inline constexpr size_t kMarginCallLevel = 17;  // -> 188
+inline constexpr size_t kMarginCallMode = 21;   // byte -> 192
+inline constexpr size_t kWord193 = 22;          // -> 193
+inline constexpr size_t kName = 26;             // char[64] -> 8
+inline constexpr size_t kSecond = 90;           // char[64] -> 72
+inline constexpr size_t kSize = 154;
+}  // namespace account_reply_layout
+
 // The new symbol table, or nothing (the server kept the stored one, or the exchange failed).
 std::optional<std::vector<core::SymbolRecord>> RequestSymbols(Channel& channel, const SymbolsDigest& digest);
 

@@ -1,7 +1,10 @@
 #include "link/ServerReplies.h"
 
+#include <cstring>
+
 #include "link/CompressedBlock.h"
 #include "link/MessageBytes.h"
+#include "link/Requests.h"
 #include "link/WireBar.h"
 
 namespace fw::link {
@@ -29,16 +32,19 @@ PacketBuffer BuildAccountReply(int result, const core::AccountRecord& account) {
   PacketBuffer packet;
   packet.AddByte(uint8_t(result));
   if (result != kResultOk) return packet;
+  namespace L = account_reply_layout;
   const auto& b = account.bytes();
-  packet.AddByte(account.Demo() ? 'd' : 'r');
-  packet.Add(&b[A::kWord197], 4);
-  packet.Add(&b[A::kBalance], 8);
-  packet.Add(&b[A::kFreeMarginMode], 4);
-  packet.Add(&b[A::kMarginCallLevel], 4);
-  packet.AddByte(b[A::kMarginCallMode]);
-  packet.Add(&b[A::kWord193], 4);
-  packet.Add(&b[A::kName], 64);
-  packet.Add(&b[A::kSecond], 64);
+  uint8_t reply[L::kSize];
+  reply[L::kType] = account.Demo() ? 'd' : 'r';
+  std::memcpy(reply + L::kWord197, &b[A::kWord197], 4);
+  std::memcpy(reply + L::kBalance, &b[A::kBalance], 8);
+  std::memcpy(reply + L::kFreeMarginMode, &b[A::kFreeMarginMode], 4);
+  std::memcpy(reply + L::kMarginCallLevel, &b[A::kMarginCallLevel], 4);
+  reply[L::kMarginCallMode] = b[A::kMarginCallMode];
+  std::memcpy(reply + L::kWord193, &b[A::kWord193], 4);
+  std::memcpy(reply + L::kName, &b[A::kName], 64);
+  std::memcpy(reply + L::kSecond, &b[A::kSecond], 64);
+  packet.Add(reply, sizeof reply);
   return packet;
 }
 
