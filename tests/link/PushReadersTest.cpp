@@ -1,0 +1,233 @@
+// The feed loop's readers of pushed messages: success and failure of each, and the order of the
+// account push's effects.
+#include <gtest/gtest.h>
+
+#include "link/MemoryChannel.h"
+#include "link/PushReaders.h"
+#include "link/WireBytes.h"
+
+namespace fw::link {
+namespace {
+
+using test::WireBytes;
+using Bytes = std::vector<uint8_t>;
+
+WireBytes Quote(int16_t index, int32_t time, float bid, float ask, float high, float low) {
+  return WireBytes().i16(index).i32(time).f32(bid).f32(ask).f32(high).f32(low);
+}
+
+TEST(ReadQuotePacket, RecordsInPacketOrder) {
+  MemoryChannel channel(WireBytes()
+                            .i16(2)
+                            .raw(Quote(3, 1000, 1.25f, 1.2503f, 1.26f, 1.24f).b)
+                            .raw(Quote(-1, 1001, 99.5f, 99.55f, 100.0f, 99.0f).b)
+                            .b);
+  auto quotes = ReadQuotePacket(channel);
+  ASSERT_TRUE(quotes);
+  ASSERT_EQ(quotes->size(), 2u);
+  EXPECT_EQ((*quotes)[0], (core::QuoteRecord{3, 1000, 1.25f, 1.2503f, 1.26f, 1.24f}));
+  EXPECT_EQ((*quotes)[1], (core::QuoteRecord{-1, 1001, 99.5f, 99.55f, 100.0f, 99.0f}));
+  EXPECT_EQ(channel.remaining(), 0u);
+}
+
+TEST(ReadQuotePacket, Failures) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    size_t consumed;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"count 0 reads nothing more", WireBytes().i16(0).raw(Quote(1, 1, 1, 1, 1, 1).b).b, 2, false},
+      {"count 4097 reads nothing more", WireBytes().u8(0x01).u8(0x10).raw(Quote(1, 1, 1, 1, 1, 1).b).b, 2, false},
+      {"count as unsigned: FFFF", WireBytes().u8(0xFF).u8(0xFF).b, 2, false},
+      {"no count", WireBytes().u8(1).b, 1, false},
+      {"records truncated", WireBytes().i16(2).raw(Quote(1, 1, 1, 1, 1, 1).b).b, 24, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryChannel channel(c.bytes);
+    EXPECT_FALSE(ReadQuotePacket(channel));
+    EXPECT_EQ(channel.consumed(), c.consumed);
+    EXPECT_EQ(channel.closed(), c.closed);
+  }
+  Bytes most = WireBytes().i16(4096).b;
+  most.resize(2 + 4096 * 22, 0);
+  MemoryChannel full(most);
+  auto quotes = ReadQuotePacket(full);
+  ASSERT_TRUE(quotes);
+  EXPECT_EQ(quotes->size(), 4096u);
+}
+
+TEST(ReadTickPacket, CountByteThenRecords) {
+  MemoryChannel channel(WireBytes()
+                            .u8(2)
+                            .i16(4)
+                            .i32(5000)
+                            .f32(1.1f)
+                            .f32(1.2f)
+                            .i16(9)
+                            .i32(5001)
+                            .f32(2.1f)
+                            .f32(2.2f)
+                            .b);
+  std::vector<core::TickRecord> ticks;
+  EXPECT_EQ(ReadTickPacket(channel, ticks), 2);
+  ASSERT_EQ(ticks.size(), 2u);
+  EXPECT_EQ(ticks[0], (core::TickRecord{4, 5000, 1.1f, 1.2f}));
+  EXPECT_EQ(ticks[1], (core::TickRecord{9, 5001, 2.1f, 2.2f}));
+
+  Bytes most(1 + 255 * 14, 0);
+  most[0] = 255;
+  MemoryChannel full(most);
+  EXPECT_EQ(ReadTickPacket(full, ticks), 255);
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    size_t consumed;
+  };
+  const Case failures[] = {
+      {"count 0 reads no further", {0, 1, 2, 3}, 1},
+      {"no count", {}, 0},
+      {"records truncated", WireBytes().u8(2).zeros(27).b, 28},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.name);
+    MemoryChannel failing(c.bytes);
+    EXPECT_EQ(ReadTickPacket(failing, ticks), -1);
+    EXPECT_EQ(failing.consumed(), c.consumed);
+  }
+}
+
+// Records the store calls of an account push in order.
+struct StoreCalls {
+  core::AccountRecord current;
+  std::vector<std::string> calls;
+  core::AccountRecord stored;
+  std::vector<core::TradeRecord> trades;
+
+  AccountPushTarget Target() {
+    return {[this] {
+              calls.push_back("get");
+              return current;
+            },
+            [this](const core::AccountRecord& a) {
+              calls.push_back("account");
+              stored = a;
+            },
+            [this](std::vector<core::TradeRecord> t) {
+              calls.push_back("trades " + std::to_string(t.size()));
+              trades = std::move(t);
+            }};
+  }
+};
+
+Bytes TradeImages(size_t count) {
+  Bytes out(count * 136, 0);
+  for (size_t i = 0; i < count; ++i) core::PutI32(&out[i * 136], int32_t(500 + i));
+  return out;
+}
+
+TEST(ReadAccountPush, StoresAccountThenTrades) {
+  StoreCalls store;
+  store.current.SetI32(core::AccountRecord::kLogin, 77);
+  store.current.SetF64(core::AccountRecord::kEquity, 123.0);
+  MemoryChannel channel(WireBytes().f64(5000.25).f64(100.0).f64(250.5).i16(3).literalBlock(TradeImages(3)).b);
+  EXPECT_EQ(ReadAccountPush(channel, store.Target()), 1);
+  EXPECT_EQ(store.calls, (std::vector<std::string>{"get", "account", "trades 3"}));
+  EXPECT_EQ(store.stored.Login(), 77);
+  EXPECT_EQ(store.stored.Equity(), 123.0);  // the rest of the current record is kept
+  EXPECT_EQ(store.stored.Balance(), 5000.25);
+  EXPECT_EQ(store.stored.Credit(), 100.0);
+  EXPECT_EQ(store.stored.Margin(), 250.5);
+  ASSERT_EQ(store.trades.size(), 3u);
+  EXPECT_EQ(store.trades[2].Ticket(), 502);
+}
+
+TEST(ReadAccountPush, PartialEffectsOnFailure) {
+  WireBytes values = WireBytes().f64(1).f64(2).f64(3);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int result;
+    std::vector<std::string> calls;
+  };
+  Bytes shortBlock = WireBytes(values).i16(2).literalBlock(TradeImages(1)).b;
+  Bytes cutBlock = WireBytes(values).i16(2).literalBlock(TradeImages(2)).b;
+  cutBlock.resize(cutBlock.size() - 10);
+  const Case cases[] = {
+      {"trade count 0 empties the trades and goes on", WireBytes(values).i16(0).b, 1,
+       {"get", "account", "trades 0"}},
+      {"negative count likewise", WireBytes(values).i16(-4).b, 1, {"get", "account", "trades 0"}},
+      {"count 4097 likewise", WireBytes(values).i16(4097).b, 1, {"get", "account", "trades 0"}},
+      {"block of one trade for two", shortBlock, 0, {"get", "account", "trades 0"}},
+      {"block cut short", cutBlock, 0, {"get", "account", "trades 0"}},
+      {"no trade count: account stored, trades untouched", values.b, 0, {"get", "account"}},
+      {"values cut short: nothing stored", WireBytes().f64(1).f64(2).b, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreCalls store;
+    MemoryChannel channel(c.bytes);
+    EXPECT_EQ(ReadAccountPush(channel, store.Target()), c.result);
+    EXPECT_EQ(store.calls, c.calls);
+  }
+}
+
+TEST(ReadMail, BlockUpTo65535Bytes) {
+  Bytes mail(300, 'm');
+  MemoryChannel channel(WireBytes().literalBlock(mail).b);
+  Bytes got;
+  EXPECT_EQ(ReadMail(channel, got), 1);
+  EXPECT_EQ(got, mail);
+
+  Bytes largest(65535, 'x');
+  MemoryChannel big(WireBytes().literalBlock(largest).b);
+  EXPECT_EQ(ReadMail(big, got), 1);
+  EXPECT_EQ(got.size(), 65535u);
+
+  MemoryChannel tooBig(WireBytes().i32(65536).i32(0).b);
+  EXPECT_EQ(ReadMail(tooBig, got), 0);
+  MemoryChannel corrupt(WireBytes().literalBlockSized(mail, 301).b);
+  EXPECT_EQ(ReadMail(corrupt, got), 0);
+}
+
+TEST(ReadNews, HeadlineFields) {
+  MemoryChannel channel(WireBytes().i32(4711).text("2026.12.13 19:30:00xyz", 20).i16(12).raw(
+      reinterpret_cast<const uint8_t*>("Rates steady"), 12).b);
+  core::NewsRecord news;
+  EXPECT_EQ(ReadNews(channel, news), 1);
+  EXPECT_EQ(news.NewsId(), 4711);
+  EXPECT_EQ(news.Sequence(), 4711);
+  EXPECT_EQ(news.TimeText(), "2026.12.13 19:30:00");  // byte 19 forced to NUL
+  EXPECT_EQ(news.Subject(), "Rates steady");
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  Bytes longest = WireBytes().i32(1).zeros(20).i16(255).b;
+  longest.resize(longest.size() + 255, 'a');
+  MemoryChannel ok(longest);
+  EXPECT_EQ(ReadNews(ok, news), 1);
+  EXPECT_EQ(news.Subject(), std::string(255, 'a'));
+
+  const Case failures[] = {
+      {"length 256", WireBytes().i32(1).zeros(20).i16(256).zeros(256).b},
+      {"length 0", WireBytes().i32(1).zeros(20).i16(0).b},
+      {"length negative", WireBytes().i32(1).zeros(20).i16(-1).b},
+      {"subject cut short", WireBytes().i32(1).zeros(20).i16(10).zeros(9).b},
+      {"time text cut short", WireBytes().i32(1).zeros(19).b},
+  };
+  for (const Case& c : failures) {
+    SCOPED_TRACE(c.name);
+    MemoryChannel failing(c.bytes);
+    core::NewsRecord untouched;
+    EXPECT_EQ(ReadNews(failing, untouched), 0);
+    EXPECT_EQ(untouched, core::NewsRecord{});
+  }
+}
+
+}  // namespace
+}  // namespace fw::link
