@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,22 +30,24 @@ double NormalizePrice(double value, int digits) {
   // Beyond 2^52 the product has no fraction bits left to decide on; NaN fails the test too.
   if (!(p < 4503599627370496.0)) return ByText(value, d);
 
-  // Formatting rounds the exact product a * scale, which is p + e with e from the fma; the
-  // integer nearest to it (ties to even) is what the text would carry.
+  // Formatting rounds the exact product a * scale = p + e (|e| at most half a unit in the last
+  // place of p) to the nearest integer, ties to even. Only when p lies that close to a half does
+  // e decide, and then the fma gives it exactly.
   double n;
   if (p < 0.25) {
     n = 0.0;
   } else {
-    double e = std::fma(a, scale, -p);
-    double whole = std::floor(p);
-    if (whole == p) {
-      n = p;  // |e| is far below one half here
-    } else {
-      double g = (p - whole) - 0.5;  // exact: p and whole share p's unit in the last place
-      if (g > -e) n = whole + 1.0;
-      else if (g < -e) n = whole;
-      else n = std::fmod(whole, 2.0) == 0.0 ? whole : whole + 1.0;
+    int64_t whole = int64_t(p);         // floor: p is not negative
+    double g = (p - double(whole)) - 0.5;  // exact: both steps stay within p's last place
+    double bound = p * 0x1p-52;
+    bool up;
+    if (g > bound) up = true;
+    else if (g < -bound) up = false;
+    else {
+      double e = std::fma(a, scale, -p);
+      up = g > -e || (g == -e && (whole & 1) != 0);
     }
+    n = double(whole + (up ? 1 : 0));
   }
   // Parsing "n / 10^d" yields the correctly rounded quotient, which is what IEEE division gives.
   double r = n / scale;

@@ -26,13 +26,17 @@ enum : int {
   kLockQuotes,
 };
 
-// An entry name as its 8 NUL-padded bytes, for exact comparison; nullopt when the name cannot be
-// an entry name (entries hold at most 7 characters).
-std::optional<std::array<char, 8>> EntryKey(std::string_view name) {
+// An entry name as its 8 NUL-padded bytes in one word, for exact comparison; nullopt when the name
+// cannot be an entry name (entries hold at most 7 characters).
+std::optional<uint64_t> EntryKey(std::string_view name) {
   if (name.size() > 7 || name.find('\0') != std::string_view::npos) return std::nullopt;
-  std::array<char, 8> key{};
-  std::memcpy(key.data(), name.data(), name.size());
-  return key;
+  uint8_t key[8] = {};
+  std::memcpy(key, name.data(), name.size());
+  return core::GetU64(key);
+}
+
+uint64_t EntryKeyOf(const MarketWatchEntry& e) {
+  return core::GetU64(reinterpret_cast<const uint8_t*>(e.symbol.data()));
 }
 
 // The name field of a symbol record, without copying it.
@@ -192,8 +196,9 @@ int SecuritiesDatabase::SymbolInverted(std::string_view name) {
 int SecuritiesDatabase::EntryPosition(std::string_view name) const {
   auto key = EntryKey(name);
   if (!key) return -1;
+  // Entry names are NUL-padded whenever they are set, so the whole word compares.
   for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].symbol == *key) return int(i);
+    if (EntryKeyOf(entries_[i]) == *key) return int(i);
   return -1;
 }
 

@@ -15,13 +15,25 @@ enum : int { kLockAccount = 501, kLockTrades, kLockRead, kLockReprice };
 constexpr size_t kInitialCapacity = 32;
 constexpr size_t kSpare = 8;
 
-// The trade's symbol field equals `name`, compared in place (this runs for every trade on every
-// tick).
-bool SymbolIs(const TradeRecord& t, std::string_view name) {
-  const uint8_t* field = t.bytes().data() + TradeRecord::kSymbol;
-  if (name.size() >= 8) return false;
-  return std::memcmp(field, name.data(), name.size()) == 0 && field[name.size()] == 0;
-}
+// Compares the trade's symbol field with a name in place, as two words: this runs for every trade
+// on every tick. Bytes after the field's NUL are not compared.
+struct SymbolKey {
+  uint64_t key = 0;
+  uint64_t mask = 0;  // the name's bytes and its terminating NUL
+  bool possible = false;
+
+  explicit SymbolKey(std::string_view name) {
+    if (name.size() >= 8 || name.find('\0') != std::string_view::npos) return;
+    uint8_t bytes[8] = {};
+    std::memcpy(bytes, name.data(), name.size());
+    key = core::GetU64(bytes);
+    mask = name.size() == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (name.size() + 1))) - 1;
+    possible = true;
+  }
+  bool Matches(const TradeRecord& t) const {
+    return possible && (core::GetU64(t.bytes().data() + TradeRecord::kSymbol) & mask) == key;
+  }
+};
 
 std::string_view Field(const TradeRecord& t, size_t offset, size_t length) {
   return std::string_view(reinterpret_cast<const char*>(t.bytes().data() + TradeRecord::kSymbol + offset), length);
@@ -146,8 +158,9 @@ void TradeTable::RepriceTrades(const core::PriceUpdate* updates, int count) {
     if (!securities_.FindSymbol(update.symbol, symbol)) continue;
     double bid = update.bid, ask = update.ask;
     if (symbol.InvertedQuotes() == 1) std::swap(bid, ask);
+    SymbolKey key(update.symbol);
     for (auto& t : trades_) {
-      if (!SymbolIs(t, update.symbol)) continue;
+      if (!key.Matches(t)) continue;
       int16_t type = t.Type();
       // A position is valued where it would close, a pending order where it would open.
       bool atBid = type == TradeBuy || type == TradeSellLimit || type == TradeSellStop;
