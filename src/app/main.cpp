@@ -1,0 +1,125 @@
+// The terminal program: start-up in the fixed order, the event loop, and a shutdown that saves
+// everything in order once the windows are gone. SIGINT and SIGTERM end the event loop the same
+// way as "Exit".
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+
+#include "core/AccountsList.h"
+#include "core/InstallFolder.h"
+#include "core/Journal.h"
+#include "core/Notify.h"
+#include "core/ServerSettings.h"
+#include "core/SoundTable.h"
+#include "history/HistoryCenter.h"
+#include "link/ServerConnection.h"
+#include "market/SecuritiesDatabase.h"
+#include "trading/TradeTable.h"
+#include "ui/CFernwrightCEApp.h"
+#include "ui/CMainFrame.h"
+#include "ui/InternalMessage.h"
+#include "ui/QtSoundPlayer.h"
+#include "ui/UiFonts.h"
+#include "ui/UiLink.h"
+
+#if __has_include("session/SessionThread.h")
+#include "session/HistoryDownloadThread.h"
+#include "session/LinkThreads.h"
+#include "session/SessionThread.h"
+#define FW_HAVE_SESSION 1
+#endif
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
+std::filesystem::path AccountsFile() { return fw::core::ProfilesFolder() / "accounts.ini"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace fw;
+  QApplication app(argc, argv);
+
+  // The internal message and the sink that posts it; the framework's settings section.
+  ui::InstallNotificationSink();
+  QCoreApplication::setOrganizationName(QStringLiteral("Brightmoor Software"));
+  QCoreApplication::setApplicationName(QStringLiteral("Fernwright"));
+
+  core::SetInstallFolder(core::ProgramFolder());
+  core::CreateDataFolders();
+
+  core::SharedServerSettings::Instance().Load();
+  auto player = std::make_shared<ui::QtSoundPlayer>();
+  core::SoundTable::Instance().Build();
+  core::SoundTable::Instance().SetPlayer(player);
+
+  auto& securities = market::SecuritiesDatabase::Instance();
+  auto& history = history::HistoryCenter::Instance();
+  auto& trades = trading::TradeTable::Instance();
+  securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
+  securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
+  securities.LoadSymbols();
+  securities.LoadMarketWatch();
+
+  auto& accounts = core::AccountsList::Instance();
+  accounts.Load(AccountsFile());
+
+#ifdef FW_HAVE_SESSION
+  session::HistoryDownloadThread historyThread(history, securities, core::SharedServerSettings::Instance());
+  session::SessionThread sessionThread(session::SessionStores::Program(), {},
+                                       [](int event) { core::PlaySoundEvent(event); });
+  session::LinkThreads links(historyThread, sessionThread);
+  ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
+  ui::Link().reconnectNow = [&links] { links.ReconnectNow(); };
+  links.StartHistory();
+#endif
+
+  ui::RegisterTahoma();
+  QApplication::setFont(ui::Tahoma(8.5));
+  auto frame = std::make_unique<ui::CMainFrame>(securities);
+  auto* application = new ui::CFernwrightCEApp(*frame, accounts);  // owned by the frame
+  frame->show();
+  frame->repaint();
+  application->StartupCheck();
+
+#ifdef FW_HAVE_SESSION
+  links.StartSession();
+#endif
+
+  if (pipe(g_signalPipe) == 0) {
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+  }
+  QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QCoreApplication::quit);
+
+  const int rc = app.exec();
+
+  // The windows go first: the lists write their display flags into the settings.
+  frame.reset();
+
+#ifdef FW_HAVE_SESSION
+  links.Shutdown([] { ui::CFernwrightCEApp::SaveSettings(); });
+#else
+  core::SetStopFlag();
+  ui::CFernwrightCEApp::SaveSettings();
+#endif
+  history.SetStopFlag(true);
+  securities.SaveMarketWatch();
+  history.SaveAll();
+  accounts.Save(AccountsFile(), core::SharedServerSettings::Instance().Get().KeepPersonalData() != 0,
+                std::time(nullptr));
+  core::SoundTable::Instance().SetPlayer(nullptr);
+  core::CloseJournalFile();
+  return rc;
+}

@@ -1,0 +1,89 @@
+#include "ui/CMainFrame.h"
+
+#include <QApplication>
+
+#include "core/Notify.h"
+#include "core/ServerSettings.h"
+#include "ui/InternalMessage.h"
+#include "ui/UiFonts.h"
+#include "ui/UiLink.h"
+
+namespace fw::ui {
+
+CMainFrame::CMainFrame(market::SecuritiesDatabase& db, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("mainFrame"));
+  setFont(Tahoma(8.5));
+  resize(480, 640);
+
+  tools_ = new QMenu(QStringLiteral("Tools"), this);
+  tools_->setObjectName(QStringLiteral("toolsMenu"));
+  auto add = [this](const QString& text, int id) {
+    QAction* a = tools_->addAction(text);
+    a->setData(id);
+    connect(a, &QAction::triggered, this, [this, id] { id == kCmdExit ? void(close()) : emit command(id); });
+    return a;
+  };
+  add(QStringLiteral("About..."), kCmdAbout);
+  tools_->addSeparator();
+  add(QStringLiteral("Options..."), kCmdOptions);
+  changePassword_ = add(QStringLiteral("Change Password..."), kCmdChangePassword);
+  add(QStringLiteral("Open Demo Account..."), kCmdOpenDemo);
+  tools_->addSeparator();
+  add(QStringLiteral("&Exit"), kCmdExit);
+  connect(tools_, &QMenu::aboutToShow, this, &CMainFrame::UpdateMenuStates);
+
+  bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, this);
+  addToolBar(Qt::BottomToolBarArea, bar_);
+
+  // The lower pane (Terminal view) joins the splitter when it exists; the halves are then equal.
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setObjectName(QStringLiteral("splitter"));
+  marketWatch_ = new CMarketWatchView(db, splitter_);
+  splitter_->addWidget(marketWatch_);
+  setCentralWidget(splitter_);
+
+  connect(bar_->NewOrderAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->NewOrder(); });
+  connect(bar_->ChartAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->ViewChart(); });
+  connect(tools_, &QMenu::aboutToShow, this, [this] { bar_->NewOrderAction()->setEnabled(ConnectionState() == 1); });
+
+  UpdateTitle();
+  bar_->NewOrderAction()->setEnabled(ConnectionState() == 1);
+  indicatorTimer_.setInterval(250);
+  connect(&indicatorTimer_, &QTimer::timeout, this, &CMainFrame::OnIndicatorTimer);
+  indicatorTimer_.start();
+  SetNotificationTarget(this);
+}
+
+CMainFrame::~CMainFrame() { SetNotificationTarget(nullptr); }
+
+void CMainFrame::UpdateTitle() {
+  const int32_t account = core::SharedServerSettings::Instance().Get().Account();
+  setWindowTitle(ConnectionState() == 1 ? QStringLiteral("%1: Fernwright").arg(account) : QStringLiteral("Fernwright"));
+}
+
+void CMainFrame::OnIndicatorTimer() {
+  bar_->NewOrderAction()->setEnabled(ConnectionState() == 1);
+  if (!bar_->UpdateIndicator()) return;
+  bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(ConnectionState())));
+  PostInternal(this, core::NotifyIndicator);
+}
+
+void CMainFrame::PostCommand(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { emit command(id); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::UpdateMenuStates() {
+  changePassword_->setEnabled(core::SharedServerSettings::Instance().Get().Account() > 0);
+}
+
+bool CMainFrame::event(QEvent* event) {
+  if (event->type() == InternalEvent::Type()) {
+    auto* e = static_cast<InternalEvent*>(event);
+    if (e->code() == core::NotifyConnection) UpdateTitle();
+    PostInternal(marketWatch_, e->code(), e->param());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+}  // namespace fw::ui

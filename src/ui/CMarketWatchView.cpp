@@ -1,0 +1,226 @@
+#include "ui/CMarketWatchView.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+
+#include "core/Notify.h"
+#include "core/ServerSettings.h"
+#include "ui/InternalMessage.h"
+#include "ui/ShowSymbolDialog.h"
+#include "ui/StatusCommandBar.h"
+#include "ui/UiFonts.h"
+#include "ui/UiLink.h"
+#include "ui/UiText.h"
+
+namespace fw::ui {
+
+namespace {
+int32_t StoredFlags() {
+  return core::SharedServerSettings::Instance().Get().Word(core::settings_layout::kFlagsMarketWatch);
+}
+
+QString Price(double value, int digits) { return QString::number(value, 'f', std::clamp(digits, 0, 15)); }
+}  // namespace
+
+// ---- list
+
+MarketWatchList::MarketWatchList(market::SecuritiesDatabase& db, CMarketWatchView* view)
+    : GridListCtrl(StoredFlags(), view), db_(db), view_(view) {
+  setObjectName(QStringLiteral("marketWatchList"));
+  setFont(Tahoma(9));
+  verticalHeader()->setDefaultSectionSize(std::max(QFontMetrics(font()).height() + 4, 18));
+  model_.AddColumn(QStringLiteral("Symbol"), Qt::AlignLeft);
+  model_.AddColumn(QStringLiteral("Bid"), Qt::AlignRight);
+  model_.AddColumn(QStringLiteral("Ask"), Qt::AlignRight);
+  Arrange();
+  RebuildRows();
+  PostArrange();
+}
+
+MarketWatchList::~MarketWatchList() {
+  auto& shared = core::SharedServerSettings::Instance();
+  auto settings = shared.Get();
+  settings.SetWord(core::settings_layout::kFlagsMarketWatch, flags_);
+  shared.Set(settings);
+}
+
+void MarketWatchList::RebuildRows() {
+  model_.Clear();
+  market::MarketWatchEntry e;
+  for (int i = 0; db_.EntryAt(i, e); ++i) model_.InsertRow(i, FromAnsi(e.Symbol()), 2);
+}
+
+void MarketWatchList::RefreshPrices(QString* collect) {
+  int position = 0;
+  market::MarketWatchEntry e;
+  while (db_.NextChanged(position, e)) {
+    const QString name = FromAnsi(e.Symbol());
+    if (collect && collect->size() < 1000) *collect += name + QLatin1Char(',');
+    for (int row = 0; row < RowCount(); ++row) {
+      if (model_.Text(row, 0) != name) continue;
+      model_.SetText(row, 1, Price(e.bid, e.digits));
+      model_.SetText(row, 2, Price(e.ask, e.digits));
+      model_.SetIcon(row, e.direction);
+      break;
+    }
+  }
+}
+
+void MarketWatchList::Arrange() {
+  const int w = viewport()->width();
+  const int k = int(w * 0.3);
+  if (columnWidth(0) + columnWidth(1) + columnWidth(2) == w) return;
+  setUpdatesEnabled(false);
+  setColumnWidth(0, w - 2 * k);
+  setColumnWidth(1, k);
+  setColumnWidth(2, k);
+  setUpdatesEnabled(true);
+  viewport()->update();
+}
+
+void MarketWatchList::FillMenu(QMenu& menu) {
+  auto add = [&](const char* text, int id, bool enabled) {
+    QAction* a = menu.addAction(QString::fromLatin1(text));
+    a->setData(id);
+    a->setEnabled(enabled);
+    connect(a, &QAction::triggered, view_, [view = view_, id] { view->OnCommand(id); });
+    return a;
+  };
+  const int rows = RowCount();
+  const bool allShown = rows >= db_.SymbolCount();
+  add("New Order", kCmdNewOrder, ConnectionState() == 1);
+  add("View Chart", kCmdViewChart, rows > 0);
+  menu.addSeparator();
+  add("Hide Symbol", kCmdHideSymbol, SelectedIndex() >= 0);
+  add("Hide All Symbols", kCmdHideAll, rows > 0);
+  add("Show Symbol...", kCmdShowSymbol, !allShown);
+  add("Show All Symbols", kCmdShowAll, !allShown);
+  menu.addSeparator();
+  QAction* arrange = menu.addAction(QStringLiteral("Arrange"));
+  arrange->setData(108);
+  connect(arrange, &QAction::triggered, this, [this] { Arrange(); });
+  QAction* header = add("Header", kCmdHeader, true);
+  header->setCheckable(true);
+  header->setChecked(!(flags_ & kFlagHeaderHidden));
+  QAction* grid = add("Grid", kCmdGrid, true);
+  grid->setCheckable(true);
+  grid->setChecked(flags_ & kFlagGrid);
+}
+
+bool MarketWatchList::SkipText(int row, int column) const {
+  return column == 1 && model_.Text(row, 1) == model_.Text(row, 2);
+}
+
+bool MarketWatchList::SuppressGridLeft(int row, int column) const {
+  return column == 2 && model_.Text(row, 1) == model_.Text(row, 2);
+}
+
+void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
+  GridListCtrl::mouseDoubleClickEvent(event);
+  view_->ViewChart();
+}
+
+// ---- view
+
+CMarketWatchView::CMarketWatchView(market::SecuritiesDatabase& db, QWidget* parent) : QWidget(parent), db_(db) {
+  setObjectName(QStringLiteral("marketWatch"));
+  list_ = new MarketWatchList(db_, this);
+  list_->setGeometry(rect());
+  list_->RebuildRows();
+  list_->RefreshPrices();
+}
+
+void CMarketWatchView::OnCommand(int id) {
+  switch (id) {
+    case kCmdNewOrder: NewOrder(); break;
+    case kCmdViewChart: ViewChart(); break;
+    case kCmdHideSymbol: HideSymbol(); break;
+    case kCmdHideAll: HideAllSymbols(); break;
+    case kCmdShowSymbol: ShowSymbolDialog(); break;
+    case kCmdShowAll: ShowAllSymbols(); break;
+    case kCmdHeader: list_->ToggleHeader(); break;
+    case kCmdGrid: list_->ToggleGrid(); break;
+    default: break;
+  }
+}
+
+void CMarketWatchView::NewOrder() {
+  if (ConnectionState() != 1) return;
+  int row = list_->SelectedIndex();
+  if (row < 0) row = 0;
+  market::MarketWatchEntry e;
+  const long symbolIndex = db_.EntryAt(row, e) ? long(int16_t(e.symbolIndex)) : 0;
+  core::PostNotification(core::NotifyNewOrder, symbolIndex);
+}
+
+// The chart window arrives with the charts; until then only the current symbol is recorded.
+void CMarketWatchView::ViewChart() {}
+
+void CMarketWatchView::HideSymbol() {
+  const int row = list_->SelectedIndex();
+  if (row < 0) return;
+  if (!db_.HideSymbolAt(row)) return;
+  db_.SetResubscribe();
+  list_->RebuildRows();
+  list_->RefreshPrices();
+  list_->PostArrange();
+  list_->SelectRow(row < list_->RowCount() ? row : list_->RowCount() - 1);
+}
+
+void CMarketWatchView::HideAllSymbols() {
+  db_.HideAll();
+  db_.SetResubscribe();
+  list_->RebuildRows();
+  list_->PostArrange();
+}
+
+void CMarketWatchView::ShowAllSymbols() {
+  db_.ShowAll();
+  db_.SetResubscribe();
+  list_->RebuildRows();
+  list_->RefreshPrices();
+  list_->PostArrange();
+}
+
+void CMarketWatchView::ShowSymbolDialog() {
+  fw::ui::ShowSymbolDialog dialog(db_, this);
+  dialog.exec();
+  QMetaObject::invokeMethod(
+      this, [this] { list_->setGeometry(rect()), list_->PostArrange(); }, Qt::QueuedConnection);
+}
+
+bool CMarketWatchView::event(QEvent* event) {
+  if (event->type() == InternalEvent::Type()) {
+    auto* e = static_cast<InternalEvent*>(event);
+    OnInternal(e->code(), e->param());
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void CMarketWatchView::OnInternal(int code, long) {
+  switch (code) {
+    case core::NotifySymbols:
+      list_->RebuildRows();
+      list_->RefreshPrices();
+      break;
+    case core::NotifyQuotes: {
+      if (list_->RowCount() == 0) list_->RebuildRows();
+      QString changed;
+      list_->RefreshPrices(&changed);
+      break;
+    }
+    case core::NotifyConnection:
+      if (ConnectionState() == 1) list_->PostArrange();
+      break;
+    default: break;  // 17 and 19 concern the chart window
+  }
+}
+
+void CMarketWatchView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  list_->setGeometry(rect());
+  list_->PostArrange();
+}
+
+}  // namespace fw::ui

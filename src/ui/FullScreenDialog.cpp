@@ -1,0 +1,48 @@
+#include "ui/FullScreenDialog.h"
+
+#include <QPainter>
+
+#include "ui/UiFonts.h"
+
+namespace fw::ui {
+
+FullScreenDialog::FullScreenDialog(const QString& title, int flags, QWidget* parent)
+    : QDialog(parent), flags_(flags) {
+  setFont(Tahoma(8.5));
+  auto* outer = new QVBoxLayout(this);
+  if (!title.isEmpty()) {
+    title_ = new QLabel(title, this);
+    title_->setObjectName(QStringLiteral("title"));
+    QFont bold = Tahoma(8.5, true);
+    // 8/67 of the screen's logical inch, the handheld's 11 pixels at 96 dpi.
+    bold.setPixelSize(std::max(1, logicalDpiY() * 8 / 67));
+    title_->setFont(bold);
+    QPalette pal = title_->palette();
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Highlight));
+    title_->setPalette(pal);
+    outer->addWidget(title_);
+    outer->addSpacing(6);
+  }
+  body_ = new QVBoxLayout;
+  outer->addLayout(body_);
+  setWindowTitle(title.isEmpty() ? QStringLiteral("Fernwright") : title);
+}
+
+void FullScreenDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  raise();
+  activateWindow();
+  if (title_) ruleY_ = QFontMetrics(title_->font()).height() + 2 * title_->y();
+}
+
+void FullScreenDialog::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter g(this);
+  if (title_) {
+    g.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    g.drawLine(0, ruleY_, width(), ruleY_);
+  }
+  OnPaint(g);
+}
+
+}  // namespace fw::ui

@@ -1,0 +1,85 @@
+// The base of every list: an owner-drawn report list with optional grid lines and header,
+// prices coloured by the row's icon and cells shortened with "..." to fit. UI thread only.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QMenu>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <vector>
+
+namespace fw::ui {
+
+inline constexpr int32_t kFlagHeaderHidden = 0x100;
+inline constexpr int32_t kFlagGrid = 0x10;
+
+class GridListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  struct Column {
+    QString header;
+    Qt::Alignment align;
+  };
+  struct Row {
+    std::vector<QString> cells;
+    int icon = -1;
+  };
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  void AddColumn(const QString& header, Qt::Alignment align);
+  void InsertRow(int row, const QString& text, int icon);
+  void RemoveRow(int row);
+  void Clear();
+  void SetText(int row, int column, const QString& text);
+  void SetIcon(int row, int icon);
+  QString Text(int row, int column) const;
+  int Icon(int row) const;
+  Qt::Alignment Align(int column) const { return columns_[size_t(column)].align; }
+
+ private:
+  std::vector<Column> columns_;
+  std::vector<Row> rows_;
+};
+
+class GridListCtrl : public QTableView {
+  Q_OBJECT
+ public:
+  explicit GridListCtrl(int32_t flags, QWidget* parent = nullptr);
+
+  int32_t Flags() const { return flags_; }
+  GridListModel& Model() { return model_; }
+  int RowCount() const { return model_.rowCount(); }
+  // The first selected row, or -1.
+  int SelectedIndex() const;
+  void SelectRow(int row);
+
+  void ToggleHeader();
+  void ToggleGrid();
+
+  // Per-cell hooks of the derived lists.
+  virtual bool SuppressGridLeft(int row, int column) const;
+  virtual bool SkipText(int row, int column) const;
+  virtual QString CellText(int row, int column, int width, int margin, const QFontMetrics& metrics) const;
+
+  // The text cut from the end until margin + text + "..." fits `width`.
+  static QString Ellipsize(const QString& text, int width, int margin, const QFontMetrics& metrics);
+
+  // Each list lays out its columns (the posted Arrange command).
+  virtual void Arrange() {}
+  void PostArrange();
+
+  // Each list fills its own context menu and sets the item states before it shows.
+  virtual void FillMenu(QMenu& menu) = 0;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+  int32_t flags_;
+  GridListModel model_;
+};
+
+}  // namespace fw::ui

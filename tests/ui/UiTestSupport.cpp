@@ -1,0 +1,81 @@
+#include "UiTestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/Notify.h"
+#include "support/SymbolFixtures.h"
+
+namespace fw::test {
+
+UiTestEnvironment::UiTestEnvironment() {
+  setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+MessageRecorder::MessageRecorder() {
+  ui::SetMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m); });
+}
+MessageRecorder::~MessageRecorder() { ui::SetMessageHook(nullptr); }
+
+NotificationRecorder::NotificationRecorder() {
+  core::SetNotificationSink([this](int code, long param) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    posted_.emplace_back(code, param);
+  });
+}
+NotificationRecorder::~NotificationRecorder() { core::SetNotificationSink(nullptr); }
+
+std::vector<std::pair<int, long>> NotificationRecorder::Taken() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(posted_, {});
+}
+
+std::unique_ptr<market::SecuritiesDatabase> MakeDatabase(const std::filesystem::path& profiles) {
+  std::filesystem::create_directories(profiles);
+  auto db = std::make_unique<market::SecuritiesDatabase>(profiles);
+  db->ReplaceSymbols({MakeSymbol("EURUSD", 1, 4), MakeSymbol("GBPUSD", 2, 4), MakeSymbol("USDJPY", 3, 2),
+                      MakeSymbol("USDCHF", 4, 4)});
+  return db;
+}
+
+LoopbackServer::LoopbackServer(std::function<void(int fd)> script) {
+  listen_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 1) != 0) std::abort();
+  getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this, script = std::move(script)] {
+    const int fd = accept(listen_, nullptr, nullptr);
+    if (fd < 0) return;
+    script(fd);
+    served_ = true;
+  });
+}
+
+LoopbackServer::~LoopbackServer() {
+  shutdown(listen_, SHUT_RDWR);
+  thread_.join();
+  close(listen_);
+}
+
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), len);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+}  // namespace fw::test

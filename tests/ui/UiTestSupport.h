@@ -1,0 +1,83 @@
+// Shared pieces of the window tests: a temporary install and settings folder, recorders for
+// message boxes and notifications, a securities database with a few symbols, and a loopback
+// server that runs one scripted exchange.
+#pragma once
+
+#include <QApplication>
+#include <QtTest>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "market/SecuritiesDatabase.h"
+#include "support/TempDir.h"
+#include "ui/MessageBox.h"
+
+namespace fw::test {
+
+// The install folder and XDG_CONFIG_HOME in fresh temporary folders for the whole program.
+class UiTestEnvironment {
+ public:
+  UiTestEnvironment();
+
+ private:
+  TempInstall install_;
+  TempDir config_;
+};
+
+// Every message box shown while it lives, answered at once.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  std::vector<ui::MessageRecord> messages;
+};
+
+// Every PostNotification while it lives (codes and values); thread-safe.
+class NotificationRecorder {
+ public:
+  NotificationRecorder();
+  ~NotificationRecorder();
+  std::vector<std::pair<int, long>> Taken();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<int, long>> posted_;
+};
+
+// A database in its own profiles folder with EURUSD (index 1), GBPUSD (2), USDJPY (3, 2 digits)
+// and USDCHF (4).
+std::unique_ptr<market::SecuritiesDatabase> MakeDatabase(const std::filesystem::path& profiles);
+
+// Listens on 127.0.0.1 (a free port) and runs `script` on the first accepted socket.
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(std::function<void(int fd)> script);
+  ~LoopbackServer();
+  int Port() const { return port_; }
+  bool Served() const { return served_.load(); }
+
+ private:
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> served_{false};
+  std::thread thread_;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort();
+
+}  // namespace fw::test
+
+// main() of a fixture: the environment first, then the application, then the tests.
+#define FW_UI_TEST_MAIN(Fixture)                      \
+  int main(int argc, char** argv) {                   \
+    fw::test::UiTestEnvironment environment;          \
+    QApplication app(argc, argv);                     \
+    app.setAttribute(Qt::AA_Use96Dpi, true);          \
+    Fixture fixture;                                  \
+    return QTest::qExec(&fixture, argc, argv);        \
+  }

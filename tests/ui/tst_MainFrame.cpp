@@ -1,0 +1,180 @@
+// The main frame: notification dispatch to the Market Watch pane, the title, the network
+// indicator and its tooltip, the Tools menu and its Change Password state.
+#include <QToolButton>
+
+#include "UiTestSupport.h"
+#include "core/InstallFolder.h"
+#include "core/Notify.h"
+#include "core/ServerSettings.h"
+#include "ui/CMainFrame.h"
+#include "ui/InternalMessage.h"
+#include "ui/UiLink.h"
+
+using namespace fw;
+
+namespace {
+
+// Records the internal messages that reach a pane.
+class PaneSpy : public QObject {
+ public:
+  std::vector<std::pair<int, long>> seen;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == ui::InternalEvent::Type()) {
+      auto* ie = static_cast<ui::InternalEvent*>(e);
+      seen.emplace_back(ie->code(), ie->param());
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+class MainFrameTest : public QObject {
+  Q_OBJECT
+
+  std::atomic<int> state_{0};
+  std::atomic<uint32_t> bytes_{0};
+  int64_t now_ = 0;
+
+ private slots:
+  void init() {
+    state_ = 0;
+    bytes_ = 0;
+    now_ = 1000000;
+    ui::Link().connectionState = [this] { return state_.load(); };
+    ui::Link().bytesReceived = [this] { return bytes_.load(); };
+    ui::StatusCommandBar::SetTickClock([this] { return now_; });
+    ui::StatusCommandBar::ResetIndicatorMemory();
+    ui::InstallNotificationSink();
+    core::ClearStopFlagForTests();
+  }
+
+  void dispatchForwardsEveryCodeInOrder() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "dispatch");
+    ui::CMainFrame frame(*db);
+    PaneSpy spy;
+    frame.MarketWatch()->installEventFilter(&spy);
+    // From another thread, as the session posts them; 42 is outside the table.
+    std::thread([] {
+      core::PostNotification(core::NotifySymbols, 0);
+      core::PostNotification(core::NotifyQuotes, 5);
+      core::PostNotification(42, -3);
+    }).join();
+    QTRY_COMPARE(spy.seen.size(), size_t(3));
+    QCOMPARE(spy.seen[0], std::make_pair(1, 0L));
+    QCOMPARE(spy.seen[1], std::make_pair(3, 5L));
+    QCOMPARE(spy.seen[2], std::make_pair(42, -3L));
+  }
+
+  void noNotificationAfterStopFlagOrWithoutFrame() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "stop");
+    {
+      ui::CMainFrame frame(*db);
+    }
+    core::PostNotification(core::NotifyQuotes);  // no frame: dropped, nothing crashes
+    ui::CMainFrame frame(*db);
+    PaneSpy spy;
+    frame.MarketWatch()->installEventFilter(&spy);
+    core::SetStopFlag();
+    core::PostNotification(core::NotifyQuotes);
+    QTest::qWait(50);
+    QVERIFY(spy.seen.empty());
+    core::ClearStopFlagForTests();
+  }
+
+  void titleFollowsConnectionState() {
+    auto& shared = core::SharedServerSettings::Instance();
+    auto s = shared.Get();
+    s.SetAccount(777);
+    shared.Set(s);
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "title");
+    ui::CMainFrame frame(*db);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
+    state_ = 1;
+    core::PostNotification(core::NotifyConnection);
+    QTRY_COMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
+    state_ = 2;
+    core::PostNotification(core::NotifyConnection);
+    QTRY_COMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
+  }
+
+  void indicatorStepsWithSilenceAndTurnsRed() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "indicator");
+    ui::CMainFrame frame(*db);
+    PaneSpy spy;
+    frame.MarketWatch()->installEventFilter(&spy);
+    auto* bar = frame.CommandBar();
+    QCOMPARE(bar->CurrentImage(), 7);
+    state_ = 1;
+    bytes_ = 100;
+    frame.OnIndicatorTimer();
+    QCOMPARE(bar->CurrentImage(), 2);
+    QCOMPARE(bar->IndicatorAction()->toolTip(), QStringLiteral("Network Status"));
+    QTRY_VERIFY(!spy.seen.empty() && spy.seen.back().first == core::NotifyIndicator);
+    struct Step {
+      int64_t elapsed;
+      int image;
+    };
+    const Step steps[] = {{5000, 2}, {5001, 3}, {20000, 3}, {20001, 4}, {60001, 5}, {120000, 5}, {120001, 6}};
+    const int64_t start = now_;
+    for (const Step& step : steps) {
+      now_ = start + step.elapsed;
+      frame.OnIndicatorTimer();
+      QCOMPARE(bar->CurrentImage(), step.image);
+    }
+    bytes_ = 101;  // the first new byte brings the largest dot back
+    frame.OnIndicatorTimer();
+    QCOMPARE(bar->CurrentImage(), 2);
+    QVERIFY(!bar->UpdateIndicator());  // nothing changed
+    state_ = 2;
+    frame.OnIndicatorTimer();
+    QCOMPARE(bar->CurrentImage(), 7);
+    QCOMPARE(bar->IndicatorAction()->toolTip(), QStringLiteral("Failed"));
+  }
+
+  void commandBarAndToolsMenu() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "menu");
+    ui::CMainFrame frame(*db);
+    auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"));
+    QVERIFY(bar);
+    QCOMPARE(frame.toolBarArea(bar), Qt::BottomToolBarArea);
+    QCOMPARE(bar->ToolsButton()->text(), QStringLiteral("Tools"));
+    QCOMPARE(bar->NewOrderAction()->toolTip(), QStringLiteral("New Order"));
+    QCOMPARE(bar->ChartAction()->toolTip(), QStringLiteral("Chart"));
+    QStringList texts;
+    for (QAction* a : frame.ToolsMenu()->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(texts, QStringList({"About...", "-", "Options...", "Change Password...", "Open Demo Account...", "-",
+                                 "&Exit"}));
+    QAction* change = frame.ToolsMenu()->actions()[3];
+    auto& shared = core::SharedServerSettings::Instance();
+    for (int32_t account : {0, -1, 5}) {
+      auto s = shared.Get();
+      s.SetAccount(account);
+      shared.Set(s);
+      frame.UpdateMenuStates();
+      QCOMPARE(change->isEnabled(), account > 0);
+    }
+    // New Order follows the connection.
+    frame.OnIndicatorTimer();
+    QVERIFY(!bar->NewOrderAction()->isEnabled());
+    state_ = 1;
+    frame.OnIndicatorTimer();
+    QVERIFY(bar->NewOrderAction()->isEnabled());
+  }
+
+  void toolsCommandsAreEmitted() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "commands");
+    ui::CMainFrame frame(*db);
+    std::vector<int> ids;
+    connect(&frame, &ui::CMainFrame::command, this, [&ids](int id) { ids.push_back(id); });
+    for (QAction* a : frame.ToolsMenu()->actions())
+      if (!a->isSeparator() && a->data().toInt() != ui::kCmdExit) a->trigger();
+    frame.PostCommand(ui::kCmdFirstRunCheck);
+    QTRY_COMPARE(ids.size(), size_t(5));
+    QCOMPARE(ids, (std::vector<int>{ui::kCmdAbout, ui::kCmdOptions, ui::kCmdChangePassword, ui::kCmdOpenDemo,
+                                     ui::kCmdFirstRunCheck}));
+  }
+};
+
+FW_UI_TEST_MAIN(MainFrameTest)
+#include "tst_MainFrame.moc"
