@@ -1,6 +1,7 @@
 // A growable byte buffer in which one request is assembled before it is sent.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
