@@ -51,6 +51,12 @@ void Indicator::Save(std::string& out) const {
   out += "\n";
 }
 
+std::vector<std::string> Indicator::KeyNames() const {
+  std::vector<std::string> names;
+  for (const auto& k : const_cast<Indicator*>(this)->Keys()) names.emplace_back(k.name);
+  return names;
+}
+
 bool Indicator::ValueAtY(const ChartRecord&, int32_t y, std::string& text) const {
   if (Kind() == PaneKind::Overlay || !(rect_.top < y && y < rect_.bottom)) return false;
   double v = bottom_ + double(rect_.bottom - y - 1) * (top_ - bottom_) / double(rect_.bottom - rect_.top - 1);

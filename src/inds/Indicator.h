@@ -35,6 +35,9 @@ class Indicator {
   // Appends the whole section, ">" line to "<" line.
   virtual void Save(std::string& out) const;
 
+  // Names of the keys of this kind's section, in the order they are written.
+  std::vector<std::string> KeyNames() const;
+
   virtual const char* ShortName() const { return "Ind"; }
   virtual const char* DisplayName() const { return "Indicator"; }
   virtual PaneKind Kind() const { return PaneKind::Overlay; }
