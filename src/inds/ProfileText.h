@@ -12,7 +12,10 @@ namespace fw::inds {
 
 class ProfileReader {
  public:
+  // The reader keeps a view: the text must outlive it.
   explicit ProfileReader(std::string_view text) : text_(text) {}
+  explicit ProfileReader(const char* text) : text_(text) {}
+  explicit ProfileReader(std::string&&) = delete;
 
   // The next line: at most maxChars characters before its "\n" (a longer line goes on as the
   // next one), cut at its first control character other than tab. False at the end of the text.
