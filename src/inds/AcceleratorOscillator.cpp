@@ -26,9 +26,14 @@ void AcceleratorOscillator::Calculate(const ChartRecord& record) {
   SetValidCount(n);
   double* ac = Array(0);
   double* ao = Array(1);
-  ComputeAo(record.bars, n, ao, Array(2), Array(3));
-  avg::WindowSums(ao, 5, 37, n, ac);
-  for (int32_t k = 37; k < n; ++k) ac[k] = ao[k] - ac[k] / 5;
+  for (int32_t b = 0; b < n; b += kChunk) {
+    const int32_t e = std::min(n, b + kChunk);
+    ComputeAo(record.bars, e, ao, Array(2), Array(3), b);
+    const int32_t from = std::max(b, 37);
+    if (from >= e) continue;
+    avg::WindowSums(ao, 5, from, e, ac);
+    for (int32_t k = from; k < e; ++k) ac[k] = ao[k] - ac[k] / 5;
+  }
   ZeroRange(ac, 0, 37);
 }
 

@@ -25,11 +25,14 @@ void Atr::Calculate(const ChartRecord& record) {
   double* tr = Array(1);
   const core::Bar* b = record.bars;
   tr[0] = b[0].high - b[0].low;
-  for (int32_t i = 1; i < n; ++i) {
-    const double c = b[i - 1].close;
-    tr[i] = std::max(b[i].high, c) - std::min(b[i].low, c);
+  for (int32_t c = 0; c < n; c += kChunk) {
+    const int32_t e = std::min(n, c + kChunk);
+    for (int32_t i = std::max(c, 1); i < e; ++i) {
+      const double prevClose = b[i - 1].close;
+      tr[i] = std::max(b[i].high, prevClose) - std::min(b[i].low, prevClose);
+    }
+    avg::Simple(tr, e, p, c, atr);
   }
-  avg::Simple(tr, n, p, 0, atr);
   ZeroRange(atr, 0, p - 1);
 }
 

@@ -53,11 +53,12 @@ void DeviationSums(const double* x, const double* centre, int32_t p, int32_t fro
 }
 
 void Simple(const double* x, int32_t n, int32_t p, int32_t from, double* out) {
-  const int32_t start = std::max(from, p - 1);
-  if (start >= n) return;
-  WindowSums(x, p, start, n, out);
   const double dp = p;
-  for (int32_t i = start; i < n; ++i) out[i] /= dp;
+  for (int32_t b = std::max(from, p - 1); b < n; b += kBlock) {
+    const int32_t e = std::min(n, b + kBlock);
+    WindowSums(x, p, b, e, out);
+    for (int32_t i = b; i < e; ++i) out[i] /= dp;
+  }
 }
 
 void Exponential(const double* x, int32_t n, int32_t p, int32_t from, double* out) {
@@ -76,8 +77,8 @@ void Exponential(const double* x, int32_t n, int32_t p, int32_t from, double* ou
   }
 }
 
-void Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out, double* sumBeforeLast) {
-  if (first >= n) return;
+double Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out, double* sumBeforeLast) {
+  if (first >= n) return 0;
   const double dp = p;
   double s = 0;
   for (int32_t j = first - p + 1; j <= first; ++j) s += x[j];
@@ -91,24 +92,29 @@ void Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out,
     s = s - out[n - 2] + x[n - 1];
     out[n - 1] = s / dp;
   }
+  return s;
 }
 
-void SmoothedContinue(const double* x, int32_t n, int32_t p, int32_t from, double sum, double* out,
-                      double* sumBeforeLast) {
+double SmoothedContinue(const double* x, int32_t n, int32_t p, int32_t from, double sum, double* out,
+                        double* sumBeforeLast) {
   const double dp = p;
+  double prev = out[from - 1];
   for (int32_t i = from; i < n; ++i) {
-    if (i == n - 1) *sumBeforeLast = sum;
-    sum = sum - out[i - 1] + x[i];
-    out[i] = sum / dp;
+    if (i == n - 1 && sumBeforeLast) *sumBeforeLast = sum;
+    sum = sum - prev + x[i];
+    prev = sum / dp;
+    out[i] = prev;
   }
+  return sum;
 }
 
 void LinearWeighted(const double* x, int32_t n, int32_t p, int32_t from, double* out) {
-  const int32_t start = std::max(from, p - 1);
-  if (start >= n) return;
-  WeightedSums(x, p, start, n, out);
   const double weights = double(int64_t(p) * (p + 1) / 2);
-  for (int32_t i = start; i < n; ++i) out[i] /= weights;
+  for (int32_t b = std::max(from, p - 1); b < n; b += kBlock) {
+    const int32_t e = std::min(n, b + kBlock);
+    WeightedSums(x, p, b, e, out);
+    for (int32_t i = b; i < e; ++i) out[i] /= weights;
+  }
 }
 
 }  // namespace fw::inds::avg

@@ -27,11 +27,12 @@ void Exponential(const double* x, int32_t n, int32_t p, int32_t from, double* ou
 // Smoothed, started at `first` (≥ p − 1) with S = the window sum ending there, then
 // S := S − out[i−1] + x[i], out[i] = S / p. When sumBeforeLast is given it receives S at
 // position n − 2 (if that position was computed), so that the newest values can be redone.
-void Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out, double* sumBeforeLast = nullptr);
+// Returns S at position n − 1 (0 when nothing was computed).
+double Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out, double* sumBeforeLast = nullptr);
 
-// Smoothed, continued at `from` from the sum S(from − 1).
-void SmoothedContinue(const double* x, int32_t n, int32_t p, int32_t from, double sum, double* out,
-                      double* sumBeforeLast);
+// Smoothed, continued at `from` from the sum S(from − 1); returns S(n − 1).
+double SmoothedContinue(const double* x, int32_t n, int32_t p, int32_t from, double sum, double* out,
+                        double* sumBeforeLast = nullptr);
 
 // Linear weighted: out[i] = weighted sum / (1 + ... + p) for i from max(from, p − 1) on.
 void LinearWeighted(const double* x, int32_t n, int32_t p, int32_t from, double* out);

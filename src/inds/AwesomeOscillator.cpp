@@ -14,12 +14,17 @@ AwesomeOscillator::AwesomeOscillator() {
 
 ProfileKeys AwesomeOscillator::Keys() { return {{"colorup", &color_, nullptr}, {"colordown", &color2_, nullptr}}; }
 
-void ComputeAo(const core::Bar* bars, int32_t n, double* ao, double* median, double* slow) {
-  FillPrices(bars, n, kPriceMedian, median);
-  avg::WindowSums(median, 5, 33, n, ao);
-  avg::WindowSums(median, 34, 33, n, slow);
-  for (int32_t i = 33; i < n; ++i) ao[i] = ao[i] / 5 - slow[i] / 34;
-  ZeroRange(ao, 0, 33);
+void ComputeAo(const core::Bar* bars, int32_t n, double* ao, double* median, double* slow, int32_t from) {
+  for (int32_t b = from; b < n; b += kChunk) {
+    const int32_t e = std::min(n, b + kChunk);
+    FillPrices(bars + b, e - b, kPriceMedian, median + b);
+    const int32_t start = std::max(b, 33);
+    if (start >= e) continue;
+    avg::WindowSums(median, 5, start, e, ao);
+    avg::WindowSums(median, 34, start, e, slow);
+    for (int32_t i = start; i < e; ++i) ao[i] = ao[i] / 5 - slow[i] / 34;
+  }
+  ZeroRange(ao, from, std::min(33, n));
 }
 
 void AwesomeOscillator::Calculate(const ChartRecord& record) {

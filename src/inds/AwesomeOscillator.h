@@ -18,7 +18,8 @@ class AwesomeOscillator : public Indicator {
   ProfileKeys Keys() override;
 };
 
-// AO(i) for i in [33, n) from the medians; positions 0..32 := 0. `median` and `slow` are work arrays of n values.
-void ComputeAo(const core::Bar* bars, int32_t n, double* ao, double* median, double* slow);
+// AO(i) for positions [from, n) (from the medians; positions below 33 := 0), given the medians
+// of the bars before `from`. `median` and `slow` are work arrays of n values.
+void ComputeAo(const core::Bar* bars, int32_t n, double* ao, double* median, double* slow, int32_t from = 0);
 
 }  // namespace fw::inds

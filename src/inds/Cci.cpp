@@ -36,18 +36,23 @@ void Cci::Calculate(const ChartRecord& record) {
   double* price = Array(1);
   double* md = Array(2);
   double* sma = Array(3);
-  FillPrices(record.bars, n, price_, price);
-  avg::Simple(price, n, p, 0, sma);
-  avg::DeviationSums(price, sma, p, p - 1, n, md);
   const double dp = p;
   double lo = 1000.0;
   double hi = -1000.0;
-  for (int32_t k = p - 1; k < n; ++k) {
-    md[k] = 0.015 * md[k] / dp;
-    const double v = md[k] == 0 ? 0.0 : (price[k] - sma[k]) / md[k];
-    cci[k] = v;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+  for (int32_t c = 0; c < n; c += kChunk) {
+    const int32_t e = std::min(n, c + kChunk);
+    FillPrices(record.bars + c, e - c, price_, price + c);
+    const int32_t from = std::max(c, p - 1);
+    if (from >= e) continue;
+    avg::Simple(price, e, p, from, sma);
+    avg::DeviationSums(price, sma, p, from, e, md);
+    for (int32_t k = from; k < e; ++k) {
+      md[k] = 0.015 * md[k] / dp;
+      const double v = md[k] == 0 ? 0.0 : (price[k] - sma[k]) / md[k];
+      cci[k] = v;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
   }
   ZeroRange(cci, 0, p - 1);
   ZeroRange(md, 0, p - 1);

@@ -40,14 +40,22 @@ void MovingAverage::Calculate(const ChartRecord& record) {
   SetValidCount(n);
   double* out = Array(0);
   double* x = Array(1);
-  FillPrices(record.bars, n, price_, x);
   const int32_t warm = std::min(p - 1, n);
-  switch (method_) {
-    case kMaSimple: avg::Simple(x, n, p, 0, out); break;
-    case kMaExponential: avg::Exponential(x, n, p, 0, out); break;
-    case kMaSmoothed: avg::Smoothed(x, n, p, p - 1, out); break;
-    case kMaLinearWeighted: avg::LinearWeighted(x, n, p, 0, out); break;
-    default: ZeroRange(out, 0, n); break;
+  if (method_ < kMaSimple || method_ > kMaLinearWeighted) ZeroRange(out, 0, n);
+  double smoothedSum = 0;
+  for (int32_t b = 0; b < n; b += kChunk) {
+    const int32_t e = std::min(n, b + kChunk);
+    FillPrices(record.bars + b, e - b, price_, x + b);
+    switch (method_) {
+      case kMaSimple: avg::Simple(x, e, p, b, out); break;
+      case kMaExponential: avg::Exponential(x, e, p, b, out); break;
+      case kMaSmoothed:
+        if (b <= p - 1 && p - 1 < e) smoothedSum = avg::Smoothed(x, e, p, p - 1, out);
+        else if (b > p - 1) smoothedSum = avg::SmoothedContinue(x, e, p, b, smoothedSum, out);
+        break;
+      case kMaLinearWeighted: avg::LinearWeighted(x, e, p, b, out); break;
+      default: break;
+    }
   }
   ZeroRange(out, 0, warm);
 

@@ -182,6 +182,47 @@ std::vector<Case> Cases() {
           });
     }
   }
+  // Long series cross the block and chunk boundaries of the calculations.
+  const int longN = 9000;
+  for (int method = 0; method < 4; ++method) {
+    add("long MA m" + std::to_string(method), "Moving Average",
+        Keys({{"period", "21"}, {"method", std::to_string(method)}, {"shift", "3"}}), longN,
+        [=](const Bars& b) { return V{ref::MovingAverage(b, 21, method, 3, 0)}; });
+    add("long Alligator m" + std::to_string(method), "Alligator", Keys({{"method", std::to_string(method)}}), longN,
+        [=](const Bars& b) {
+          return V{ref::AlligatorLine(b, 13, method, 4), ref::AlligatorLine(b, 8, method, 4),
+                   ref::AlligatorLine(b, 5, method, 4)};
+        });
+    add("long Stochastic m" + std::to_string(method), "Stochastic Oscillator",
+        Keys({{"method", std::to_string(method)}}), longN, [=](const Bars& b) {
+          ref::Series k, d;
+          ref::Stochastic(b, 5, 3, 3, 0, method, k, d);
+          return V{k, d};
+        });
+  }
+  add("long AO", "AO", "", longN, [](const Bars& b) { return V{ref::Ao(b)}; });
+  add("long AC", "AC", "", longN, [](const Bars& b) { return V{ref::Ac(b), ref::Ao(b)}; });
+  add("long ATR", "ATR", "", longN, [](const Bars& b) {
+    ref::Series atr, tr;
+    ref::Atr(b, 14, atr, tr);
+    return V{atr, tr};
+  });
+  add("long CCI", "CCI", "", longN, [](const Bars& b) { return V{ref::Cci(b, 14, 5)}; });
+  add("long MACD", "MACD", "", longN, [](const Bars& b) {
+    ref::Series macd, sig;
+    ref::Macd(b, 12, 26, 9, 0, macd, sig);
+    return V{macd, sig};
+  });
+  add("long Williams", "Williams %R", "", longN, [](const Bars& b) { return V{ref::Williams(b, 14)}; });
+  add("long ADX", "ADX", "", longN, [](const Bars& b) {
+    ref::Series adx, plus, minus;
+    ref::Adx(b, 14, 0, adx, plus, minus);
+    return V{adx, plus, minus};
+  });
+  add("long RSI", "RSI", Keys({{"period2", "9"}}), longN,
+      [](const Bars& b) { return V{ref::RsiLine(b, 14, 0), ref::RsiLine(b, 9, 0)}; });
+  add("long SAR", "Parabolic SAR", "", longN, [](const Bars& b) { return V{ref::Sar(b, 0.02, 0.2)}; });
+  add("long Momentum", "Momentum", "", longN, [](const Bars& b) { return V{ref::Momentum(b, 14, 0)}; });
   return cases;
 }
 
