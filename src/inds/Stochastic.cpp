@@ -41,7 +41,6 @@ void Stochastic::Calculate(const ChartRecord& record) {
   double* above = Array(2);  // C(e) − LL(e)
   double* range = Array(3);  // HH(e) − LL(e)
   const core::Bar* b = record.bars;
-  window_.Reserve(n);
   auto emit = [&](int32_t e, double hh, double ll) {
     above[e] = b[e].close - ll;
     range[e] = hh - ll;

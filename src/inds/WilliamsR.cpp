@@ -26,7 +26,6 @@ void WilliamsR::Calculate(const ChartRecord& record) {
   const core::Bar* b = record.bars;
   ZeroRange(out, 0, std::min(p, n));
   if (p >= n) return;
-  window_.Reserve(n);
   window_.Run(
       n, p, p, [b](int32_t i) { return b[i].high; }, [b](int32_t i) { return b[i].low; },
       [&](int32_t i, double highest, double lowest) {
