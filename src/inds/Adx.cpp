@@ -50,13 +50,12 @@ void Adx::Calculate(const ChartRecord& record) {
     double md = 0;
     double a = 0;
     for (int32_t i = 1; i < n; ++i) {
-      double up = b[i].high - b[i - 1].high;
-      double down = b[i - 1].low - b[i].low;
-      if (up < 0) up = 0;
-      if (down < 0) down = 0;
-      if (up == down) up = down = 0;
-      else if (up < down) up = 0;
-      else down = 0;
+      // Negative moves count as 0; of the two, only the larger one stays, and neither when
+      // they are equal. Written as selections: on price data these branches would mispredict.
+      const double rise = std::max(b[i].high - b[i - 1].high, 0.0);
+      const double fall = std::max(b[i - 1].low - b[i].low, 0.0);
+      const double up = rise > fall ? rise : 0.0;
+      const double down = fall > rise ? fall : 0.0;
       const double prev = price(b[i - 1]);
       const double tr = std::max({std::fabs(b[i].high - b[i].low), std::fabs(b[i].high - prev),
                                   std::fabs(b[i].low - prev)});

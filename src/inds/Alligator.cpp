@@ -84,7 +84,7 @@ void Alligator::Calculate(const ChartRecord& record) {
         else avg::SmoothedContinue(x, n, p, from, smoothedSum_[l], out, &smoothedSum_[l]);
         break;
       case kMaLinearWeighted: avg::LinearWeighted(x, n, p, from, out); break;
-      default: break;
+      default: ZeroRange(out, from, n); break;
     }
   }
   std::memcpy(cacheSymbol_, record.symbol, sizeof cacheSymbol_);
