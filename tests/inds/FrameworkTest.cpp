@@ -50,7 +50,7 @@ TEST(IndicatorFactory, TableLimits) {
   IndicatorFactory f;
   EXPECT_TRUE(f.AddName(std::string(95, 'n')));
   EXPECT_FALSE(f.AddName(std::string(96, 'n')));
-  for (int i = 1; i < 250; ++i) ASSERT_TRUE(f.AddName("k" + std::to_string(i)));
+  for (int i = 1; i < 250; ++i) ASSERT_TRUE(f.AddName(std::to_string(i) + "k"));
   EXPECT_FALSE(f.AddName("one too many"));
   EXPECT_EQ(f.Count(), 250);
 }
