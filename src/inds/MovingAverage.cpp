@@ -42,19 +42,39 @@ void MovingAverage::Calculate(const ChartRecord& record) {
   double* x = Array(1);
   const int32_t warm = std::min(p - 1, n);
   if (method_ < kMaSimple || method_ > kMaLinearWeighted) ZeroRange(out, 0, n);
-  double smoothedSum = 0;
-  for (int32_t b = 0; b < n; b += kChunk) {
-    const int32_t e = std::min(n, b + kChunk);
-    FillPrices(record.bars + b, e - b, price_, x + b);
-    switch (method_) {
-      case kMaSimple: avg::Simple(x, e, p, b, out); break;
-      case kMaExponential: avg::Exponential(x, e, p, b, out); break;
-      case kMaSmoothed:
-        if (b <= p - 1 && p - 1 < e) smoothedSum = avg::Smoothed(x, e, p, p - 1, out);
-        else if (b > p - 1) smoothedSum = avg::SmoothedContinue(x, e, p, b, smoothedSum, out);
-        break;
-      case kMaLinearWeighted: avg::LinearWeighted(x, e, p, b, out); break;
-      default: break;
+  const core::Bar* bars = record.bars;
+  if (method_ == kMaExponential || method_ == kMaSmoothed) {
+    // Recursive averages: one pass straight over the bars, the chain of values in a register.
+    const double dp = p;
+    const double k = 2.0 / (p + 1);
+    const double k1 = 1 - k;
+    const bool exponential = method_ == kMaExponential;
+    WithAppliedPrice(price_, [&](auto price) {
+      if (exponential) {
+        double prev = price(bars[0]);
+        out[0] = prev;
+        for (int32_t i = 1; i < n; ++i) {
+          prev = price(bars[i]) * k + prev * k1;
+          out[i] = prev;
+        }
+      } else if (n >= p) {
+        double sum = 0;
+        for (int32_t i = 0; i < p; ++i) sum += price(bars[i]);
+        double prev = sum / dp;
+        out[p - 1] = prev;
+        for (int32_t i = p; i < n; ++i) {
+          sum = sum - prev + price(bars[i]);
+          prev = sum / dp;
+          out[i] = prev;
+        }
+      }
+    });
+  } else {
+    for (int32_t b = 0; b < n; b += kChunk) {
+      const int32_t e = std::min(n, b + kChunk);
+      FillPrices(bars + b, e - b, price_, x + b);
+      if (method_ == kMaSimple) avg::Simple(x, e, p, b, out);
+      else if (method_ == kMaLinearWeighted) avg::LinearWeighted(x, e, p, b, out);
     }
   }
   ZeroRange(out, 0, warm);
