@@ -81,8 +81,10 @@ class ServerConnection {
   int ReceiveRawResult();  // one raw byte; on failure closes, returns 2
 
   // From another thread: wakes a blocked connect, send or receive, which then fails, as does
-  // every later operation until the owner closes the socket. An Abort that arrives while the
-  // owner is inside Connect fails that Connect. Only the owning thread closes the descriptor.
+  // every later operation on that socket until the owner closes it. An Abort that arrives after
+  // Connect (or AdoptSocket) has dropped the old socket fails that Connect; one that arrives
+  // while nothing is open and nothing runs is forgotten by the next Connect. Only the owning
+  // thread closes the descriptor.
   void Abort();
 
   bool IsOpen() const { return socket_ >= 0; }
