@@ -21,6 +21,8 @@ enum class PaneKind : int32_t { Price = 0, Separate = 1, Overlay = 2 };
 
 class Indicator {
  public:
+  static constexpr int kMaxArrays = 4;  // shown and work arrays together
+
   Indicator() = default;
   virtual ~Indicator() = default;
   Indicator(const Indicator&) = delete;
@@ -52,8 +54,8 @@ class Indicator {
   virtual void ComputeRange(const ChartRecord&) {}
   virtual void Calculate(const ChartRecord&) {}
 
-  // Shows the parameter dialog through the editor the user interface installed; true when the
-  // user confirmed and new parameters were stored.
+  // Shows the parameter dialog through the editor the user interface installs once at start-up;
+  // true when the user confirmed and new parameters were stored.
   bool EditProperties();
   using PropertiesEditor = std::function<bool(Indicator&)>;
   static void SetPropertiesEditor(PropertiesEditor editor);
@@ -62,7 +64,10 @@ class Indicator {
   int32_t ValidCount() const { return validCount_; }
   int32_t Capacity() const { return capacity_; }
   int ArrayCount() const { return outputs_; }
-  const double* Values(int array) const { return arrays_[array].empty() ? nullptr : arrays_[array].data(); }
+  const double* Values(int array) const {
+    if (array < 0 || array >= kMaxArrays || arrays_[size_t(array)].empty()) return nullptr;
+    return arrays_[size_t(array)].data();
+  }
 
   double Bottom() const { return bottom_; }
   double Top() const { return top_; }
@@ -84,8 +89,6 @@ class Indicator {
   void SetColour2(uint32_t c) { color2_ = static_cast<int32_t>(c); }
 
  protected:
-  static constexpr int kMaxArrays = 4;
-
   // The keys of this kind's section, in the order they are written.
   virtual ProfileKeys Keys();
   // Applied after a section was read.
