@@ -15,6 +15,7 @@
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
 #include "history/HistoryCenter.h"
+#include "inds/IndicatorFactory.h"
 #include "link/ServerConnection.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
   securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
   securities.LoadSymbols();
   securities.LoadMarketWatch();
+
+  inds::IndicatorFactory::Instance().Fill();
 
   auto& accounts = core::AccountsList::Instance();
   accounts.Load(AccountsFile());

@@ -21,24 +21,31 @@ FullScreenDialog::FullScreenDialog(const QString& title, int flags, QWidget* par
     pal.setColor(QPalette::WindowText, pal.color(QPalette::Highlight));
     title_->setPalette(pal);
     outer->addWidget(title_);
-    outer->addSpacing(6);
+    outer->addSpacing(12);
   }
   body_ = new QVBoxLayout;
   outer->addLayout(body_);
   setWindowTitle(title.isEmpty() ? QStringLiteral("Fernwright") : title);
 }
 
+FullScreenDialog::~FullScreenDialog() {
+  // The controls outlive the derived dialog by a moment (the base deletes them): a signal they
+  // send while they go, such as a field losing the focus, must not reach the dialog's slots.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
+
 void FullScreenDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   raise();
   activateWindow();
-  if (title_) ruleY_ = QFontMetrics(title_->font()).height() + 2 * title_->y();
 }
 
 void FullScreenDialog::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter g(this);
   if (title_) {
+    // Measured once the layout has placed the title.
+    ruleY_ = QFontMetrics(title_->font()).height() + 2 * title_->y();
     g.setPen(QPen(palette().color(QPalette::WindowText), 1));
     g.drawLine(0, ruleY_, width(), ruleY_);
   }

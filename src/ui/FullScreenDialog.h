@@ -18,6 +18,7 @@ class FullScreenDialog : public QDialog {
  public:
   // An empty title gives a dialog without title control and without rule.
   FullScreenDialog(const QString& title, int flags, QWidget* parent);
+  ~FullScreenDialog() override;
 
   QLabel* TitleControl() const { return title_; }
   int RuleY() const { return ruleY_; }

@@ -1,0 +1,142 @@
+// The screenshot driver: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD. Runs from its own
+// folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png and
+// one PNG per dialog of the terminal's first window set.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+
+#include "core/AccountsList.h"
+#include "core/InstallFolder.h"
+#include "core/Journal.h"
+#include "core/Notify.h"
+#include "core/ServerSettings.h"
+#include "core/SoundTable.h"
+#include "history/HistoryCenter.h"
+#include "market/SecuritiesDatabase.h"
+#include "trading/TradeTable.h"
+#include "ui/ChangePasswordDialog.h"
+#include "ui/CMainFrame.h"
+#include "ui/InternalMessage.h"
+#include "ui/OpenDemoWizard.h"
+#include "ui/OptionsDialog.h"
+#include "ui/ShowSymbolDialog.h"
+#include "ui/UiFonts.h"
+#include "ui/UiLink.h"
+
+#if __has_include("session/SessionThread.h")
+#include "session/SessionThread.h"
+#define FW_HAVE_SESSION 1
+#endif
+
+namespace {
+
+void Settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Save(QWidget& w, const QString& file) {
+  w.show();
+  Settle(300);
+  const bool ok = w.grab().save(file);
+  std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(file));
+  return ok;
+}
+
+bool HavePrices(fw::market::SecuritiesDatabase& db) {
+  fw::market::MarketWatchEntry e;
+  for (int i = 0; db.EntryAt(i, e); ++i)
+    if (e.bid > 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace fw;
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Brightmoor Software"));
+  QCoreApplication::setApplicationName(QStringLiteral("Fernwright"));
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+
+  ui::InstallNotificationSink();
+  core::SetInstallFolder(core::ProgramFolder());
+  core::CreateDataFolders();
+  auto& shared = core::SharedServerSettings::Instance();
+  shared.Load();
+  core::ServerSettings s = shared.Get();
+  const std::string server = argv[2];
+  const size_t colon = server.find(':');
+  s.SetHost(server.substr(0, colon));
+  s.SetPort(colon == std::string::npos ? 1950 : std::atoi(server.c_str() + colon + 1));
+  s.SetAccount(std::atoi(argv[3]));
+  s.SetPassword(argv[4]);
+  shared.Set(s);
+  core::SoundTable::Instance().Build();
+
+  auto& securities = market::SecuritiesDatabase::Instance();
+  auto& history = history::HistoryCenter::Instance();
+  auto& trades = trading::TradeTable::Instance();
+  securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
+  securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
+  securities.LoadSymbols();
+  securities.LoadMarketWatch();
+  core::AccountsList::Instance().Load(core::ProfilesFolder() / "accounts.ini");
+
+  ui::RegisterTahoma();
+  QApplication::setFont(ui::Tahoma(8.5));
+  auto frame = std::make_unique<ui::CMainFrame>(securities);
+  frame->show();
+
+#ifdef FW_HAVE_SESSION
+  session::SessionThread sessionThread(session::SessionStores::Program());
+  ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
+  sessionThread.Start();
+#endif
+
+  QElapsedTimer waited;
+  waited.start();
+  while (!HavePrices(securities) && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (!HavePrices(securities)) std::fprintf(stderr, "no prices arrived within 30 s\n");
+  Settle(1500);
+
+  int failed = 0;
+  frame->MarketWatch()->List()->SelectRow(0);
+  failed += !Save(*frame, out + QStringLiteral("/mainframe.png"));
+  {
+    ui::ShowSymbolDialog d(securities, frame.get());
+    failed += !Save(d, out + QStringLiteral("/show-symbol.png"));
+  }
+  {
+    ui::OptionsDialog d(core::AccountsList::Instance(), frame.get());
+    failed += !Save(d, out + QStringLiteral("/options.png"));
+  }
+  {
+    ui::ChangePasswordDialog d(frame.get());
+    failed += !Save(d, out + QStringLiteral("/change-password.png"));
+  }
+  {
+    ui::OpenDemoWizard d(frame.get());
+    failed += !Save(d, out + QStringLiteral("/demo-account-1.png"));
+    d.OnNext();
+    failed += !Save(d, out + QStringLiteral("/demo-account-2.png"));
+  }
+
+  frame.reset();
+  core::SetStopFlag();
+#ifdef FW_HAVE_SESSION
+  sessionThread.Stop();
+#endif
+  securities.SaveMarketWatch();
+  core::CloseJournalFile();
+  return failed == 0 ? 0 : 1;
+}
