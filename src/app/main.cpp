@@ -49,6 +49,14 @@ std::filesystem::path AccountsFile() { return fw::core::ProfilesFolder() / "acco
 int main(int argc, char** argv) {
   using namespace fw;
   QApplication app(argc, argv);
+  // From here on a signal is a byte in the pipe; the event loop (and any dialog's nested loop)
+  // ends when it reads it, and the shutdown below runs as after "Exit".
+  if (pipe(g_signalPipe) == 0) {
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::exit(0); });
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+  }
 
   // The internal message and the sink that posts it; the framework's settings section.
   ui::InstallNotificationSink();
@@ -98,12 +106,6 @@ int main(int argc, char** argv) {
   links.StartSession();
 #endif
 
-  if (pipe(g_signalPipe) == 0) {
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-  }
   QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QCoreApplication::quit);
 
   const int rc = app.exec();

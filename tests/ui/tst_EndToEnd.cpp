@@ -1,0 +1,139 @@
+// The real program in a temporary folder: SIGTERM while it waits for a connection and while the
+// first-run wizard is open ends it at once through the ordinary shutdown, which leaves server.ini,
+// accounts.ini and securities.dat written; against a demo server it logs in and the quotes reach
+// Market Watch (securities.dat holds them after the SIGTERM).
+#include <QProcess>
+#include <csignal>
+
+#include "UiTestSupport.h"
+#include "core/AccountsList.h"
+#include "core/InstallFolder.h"
+#include "core/ServerSettings.h"
+#include "market/MarketWatchEntry.h"
+
+using namespace fw;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Installation {
+  test::TempDir folder;
+  test::TempDir config;
+  fs::path program;
+
+  Installation() {
+    program = folder.path() / "fernwright";
+    fs::copy_file(FW_TERMINAL_PATH, program);
+  }
+
+  void WriteSettings(const std::string& host, int32_t port, int32_t account, const std::string& password) {
+    fs::create_directories(folder.path() / "profiles");
+    core::ServerSettings s;
+    s.SetHost(host);
+    s.SetPort(port);
+    s.SetAccount(account);
+    s.SetPassword(password);
+    s.SetKeepPersonalData(1);
+    QVERIFY(core::SaveServerSettings(s, folder.path() / "profiles" / "server.ini", 1700000000));
+  }
+
+  void Start(QProcess& p) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.path().string()));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QString::fromStdString(program.string()), {});
+    QVERIFY(p.waitForStarted(10000));
+  }
+
+  fs::path Profile(const char* name) const { return folder.path() / "profiles" / name; }
+};
+
+// Stops the program with SIGTERM and expects a clean exit.
+void Terminate(QProcess& p) {
+  ::kill(pid_t(p.processId()), SIGTERM);
+  QVERIFY(p.waitForFinished(20000));
+  QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(p.exitCode(), 0);
+}
+
+}  // namespace
+
+class EndToEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void sigtermWhileWaitingSavesEverything() {
+    Installation inst;
+    inst.WriteSettings("127.0.0.1", test::ClosedPort(), 3001, "secret1");
+    QProcess p;
+    inst.Start(p);
+    // The folders exist once start-up has passed the signal set-up.
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(inst.folder.path() / "mailbox"), 20000);
+    QTest::qWait(500);
+    Terminate(p);
+    QVERIFY(fs::exists(inst.Profile("server.ini")));
+    QVERIFY(fs::exists(inst.Profile("accounts.ini")));
+    QVERIFY(fs::exists(inst.Profile("securities.dat")));
+    const core::ServerSettings s = core::LoadServerSettings(inst.Profile("server.ini"));
+    QCOMPARE(s.Account(), 3001);
+    QCOMPARE(s.Password(), std::string("secret1"));
+    // The Market Watch list wrote its display flags back on the way out.
+    QCOMPARE(s.Word(core::settings_layout::kFlagsMarketWatch), core::kDefaultListFlags);
+  }
+
+  void sigtermWithTheFirstRunWizardOpen() {
+    Installation inst;  // no settings at all: the wizard opens
+    QProcess p;
+    inst.Start(p);
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(inst.folder.path() / "mailbox"), 20000);
+    QTest::qWait(1000);
+    Terminate(p);
+    QVERIFY(fs::exists(inst.Profile("server.ini")));
+    QVERIFY(fs::exists(inst.Profile("securities.dat")));
+    QVERIFY(core::LoadServerSettings(inst.Profile("server.ini")).Password().empty());
+  }
+
+#ifdef FW_SERVER_PATH
+  void quotesArriveFromADemoServer() {
+    test::TempDir data;
+    const int port = test::ClosedPort();
+    QProcess add;
+    add.start(QStringLiteral(FW_SERVER_PATH), {"add-account", "600200", "demo12", "--data",
+                                               QString::fromStdString(data.path().string())});
+    QVERIFY(add.waitForFinished(20000));
+    QCOMPARE(add.exitCode(), 0);
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.start(QStringLiteral(FW_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
+                                                  QString::fromStdString(data.path().string()), "--always-open"});
+    QVERIFY(server.waitForStarted(10000));
+    Installation inst;
+    inst.WriteSettings("127.0.0.1", port, 600200, "demo12");
+    QProcess p;
+    inst.Start(p);
+    // The session subscribes the default symbols after its login; the journal says so.
+    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(inst.Profile("securities.sym")) && fs::file_size(inst.Profile("securities.sym")) > 0, 60000);
+    QTest::qWait(5000);
+    Terminate(p);
+    server.terminate();
+    server.waitForFinished(10000);
+    const auto bytes = fs::file_size(inst.Profile("securities.dat"));
+    QVERIFY(bytes >= market::MarketWatchEntry::kSize);
+    std::vector<uint8_t> raw(bytes);
+    FILE* f = std::fopen(inst.Profile("securities.dat").c_str(), "rb");
+    QVERIFY(f);
+    QCOMPARE(std::fread(raw.data(), 1, raw.size(), f), raw.size());
+    std::fclose(f);
+    int priced = 0;
+    for (size_t off = 0; off + market::MarketWatchEntry::kSize <= raw.size(); off += market::MarketWatchEntry::kSize)
+      if (market::ReadMarketWatchEntry(raw.data() + off).bid > 0) ++priced;
+    QVERIFY(priced > 0);
+    QVERIFY(fs::exists(inst.Profile("accounts.ini")));
+  }
+#endif
+};
+
+FW_UI_TEST_MAIN(EndToEndTest)
+#include "tst_EndToEnd.moc"
