@@ -222,4 +222,8 @@ void TradeTable::ComputeProfit(TradeRecord& trade, const core::SymbolRecord& sym
   trade.SetF64(TradeRecord::kProfit, profit);
 }
 
+void ConnectTradeSymbols(market::SecuritiesDatabase& securities, TradeTable& table) {
+  securities.SetTradeSymbolSource([&table] { return table.TradeSymbols(); });
+}
+
 }  // namespace fw::trading

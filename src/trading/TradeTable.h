@@ -63,4 +63,8 @@ class TradeTable {
   std::vector<core::TradeRecord> trades_;   // guarded by lock_
 };
 
+// Installs the table as the database's trade-symbol source (EnsureTradeSymbols). Called once at
+// start-up, before any thread starts.
+void ConnectTradeSymbols(market::SecuritiesDatabase& securities, TradeTable& table);
+
 }  // namespace fw::trading
