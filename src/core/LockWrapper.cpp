@@ -1,6 +1,8 @@
 #include "core/LockWrapper.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "core/InstallFolder.h"
 
@@ -17,9 +19,21 @@ LockWrapper::LockWrapper(std::string name) : name_(std::move(name)), id_(g_nextI
 void LockWrapper::SetFirstWait(std::chrono::milliseconds wait) { g_firstWaitMs = wait.count(); }
 
 void LockWrapper::Lock(int code) {
-  if (mutex_.try_lock_for(std::chrono::milliseconds(g_firstWaitMs.load()))) {
+  // The first wait polls try_lock: a timed lock (pthread_mutex_clocklock) is invisible to
+  // ThreadSanitizer, which then reports every later unlock as one of an unlocked mutex.
+  if (mutex_.try_lock()) {
     lastOwner_ = code;
     return;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_firstWaitMs.load());
+  auto pause = std::chrono::microseconds(50);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(pause);
+    if (mutex_.try_lock()) {
+      lastOwner_ = code;
+      return;
+    }
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(2));
   }
   SyncLog("timeout  ", code);
   mutex_.lock();

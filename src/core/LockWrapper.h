@@ -26,7 +26,7 @@ class LockWrapper {
  private:
   void SyncLog(const char* event, int code);
 
-  std::recursive_timed_mutex mutex_;
+  std::recursive_mutex mutex_;
   std::string name_;
   unsigned id_;
   std::atomic<int> lastOwner_{0};

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/InstallFolder.h"
+#include "core/Journal.h"
 
 namespace fw::test {
 
@@ -25,5 +26,7 @@ TempInstall::TempInstall() {
   core::SetInstallFolder(path());
   core::CreateDataFolders();
 }
+
+TempInstall::~TempInstall() { core::CloseJournalFile(); }
 
 }  // namespace fw::test

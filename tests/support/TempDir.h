@@ -18,9 +18,11 @@ class TempDir {
 };
 
 // A temporary install folder with the data-folder tree, set as the process's install folder.
+// Closes the journal at the end, so that no file stays open in a folder that is removed.
 class TempInstall : public TempDir {
  public:
   TempInstall();
+  ~TempInstall();
 };
 
 }  // namespace fw::test

@@ -1,0 +1,137 @@
+// The daily journal and the lock wrapper's sync log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/InstallFolder.h"
+#include "core/Journal.h"
+#include "core/LockWrapper.h"
+#include "support/TempDir.h"
+
+namespace fw::core {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// 2026-03-14 23:59:59 UTC
+constexpr std::time_t kLateEvening = 1773532799;
+
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    journal_.SetClock([this] { return now_; });
+  }
+  test::TempInstall install_;
+  std::time_t now_ = kLateEvening;
+  Journal journal_;
+};
+
+TEST_F(JournalTest, DayChangeStartsANewFile) {
+  journal_.Log(Info, "last of %s", "the day");
+  now_ += 2;  // 00:00:01 the next day
+  journal_.Log(Error, "first %d", 1);
+  journal_.CloseJournalFile();
+  EXPECT_EQ(ReadAll(LogsFolder() / "20260314.log"), "23:59:59 last of the day\n");
+  EXPECT_EQ(ReadAll(LogsFolder() / "20260315.log"), "00:00:01 first 1\n");
+}
+
+TEST_F(JournalTest, FileIsReopenedAfter121Seconds) {
+  // Removing the file while it is open shows whether the next line reopened it by name.
+  auto file = LogsFolder() / "20260314.log";
+  now_ = kLateEvening - 600;
+  journal_.Log(Info, "one");
+  std::filesystem::remove(file);
+  now_ += 120;
+  journal_.Log(Info, "two");  // still the open (now unlinked) file
+  EXPECT_FALSE(std::filesystem::exists(file));
+  now_ += 1;  // 121 s after opening
+  journal_.Log(Info, "three");
+  journal_.CloseJournalFile();
+  EXPECT_EQ(ReadAll(file), "23:52:00 three\n");
+}
+
+TEST_F(JournalTest, LongTextIsCutAndStillEndsTheLine) {
+  std::string text(5000, 'x');
+  journal_.Log(Info, "%s", text.c_str());
+  journal_.Log(Info, "next");
+  journal_.CloseJournalFile();
+  std::string expected = "23:59:59 " + std::string(4095, 'x') + "\n23:59:59 next\n";
+  EXPECT_EQ(ReadAll(LogsFolder() / "20260314.log"), expected);
+}
+
+TEST_F(JournalTest, MissingFolderLosesLinesSilentlyAndNullFormatIsIgnored) {
+  std::filesystem::remove_all(LogsFolder());
+  journal_.Log(Info, "lost");
+  journal_.Log(Info, nullptr);
+  std::filesystem::create_directory(LogsFolder());
+  journal_.Log(Info, "kept");
+  journal_.CloseJournalFile();
+  EXPECT_EQ(ReadAll(LogsFolder() / "20260314.log"), "23:59:59 kept\n");
+}
+
+TEST_F(JournalTest, TapSeesLevelAndText) {
+  std::vector<std::pair<int, std::string>> seen;
+  journal_.SetTap([&](int level, const std::string& text) { seen.emplace_back(level, text); });
+  journal_.Log(Error, "Socks5: invalid version 0x%X", 0xFFu);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, Error);
+  EXPECT_EQ(seen[0].second, "Socks5: invalid version 0xFF");
+}
+
+TEST(LockWrapperTest, LongWaitLeavesTimeoutAndRestoredLines) {
+  test::TempInstall install;
+  LockWrapper::SetFirstWait(std::chrono::milliseconds(20));
+  LockWrapper lock;
+  lock.Lock(7);
+  std::thread waiter([&] {
+    lock.Lock(9);
+    lock.Unlock();
+  });
+  // Hold past the waiter's first limit; its timeout line is written before it waits again.
+  auto log = LogsFolder() / "sync.log";
+  for (int i = 0; i < 2000 && ReadAll(log).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  lock.Unlock();
+  waiter.join();
+  LockWrapper::SetFirstWait(std::chrono::milliseconds(5000));
+
+  std::istringstream lines(ReadAll(log));
+  std::string first, second, extra;
+  ASSERT_TRUE(std::getline(lines, first));
+  ASSERT_TRUE(std::getline(lines, second));
+  EXPECT_FALSE(std::getline(lines, extra));
+  EXPECT_EQ(first.rfind("client ", 0), 0u);
+  EXPECT_NE(first.find(" timeout   [0x"), std::string::npos) << first;
+  EXPECT_NE(first.find(", 7:9]"), std::string::npos) << first;
+  EXPECT_NE(second.find(" restored  [0x"), std::string::npos) << second;
+  EXPECT_NE(second.find(", 7:9]"), std::string::npos) << second;
+}
+
+TEST(LockWrapperTest, OwnerMayLockAgain) {
+  LockWrapper lock;
+  lock.Lock(1);
+  lock.Lock(2);
+  lock.Unlock();
+  lock.Unlock();
+  bool got = false;
+  std::thread after([&] {
+    lock.Lock(3);
+    got = true;
+    lock.Unlock();
+  });
+  after.join();
+  EXPECT_TRUE(got);
+}
+
+}  // namespace
+}  // namespace fw::core
