@@ -1,0 +1,43 @@
+// The bars of one (symbol, period) with the flags of the download thread. Owned by HistoryCenter,
+// which works on it under the series' own lock; nobody else touches its data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Bar.h"
+#include "core/LockWrapper.h"
+#include "core/Records.h"
+
+namespace fw::history {
+
+class BarSeries {
+ public:
+  BarSeries(const core::SymbolRecord& symbol, int32_t period);
+  BarSeries(const BarSeries&) = delete;
+  BarSeries& operator=(const BarSeries&) = delete;
+
+  // Fixed at construction: readable without the lock.
+  const std::string& Symbol() const { return name_; }
+  int32_t Period() const { return period_; }
+  int32_t Digits() const { return digits_; }
+  const core::SymbolRecord& Record() const { return record_; }
+
+ private:
+  friend class HistoryCenter;
+
+  core::LockWrapper lock_{"BarSeries"};
+  const core::SymbolRecord record_;
+  const std::string name_;
+  const int32_t period_;
+  const int32_t digits_;
+  std::vector<core::Bar> bars_;  // guarded by lock_; capacity grows in steps
+  core::PriceUpdate lastTick_;   // guarded by lock_
+  bool historyWanted_ = false;   // guarded by lock_
+  bool incremental_ = false;     // guarded by lock_
+  bool dirty_ = false;           // guarded by lock_
+  uint32_t version_ = 0;         // guarded by lock_
+};
+
+}  // namespace fw::history

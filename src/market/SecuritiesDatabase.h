@@ -1,0 +1,119 @@
+// The symbol table (profiles/securities.sym) and the Market Watch list (profiles/securities.dat),
+// with the tick and full-quote processing that updates the list.
+// Thread-safe: every operation takes the object's recursive lock; lookups copy records out.
+// Lock order: trade table, then this object, then HistoryCenter. The price sink is called with
+// this lock held; the trade-symbol source is called with it released.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/LockWrapper.h"
+#include "core/Md5.h"
+#include "core/Records.h"
+#include "market/MarketWatchEntry.h"
+
+namespace fw::market {
+
+class SecuritiesDatabase {
+ public:
+  // Receives every tick applied to a shown symbol (HistoryCenter's AddTick in the program).
+  using PriceSink = std::function<void(const core::PriceUpdate&)>;
+  // Returns the symbols of the trade table, open positions and pending orders, in table order.
+  using TradeSymbolSource = std::function<std::vector<std::string>()>;
+
+  // Files are kept in `profilesFolder`; nothing is read until LoadSymbols / LoadMarketWatch.
+  explicit SecuritiesDatabase(std::filesystem::path profilesFolder);
+  SecuritiesDatabase(const SecuritiesDatabase&) = delete;
+  SecuritiesDatabase& operator=(const SecuritiesDatabase&) = delete;
+
+  // The program's database, in the profiles folder of the install folder set at start-up.
+  static SecuritiesDatabase& Instance();
+
+  // Installed once before any thread starts.
+  void SetPriceSink(PriceSink sink);
+  void SetTradeSymbolSource(TradeSymbolSource source);
+
+  // --- symbol table
+  void LoadSymbols();
+  bool SaveSymbols();
+  // Takes the server's new table, saves it, and removes the Market Watch entries of symbols it
+  // no longer has.
+  void ReplaceSymbols(std::vector<core::SymbolRecord> symbols);
+  core::Md5::Digest SymbolsDigest();
+  int SymbolCount();
+  bool FindSymbol(std::string_view name, core::SymbolRecord& out);
+  bool SymbolAt(int16_t i, core::SymbolRecord& out);
+  bool SymbolByIndex(int16_t symbolIndex, core::SymbolRecord& out);
+  int SymbolDigits(std::string_view name);
+  int SymbolInverted(std::string_view name);
+
+  // --- Market Watch list
+  void LoadMarketWatch();
+  bool SaveMarketWatch();
+  int EntryCount();
+  bool EntryAt(int i, MarketWatchEntry& out);
+  bool FindEntry(std::string_view name, MarketWatchEntry& out);
+  // Finds the next entry from `position` with its changed mark set, clears the mark, copies it
+  // out and moves `position` past it.
+  bool NextChanged(int& position, MarketWatchEntry& out);
+  bool ShowSymbol(std::string_view name);
+  bool HideSymbolAt(int i);
+  void HideAll();
+  void ShowAll();
+  // The symbol indexes to subscribe, in list order, once per change of the list.
+  std::optional<std::vector<int16_t>> TakeSubscription();
+  // Makes the next TakeSubscription answer (the session sets it after every login).
+  void SetResubscribe();
+  // The newest entry time, by unsigned comparison; 0 for an empty list.
+  int32_t LatestQuoteTime();
+  void EnsureTradeSymbols();
+
+  // --- prices (session thread)
+  void ApplyTicks(const core::TickRecord* records, int count);
+  void ApplyQuotes(const core::QuoteRecord* records, int count);
+  // The trade-price hand-off: fills out[0..count) in packet order with normalised prices, an
+  // empty name for an unknown symbol index. The caller passes them to the trade table.
+  void BuildPriceUpdates(const core::TickRecord* records, int count, core::PriceUpdate* out);
+
+  const std::filesystem::path& SymbolsFile() const { return symbolsFile_; }
+  const std::filesystem::path& MarketWatchFile() const { return watchFile_; }
+
+  // Largest tables read from a file; a symbol index and the subscription count are int16.
+  static constexpr size_t kMaxSymbols = 32767;
+  static constexpr size_t kMaxEntries = 32767;
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  void IndexSymbols();
+  int SymbolPosition(std::string_view name) const;
+  int SymbolPositionByIndex(int16_t symbolIndex) const;
+  int EntryPosition(std::string_view name) const;
+  bool ShowSymbolLocked(std::string_view name);
+  void RemoveEntryLocked(int i);
+
+  core::LockWrapper lock_{"SecuritiesDatabase"};
+  const std::filesystem::path symbolsFile_;
+  const std::filesystem::path watchFile_;
+  std::vector<core::SymbolRecord> symbols_;  // guarded by lock_
+  // Both indexes map to the first matching position in symbols_; guarded by lock_.
+  std::vector<int32_t> byIndex_;
+  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> byName_;
+  std::vector<MarketWatchEntry> entries_;  // guarded by lock_
+  bool resubscribe_ = true;                 // guarded by lock_
+  core::PriceUpdate update_;                // guarded by lock_; reused so ticks do not allocate
+  PriceSink priceSink_;                     // set before threads start
+  TradeSymbolSource tradeSymbols_;          // set before threads start
+};
+
+}  // namespace fw::market

@@ -1,0 +1,70 @@
+// The logged-in account and its open positions and pending orders, repriced by every tick packet.
+// Thread-safe: the session thread writes (SetAccount, SetTrades, RepriceTrades), the user
+// interface reads copies. Lock order: this table, then the securities database, which is called
+// with this lock held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/LockWrapper.h"
+#include "core/Records.h"
+#include "market/SecuritiesDatabase.h"
+
+namespace fw::trading {
+
+enum TradeType : int16_t {
+  TradeBuy = 0,
+  TradeSell = 1,
+  TradeBuyLimit = 2,
+  TradeSellLimit = 3,
+  TradeBuyStop = 4,
+  TradeSellStop = 5,
+  TradeBalance = 6,
+  TradeCredit = 7,
+};
+
+// "buy", "sell limit", ... or the short names ("slimit"); "error" for any other type.
+const char* TradeTypeName(int type, bool longName);
+
+class TradeTable {
+ public:
+  explicit TradeTable(market::SecuritiesDatabase& securities);
+  TradeTable(const TradeTable&) = delete;
+  TradeTable& operator=(const TradeTable&) = delete;
+
+  // The program's table, on the program's securities database.
+  static TradeTable& Instance();
+
+  void GetAccount(core::AccountRecord& out);
+  // A negative free margin is stored as 0.
+  void SetAccount(const core::AccountRecord& account);
+  // Replaces the table; a negative count changes nothing and gives false. Symbols that have no
+  // Market Watch entry are shown.
+  bool SetTrades(const core::TradeRecord* records, int count);
+  int TradeCount();
+  bool TradeAt(int index, core::TradeRecord& out);
+  bool FindTrade(int32_t ticket, core::TradeRecord& out);
+  // The symbols of all trades in table order (the securities database's trade-symbol source).
+  std::vector<std::string> TradeSymbols();
+
+  // One tick packet's prices: current prices, profits, floating result, equity, free margin.
+  void RepriceTrades(const core::PriceUpdate* updates, int count);
+  // Sets the profit of a market position (types 0 and 1) from its current price.
+  void ComputeProfit(core::TradeRecord& trade, const core::SymbolRecord& symbol);
+
+ private:
+  double FloatingResult() const;  // REQUIRES: lock_ held
+
+  core::LockWrapper lock_{"TradeTable"};
+  market::SecuritiesDatabase& securities_;
+  core::AccountRecord account_;             // guarded by lock_
+  std::vector<core::TradeRecord> trades_;   // guarded by lock_
+};
+
+// Installs the table as the database's trade-symbol source (EnsureTradeSymbols). Called once at
+// start-up, before any thread starts.
+void ConnectTradeSymbols(market::SecuritiesDatabase& securities, TradeTable& table);
+
+}  // namespace fw::trading
