@@ -4,6 +4,8 @@
 // with this lock held.
 #pragma once
 
+#include "core/TradeTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ enum TradeType : int16_t {
 };
 
 // "buy", "sell limit", ... or the short names ("slimit"); "error" for any other type.
-const char* TradeTypeName(int type, bool longName);
+using core::TradeTypeName;
 
 class TradeTable {
  public:
