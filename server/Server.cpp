@@ -1,0 +1,501 @@
+#include "Server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "Protocol.h"
+#include "core/Le.h"
+#include "core/Md5.h"
+#include "core/Scramble.h"
+#include "link/LoginPacket.h"
+#include "link/MessageBytes.h"
+
+namespace fw::server {
+namespace {
+
+constexpr size_t kMaxQueued = 16 << 20;  // a client this far behind is dropped
+constexpr int kTickIntervalMs = 250;
+
+int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string RandomPassword() {
+  static const char kChars[] = "abcdefghijkmnpqrstuvwxyz23456789";
+  std::random_device device;
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += kChars[device() % (sizeof kChars - 1)];
+  return out;
+}
+
+}  // namespace
+
+struct Server::Connection {
+  int fd = -1;
+  std::string peer;
+  Phase phase = Phase::Fresh;
+  std::vector<uint8_t> raw;    // received bytes not yet used (before the session)
+  std::vector<uint8_t> plain;  // deciphered session bytes not yet used
+  size_t plainPos = 0;
+  std::vector<uint8_t> out;
+  size_t outPos = 0;
+  bool writeWatched = false;
+  bool closeAfterFlush = false;
+  link::SessionCipher cipher;
+  int32_t account = 0;
+  bool symbolsDone = false;
+  bool live = false;
+  bool accountSent = false;
+  std::vector<size_t> subscription;  // market positions
+  int64_t lastActivity = 0;
+  int64_t opened = 0;
+};
+
+Server::Server(ServerOptions options) : options_(std::move(options)) {}
+
+Server::~Server() {
+  for (auto& [fd, c] : connections_) close(fd);
+  if (listenFd_ >= 0) close(listenFd_);
+  if (epollFd_ >= 0) close(epollFd_);
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void Server::Log(const char* format, ...) {
+  if (!options_.log) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "fernwright-server: %s\n", text);
+}
+
+bool Server::Start(std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(options_.data, ec);
+  db_ = AccountDb::Open(options_.data, error);
+  if (!db_) return false;
+
+  std::vector<SymbolSpec> symbols = BuiltinSymbols();
+  if (!options_.config.empty()) {
+    symbols = ReadSymbolsFile(options_.config, error);
+    if (symbols.empty()) return false;
+  }
+  market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
+
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(options_.port));
+  if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
+    if (error) *error = "invalid listen address " + options_.host;
+    return false;
+  }
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 1024) != 0) {
+    if (error) *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + strerror(errno);
+    return false;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+
+  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listenFd_;
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
+  ev.data.fd = wakeFd_;
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+  Log("listening on %s:%d, %zu symbols", options_.host.c_str(), port_, market_->Count());
+  return true;
+}
+
+void Server::Stop() {
+  uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
+}
+
+void Server::Run() {
+  std::vector<epoll_event> events(256);
+  int64_t nextTick = NowMs() + kTickIntervalMs;
+  int64_t nextSweep = NowSeconds() + 1;
+  for (;;) {
+    int timeout = int(std::max<int64_t>(0, nextTick - NowMs()));
+    int n = epoll_wait(epollFd_, events.data(), int(events.size()), timeout);
+    if (n < 0 && errno != EINTR) break;
+    for (int i = 0; i < n; ++i) {
+      int fd = events[size_t(i)].data.fd;
+      if (fd == wakeFd_) return;
+      if (fd == listenFd_) {
+        Accept();
+        continue;
+      }
+      auto it = connections_.find(fd);
+      if (it == connections_.end()) continue;
+      auto& c = *it->second;
+      if (events[size_t(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) OnReadable(c);
+      if (c.fd >= 0 && (events[size_t(i)].events & EPOLLOUT)) OnWritable(c);
+    }
+    if (NowMs() >= nextTick) {
+      nextTick = NowMs() + kTickIntervalMs;
+      PushTicks(NowSeconds());
+    }
+    if (NowSeconds() >= nextSweep) {
+      nextSweep = NowSeconds() + 1;
+      Sweep(NowSeconds());
+    }
+    for (int fd : dropped_) connections_.erase(fd);
+    dropped_.clear();
+  }
+}
+
+void Server::Accept() {
+  for (;;) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (connections_.size() >= options_.maxConnections) {
+      close(fd);
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    c->peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+    c->opened = c->lastActivity = NowSeconds();
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+    Log("connect %s", c->peer.c_str());
+    connections_[fd] = std::move(c);
+  }
+}
+
+void Server::Drop(Connection& c, const char* why) {
+  if (c.fd < 0) return;
+  Log("close %s (%s)", c.peer.c_str(), why);
+  if (c.live) {
+    auto it = liveSessions_.find(c.account);
+    if (it != liveSessions_.end() && it->second == c.fd) liveSessions_.erase(it);
+  }
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+  close(c.fd);
+  dropped_.push_back(c.fd);
+  c.fd = -1;
+}
+
+void Server::OnReadable(Connection& c) {
+  uint8_t buffer[16384];
+  for (;;) {
+    ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      c.lastActivity = NowSeconds();
+      if (c.phase == Phase::Session) {
+        // Nothing is read before it is needed, so the cipher runs over the stream in order.
+        size_t old = c.plain.size();
+        c.plain.insert(c.plain.end(), buffer, buffer + n);
+        c.cipher.ReceiveStep(c.plain.data() + old, size_t(n));
+      } else {
+        c.raw.insert(c.raw.end(), buffer, buffer + n);
+      }
+      if (c.raw.size() + c.plain.size() > (1u << 20)) return Drop(c, "flood");
+      continue;
+    }
+    if (n == 0) return Drop(c, "peer closed");
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    return Drop(c, "receive failed");
+  }
+  Consume(c);
+}
+
+void Server::Consume(Connection& c) {
+  while (c.fd >= 0 && !c.closeAfterFlush) {
+    if (c.phase == Phase::Fresh) {
+      if (c.raw.empty()) return;
+      uint8_t command = c.raw[0];
+      if (command == link::msg::kLogin) c.phase = Phase::Login;
+      else if (command == link::msg::kRegisterDemo) c.phase = Phase::Register;
+      else return Drop(c, "unknown first byte");
+    } else if (c.phase == Phase::Login) {
+      if (c.raw.size() < link::login_layout::kSize) return;
+      HandleLogin(c);
+    } else if (c.phase == Phase::Register) {
+      if (c.raw.size() < 1 + kRegistrationSize) return;
+      HandleRegister(c);
+    } else {
+      if (!HandleRequest(c)) break;
+    }
+  }
+  if (c.fd >= 0 && c.plainPos > 0 && c.plainPos == c.plain.size()) {
+    c.plain.clear();
+    c.plainPos = 0;
+  }
+}
+
+void Server::HandleLogin(Connection& c) {
+  link::LoginPacket packet;
+  std::copy_n(c.raw.begin(), packet.size(), packet.begin());
+  std::vector<uint8_t> rest(c.raw.begin() + std::ptrdiff_t(packet.size()), c.raw.end());
+  c.raw.clear();
+  auto fields = link::ReadLoginPacket(packet);
+
+  int result = 0;
+  std::optional<Account> account;
+  if (fields.build != core::kClientBuild) result = 15;
+  else if (connections_.size() > options_.maxConnections) result = 4;
+  else if (!(account = db_->Find(fields.account))) result = 6;
+  else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = 6;
+  else if (account->disabled) result = 5;
+  Log("login %d from %s: %d", fields.account, c.peer.c_str(), result);
+
+  uint8_t answer = uint8_t(result);
+  SendRaw(c, &answer, 1);
+  if (result != 0) {
+    c.closeAfterFlush = true;
+    Flush(c);
+    return;
+  }
+  c.account = fields.account;
+  c.cipher.SetKey(account->key);
+  c.cipher.Reset();
+  c.phase = Phase::Session;
+  uint8_t extra = 0;
+  SendPlain(c, &extra, 1);
+  if (!rest.empty()) {
+    c.cipher.ReceiveStep(rest.data(), rest.size());
+    c.plain.insert(c.plain.end(), rest.begin(), rest.end());
+  }
+}
+
+void Server::HandleRegister(Connection& c) {
+  std::vector<uint8_t> record(c.raw.begin() + 1, c.raw.begin() + 1 + std::ptrdiff_t(kRegistrationSize));
+  c.raw.clear();
+  core::UnscrambleBlock(record.data(), long(record.size()));
+  auto request = ParseRegistration(record.data());
+
+  uint8_t result = 0;
+  std::string password = RandomPassword();
+  int32_t number = 0;
+  if (!request.Valid()) {
+    result = 3;
+  } else {
+    Account a;
+    a.name = request.name;
+    a.key = core::Md5::Of(password);
+    a.leverage = request.leverage;
+    a.balance = request.deposit;
+    a.country = request.country;
+    a.city = request.city;
+    a.state = request.state;
+    a.zip = request.zip;
+    a.address = request.address;
+    a.phone = request.phone;
+    a.email = request.email;
+    number = db_->Create(a);
+    if (number <= 0) result = 2;
+  }
+  Log("register from %s: %d (account %d)", c.peer.c_str(), result, number);
+  SendRaw(c, &result, 1);
+  if (result == 0) {
+    auto answer = RegistrationAnswer(number, password);
+    SendRaw(c, answer.data(), answer.size());
+  }
+  c.closeAfterFlush = true;
+  Flush(c);
+}
+
+bool Server::HandleRequest(Connection& c) {
+  const uint8_t* p = c.plain.data() + c.plainPos;
+  size_t available = c.plain.size() - c.plainPos;
+  if (available == 0) return false;
+  uint8_t message = p[0];
+  auto need = RequestSize(message, c.symbolsDone, p + 1, available - 1);
+  if (need.invalid) {
+    char why[48];
+    std::snprintf(why, sizeof why, "bad request %02X", message);
+    Drop(c, why);
+    return false;
+  }
+  if (!need.complete) return false;
+  const uint8_t* body = p + 1;
+  c.plainPos += 1 + need.size;
+
+  switch (message) {
+    case link::msg::kSymbols:
+      if (!c.symbolsDone) {
+        c.symbolsDone = true;
+        if (c.account != 0) {
+          auto old = liveSessions_.find(c.account);
+          if (old != liveSessions_.end() && old->second != c.fd) {
+            auto other = connections_.find(old->second);
+            if (other != connections_.end()) {
+              other->second->live = false;
+              Drop(*other->second, "replaced by a newer session");
+            }
+          }
+          liveSessions_[c.account] = c.fd;
+          c.live = true;
+        }
+        SendPlain(c, SymbolsReply(*market_, body));
+      } else {
+        c.subscription = ParseSubscription(*market_, body);
+        if (c.accountSent) PushQuotes(c);
+      }
+      break;
+    case link::msg::kAccount: {
+      auto account = db_->Find(c.account);
+      if (!account) {
+        uint8_t refuse = 6;
+        SendPlain(c, &refuse, 1);
+        break;
+      }
+      SendPlain(c, AccountReply(*account));
+      if (c.live) {
+        c.accountSent = true;
+        PushAccount(c);
+        if (!c.subscription.empty()) PushQuotes(c);
+      }
+      break;
+    }
+    case link::msg::kPing:
+      break;
+    case link::msg::kHistory:
+      SendPlain(c, HistoryReply(*market_, body));
+      break;
+    case link::msg::kClosedTrades:
+      SendPlain(c, EmptyCountReply());
+      break;
+    case link::msg::kNewsBody: {
+      uint8_t none = 1;
+      SendPlain(c, &none, 1);
+      break;
+    }
+    case link::msg::kChangePassword: {
+      std::string password = core::GetText(body, 16);
+      uint8_t result = 0;
+      if (password.empty() || password.size() > 15) result = 3;
+      else if (!db_->SetKey(c.account, core::Md5::Of(password))) result = 2;
+      Log("password change %d: %d", c.account, result);
+      SendPlain(c, &result, 1);
+      break;
+    }
+    default: {
+      // Trading is not open on this server yet.
+      uint8_t disabled = 10;
+      SendPlain(c, &disabled, 1);
+      break;
+    }
+  }
+  Flush(c);
+  return c.fd >= 0;
+}
+
+void Server::PushQuotes(Connection& c) {
+  if (c.subscription.empty()) return;
+  SendPlain(c, QuotesPush(*market_, c.subscription));
+  Flush(c);
+}
+
+void Server::PushAccount(Connection& c) {
+  auto account = db_->Find(c.account);
+  if (!account) return;
+  SendPlain(c, AccountPush(*account));
+  Flush(c);
+}
+
+void Server::PushTicks(int64_t now) {
+  int count = std::max(1, options_.tickRate * kTickIntervalMs / 1000);
+  auto ticks = market_->Step(now, count);
+  if (ticks.empty()) return;
+  // Collected first: a failed send drops the session, which changes liveSessions_.
+  std::vector<int> fds;
+  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
+  for (int fd : fds) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end()) continue;
+    auto& c = *it->second;
+    if (c.fd < 0 || !c.accountSent || c.subscription.empty()) continue;
+    auto packet = TicksPush(*market_, ticks, c.subscription);
+    if (packet.empty()) continue;
+    SendPlain(c, packet);
+    Flush(c);
+  }
+}
+
+void Server::Sweep(int64_t now) {
+  for (auto& [fd, c] : connections_) {
+    if (c->fd < 0) continue;
+    if (c->phase != Phase::Session && now - c->opened > options_.loginSeconds) Drop(*c, "no login");
+    else if (now - c->lastActivity > options_.idleSeconds) Drop(*c, "idle");
+  }
+}
+
+void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {
+  c.out.insert(c.out.end(), data, data + size);
+}
+
+void Server::SendPlain(Connection& c, const std::vector<uint8_t>& plain) { SendPlain(c, plain.data(), plain.size()); }
+
+void Server::SendPlain(Connection& c, const uint8_t* data, size_t size) {
+  size_t old = c.out.size();
+  c.out.insert(c.out.end(), data, data + size);
+  c.cipher.SendStep(c.out.data() + old, size);
+}
+
+void Server::Flush(Connection& c) {
+  while (c.fd >= 0 && c.outPos < c.out.size()) {
+    ssize_t n = send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c.outPos += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return Drop(c, "send failed");
+  }
+  if (c.fd < 0) return;
+  if (c.outPos == c.out.size()) {
+    c.out.clear();
+    c.outPos = 0;
+    if (c.closeAfterFlush) return Drop(c, "done");
+  } else if (c.out.size() - c.outPos > kMaxQueued) {
+    return Drop(c, "too slow");
+  }
+  bool want = c.outPos < c.out.size();
+  if (want != c.writeWatched) {
+    epoll_event ev{};
+    ev.events = EPOLLIN | (want ? EPOLLOUT : 0);
+    ev.data.fd = c.fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+    c.writeWatched = want;
+  }
+}
+
+void Server::OnWritable(Connection& c) { Flush(c); }
+
+}  // namespace fw::server
