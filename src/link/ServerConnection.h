@@ -4,12 +4,16 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "core/ServerSettings.h"
 #include "link/PacketBuffer.h"
+#include "link/SessionCipher.h"
 
 namespace fw::link {
 
@@ -17,8 +21,23 @@ namespace fw::link {
 extern std::atomic<uint32_t> BytesReceived;
 extern std::atomic<uint32_t> BytesSent;
 
+// The time limits of a connection. A send or receive that hits the socket time-out counts as one
+// that would block: after ten such waits the call gives up, so a stalled peer ends an exchange
+// after about 10 x (socketTimeout + retryWait).
+struct TransportTimings {
+  std::chrono::milliseconds socketTimeout{5000};  // SO_SNDTIMEO and SO_RCVTIMEO
+  std::chrono::milliseconds connectLimit{10000};  // TCP connect to the server or the proxy
+  std::chrono::milliseconds retryWait{100};       // after a send or receive that would block
+  // Performs the retry wait; tests replace it to stay fast or to act between attempts.
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+
 class ServerConnection {
  public:
+  static constexpr int kRetryWaits = 10;
+  static constexpr int kProxyLineMaximum = 250;
+  using Clock = std::function<std::time_t()>;
+
   ServerConnection();
   ~ServerConnection();
   ServerConnection(const ServerConnection&) = delete;
@@ -26,6 +45,15 @@ class ServerConnection {
 
   // The proxy used by Connect; taken from the server settings by the owner before connecting.
   void SetProxy(const core::ProxySettings& proxy) { proxy_ = proxy; }
+  const core::ProxySettings& Proxy() const { return proxy_; }
+
+  // The timings every new connection starts with (tests of higher layers shorten them).
+  // Thread-safe.
+  static void SetDefaultTimings(const TransportTimings& timings);
+  static TransportTimings DefaultTimings();
+  void SetTimings(const TransportTimings& timings) { timings_ = timings; }
+  // The clock whose low 12 bits go into the login packet.
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
 
   // All return 1 on success, 0 on failure.
   int Connect(const char* host, int port);
@@ -35,16 +63,26 @@ class ServerConnection {
   int Send(void* bytes, long length);      // scrambles in place with the session send chain
   int Receive(void* buffer, long length);  // unscrambles with the session receive chain
   int SendPacket(const PacketBuffer& packet);
+  // One line without its line feed (carriage returns dropped); buffer holds maximum + 1 bytes.
   int ReadLine(char* buffer, int maximum);
   int IsReadable(int& ready);
+
+  // Takes over a descriptor that is already connected (for example one end of a socketpair):
+  // any open socket is closed first, the login is cleared and the time-outs are applied.
+  // Returns 1, or 0 for a negative descriptor.
+  int AdoptSocket(int fd);
+  // On an open socket to the proxy, asks it for a tunnel to host:port with the handshake of the
+  // configured proxy type (SOCKS5 or HTTP CONNECT). Every failure closes the socket; returns 1/0.
+  int ProxyHandshake(const char* host, int port);
 
   // 0 when the server accepted the login, else a result code (2 for a local failure).
   int Login(int32_t account, const char* password);
   int ReceiveResult();     // one byte through the session cipher; on failure closes, returns 2
   int ReceiveRawResult();  // one raw byte; on failure closes, returns 2
 
-  // From another thread: wakes a blocked connect, send or receive, which then fails. Only the
-  // owning thread closes the descriptor.
+  // From another thread: wakes a blocked connect, send or receive, which then fails, as does
+  // every later operation until the owner closes the socket. An Abort that arrives while the
+  // owner is inside Connect fails that Connect. Only the owning thread closes the descriptor.
   void Abort();
 
   bool IsOpen() const { return socket_ >= 0; }
@@ -54,25 +92,32 @@ class ServerConnection {
   int Port() const { return port_; }
   bool LoggedIn() const { return loggedIn_ != 0; }
   const std::string& Password() const { return password_; }
+  const SessionCipher& Cipher() const { return cipher_; }
 
  private:
   int ConnectDirect(const char* host, int port);
   int ConnectSocks5(const char* host, int port);
   int ConnectHttpProxy(const char* host, int port);
+  int Socks5Handshake(const char* host, int port);
+  int HttpProxyHandshake(const char* host, int port);
+  // Remembers the target and starts from a closed, logged-out connection.
+  void PrepareConnect(const char* host, int port);
+  // Creates the socket and connects it to host:port within the connect limit.
   int OpenSocket(const char* host, int port);
+  bool ProxyConfigured() const;
+  void SetSocket(int fd);  // under fdMutex_
+  void ApplyTimeouts(int fd) const;
 
-  int socket_ = -1;
+  int socket_ = -1;  // written by the owner under fdMutex_
   int32_t account_ = 0;
   char host_[64] = {};
   int port_ = 1950;
-  std::array<uint8_t, 16> sessionKey_{};
-  std::string password_;
+  std::string password_;  // at most 31 characters
   uint8_t loggedIn_ = 0;
-  int32_t recvChain_ = 0;
-  int32_t recvPosition_ = 0;
-  int32_t sendChain_ = 0;
-  int32_t sendPosition_ = 0;
+  SessionCipher cipher_;  // the session key and both chains
   core::ProxySettings proxy_;
+  TransportTimings timings_;
+  Clock clock_;
 
   std::mutex fdMutex_;  // guards the descriptor against Abort() from another thread
   std::atomic<bool> aborted_{false};

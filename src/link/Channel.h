@@ -1,0 +1,34 @@
+// The byte stream the protocol codecs talk through: a logged-in ServerConnection in the program
+// (ConnectionChannel), bytes in memory in tests, fuzzing and replays (MemoryChannel). A channel
+// belongs to the one thread that uses it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fw::link {
+
+class Channel {
+ public:
+  virtual ~Channel() = default;
+
+  // All return 1 on success, 0 on failure. Send and Receive pass through the session cipher
+  // when the channel has one; the Raw forms never do.
+  virtual int Send(const void* bytes, long length) = 0;
+  virtual int Receive(void* buffer, long length) = 0;
+  virtual int SendRaw(const void* bytes, long length) = 0;
+  virtual int ReceiveRaw(void* buffer, long length) = 0;
+  virtual void Close() = 0;
+
+  // One result byte; on failure the channel is closed and the result is 2.
+  virtual int ReceiveResult();
+  virtual int ReceiveRawResult();
+
+  // Who is logged in on the channel (journal lines, the order checksum, the account entry).
+  virtual int32_t Account() const = 0;
+  virtual std::string Password() const = 0;
+  virtual std::string Host() const = 0;
+  virtual int Port() const = 0;
+};
+
+}  // namespace fw::link

@@ -1,0 +1,30 @@
+#include "link/MemoryChannel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fw::link {
+
+int MemoryChannel::Send(const void* bytes, long length) {
+  if (closed_ || length < 0 || (length > 0 && !bytes)) return 0;
+  size_t n = size_t(length);
+  if (n > sendLimit_ - std::min(sendLimit_, sent_.size())) return 0;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  sent_.insert(sent_.end(), p, p + n);
+  return 1;
+}
+
+// A short read consumes what is there, as a socket would, and fails.
+int MemoryChannel::Receive(void* buffer, long length) {
+  if (closed_ || length < 0 || (length > 0 && !buffer)) return 0;
+  size_t n = size_t(length);
+  if (n > remaining()) {
+    position_ = input_.size();
+    return 0;
+  }
+  if (n) std::memcpy(buffer, input_.data() + position_, n);
+  position_ += n;
+  return 1;
+}
+
+}  // namespace fw::link

@@ -1,0 +1,63 @@
+// Every message byte of the trading-server protocol, in one place. Numbers are never reused:
+// a retired message keeps its byte reserved, and a new message takes a byte not listed here.
+#pragma once
+
+#include <cstdint>
+
+namespace fw::link::msg {
+
+// Client to server. 02 carries two requests: the symbols request (16-byte digest) right after
+// login, and the subscription (SubscriptionList) afterwards.
+inline constexpr uint8_t kLogin = 0x00;
+inline constexpr uint8_t kRegisterDemo = 0x01;  // sent without login, raw
+inline constexpr uint8_t kSymbols = 0x02;
+inline constexpr uint8_t kSubscription = 0x02;
+inline constexpr uint8_t kAccount = 0x07;
+inline constexpr uint8_t kNewsBody = 0x16;
+inline constexpr uint8_t kPing = 0x17;
+inline constexpr uint8_t kRequestPrices = 0x1A;
+inline constexpr uint8_t kOpenOrder = 0x1B;
+inline constexpr uint8_t kDeleteOrder = 0x1C;
+inline constexpr uint8_t kModifyOrder = 0x1D;
+inline constexpr uint8_t kCloseOrder = 0x1E;
+inline constexpr uint8_t kCloseBy = 0x1F;
+inline constexpr uint8_t kClosedTrades = 0x20;
+inline constexpr uint8_t kChangePassword = 0x21;
+inline constexpr uint8_t kHistory = 0x23;
+
+// Server to client, pushed into the live connection; any other byte there is an error.
+inline constexpr uint8_t kPushQuotes = 0x02;
+inline constexpr uint8_t kPushTicks = 0x12;
+inline constexpr uint8_t kPushAccount = 0x13;
+inline constexpr uint8_t kPushMail = 0x15;
+inline constexpr uint8_t kPushNews = 0x16;
+
+}  // namespace fw::link::msg
+
+namespace fw::link {
+
+// Result codes with a meaning of their own to the codecs (the full table is ResultText's).
+inline constexpr int kResultOk = 0;
+inline constexpr int kResultError = 2;
+inline constexpr int kResultInvalidParameters = 3;
+inline constexpr int kResultNoConnection = 17;
+inline constexpr int kResultRequote = 24;  // not in ResultText's table: callers treat it apart
+
+}  // namespace fw::link
+
+namespace fw::link {
+
+// Bounds on every count and size the client reads from the wire; each reply is refused beyond.
+inline constexpr int32_t kSymbolTableLimit = 524288;  // bytes of the symbol table block
+inline constexpr int32_t kTextBlockLimit = 65535;     // mail block, news text
+inline constexpr int32_t kTextBufferSize = 65536;
+inline constexpr int kMaxQuotes = 4096;            // full quotes per packet
+inline constexpr int kMaxTicks = 255;              // ticks per packet (one count byte)
+inline constexpr int kMaxPushTrades = 4096;        // trades per account push
+inline constexpr int32_t kClosedTradesBelow = 32759;
+inline constexpr int32_t kMaxHistoryBars = 65536;
+inline constexpr int kNewsSubjectBelow = 256;
+inline constexpr int kMaxSubscription = 4096;      // server side: symbols in one subscription
+inline constexpr double kMaxBarPrice = 100000000.0;
+
+}  // namespace fw::link

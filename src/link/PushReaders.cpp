@@ -1,0 +1,95 @@
+#include "link/PushReaders.h"
+
+#include "link/CompressedBlock.h"
+#include "link/MessageBytes.h"
+
+namespace fw::link {
+
+std::optional<std::vector<core::QuoteRecord>> ReadQuotePacket(Channel& channel) {
+  uint8_t countBytes[2];
+  if (!channel.Receive(countBytes, 2)) return std::nullopt;
+  unsigned count = core::GetU16(countBytes);
+  if (count == 0 || count > unsigned(kMaxQuotes)) return std::nullopt;
+  std::vector<uint8_t> data(count * core::QuoteRecord::kSize);
+  if (!channel.Receive(data.data(), long(data.size()))) {
+    channel.Close();
+    return std::nullopt;
+  }
+  std::vector<core::QuoteRecord> quotes(count);
+  for (unsigned i = 0; i < count; ++i) quotes[i] = core::ReadQuoteRecord(data.data() + i * core::QuoteRecord::kSize);
+  return quotes;
+}
+
+int ReadTickPacket(Channel& channel, std::vector<core::TickRecord>& ticks) {
+  uint8_t count = 0;
+  if (!channel.Receive(&count, 1) || count == 0) return -1;
+  uint8_t data[kMaxTicks * core::TickRecord::kSize];
+  if (!channel.Receive(data, long(count * core::TickRecord::kSize))) return -1;
+  ticks.resize(count);
+  for (unsigned i = 0; i < count; ++i) ticks[i] = core::ReadTickRecord(data + i * core::TickRecord::kSize);
+  return count;
+}
+
+int ReadAccountPush(Channel& channel, const AccountPushTarget& target) {
+  uint8_t values[24];
+  if (!channel.Receive(values, sizeof values)) return 0;
+  core::AccountRecord account = target.getAccount ? target.getAccount() : core::AccountRecord{};
+  account.SetF64(core::AccountRecord::kBalance, core::GetF64(values));
+  account.SetF64(core::AccountRecord::kCredit, core::GetF64(values + 8));
+  account.SetF64(core::AccountRecord::kMargin, core::GetF64(values + 16));
+  if (target.setAccount) target.setAccount(account);
+
+  auto setTrades = [&](std::vector<core::TradeRecord> trades) {
+    if (target.setTrades) target.setTrades(std::move(trades));
+  };
+  uint8_t countBytes[2];
+  if (!channel.Receive(countBytes, 2)) return 0;
+  int count = core::GetI16(countBytes);
+  if (count <= 0 || count > kMaxPushTrades) {
+    setTrades({});
+    return 1;
+  }
+  int32_t limit = int32_t(count * int(core::TradeRecord::kSize));
+  std::vector<uint8_t> data(static_cast<size_t>(limit));
+  int32_t size = 0;
+  // A block shorter than the count would hand on records that never arrived: it fails too.
+  if (!ReadBlock(channel, data.data(), limit, size) || size != limit) {
+    setTrades({});
+    return 0;
+  }
+  std::vector<core::TradeRecord> trades;
+  trades.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) trades.emplace_back(data.data() + size_t(i) * core::TradeRecord::kSize);
+  setTrades(std::move(trades));
+  return 1;
+}
+
+int ReadMail(Channel& channel, std::vector<uint8_t>& mail) {
+  std::vector<uint8_t> data(kTextBufferSize);
+  int32_t size = 0;
+  if (!ReadBlock(channel, data.data(), kTextBlockLimit, size)) return 0;
+  data.resize(size_t(size));
+  mail = std::move(data);
+  return 1;
+}
+
+int ReadNews(Channel& channel, core::NewsRecord& news) {
+  using N = core::NewsRecord;
+  N record;
+  auto& b = record.bytes();
+  uint8_t head[4 + 20 + 2];
+  if (!channel.Receive(head, sizeof head)) return 0;
+  int32_t newsId = core::GetI32(head);
+  record.SetI32(N::kNewsId, newsId);
+  record.SetI32(N::kSequence, newsId);
+  std::memcpy(&b[N::kTimeText], head + 4, 20);
+  b[N::kTimeText + 19] = 0;
+  int length = core::GetI16(head + 24);
+  if (length <= 0 || length >= kNewsSubjectBelow) return 0;
+  if (!channel.Receive(&b[N::kSubject], length)) return 0;
+  b[N::kSubject + size_t(length)] = 0;
+  news = record;
+  return 1;
+}
+
+}  // namespace fw::link

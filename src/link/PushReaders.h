@@ -1,0 +1,41 @@
+// Readers of the messages the server pushes into the live connection, called by the feed loop
+// after it has read the message byte. Each returns what it decoded; the caller hands it on.
+// Runs on the session thread, which owns the channel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/Records.h"
+#include "link/Channel.h"
+
+namespace fw::link {
+
+// After 02: the records, or nothing. A missing or out-of-range count reads nothing more; records
+// that cannot be read also close the channel.
+std::optional<std::vector<core::QuoteRecord>> ReadQuotePacket(Channel& channel);
+
+// After 12: the number of records put into `ticks` (1..255), or -1.
+int ReadTickPacket(Channel& channel, std::vector<core::TickRecord>& ticks);
+
+// The trade store as message 13 needs it, in the order it uses it: the current account is read,
+// changed and stored before the trade count is read; the trades are then replaced (empty on a
+// bad count or a failed block).
+struct AccountPushTarget {
+  std::function<core::AccountRecord()> getAccount;
+  std::function<void(const core::AccountRecord&)> setAccount;
+  std::function<void(std::vector<core::TradeRecord>)> setTrades;
+};
+
+// After 13: 1 when the feed may go on, 0 when it must end.
+int ReadAccountPush(Channel& channel, const AccountPushTarget& target);
+
+// After 15: 1 with the mail block (its U bytes) in `mail`, or 0.
+int ReadMail(Channel& channel, std::vector<uint8_t>& mail);
+
+// After 16: 1 with the headline in `news` (sequence = newsId until the store numbers it), or 0.
+int ReadNews(Channel& channel, core::NewsRecord& news);
+
+}  // namespace fw::link

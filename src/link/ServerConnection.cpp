@@ -1,0 +1,506 @@
+#include "link/ServerConnection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/Journal.h"
+#include "link/LoginPacket.h"
+
+namespace fw::link {
+
+std::atomic<uint32_t> BytesReceived{0};
+std::atomic<uint32_t> BytesSent{0};
+
+namespace {
+
+std::mutex g_defaultsMutex;
+TransportTimings g_defaults;  // guarded by g_defaultsMutex
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// A dotted IPv4 address is taken as it is; anything else goes to the resolver (first answer).
+bool Resolve(const char* host, in_addr& address) {
+  if (inet_pton(AF_INET, host, &address) == 1) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* answer = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &answer) != 0 || !answer) return false;
+  bool found = false;
+  for (addrinfo* a = answer; a; a = a->ai_next) {
+    if (a->ai_family == AF_INET && a->ai_addr && a->ai_addrlen >= sizeof(sockaddr_in)) {
+      address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+      found = true;
+      break;
+    }
+  }
+  freeaddrinfo(answer);
+  return found;
+}
+
+const char* Socks5ReplyText(uint8_t code) {
+  switch (code) {
+    case 1: return "Socks5: general SOCKS server failure";
+    case 2: return "Socks5: connection not allowed by ruleset";
+    case 3: return "Socks5: network unreachable";
+    case 4: return "Socks5: host unreachable";
+    case 5: return "Socks5: connection refused";
+    case 6: return "Socks5: TTL expired";
+    case 7: return "Socks5: command not supported";
+    case 8: return "Socks5: address type not supported";
+    default: return "Socks5: unknown error";
+  }
+}
+
+// The number after the first blank of a status line, read the way atoi reads it but saturating
+// instead of overflowing.
+long StatusNumber(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  long value = 0;
+  while (*text >= '0' && *text <= '9') {
+    if (value < 100000000L) value = value * 10 + (*text - '0');
+    ++text;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+void ServerConnection::SetDefaultTimings(const TransportTimings& timings) {
+  std::lock_guard<std::mutex> hold(g_defaultsMutex);
+  g_defaults = timings;
+}
+
+TransportTimings ServerConnection::DefaultTimings() {
+  std::lock_guard<std::mutex> hold(g_defaultsMutex);
+  return g_defaults;
+}
+
+ServerConnection::ServerConnection()
+    : timings_(DefaultTimings()), clock_([] { return std::time(nullptr); }) {}
+
+ServerConnection::~ServerConnection() { Close(); }
+
+bool ServerConnection::ProxyConfigured() const {
+  return proxy_.enabled == 1 && !proxy_.host.empty() && proxy_.port > 0;
+}
+
+int ServerConnection::Connect(const char* host, int port) {
+  if (ProxyConfigured()) {
+    return proxy_.type == 0 ? ConnectSocks5(host, port) : ConnectHttpProxy(host, port);
+  }
+  return ConnectDirect(host, port);
+}
+
+void ServerConnection::PrepareConnect(const char* host, int port) {
+  std::strncpy(host_, host ? host : "", sizeof host_);
+  host_[sizeof host_ - 1] = 0;
+  port_ = port;
+  Close();
+  loggedIn_ = 0;
+  // Only an Abort that arrives from here on concerns this connect.
+  aborted_ = false;
+}
+
+int ServerConnection::ConnectDirect(const char* host, int port) {
+  PrepareConnect(host, port);
+  if (!OpenSocket(host ? host : "", port)) {
+    Close();
+    return 0;
+  }
+  core::Log(core::Info, "Connect (socket %d)", socket_);
+  return 1;
+}
+
+int ServerConnection::ConnectSocks5(const char* host, int port) {
+  if (!host || !ProxyConfigured()) return 0;
+  PrepareConnect(host, port);
+  if (!OpenSocket(proxy_.host.c_str(), proxy_.port & 0xFFFF)) {
+    Close();
+    return 0;
+  }
+  return Socks5Handshake(host, port);
+}
+
+int ServerConnection::ConnectHttpProxy(const char* host, int port) {
+  if (!host || !ProxyConfigured()) return 0;
+  PrepareConnect(host, port);
+  if (!OpenSocket(proxy_.host.c_str(), proxy_.port & 0xFFFF)) {
+    Close();
+    return 0;
+  }
+  return HttpProxyHandshake(host, port);
+}
+
+int ServerConnection::ProxyHandshake(const char* host, int port) {
+  if (socket_ < 0 || !host) {
+    Close();
+    return 0;
+  }
+  return proxy_.type == 0 ? Socks5Handshake(host, port) : HttpProxyHandshake(host, port);
+}
+
+int ServerConnection::Socks5Handshake(const char* host, int port) {
+  auto fail = [this] {
+    Close();
+    return 0;
+  };
+  const size_t hostLength = std::strlen(host);
+  if (hostLength > 255) return fail();  // cannot be named in one length byte
+
+  const uint8_t greeting[4] = {0x05, 0x02, 0x00, 0x02};
+  if (!SendRaw(greeting, sizeof greeting)) return fail();
+  uint8_t answer[4];
+  if (!ReceiveRaw(answer, 2)) return fail();
+  if (answer[0] != 0x05) {
+    core::Log(core::Error, "Socks5: invalid version 0x%X (init)", unsigned(answer[0]));
+    return fail();
+  }
+  if (answer[1] != 0x00 && answer[1] != 0x02) {
+    core::Log(core::Error, "Socks5: invalid auth model 0x%X", unsigned(answer[1]));
+    return fail();
+  }
+
+  if (answer[1] == 0x02) {
+    // Stored logins and passwords hold at most 15 characters; a length byte caps the rest.
+    const size_t loginLength = std::min<size_t>(proxy_.login.size(), 255);
+    const size_t passwordLength = std::min<size_t>(proxy_.password.size(), 255);
+    std::vector<uint8_t> auth;
+    auth.reserve(3 + loginLength + passwordLength);
+    auth.push_back(0x01);
+    auth.push_back(uint8_t(loginLength));
+    auth.insert(auth.end(), proxy_.login.begin(), proxy_.login.begin() + long(loginLength));
+    auth.push_back(uint8_t(passwordLength));
+    auth.insert(auth.end(), proxy_.password.begin(),
+                proxy_.password.begin() + long(passwordLength));
+    if (!SendRaw(auth.data(), long(auth.size()))) return fail();
+    if (!ReceiveRaw(answer, 2)) return fail();
+    if (answer[0] != 0x01) {
+      core::Log(core::Error, "Socks5: invalid version 0x%X (auth)", unsigned(answer[0]));
+      return fail();
+    }
+    if (answer[1] != 0x00) {
+      core::Log(core::Error, "Socks5: invalid login/password");
+      return fail();
+    }
+  }
+
+  // The target always goes as a domain name, also when it is a dotted address.
+  std::vector<uint8_t> request = {0x05, 0x01, 0x00, 0x03, uint8_t(hostLength)};
+  request.insert(request.end(), host, host + hostLength);
+  request.push_back(uint8_t((port >> 8) & 0xFF));
+  request.push_back(uint8_t(port & 0xFF));
+  if (!SendRaw(request.data(), long(request.size()))) return fail();
+
+  if (!ReceiveRaw(answer, 4)) return fail();
+  if (answer[0] != 0x05) {
+    core::Log(core::Error, "Socks5: invalid version 0x%X", unsigned(answer[0]));
+    return fail();
+  }
+  if (answer[1] != 0x00) {
+    Close();
+    core::Log(core::Error, "%s", Socks5ReplyText(answer[1]));
+    return 0;
+  }
+  if (answer[3] != 0x01) {
+    core::Log(core::Error, "Socks5: invalid address type 0x%X", unsigned(answer[3]));
+    return fail();
+  }
+  uint8_t bound[6];
+  if (!ReceiveRaw(bound, sizeof bound)) return fail();
+  return 1;
+}
+
+int ServerConnection::HttpProxyHandshake(const char* host, int port) {
+  auto fail = [this] {
+    Close();
+    return 0;
+  };
+  std::string request = "CONNECT ";
+  request += host;
+  request += ":" + std::to_string(port) + " HTTP/1.0\r\n\r\n";
+  if (!SendRaw(request.data(), long(request.size()))) return fail();
+
+  char line[kProxyLineMaximum + 1];
+  if (!ReadLine(line, kProxyLineMaximum)) return fail();
+  const char* blank = std::strchr(line, ' ');
+  if (std::strncmp(line, "HTTP/", 5) != 0 || !blank) {
+    core::Log(core::Error, "Proxy: invalid answer %s (%s:%d)", line, proxy_.host.c_str(),
+              proxy_.port);
+    return fail();
+  }
+  if (StatusNumber(blank + 1) != 200) {
+    core::Log(core::Error, "Proxy: %s (%s:%d)", line, proxy_.host.c_str(), proxy_.port);
+    return fail();
+  }
+  for (;;) {
+    if (!ReadLine(line, kProxyLineMaximum)) return fail();
+    if (line[0] == 0) return 1;
+  }
+}
+
+void ServerConnection::SetSocket(int fd) {
+  std::lock_guard<std::mutex> hold(fdMutex_);
+  socket_ = fd;
+}
+
+void ServerConnection::ApplyTimeouts(int fd) const {
+  const auto ms = timings_.socketTimeout.count();
+  if (ms <= 0) return;
+  timeval tv{};
+  tv.tv_sec = time_t(ms / 1000);
+  tv.tv_usec = suseconds_t((ms % 1000) * 1000);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+int ServerConnection::OpenSocket(const char* host, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  SetSocket(fd);
+  ApplyTimeouts(fd);
+
+  in_addr address{};
+  if (!Resolve(host, address)) return 0;
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(uint16_t(port));
+  target.sin_addr = address;
+
+  // Non-blocking only for the connect, so that it can be limited and woken by Abort().
+  const int flags = fcntl(fd, F_GETFL, 0);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return 0;
+  if (aborted_) return 0;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+    if (errno != EINPROGRESS) return 0;
+    // An Abort from here on finds the socket connecting, and its shutdown wakes the poll.
+    if (aborted_) return 0;
+    const auto deadline = std::chrono::steady_clock::now() + timings_.connectLimit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return 0;
+      pollfd p{fd, POLLOUT, 0};
+      const int r = ::poll(&p, 1, int(left.count()));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return 0;
+      break;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return 0;
+  }
+  if (aborted_) return 0;
+  if (fcntl(fd, F_SETFL, flags) < 0) return 0;
+  return 1;
+}
+
+int ServerConnection::AdoptSocket(int fd) {
+  if (fd < 0) return 0;
+  Close();
+  loggedIn_ = 0;
+  aborted_ = false;
+  ApplyTimeouts(fd);
+  SetSocket(fd);
+  return 1;
+}
+
+int ServerConnection::Close() {
+  std::lock_guard<std::mutex> hold(fdMutex_);
+  if (socket_ < 0) return 0;
+  ::shutdown(socket_, SHUT_RDWR);
+  ::close(socket_);
+  socket_ = -1;
+  return 1;
+}
+
+void ServerConnection::Abort() {
+  std::lock_guard<std::mutex> hold(fdMutex_);
+  aborted_ = true;
+  if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+}
+
+int ServerConnection::SendRaw(const void* bytes, long length) {
+  if (socket_ < 0 || !bytes || length < 0) return 0;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  long remaining = length;
+  int waits = 0;
+  while (remaining > 0) {
+    const ssize_t n = ::send(socket_, p, size_t(remaining), MSG_NOSIGNAL);
+    if (n > 0) {
+      p += n;
+      remaining -= long(n);
+      BytesSent.fetch_add(uint32_t(n), std::memory_order_relaxed);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && WouldBlock(errno)) {
+      if (timings_.sleep) timings_.sleep(timings_.retryWait);
+      else std::this_thread::sleep_for(timings_.retryWait);
+      if (++waits >= kRetryWaits) break;
+      continue;
+    }
+    return 0;
+  }
+  return remaining == 0 ? 1 : 0;
+}
+
+int ServerConnection::ReceiveRaw(void* buffer, long length) {
+  if (socket_ < 0 || !buffer || length < 0) return 0;
+  auto* p = static_cast<uint8_t*>(buffer);
+  long remaining = length;
+  int waits = 0;
+  while (remaining > 0) {
+    const ssize_t n = ::recv(socket_, p, size_t(remaining), 0);
+    if (n > 0) {
+      p += n;
+      remaining -= long(n);
+      BytesReceived.fetch_add(uint32_t(n), std::memory_order_relaxed);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && WouldBlock(errno)) {
+      if (timings_.sleep) timings_.sleep(timings_.retryWait);
+      else std::this_thread::sleep_for(timings_.retryWait);
+      if (++waits >= kRetryWaits) break;
+      continue;
+    }
+    return 0;
+  }
+  return remaining == 0 ? 1 : 0;
+}
+
+int ServerConnection::Send(void* bytes, long length) {
+  if (length == 0) return 1;
+  if (bytes && length > 0) cipher_.SendStep(static_cast<uint8_t*>(bytes), size_t(length));
+  return SendRaw(bytes, length);
+}
+
+int ServerConnection::Receive(void* buffer, long length) {
+  if (!ReceiveRaw(buffer, length)) return 0;
+  if (length > 0) cipher_.ReceiveStep(static_cast<uint8_t*>(buffer), size_t(length));
+  return 1;
+}
+
+int ServerConnection::SendPacket(const PacketBuffer& packet) {
+  std::vector<uint8_t> bytes(packet.Bytes());
+  return Send(bytes.data(), long(bytes.size()));
+}
+
+int ServerConnection::ReadLine(char* buffer, int maximum) {
+  if (socket_ < 0 || !buffer || maximum <= 0) return 0;
+  int stored = 0;
+  buffer[0] = 0;
+  while (stored < maximum) {
+    char c;
+    const ssize_t n = ::recv(socket_, &c, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) break;
+    if (c == '\r') continue;
+    if (c == '\n') {
+      buffer[stored] = 0;
+      return 1;
+    }
+    buffer[stored++] = c;
+  }
+  buffer[stored] = 0;
+  return 0;
+}
+
+int ServerConnection::IsReadable(int& ready) {
+  if (socket_ < 0) return 0;
+  pollfd p{socket_, POLLIN, 0};
+  const int r = ::poll(&p, 1, 0);
+  if (r < 0 || (p.revents & POLLNVAL)) return 0;
+  ready = (p.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
+  return 1;
+}
+
+int ServerConnection::Login(int32_t account, const char* password) {
+  if (socket_ < 0 || account <= 0 || !password || !*password) return 2;
+  loggedIn_ = 0;
+  cipher_.SetKey(SessionCipher::KeyOf(password));
+  password_.assign(password, std::min<size_t>(std::strlen(password), 31));
+  account_ = account;
+
+  const LoginPacket packet = BuildLoginPacket(account, cipher_.key(), clock_());
+  if (!SendRaw(packet.data(), long(packet.size()))) {
+    Close();
+    return 2;
+  }
+  const int answer = ReceiveRawResult();
+  if (answer != 0) {
+    Close();
+    return answer;
+  }
+  loggedIn_ = 1;
+  cipher_.Reset();
+  ReceiveResult();  // one ciphered byte follows an acceptance; its value means nothing to us
+  return 0;
+}
+
+int ServerConnection::ReceiveResult() {
+  uint8_t b = 0;
+  if (!Receive(&b, 1)) {
+    Close();
+    return 2;
+  }
+  return b;
+}
+
+int ServerConnection::ReceiveRawResult() {
+  uint8_t b = 0;
+  if (!ReceiveRaw(&b, 1)) {
+    Close();
+    return 2;
+  }
+  return b;
+}
+
+const char* ResultText(int code) {
+  static const struct {
+    int code;
+    const char* text;
+  } kTexts[] = {
+      {0, "ok"},
+      {1, "ok"},
+      {2, "error"},
+      {3, "invalid parameters"},
+      {4, "server is busy"},
+      {5, "account disabled"},
+      {6, "invalid account"},
+      {7, "timeout"},
+      {8, "invalid prices"},
+      {9, "market is closed"},
+      {10, "trade disabled"},
+      {11, "not enough money"},
+      {12, "price is changed"},
+      {13, "off quotes"},
+      {14, "dealer are busy"},
+      {15, "old version"},
+      {16, "multiple connections"},
+      {17, "no connection"},
+      {18, "not enough rights"},
+      {19, "invalid S/L or T/P"},
+  };
+  for (const auto& entry : kTexts) {
+    if (entry.code == code) return entry.text;
+  }
+  return "unknown error";
+}
+
+}  // namespace fw::link

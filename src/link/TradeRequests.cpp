@@ -1,0 +1,164 @@
+#include "link/TradeRequests.h"
+
+#include "core/Journal.h"
+#include "core/TradeTypes.h"
+#include "link/MessageBytes.h"
+#include "link/PacketBuffer.h"
+#include "link/ServerConnection.h"
+
+namespace fw::link {
+namespace {
+
+double Lots(int32_t volume) { return double(volume) / 100.0; }
+
+int ReadRequote(Channel& channel, Requote& out) {
+  uint8_t b[Requote::kSize];
+  if (!channel.Receive(b, sizeof b)) return 0;
+  out.bid = core::GetF64(b);
+  out.ask = core::GetF64(b + 8);
+  return 1;
+}
+
+// The result of OpenOrder and CloseOrder: 24 brings a requote (journalled here); a requote that
+// cannot be read makes the result 2.
+int ReadOrderResult(Channel& channel, Requote& requote) {
+  int result = channel.ReceiveResult();
+  if (result != kResultRequote) return result;
+  if (!ReadRequote(channel, requote)) return kResultError;
+  core::Log(core::Info, "'%d': requote %.4lf / %.4lf", channel.Account(), requote.bid, requote.ask);
+  return kResultRequote;
+}
+
+}  // namespace
+
+int32_t OrderChecksum(const OrderRequest& request, int32_t account) {
+  uint32_t sum = uint32_t(account);
+  for (size_t i = OrderRequest::kReserved; i < OrderRequest::kChecksum; ++i) sum += request.bytes()[i];
+  return int32_t(sum);
+}
+
+void CompleteOrderRequest(OrderRequest& request, int32_t account) {
+  request.bytes()[OrderRequest::kMessage] = msg::kOpenOrder;
+  request.bytes()[OrderRequest::kSymbol + 7] = 0;
+  request.SetI32(OrderRequest::kChecksum, OrderChecksum(request, account));
+}
+
+int RequestPrices(Channel& channel, const std::string& symbol, int32_t volume, Requote& prices) {
+  prices = Requote{};
+  int32_t account = channel.Account();
+  core::Log(core::Info, "'%d': request %.2lf %s", account, Lots(volume), symbol.c_str());
+  PacketBuffer packet(13);
+  packet.AddByte(msg::kRequestPrices);
+  packet.AddText(symbol.c_str(), 8);
+  packet.AddInt32(volume);
+  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  int result = channel.ReceiveResult();
+  if (result != kResultOk) {
+    core::Log(core::Error, "'%d': request failed [%s]", account, ResultText(result));
+    return result;
+  }
+  if (!ReadRequote(channel, prices)) return kResultError;
+  core::Log(core::Info, "'%d': answer %.2lf %s %.4lf / %.4lf", account, Lots(volume), symbol.c_str(), prices.bid,
+            prices.ask);
+  return kResultOk;
+}
+
+int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote) {
+  if (!request || !requote) return kResultError;
+  int32_t account = channel.Account();
+  CompleteOrderRequest(*request, account);
+  const OrderRequest& r = *request;
+  const char* type = core::TradeTypeName(r.Type(), true);
+  std::string symbol = r.Symbol();
+  if (r.Price() != 0.0)
+    core::Log(core::Info, "'%d': order %s %.2lf %s at %.4lf sl: %.4lf tp: %.4lf", account, type, Lots(r.Volume()),
+              symbol.c_str(), r.Price(), r.StopLoss(), r.TakeProfit());
+  else
+    core::Log(core::Info, "'%d': order %s market %.2lf %s sl: %.4lf tp: %.4lf", account, type, Lots(r.Volume()),
+              symbol.c_str(), r.StopLoss(), r.TakeProfit());
+  OrderRequest wire = r;
+  if (!channel.Send(wire.bytes().data(), long(OrderRequest::kSize))) return kResultError;
+  int result = ReadOrderResult(channel, *requote);
+  if (result == kResultRequote) return result;
+  if (result != kResultOk) {
+    core::Log(core::Error, "'%d': order failed [%s]", account, ResultText(result));
+    return result;
+  }
+  core::Log(core::Info, "'%d': order successfull", account);
+  return kResultOk;
+}
+
+int DeleteOrder(Channel& channel, int32_t ticket) {
+  int32_t account = channel.Account();
+  core::Log(core::Info, "'%d': delete order #%d", account, ticket);
+  PacketBuffer packet(5);
+  packet.AddByte(msg::kDeleteOrder);
+  packet.AddInt32(ticket);
+  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  int result = channel.ReceiveResult();
+  if (result != kResultOk) {
+    core::Log(core::Error, "'%d': delete failed [%s]", account, ResultText(result));
+    return result;
+  }
+  core::Log(core::Info, "'%d': order #%d is deleted", account, ticket);
+  return kResultOk;
+}
+
+int ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss, double takeProfit) {
+  int32_t account = channel.Account();
+  core::Log(core::Info, "'%d': modify order #%d -> price %.4lf sl: %.4lf tp: %.4lf", account, ticket, price,
+            stopLoss, takeProfit);
+  PacketBuffer packet(29);
+  packet.AddByte(msg::kModifyOrder);
+  packet.AddInt32(ticket);
+  packet.AddDouble(price);
+  packet.AddDouble(stopLoss);
+  packet.AddDouble(takeProfit);
+  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  int result = channel.ReceiveResult();
+  if (result != kResultOk) {
+    core::Log(core::Error, "'%d': modify failed [%s]", account, ResultText(result));
+    return result;
+  }
+  core::Log(core::Info, "'%d': order #%d was modified", account, ticket);
+  return kResultOk;
+}
+
+int CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote) {
+  if (!requote) return kResultError;
+  int32_t account = channel.Account();
+  core::Log(core::Info, "'%d': close order #%d at price %.4lf", account, ticket, price);
+  PacketBuffer packet(17);
+  packet.AddByte(msg::kCloseOrder);
+  packet.AddInt32(ticket);
+  packet.AddDouble(price);
+  packet.AddInt32(volume);
+  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  int result = ReadOrderResult(channel, *requote);
+  if (result == kResultRequote) return result;
+  if (result != kResultOk) {
+    core::Log(core::Error, "'%d': close failed [%s]", account, ResultText(result));
+    return result;
+  }
+  core::Log(core::Info, "'%d': order #%d closed", account, ticket);
+  return kResultOk;
+}
+
+int CloseBy(Channel& channel, int32_t ticket, int32_t opposite) {
+  int32_t account = channel.Account();
+  core::Log(core::Info, "'%d': close order #%d by #%d", account, ticket, opposite);
+  PacketBuffer packet(9);
+  packet.AddByte(msg::kCloseBy);
+  packet.AddInt32(ticket);
+  packet.AddInt32(opposite);
+  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  int result = channel.ReceiveResult();
+  if (result != kResultOk) {
+    core::Log(core::Error, "'%d': close failed [%s]", account, ResultText(result));
+    return result;
+  }
+  core::Log(core::Info, "'%d': order #%d closed by #%d", account, ticket, opposite);
+  return kResultOk;
+}
+
+}  // namespace fw::link
