@@ -34,6 +34,7 @@ Market::Market(std::vector<SymbolSpec> specs, uint64_t seed, int64_t now, int hi
     : specs_(std::move(specs)), series_(specs_.size()), quotes_(specs_.size()), live_(seed * 31 + 7) {
   for (size_t i = 0; i < specs_.size(); ++i) {
     auto record = MakeSymbolRecord(specs_[i], int32_t(i + 1));
+    records_.push_back(record);
     table_.insert(table_.end(), record.bytes().begin(), record.bytes().end());
   }
   core::Md5 md5;

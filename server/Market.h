@@ -37,6 +37,7 @@ class Market {
   const SymbolSpec& Spec(size_t i) const { return specs_[i]; }
   // The symbol table as sent (count x 672 bytes) and its MD5.
   const std::vector<uint8_t>& TableBytes() const { return table_; }
+  const std::vector<core::SymbolRecord>& Records() const { return records_; }
   const core::Md5::Digest& TableDigest() const { return digest_; }
   // The server's number for a symbol is its position + 1.
   std::optional<size_t> FindByIndex(int32_t symbolIndex) const;
@@ -66,6 +67,7 @@ class Market {
   std::vector<SymbolSpec> specs_;
   std::vector<Series> series_;
   std::vector<Quote> quotes_;
+  std::vector<core::SymbolRecord> records_;
   std::vector<uint8_t> table_;
   core::Md5::Digest digest_{};
   int64_t minutesFrom_ = 0;

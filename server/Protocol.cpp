@@ -8,15 +8,13 @@
 #include "core/Le.h"
 #include "core/Records.h"
 #include "core/Scramble.h"
-#include "link/CompressedBlock.h"
 #include "link/MessageBytes.h"
-#include "link/PacketBuffer.h"
-#include "link/WireBar.h"
+#include "link/ServerReplies.h"
 
 namespace fw::server {
 namespace {
 
-std::vector<uint8_t> Bytes(const link::PacketBuffer& p) { return p.Bytes(); }
+std::vector<uint8_t> Bytes(const std::optional<link::PacketBuffer>& p) { return p ? p->Bytes() : std::vector<uint8_t>(); }
 
 bool InSubscription(const std::vector<size_t>& subscription, size_t symbol) {
   return std::find(subscription.begin(), subscription.end(), symbol) != subscription.end();
@@ -80,141 +78,64 @@ RequestNeed RequestSize(uint8_t message, bool symbolsDone, const uint8_t* body, 
   return need;
 }
 
-std::vector<uint8_t> SymbolsReply(const Market& market, const uint8_t* digest) {
-  link::PacketBuffer p(64);
-  if (std::memcmp(digest, market.TableDigest().data(), 16) == 0) {
-    p.AddByte(1);
-    return Bytes(p);
-  }
-  p.AddByte(0);
-  link::AddBlock(p, market.TableBytes().data(), market.TableBytes().size());
-  return Bytes(p);
+std::vector<uint8_t> SymbolsReply(const Market& market, const std::array<uint8_t, 16>& digest) {
+  if (digest == market.TableDigest()) return Bytes(link::BuildSymbolsReply(1, {}));
+  return Bytes(link::BuildSymbolsReply(0, market.Records()));
 }
 
-std::vector<size_t> ParseSubscription(const Market& market, const uint8_t* body) {
-  int16_t count = core::GetI16(body);
-  std::vector<size_t> out;
-  for (int i = 0; i < count; ++i) {
-    auto symbol = market.FindByIndex(core::GetI16(body + 2 + 2 * i));
-    if (symbol && !InSubscription(out, *symbol)) out.push_back(*symbol);
-  }
-  return out;
+core::AccountRecord MakeAccountRecord(const Account& a) {
+  using R = core::AccountRecord;
+  R r;
+  r.SetI32(R::kLogin, a.number);
+  r.SetI32(R::kDemo, a.demo ? 1 : 0);
+  r.SetText(R::kName, 64, a.name);
+  r.SetText(R::kSecond, 64, a.group);
+  r.SetF64(R::kBalance, a.balance);
+  r.SetF64(R::kCredit, a.credit);
+  r.SetF64(R::kFreeMargin, a.balance + a.credit);
+  r.SetI32(R::kFreeMarginMode, 1);  // free margin counts the floating result
+  r.SetI32(R::kMarginCallLevel, 50);
+  r.SetMarginCallMode(0);  // the level is a margin-level percentage
+  r.SetI32(R::kWord197, a.leverage);
+  return r;
 }
 
 std::vector<uint8_t> AccountReply(const Account& a) {
-  link::PacketBuffer p(256);
-  p.AddByte(0);
-  p.AddByte(a.demo ? 'd' : 'r');
-  p.AddInt32(a.leverage);
-  p.AddDouble(a.balance);
-  p.AddInt32(1);   // free margin counts the floating result
-  p.AddInt32(50);  // margin call at 50 %
-  p.AddByte(0);    // ... as a margin-level percentage
-  p.AddInt32(0);
-  p.AddText(a.name.c_str(), 64);
-  p.AddText(a.group.c_str(), 64);
-  return Bytes(p);
+  return link::BuildAccountReply(0, MakeAccountRecord(a)).Bytes();
 }
 
 std::vector<uint8_t> AccountPush(const Account& a) {
-  link::PacketBuffer p(64);
-  p.AddByte(link::msg::kPushAccount);
-  p.AddDouble(a.balance);
-  p.AddDouble(a.credit);
-  p.AddDouble(0);
-  p.AddInt16(0);
-  return Bytes(p);
+  return Bytes(link::BuildAccountPush(a.balance, a.credit, 0, {}));
 }
 
 std::vector<uint8_t> QuotesPush(const Market& market, const std::vector<size_t>& subscription) {
-  link::PacketBuffer p(int(3 + 22 * subscription.size()));
-  size_t count = std::min<size_t>(subscription.size(), 4096);
-  p.AddByte(link::msg::kPushQuotes);
-  p.AddInt16(int16_t(count));
-  for (size_t k = 0; k < count; ++k) {
-    size_t i = subscription[k];
+  std::vector<core::QuoteRecord> quotes;
+  for (size_t i : subscription) {
+    if (quotes.size() == 4096) break;
     const auto& q = market.Current(i);
-    uint8_t rec[core::QuoteRecord::kSize];
-    core::WriteQuoteRecord(rec, {int16_t(i + 1), q.time, float(q.bid), float(q.ask), float(q.high), float(q.low)});
-    p.Add(rec, sizeof rec);
+    quotes.push_back({int16_t(i + 1), q.time, float(q.bid), float(q.ask), float(q.high), float(q.low)});
   }
-  return Bytes(p);
+  return Bytes(link::BuildQuotePush(quotes));
 }
 
-std::vector<uint8_t> TicksPush(const Market& market, const std::vector<MarketTick>& ticks,
-                               const std::vector<size_t>& subscription) {
+std::vector<uint8_t> TicksPush(const std::vector<MarketTick>& ticks, const std::vector<size_t>& subscription) {
   std::vector<core::TickRecord> records;
-  for (const auto& t : ticks) {
-    if (!InSubscription(subscription, t.symbol)) continue;
-    records.push_back({int16_t(t.symbol + 1), t.quote.time, float(t.quote.bid), float(t.quote.ask)});
-  }
-  (void)market;
-  link::PacketBuffer p(int(2 + 14 * records.size()));
+  for (const auto& t : ticks)
+    if (InSubscription(subscription, t.symbol))
+      records.push_back({int16_t(t.symbol + 1), t.quote.time, float(t.quote.bid), float(t.quote.ask)});
+  std::vector<uint8_t> out;
   for (size_t start = 0; start < records.size(); start += 255) {
     size_t n = std::min<size_t>(255, records.size() - start);
-    p.AddByte(link::msg::kPushTicks);
-    p.AddByte(uint8_t(n));
-    for (size_t k = 0; k < n; ++k) {
-      uint8_t rec[core::TickRecord::kSize];
-      core::WriteTickRecord(rec, records[start + k]);
-      p.Add(rec, sizeof rec);
-    }
+    auto packet = Bytes(link::BuildTickPush(std::span(records).subspan(start, n)));
+    out.insert(out.end(), packet.begin(), packet.end());
   }
-  return Bytes(p);
+  return out;
 }
 
-std::vector<uint8_t> HistoryReply(const Market& market, const uint8_t* body) {
-  std::string symbol = core::GetText(body, 8);
-  int32_t period = core::GetI32(body + 8);
-  int32_t from = core::GetI32(body + 12);
+std::vector<uint8_t> HistoryReply(const Market& market, const std::string& symbol, int32_t period, int32_t from) {
   std::vector<core::Bar> bars;
   if (auto i = market.FindByName(symbol); i && period > 0) bars = market.History(*i, period, from, kMaxHistoryBars);
-  link::PacketBuffer p(int(8 + bars.size() * 8));
-  p.AddInt32(int32_t(bars.size()));
-  if (!bars.empty()) {
-    std::vector<uint8_t> data(bars.size() * link::wirebar_layout::kSize);
-    for (size_t k = 0; k < bars.size(); ++k)
-      link::WriteWireBar(&data[k * link::wirebar_layout::kSize], link::ToWireBar(bars[k]));
-    link::AddBlock(p, data.data(), data.size());
-  }
-  return Bytes(p);
-}
-
-std::vector<uint8_t> EmptyCountReply() {
-  link::PacketBuffer p(4);
-  p.AddInt32(0);
-  return Bytes(p);
-}
-
-bool Registration::Valid() const {
-  return !name.empty() && build == core::kClientBuild && leverage >= 1 && leverage <= 500 &&
-         std::isfinite(deposit) && deposit >= 100 && deposit <= 10000000;
-}
-
-Registration ParseRegistration(const uint8_t* r) {
-  Registration g;
-  g.name = core::GetText(r + 36, 64);
-  g.group = core::GetText(r + 100, 16);
-  g.country = core::GetText(r + 116, 32);
-  g.city = core::GetText(r + 148, 32);
-  g.state = core::GetText(r + 180, 32);
-  g.zip = core::GetText(r + 212, 16);
-  g.address = core::GetText(r + 228, 32);
-  g.phone = core::GetText(r + 260, 32);
-  g.email = core::GetText(r + 292, 32);
-  g.company = core::GetText(r + 324, 64);
-  g.build = core::GetI32(r + 388);
-  g.leverage = core::GetI32(r + 396);
-  g.deposit = core::GetF64(r + 400);
-  return g;
-}
-
-std::vector<uint8_t> RegistrationAnswer(int32_t number, const std::string& password) {
-  std::vector<uint8_t> out(16, 0);
-  std::snprintf(reinterpret_cast<char*>(out.data()), out.size(), "%d %s", number, password.c_str());
-  out[15] = 0;
-  core::ScrambleBlock(out.data(), long(out.size()));
-  return out;
+  return Bytes(link::BuildHistoryReply(bars));
 }
 
 }  // namespace fw::server

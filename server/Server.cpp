@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -21,8 +22,13 @@
 #include "core/Le.h"
 #include "core/Md5.h"
 #include "core/Scramble.h"
+#include "core/ServerSettings.h"
 #include "link/LoginPacket.h"
+#include "link/MemoryChannel.h"
 #include "link/MessageBytes.h"
+#include "link/Registration.h"
+#include "link/ServerReplies.h"
+#include "link/ServerRequests.h"
 
 namespace fw::server {
 namespace {
@@ -97,6 +103,12 @@ bool Server::Start(std::string* error) {
     symbols = ReadSymbolsFile(options_.config, error);
     if (symbols.empty()) return false;
   }
+  if (options_.alwaysOpen) {
+    for (auto& spec : symbols) {
+      std::fill(std::begin(spec.sessionStart), std::end(spec.sessionStart), 0);
+      std::fill(std::begin(spec.sessionEnd), std::end(spec.sessionEnd), 1440);
+    }
+  }
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
 
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -163,7 +175,6 @@ void Server::Run() {
       nextSweep = NowSeconds() + 1;
       Sweep(NowSeconds());
     }
-    for (int fd : dropped_) connections_.erase(fd);
     dropped_.clear();
   }
 }
@@ -203,8 +214,12 @@ void Server::Drop(Connection& c, const char* why) {
     if (it != liveSessions_.end() && it->second == c.fd) liveSessions_.erase(it);
   }
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+  auto it = connections_.find(c.fd);
+  if (it != connections_.end()) {
+    dropped_.push_back(std::move(it->second));
+    connections_.erase(it);
+  }
   close(c.fd);
-  dropped_.push_back(c.fd);
   c.fd = -1;
 }
 
@@ -286,6 +301,7 @@ void Server::HandleLogin(Connection& c) {
   c.phase = Phase::Session;
   uint8_t extra = 0;
   SendPlain(c, &extra, 1);
+  Flush(c);
   if (!rest.empty()) {
     c.cipher.ReceiveStep(rest.data(), rest.size());
     c.plain.insert(c.plain.end(), rest.begin(), rest.end());
@@ -293,38 +309,37 @@ void Server::HandleLogin(Connection& c) {
 }
 
 void Server::HandleRegister(Connection& c) {
-  std::vector<uint8_t> record(c.raw.begin() + 1, c.raw.begin() + 1 + std::ptrdiff_t(kRegistrationSize));
+  link::MemoryChannel channel(c.raw.data() + 1, kRegistrationSize);
   c.raw.clear();
-  core::UnscrambleBlock(record.data(), long(record.size()));
-  auto request = ParseRegistration(record.data());
+  auto record = link::ReadRegistration(channel);
 
-  uint8_t result = 0;
+  int result = 0;
   std::string password = RandomPassword();
   int32_t number = 0;
-  if (!request.Valid()) {
+  if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
+      record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
+      record->Deposit() > 10000000) {
     result = 3;
   } else {
     Account a;
-    a.name = request.name;
+    a.name = record->Name();
     a.key = core::Md5::Of(password);
-    a.leverage = request.leverage;
-    a.balance = request.deposit;
-    a.country = request.country;
-    a.city = request.city;
-    a.state = request.state;
-    a.zip = request.zip;
-    a.address = request.address;
-    a.phone = request.phone;
-    a.email = request.email;
+    a.leverage = record->Leverage();
+    a.balance = record->Deposit();
+    a.country = record->Country();
+    a.city = record->City();
+    a.state = record->State();
+    a.zip = record->Zip();
+    a.address = record->Address();
+    a.phone = record->Phone();
+    a.email = record->Email();
     number = db_->Create(a);
     if (number <= 0) result = 2;
   }
   Log("register from %s: %d (account %d)", c.peer.c_str(), result, number);
-  SendRaw(c, &result, 1);
-  if (result == 0) {
-    auto answer = RegistrationAnswer(number, password);
-    SendRaw(c, answer.data(), answer.size());
-  }
+  auto answer = link::BuildRegistrationAnswer(result, number, password);
+  if (!answer) answer = link::BuildRegistrationAnswer(2, 0, "");
+  SendRaw(c, answer->data(), answer->size());
   c.closeAfterFlush = true;
   Flush(c);
 }
@@ -342,74 +357,67 @@ bool Server::HandleRequest(Connection& c) {
     return false;
   }
   if (!need.complete) return false;
-  const uint8_t* body = p + 1;
+  link::MemoryChannel channel(p, 1 + need.size);
+  channel.SetLogin(c.account, "");
   c.plainPos += 1 + need.size;
+  auto request = link::ReadClientRequest(channel, !c.symbolsDone);
+  if (!request) {
+    Drop(c, "malformed request");
+    return false;
+  }
 
-  switch (message) {
-    case link::msg::kSymbols:
-      if (!c.symbolsDone) {
-        c.symbolsDone = true;
-        if (c.account != 0) {
-          auto old = liveSessions_.find(c.account);
-          if (old != liveSessions_.end() && old->second != c.fd) {
-            auto other = connections_.find(old->second);
-            if (other != connections_.end()) {
-              other->second->live = false;
-              Drop(*other->second, "replaced by a newer session");
-            }
-          }
-          liveSessions_[c.account] = c.fd;
-          c.live = true;
+  if (auto* symbols = std::get_if<link::SymbolsRequest>(&*request)) {
+    c.symbolsDone = true;
+    if (c.account != 0) {
+      auto old = liveSessions_.find(c.account);
+      if (old != liveSessions_.end() && old->second != c.fd) {
+        auto other = connections_.find(old->second);
+        if (other != connections_.end()) {
+          other->second->live = false;
+          Drop(*other->second, "replaced by a newer session");
         }
-        SendPlain(c, SymbolsReply(*market_, body));
-      } else {
-        c.subscription = ParseSubscription(*market_, body);
-        if (c.accountSent) PushQuotes(c);
       }
-      break;
-    case link::msg::kAccount: {
-      auto account = db_->Find(c.account);
-      if (!account) {
-        uint8_t refuse = 6;
-        SendPlain(c, &refuse, 1);
-        break;
-      }
+      liveSessions_[c.account] = c.fd;
+      c.live = true;
+    }
+    SendPlain(c, SymbolsReply(*market_, symbols->digest));
+  } else if (auto* subscription = std::get_if<link::SubscriptionRequest>(&*request)) {
+    c.subscription.clear();
+    for (int16_t index : subscription->symbolIndexes) {
+      auto symbol = market_->FindByIndex(index);
+      if (symbol && std::find(c.subscription.begin(), c.subscription.end(), *symbol) == c.subscription.end())
+        c.subscription.push_back(*symbol);
+    }
+    if (c.accountSent) PushQuotes(c);
+  } else if (std::holds_alternative<link::AccountRequest>(*request)) {
+    auto account = db_->Find(c.account);
+    if (!account) {
+      SendPlain(c, link::BuildResultReply(6).Bytes());
+    } else {
       SendPlain(c, AccountReply(*account));
       if (c.live) {
         c.accountSent = true;
         PushAccount(c);
         if (!c.subscription.empty()) PushQuotes(c);
       }
-      break;
     }
-    case link::msg::kPing:
-      break;
-    case link::msg::kHistory:
-      SendPlain(c, HistoryReply(*market_, body));
-      break;
-    case link::msg::kClosedTrades:
-      SendPlain(c, EmptyCountReply());
-      break;
-    case link::msg::kNewsBody: {
-      uint8_t none = 1;
-      SendPlain(c, &none, 1);
-      break;
-    }
-    case link::msg::kChangePassword: {
-      std::string password = core::GetText(body, 16);
-      uint8_t result = 0;
-      if (password.empty() || password.size() > 15) result = 3;
-      else if (!db_->SetKey(c.account, core::Md5::Of(password))) result = 2;
-      Log("password change %d: %d", c.account, result);
-      SendPlain(c, &result, 1);
-      break;
-    }
-    default: {
-      // Trading is not open on this server yet.
-      uint8_t disabled = 10;
-      SendPlain(c, &disabled, 1);
-      break;
-    }
+  } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
+    SendPlain(c, HistoryReply(*market_, history->symbol, history->period, history->from));
+  } else if (std::holds_alternative<link::ClosedTradesRequest>(*request)) {
+    SendPlain(c, link::BuildClosedTradesReply({})->Bytes());
+  } else if (std::holds_alternative<link::NewsBodyRequest>(*request)) {
+    SendPlain(c, link::BuildResultReply(1).Bytes());
+  } else if (auto* change = std::get_if<link::ChangePasswordRequest>(&*request)) {
+    int result = 0;
+    if (change->newPassword.empty() || change->newPassword.size() > 15) result = 3;
+    else if (!db_->SetKey(c.account, core::Md5::Of(change->newPassword))) result = 2;
+    Log("password change %d: %d", c.account, result);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (std::holds_alternative<link::PingRequest>(*request)) {
+    // Nothing goes back for a ping.
+  } else {
+    // Trading is not open on this server yet.
+    SendPlain(c, link::BuildResultReply(10).Bytes());
   }
   Flush(c);
   return c.fd >= 0;
@@ -440,7 +448,7 @@ void Server::PushTicks(int64_t now) {
     if (it == connections_.end()) continue;
     auto& c = *it->second;
     if (c.fd < 0 || !c.accountSent || c.subscription.empty()) continue;
-    auto packet = TicksPush(*market_, ticks, c.subscription);
+    auto packet = TicksPush(ticks, c.subscription);
     if (packet.empty()) continue;
     SendPlain(c, packet);
     Flush(c);
@@ -448,11 +456,12 @@ void Server::PushTicks(int64_t now) {
 }
 
 void Server::Sweep(int64_t now) {
+  std::vector<Connection*> stale;
   for (auto& [fd, c] : connections_) {
-    if (c->fd < 0) continue;
-    if (c->phase != Phase::Session && now - c->opened > options_.loginSeconds) Drop(*c, "no login");
-    else if (now - c->lastActivity > options_.idleSeconds) Drop(*c, "idle");
+    bool loginLate = c->phase != Phase::Session && now - c->opened > options_.loginSeconds;
+    if (loginLate || now - c->lastActivity > options_.idleSeconds) stale.push_back(c.get());
   }
+  for (Connection* c : stale) Drop(*c, c->phase != Phase::Session ? "no login" : "idle");
 }
 
 void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {
@@ -489,7 +498,7 @@ void Server::Flush(Connection& c) {
   bool want = c.outPos < c.out.size();
   if (want != c.writeWatched) {
     epoll_event ev{};
-    ev.events = EPOLLIN | (want ? EPOLLOUT : 0);
+    ev.events = want ? uint32_t(EPOLLIN | EPOLLOUT) : uint32_t(EPOLLIN);
     ev.data.fd = c.fd;
     epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
     c.writeWatched = want;

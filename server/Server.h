@@ -25,6 +25,7 @@ struct ServerOptions {
   uint64_t seed = 1;
   int tickRate = 20;  // price changes per second across the market
   std::string config;  // symbols file; empty for the built-in table
+  bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
   int loginSeconds = 30;  // a connection must have logged in or registered by then
@@ -81,7 +82,8 @@ class Server {
   std::unique_ptr<Market> market_;
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::unordered_map<int32_t, int> liveSessions_;  // account -> fd of its live session
-  std::vector<int> dropped_;
+  // Dropped connections live on until the end of the loop turn: callers may still hold them.
+  std::vector<std::unique_ptr<Connection>> dropped_;
 };
 
 }  // namespace fw::server

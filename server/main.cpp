@@ -22,6 +22,7 @@ void OnSignal(int) {
 int Usage() {
   std::fprintf(stderr,
                "usage: fernwright-server [--listen HOST:PORT] [--data DIR] [--seed N] [--tick-rate N] [--config FILE]\n"
+               "                        [--history-days N] [--always-open]\n"
                "       fernwright-server add-account NUMBER PASSWORD [--balance X] [--name TEXT] [--data DIR]\n");
   return 2;
 }
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
   fw::server::ServerOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--always-open") {
+      options.alwaysOpen = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return Usage();
     const char* value = args[++i].c_str();
     long long n;
