@@ -34,7 +34,6 @@ namespace fw::server {
 namespace {
 
 constexpr size_t kMaxQueued = 16 << 20;  // a client this far behind is dropped
-constexpr int kTickIntervalMs = 250;
 
 int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
 int64_t NowMs() {
@@ -148,7 +147,7 @@ void Server::Stop() {
 
 void Server::Run() {
   std::vector<epoll_event> events(256);
-  int64_t nextTick = NowMs() + kTickIntervalMs;
+  int64_t nextTick = NowMs() + options_.tickIntervalMs;
   int64_t nextSweep = NowSeconds() + 1;
   for (;;) {
     int timeout = int(std::max<int64_t>(0, nextTick - NowMs()));
@@ -168,7 +167,7 @@ void Server::Run() {
       if (c.fd >= 0 && (events[size_t(i)].events & EPOLLOUT)) OnWritable(c);
     }
     if (NowMs() >= nextTick) {
-      nextTick = NowMs() + kTickIntervalMs;
+      nextTick = NowMs() + options_.tickIntervalMs;
       PushTicks(NowSeconds());
     }
     if (NowSeconds() >= nextSweep) {
@@ -437,7 +436,7 @@ void Server::PushAccount(Connection& c) {
 }
 
 void Server::PushTicks(int64_t now) {
-  int count = std::max(1, options_.tickRate * kTickIntervalMs / 1000);
+  int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
   auto ticks = market_->Step(now, count);
   if (ticks.empty()) return;
   // Collected first: a failed send drops the session, which changes liveSessions_.

@@ -24,6 +24,7 @@ struct ServerOptions {
   std::filesystem::path data = ".";
   uint64_t seed = 1;
   int tickRate = 20;  // price changes per second across the market
+  int tickIntervalMs = 250;  // how often ticks are pushed, in batches
   std::string config;  // symbols file; empty for the built-in table
   bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
