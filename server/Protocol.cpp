@@ -104,10 +104,6 @@ std::vector<uint8_t> AccountReply(const Account& a) {
   return link::BuildAccountReply(0, MakeAccountRecord(a)).Bytes();
 }
 
-std::vector<uint8_t> AccountPush(const Account& a) {
-  return Bytes(link::BuildAccountPush(a.balance, a.credit, 0, {}));
-}
-
 std::vector<uint8_t> QuotesPush(const Market& market, const std::vector<size_t>& subscription) {
   std::vector<core::QuoteRecord> quotes;
   for (size_t i : subscription) {

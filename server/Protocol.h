@@ -31,8 +31,6 @@ core::AccountRecord MakeAccountRecord(const Account& account);
 // The plaintext of the replies and pushes.
 std::vector<uint8_t> SymbolsReply(const Market& market, const std::array<uint8_t, 16>& digest);
 std::vector<uint8_t> AccountReply(const Account& account);
-// 13: balance, credit, margin and the open trades (none yet: count 0 and no block).
-std::vector<uint8_t> AccountPush(const Account& account);
 std::vector<uint8_t> QuotesPush(const Market& market, const std::vector<size_t>& subscription);
 // 12 pushes for the ticks of subscribed symbols, at most 255 records each; empty when none.
 std::vector<uint8_t> TicksPush(const std::vector<MarketTick>& ticks, const std::vector<size_t>& subscription);

@@ -97,7 +97,7 @@ bool Server::Start(std::string* error) {
   db_ = AccountDb::Open(options_.data, error);
   if (!db_) return false;
 
-  std::vector<SymbolSpec> symbols = BuiltinSymbols();
+  std::vector<SymbolSpec> symbols = options_.symbols.empty() ? BuiltinSymbols() : options_.symbols;
   if (!options_.config.empty()) {
     symbols = ReadSymbolsFile(options_.config, error);
     if (symbols.empty()) return false;
@@ -109,6 +109,8 @@ bool Server::Start(std::string* error) {
     }
   }
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  nextNews_ = NowSeconds() + options_.newsSeconds;
 
   listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   int one = 1;
@@ -173,6 +175,7 @@ void Server::Run() {
     if (NowSeconds() >= nextSweep) {
       nextSweep = NowSeconds() + 1;
       Sweep(NowSeconds());
+      PushMailAndNews(NowSeconds());
     }
     dropped_.clear();
   }
@@ -324,7 +327,7 @@ void Server::HandleRegister(Connection& c) {
     a.name = record->Name();
     a.key = core::Md5::Of(password);
     a.leverage = record->Leverage();
-    a.balance = record->Deposit();
+    a.balance = 0;
     a.country = record->Country();
     a.city = record->City();
     a.state = record->State();
@@ -332,7 +335,7 @@ void Server::HandleRegister(Connection& c) {
     a.address = record->Address();
     a.phone = record->Phone();
     a.email = record->Email();
-    number = db_->Create(a);
+    number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
     if (number <= 0) result = 2;
   }
   Log("register from %s: %d (account %d)", c.peer.c_str(), result, number);
@@ -398,14 +401,21 @@ bool Server::HandleRequest(Connection& c) {
         c.accountSent = true;
         PushAccount(c);
         if (!c.subscription.empty()) PushQuotes(c);
+        for (const auto& m : engine_->PendingMail(c.account)) {
+          if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
+          engine_->MailDelivered(m.id);
+        }
       }
     }
   } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
     SendPlain(c, HistoryReply(*market_, history->symbol, history->period, history->from));
-  } else if (std::holds_alternative<link::ClosedTradesRequest>(*request)) {
-    SendPlain(c, link::BuildClosedTradesReply({})->Bytes());
-  } else if (std::holds_alternative<link::NewsBodyRequest>(*request)) {
-    SendPlain(c, link::BuildResultReply(1).Bytes());
+  } else if (auto* closed = std::get_if<link::ClosedTradesRequest>(&*request)) {
+    auto trades = engine_->ClosedTrades(c.account, closed->periodIndex, NowSeconds());
+    SendPlain(c, link::BuildClosedTradesReply(trades)->Bytes());
+  } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {
+    auto text = engine_->NewsText(news->newsId);
+    auto reply = text ? link::BuildNewsBodyReply(0, *text) : std::nullopt;
+    SendPlain(c, reply ? reply->Bytes() : link::BuildResultReply(1).Bytes());
   } else if (auto* change = std::get_if<link::ChangePasswordRequest>(&*request)) {
     int result = 0;
     if (change->newPassword.empty() || change->newPassword.size() > 15) result = 3;
@@ -415,11 +425,94 @@ bool Server::HandleRequest(Connection& c) {
   } else if (std::holds_alternative<link::PingRequest>(*request)) {
     // Nothing goes back for a ping.
   } else {
-    // Trading is not open on this server yet.
-    SendPlain(c, link::BuildResultReply(10).Bytes());
+    HandleTrade(c, *request);
   }
   Flush(c);
   return c.fd >= 0;
+}
+
+void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
+  int64_t now = NowSeconds();
+  int result = 0;
+  if (auto* r = std::get_if<link::PricesRequest>(&request)) {
+    auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
+    SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
+    Log("prices %d %s: %d", c.account, r->symbol.c_str(), answer.code);
+    return;
+  }
+  if (auto* r = std::get_if<link::OpenOrderRequest>(&request)) {
+    auto answer = engine_->OpenOrder(c.account, r->order, r->checksumValid, now);
+    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    result = answer.code;
+  } else if (auto* r = std::get_if<link::CloseOrderRequest>(&request)) {
+    auto answer = engine_->CloseOrder(c.account, r->ticket, r->price, r->volume, now);
+    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    result = answer.code;
+  } else if (auto* r = std::get_if<link::DeleteOrderRequest>(&request)) {
+    result = engine_->DeleteOrder(c.account, r->ticket, now);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (auto* r = std::get_if<link::ModifyOrderRequest>(&request)) {
+    result = engine_->ModifyOrder(c.account, r->ticket, r->price, r->stopLoss, r->takeProfit);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (auto* r = std::get_if<link::CloseByRequest>(&request)) {
+    result = engine_->CloseBy(c.account, r->ticket, r->opposite, now);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else {
+    SendPlain(c, link::BuildResultReply(3).Bytes());
+    return;
+  }
+  Log("trade %d: %d", c.account, result);
+  if (result == 0) PushAccountTo(c.account);
+}
+
+void Server::PushAccountTo(int32_t account) {
+  auto live = liveSessions_.find(account);
+  if (live == liveSessions_.end()) return;
+  auto it = connections_.find(live->second);
+  if (it != connections_.end() && it->second->accountSent) PushAccount(*it->second);
+}
+
+int32_t Server::OpenAccount(AccountDb& db, Account account, double deposit, int64_t now) {
+  TradeEngine::EnsureSchema(db);
+  account.balance = 0;
+  int32_t number = account.number > 0 ? (db.Put(account) ? account.number : 0) : db.Create(account);
+  if (number <= 0) return 0;
+  if (deposit != 0) TradeEngine::AddBalanceOperation(db, number, 6, deposit, "Deposit", now);
+  TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
+                       "Your demo account is open. Prices, charts and orders work as on a real account, "
+                       "with virtual money.\r\n\r\nGood trading!",
+                       now);
+  return number;
+}
+
+void Server::PushMailAndNews(int64_t now) {
+  if (options_.newsSeconds > 0 && now >= nextNews_) {
+    nextNews_ = now + options_.newsSeconds;
+    size_t i = size_t(now / options_.newsSeconds) % market_->Count();
+    const auto& q = market_->Current(i);
+    char subject[128], body[256];
+    std::snprintf(subject, sizeof subject, "%s trades at %.*f", market_->Spec(i).name.c_str(), market_->Spec(i).digits,
+                  q.bid);
+    std::snprintf(body, sizeof body, "%s: bid %.*f, ask %.*f, day range %.*f - %.*f.", market_->Spec(i).name.c_str(),
+                  market_->Spec(i).digits, q.bid, market_->Spec(i).digits, q.ask, market_->Spec(i).digits, q.low,
+                  market_->Spec(i).digits, q.high);
+    TradeEngine::AddNews(*db_, subject, body, now);
+  }
+  auto news = engine_->TakeNewNews();
+  std::vector<int> fds;
+  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
+  for (int fd : fds) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end() || !it->second->accountSent) continue;
+    auto& c = *it->second;
+    for (const auto& n : news)
+      if (auto push = link::BuildNewsPush(n.id, n.timeText, n.subject)) SendPlain(c, push->Bytes());
+    for (const auto& m : engine_->PendingMail(c.account)) {
+      if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
+      engine_->MailDelivered(m.id);
+    }
+    Flush(c);
+  }
 }
 
 void Server::PushQuotes(Connection& c) {
@@ -429,9 +522,10 @@ void Server::PushQuotes(Connection& c) {
 }
 
 void Server::PushAccount(Connection& c) {
-  auto account = db_->Find(c.account);
-  if (!account) return;
-  SendPlain(c, AccountPush(*account));
+  auto state = engine_->State(c.account);
+  if (state.trades.size() > 4096) state.trades.resize(4096);
+  if (auto push = link::BuildAccountPush(state.balance, state.credit, state.margin, state.trades))
+    SendPlain(c, push->Bytes());
   Flush(c);
 }
 
@@ -439,6 +533,9 @@ void Server::PushTicks(int64_t now) {
   int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
   auto ticks = market_->Step(now, count);
   if (ticks.empty()) return;
+  std::vector<size_t> moved;
+  for (const auto& t : ticks) moved.push_back(t.symbol);
+  for (int32_t account : engine_->OnPrices(moved, now)) PushAccountTo(account);
   // Collected first: a failed send drops the session, which changes liveSessions_.
   std::vector<int> fds;
   for (const auto& entry : liveSessions_) fds.push_back(entry.second);

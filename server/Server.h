@@ -14,6 +14,8 @@
 #include "AccountDb.h"
 #include "Market.h"
 #include "SymbolCatalog.h"
+#include "TradeEngine.h"
+#include "link/ServerRequests.h"
 #include "link/SessionCipher.h"
 
 namespace fw::server {
@@ -26,11 +28,13 @@ struct ServerOptions {
   int tickRate = 20;  // price changes per second across the market
   int tickIntervalMs = 250;  // how often ticks are pushed, in batches
   std::string config;  // symbols file; empty for the built-in table
+  std::vector<SymbolSpec> symbols;  // replaces the table when not empty (tests)
   bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
   int loginSeconds = 30;  // a connection must have logged in or registered by then
   size_t maxConnections = 4096;
+  int newsSeconds = 900;  // a market headline this often; 0 for none
   bool log = true;  // one line per connection, login and registration on stderr
 };
 
@@ -50,6 +54,10 @@ class Server {
 
   AccountDb& Accounts() { return *db_; }
   Market& GetMarket() { return *market_; }
+  TradeEngine& Engine() { return *engine_; }
+
+  // A new account: its first deposit as a balance operation and a welcome mail.
+  static int32_t OpenAccount(AccountDb& db, Account account, double deposit, int64_t now);
 
  private:
   struct Connection;
@@ -69,6 +77,9 @@ class Server {
   void Flush(Connection& c);
   void Drop(Connection& c, const char* why);
   void PushTicks(int64_t now);
+  void PushMailAndNews(int64_t now);
+  void PushAccountTo(int32_t account);
+  void HandleTrade(Connection& c, const link::ClientRequest& request);
   void PushQuotes(Connection& c);
   void PushAccount(Connection& c);
   void Sweep(int64_t now);
@@ -81,6 +92,8 @@ class Server {
   int port_ = 0;
   std::unique_ptr<AccountDb> db_;
   std::unique_ptr<Market> market_;
+  std::unique_ptr<TradeEngine> engine_;
+  int64_t nextNews_ = 0;
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::unordered_map<int32_t, int> liveSessions_;  // account -> fd of its live session
   // Dropped connections live on until the end of the loop turn: callers may still hold them.

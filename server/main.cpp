@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "AccountDb.h"
 #include "Server.h"
+#include "TradeEngine.h"
 #include "core/Md5.h"
 
 namespace {
@@ -23,7 +25,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: fernwright-server [--listen HOST:PORT] [--data DIR] [--seed N] [--tick-rate N] [--config FILE]\n"
                "                        [--history-days N] [--always-open]\n"
-               "       fernwright-server add-account NUMBER PASSWORD [--balance X] [--name TEXT] [--data DIR]\n");
+               "       fernwright-server add-account NUMBER PASSWORD [--balance X] [--name TEXT] [--data DIR]\n"
+               "       fernwright-server send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR]\n"
+               "       fernwright-server send-news --subject TEXT --body TEXT [--data DIR]\n");
   return 2;
 }
 
@@ -66,11 +70,59 @@ int AddAccount(const std::vector<std::string>& args) {
     std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
     return 1;
   }
-  if (!db->Put(account)) {
-    std::fprintf(stderr, "fernwright-server: cannot store account %d\n", account.number);
+  double deposit = account.balance;
+  if (db->Find(account.number) || fw::server::Server::OpenAccount(*db, account, deposit, std::time(nullptr)) <= 0) {
+    std::fprintf(stderr, "fernwright-server: cannot store account %d (it may exist already)\n", account.number);
     return 1;
   }
   std::printf("account %d stored\n", account.number);
+  return 0;
+}
+
+// send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR]
+// send-news --subject TEXT --body TEXT [--data DIR]
+// Both write to the database; a running server pushes them within a second.
+int Send(const std::string& what, const std::vector<std::string>& args) {
+  std::string data = ".", subject, body, from = "Fernwright Demo";
+  long long to = 0;
+  if (args.size() % 2 != 0) return Usage();
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--to" && what == "send-mail") {
+      if (!ParseInt(args[i + 1].c_str(), 1, 0x7FFFFFFF, to)) return Usage();
+    } else if (args[i] == "--subject") {
+      subject = args[i + 1];
+    } else if (args[i] == "--body") {
+      body = args[i + 1];
+    } else if (args[i] == "--from" && what == "send-mail") {
+      from = args[i + 1];
+    } else if (args[i] == "--data") {
+      data = args[i + 1];
+    } else {
+      return Usage();
+    }
+  }
+  if (subject.empty() || (what == "send-mail" && to == 0)) return Usage();
+  std::string error;
+  auto db = fw::server::AccountDb::Open(data, &error);
+  if (!db) {
+    std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
+    return 1;
+  }
+  fw::server::TradeEngine::EnsureSchema(*db);
+  bool ok;
+  if (what == "send-mail") {
+    if (!db->Find(int32_t(to))) {
+      std::fprintf(stderr, "fernwright-server: no account %lld\n", to);
+      return 1;
+    }
+    ok = fw::server::TradeEngine::AddMail(*db, int32_t(to), from, subject, body, std::time(nullptr));
+  } else {
+    ok = fw::server::TradeEngine::AddNews(*db, subject, body, std::time(nullptr));
+  }
+  if (!ok) {
+    std::fprintf(stderr, "fernwright-server: cannot store the %s\n", what == "send-mail" ? "mail" : "news");
+    return 1;
+  }
   return 0;
 }
 
@@ -79,6 +131,8 @@ int AddAccount(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "add-account") return AddAccount({args.begin() + 1, args.end()});
+  if (!args.empty() && (args[0] == "send-mail" || args[0] == "send-news"))
+    return Send(args[0], {args.begin() + 1, args.end()});
 
   fw::server::ServerOptions options;
   for (size_t i = 0; i < args.size(); ++i) {

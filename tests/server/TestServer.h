@@ -13,8 +13,9 @@ namespace fw::server {
 
 class TestServer {
  public:
-  explicit TestServer(const std::filesystem::path& data, int tickRate = 200) {
+  explicit TestServer(const std::filesystem::path& data, int tickRate = 200, std::vector<SymbolSpec> symbols = {}) {
     ServerOptions options;
+    options.symbols = std::move(symbols);
     options.port = 0;
     options.data = data;
     options.historyDays = 30;
