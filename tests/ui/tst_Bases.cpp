@@ -1,0 +1,150 @@
+// The list and dialog bases and the application commands: ellipsis shortening, PriceBox text and
+// colours, the dialog title and its rule, the first-run check and the single About box.
+#include <QLabel>
+
+#include "UiTestSupport.h"
+#include "core/AccountsList.h"
+#include "core/InstallFolder.h"
+#include "core/ServerSettings.h"
+#include "ui/CFernwrightCEApp.h"
+#include "ui/CMainFrame.h"
+#include "ui/FullScreenDialog.h"
+#include "ui/GridListCtrl.h"
+#include "ui/PriceBox.h"
+#include "ui/UiFonts.h"
+
+using namespace fw;
+
+class BasesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { ui::RegisterTahoma(); }
+
+  void ellipsisKeepsTheLongestPrefixThatFits() {
+    const QFontMetrics m(ui::Tahoma(8.5));
+    const QString text = QStringLiteral("EURUSDXYZ");
+    const int full = m.horizontalAdvance(text);
+    QCOMPARE(ui::GridListCtrl::Ellipsize(text, full + 4, 4, m), text);  // fits exactly
+    for (int width : {full + 3, full / 2, 30}) {
+      const QString cut = ui::GridListCtrl::Ellipsize(text, width, 4, m);
+      QVERIFY(cut.endsWith(QStringLiteral("...")));
+      const QString prefix = cut.chopped(3);
+      QVERIFY(text.startsWith(prefix));
+      const int dots = m.horizontalAdvance(QStringLiteral("..."));
+      QVERIFY(prefix.isEmpty() || 4 + m.horizontalAdvance(prefix) + dots <= width);
+      // One more character would not fit.
+      QVERIFY(4 + m.horizontalAdvance(text.left(prefix.size() + 1)) + dots > width);
+    }
+    QCOMPARE(ui::GridListCtrl::Ellipsize(text, 1, 4, m), QStringLiteral("..."));
+  }
+
+  void priceBoxTextAndColour() {
+    struct Case {
+      double value;
+      int decimals;
+      bool sign, showZero;
+      int direction;
+      QString text;
+      QColor colour;
+    };
+    ui::PriceBox box;
+    const QColor normal = box.palette().color(QPalette::Text);
+    const Case cases[] = {
+        {0, 4, false, false, 2, QString(), normal},
+        {0, 2, false, true, 2, QStringLiteral("0.00"), normal},
+        {1.23456, 4, false, false, 0, QStringLiteral("1.2346"), QColor(0, 0, 255)},
+        {1.5, 2, false, false, 1, QStringLiteral("1.50"), QColor(255, 0, 0)},
+        {-12.5, 2, true, false, 0, QStringLiteral("-12.50"), QColor(255, 0, 0)},
+        {12.5, 2, true, false, 1, QStringLiteral("12.50"), QColor(0, 0, 255)},
+        {0, 2, true, true, 0, QStringLiteral("0.00"), normal},
+    };
+    for (const Case& c : cases) {
+      box.SetValue(c.value);
+      box.SetDecimals(c.decimals);
+      box.SetSignColouring(c.sign);
+      box.SetShowZero(c.showZero);
+      box.SetDirection(c.direction);
+      QCOMPARE(box.Text(), c.text);
+      QCOMPARE(box.TextColour(), c.colour);
+    }
+  }
+
+  void dialogTitleAndRule() {
+    ui::FullScreenDialog titled(QStringLiteral("Options"), ui::kDialogFullScreen, nullptr);
+    QLabel* title = titled.findChild<QLabel*>(QStringLiteral("title"));
+    QVERIFY(title);
+    QVERIFY(title->font().bold());
+    QCOMPARE(title->font().pixelSize(), titled.logicalDpiY() * 8 / 67);
+    titled.resize(240, 200);
+    titled.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&titled));
+    const QImage image = titled.grab().toImage();
+    QVERIFY(titled.RuleY() > title->geometry().top());
+    const QColor line = titled.palette().color(QPalette::WindowText);
+    for (int x : {0, 120, 239}) QCOMPARE(QColor(image.pixel(x, titled.RuleY())), line);
+
+    ui::FullScreenDialog plain(QString(), 0, nullptr);
+    QVERIFY(!plain.findChild<QLabel*>(QStringLiteral("title")));
+    plain.resize(240, 200);
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const QImage empty = plain.grab().toImage();
+    const QColor window = plain.palette().color(QPalette::Window);
+    for (int y = 0; y < 60; ++y) QCOMPARE(QColor(empty.pixel(120, y)), window);
+  }
+
+  void firstRunCheckAndAboutBox() {
+    struct Case {
+      std::string host;
+      int32_t account;
+      std::string password;
+      bool wizard;
+    };
+    const Case cases[] = {
+        {"", 5, "pw", true},  {"10.0.0.1", -1, "pw", true}, {"10.0.0.1", 5, "", true},
+        {"10.0.0.1", 0, "pw", false}, {"10.0.0.1", 5, "pw", false},
+    };
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "app");
+    core::AccountsList accounts;
+    for (const Case& c : cases) {
+      core::ServerSettings s;
+      s.SetHost(c.host);
+      s.SetAccount(c.account);
+      s.SetPassword(c.password);
+      core::SharedServerSettings::Instance().Set(s);
+      ui::CMainFrame frame(*db);
+      ui::CFernwrightCEApp app(frame, accounts);
+      std::vector<int> commands;
+      // Records instead of running the modal wizard.
+      QObject::disconnect(&frame, &ui::CMainFrame::command, &app, nullptr);
+      connect(&frame, &ui::CMainFrame::command, this, [&commands](int id) { commands.push_back(id); });
+      app.StartupCheck();
+      QCoreApplication::processEvents();
+      QCOMPARE(commands == std::vector<int>{ui::kCmdOpenDemo}, c.wizard);
+      QVERIFY(c.wizard || commands.empty());
+      // The posted check (About's OK) asks again only while the first-run flag stands.
+      commands.clear();
+      app.OnCommand(ui::kCmdFirstRunCheck);
+      QCoreApplication::processEvents();
+      QCOMPARE(commands.size(), size_t(c.wizard ? 1 : 0));
+    }
+    core::ServerSettings s;
+    core::SharedServerSettings::Instance().Set(s);
+    ui::CMainFrame frame(*db);
+    ui::CFernwrightCEApp app(frame, accounts);
+    app.OnCommand(ui::kCmdAbout);
+    QDialog* about = app.AboutBox();
+    QVERIFY(about);
+    app.OnCommand(ui::kCmdAbout);
+    QCOMPARE(app.AboutBox(), about);  // one at a time
+    QCOMPARE(frame.findChildren<QDialog*>(QStringLiteral("aboutBox")).size(), qsizetype(1));
+    QVERIFY(!about->findChildren<QLabel*>().isEmpty());
+    bool version = false;
+    for (QLabel* l : about->findChildren<QLabel*>()) version |= l->text() == QStringLiteral("version 1.53");
+    QVERIFY(version);
+  }
+};
+
+FW_UI_TEST_MAIN(BasesTest)
+#include "tst_Bases.moc"
