@@ -2,7 +2,14 @@
 // first-run wizard is open ends it at once through the ordinary shutdown, which leaves server.ini,
 // accounts.ini and securities.dat written; against a demo server it logs in and the quotes reach
 // Market Watch (securities.dat holds them after the SIGTERM).
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "UiTestSupport.h"
@@ -58,6 +65,17 @@ void Terminate(QProcess& p) {
   QCOMPARE(p.exitCode(), 0);
 }
 
+bool Listening(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
 }  // namespace
 
 class EndToEndTest : public QObject {
@@ -109,12 +127,27 @@ class EndToEndTest : public QObject {
     server.start(QStringLiteral(FW_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
                                                   QString::fromStdString(data.path().string()), "--always-open"});
     QVERIFY(server.waitForStarted(10000));
+    // The terminal's first connect must find the server listening (a failed one waits long).
+    QTRY_VERIFY_WITH_TIMEOUT(Listening(port), 30000);
     Installation inst;
     inst.WriteSettings("127.0.0.1", port, 600200, "demo12");
     QProcess p;
     inst.Start(p);
     // The session subscribes the default symbols after its login; the journal says so.
-    QTRY_VERIFY_WITH_TIMEOUT(fs::exists(inst.Profile("securities.sym")) && fs::file_size(inst.Profile("securities.sym")) > 0, 60000);
+    QElapsedTimer waited;
+    waited.start();
+    auto subscribed = [&inst] {
+      return fs::exists(inst.Profile("securities.sym")) && fs::file_size(inst.Profile("securities.sym")) > 0;
+    };
+    while (!subscribed() && waited.elapsed() < 60000) QTest::qWait(100);
+    if (!subscribed()) {
+      for (const auto& log : fs::directory_iterator(inst.folder.path() / "logs")) {
+        QFile f(QString::fromStdString(log.path().string()));
+        f.open(QIODevice::ReadOnly);
+        qWarning("%s", f.readAll().constData());
+      }
+    }
+    QVERIFY(subscribed());
     QTest::qWait(5000);
     Terminate(p);
     server.terminate();
