@@ -26,11 +26,10 @@
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
-#if __has_include("session/SessionThread.h")
+#ifdef FW_HAVE_SESSION
 #include "session/HistoryDownloadThread.h"
 #include "session/LinkThreads.h"
 #include "session/SessionThread.h"
-#define FW_HAVE_SESSION 1
 #endif
 
 namespace {

@@ -65,7 +65,7 @@ void Terminate(QProcess& p) {
   QCOMPARE(p.exitCode(), 0);
 }
 
-bool Listening(int port) {
+[[maybe_unused]] bool Listening(int port) {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

@@ -26,9 +26,8 @@
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
-#if __has_include("session/SessionThread.h")
+#ifdef FW_HAVE_SESSION
 #include "session/SessionThread.h"
-#define FW_HAVE_SESSION 1
 #endif
 
 namespace {
