@@ -15,6 +15,7 @@
 #include "link/PushReaders.h"
 #include "link/Requests.h"
 #include "link/ServerConnection.h"
+#include "link/TradeRequests.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct RunningServer {
       a.balance = 10000;
       for (int32_t n = 1; n <= 200; ++n) {
         a.number = n;
-        db->Put(a);
+        server::Server::OpenAccount(*db, a, 1000000, std::time(nullptr));
       }
     }
     server::ServerOptions o;
@@ -124,5 +125,26 @@ void BM_Logins(benchmark::State& state) {
   state.counters["logins_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Logins)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One market order per short connection, as the trade dialogs send them: connect, login, order.
+void BM_Orders(benchmark::State& state) {
+  RunningServer running(10);
+  int32_t n = 0;
+  for (auto _ : state) {
+    link::ServerConnection c;
+    c.Connect("127.0.0.1", running.srv->Port());
+    if (c.Login(n % 200 + 1, "bench") != 0) state.SkipWithError("login refused");
+    link::ConnectionChannel ch(c);
+    link::OrderRequest o;
+    o.SetSymbol("AUDJPY");  // market execution: price 0
+    o.SetVolume(1);
+    o.SetType(n % 2);
+    link::Requote q;
+    if (link::OpenOrder(ch, &o, &q) != 0) state.SkipWithError("order refused");
+    ++n;
+  }
+  state.counters["orders_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Orders)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -611,7 +611,7 @@ std::vector<NewsItem> TradeEngine::TakeNewNews() {
       std::time_t t = std::time_t(s.Int(1));
       std::tm tm{};
       gmtime_r(&t, &tm);
-      char text[20];
+      char text[64];
       std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                     tm.tm_hour, tm.tm_min);
       n.timeText = text;

@@ -1,0 +1,55 @@
+// fernwright-tool scramble, unscramble, md5 and show-settings, run as a program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/AccountsList.h"
+#include "core/ServerSettings.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string RunTool(const std::string& args, const std::string& input, const fw::test::TempDir& dir) {
+  auto in = dir.path() / "in", out = dir.path() / "out";
+  std::ofstream(in, std::ios::binary) << input;
+  std::string line = std::string(FW_TOOL_PATH) + " " + args + " < '" + in.string() + "' > '" + out.string() + "'";
+  if (std::system(line.c_str()) != 0) return "<failed>";
+  std::ifstream f(out, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(CoreCommands, ScrambleRoundTripsAndMd5PrintsHex) {
+  fw::test::TempDir dir;
+  std::string data("settings\0with\xFFzero bytes", 24);
+  std::string scrambled = RunTool("scramble", data, dir);
+  ASSERT_EQ(scrambled.size(), data.size());
+  EXPECT_NE(scrambled, data);
+  EXPECT_EQ(RunTool("unscramble", scrambled, dir), data);
+  EXPECT_EQ(RunTool("md5", "abc", dir), "900150983cd24fb0d6963f7d28e17f72\n");  // RFC 1321
+}
+
+TEST(CoreCommands, ShowSettingsMasksSecretsUnlessAsked) {
+  fw::test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "profiles");
+  fw::core::ServerSettings s;
+  s.SetAccount(4242);
+  s.SetPassword("hunter2");
+  ASSERT_TRUE(fw::core::SaveServerSettings(s, dir.path() / "profiles" / "server.ini", 0));
+  fw::core::AccountsList list;
+  list.AddAccount({4242, "hunter2", "127.0.0.1:1950", 1, "Jo", "", 100});
+  list.Save(dir.path() / "profiles" / "accounts.ini", true, 0);
+
+  std::string masked = RunTool("show-settings '" + dir.path().string() + "'", "", dir);
+  EXPECT_NE(masked.find("account          4242"), std::string::npos) << masked;
+  EXPECT_EQ(masked.find("hunter2"), std::string::npos) << masked;
+  EXPECT_NE(masked.find("*******"), std::string::npos) << masked;
+  EXPECT_NE(masked.find("1 account(s)"), std::string::npos) << masked;
+  std::string shown = RunTool("show-settings '" + dir.path().string() + "' --show-secrets", "", dir);
+  EXPECT_NE(shown.find("hunter2"), std::string::npos) << shown;
+}
+
+}  // namespace
