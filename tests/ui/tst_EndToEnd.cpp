@@ -17,6 +17,10 @@
 #include "core/InstallFolder.h"
 #include "core/ServerSettings.h"
 #include "market/MarketWatchEntry.h"
+#include "ui/OpenDemoWizard.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 
 using namespace fw;
 namespace fs = std::filesystem;
@@ -112,6 +116,43 @@ class EndToEndTest : public QObject {
     QVERIFY(fs::exists(inst.Profile("securities.dat")));
     QVERIFY(core::LoadServerSettings(inst.Profile("server.ini")).Password().empty());
   }
+
+#ifdef FW_DEMO_SERVER_PATH
+  void wizardRegistersWithTheDemoServer() {
+    test::TempDir data;
+    const int port = test::ClosedPort();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.start(QStringLiteral(FW_DEMO_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
+                                                       QString::fromStdString(data.path().string())});
+    QVERIFY(server.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(Listening(port), 30000);
+    core::SharedServerSettings::Instance().Set(core::ServerSettings());
+    test::MessageRecorder boxes;
+    {
+      ui::OpenDemoWizard w(nullptr);
+      w.findChild<QComboBox*>(QStringLiteral("servers"))->setEditText(QStringLiteral("127.0.0.1:%1").arg(port));
+      w.OnNext();
+      const char* texts[][2] = {{"name", "Pat Tester"}, {"country", "Iceland"}, {"state", "Capital"},
+                                {"city", "Reykjavik"}, {"zip", "101"},         {"address", "Laugavegur 1"},
+                                {"phone", "+354 555 0000"}, {"email", "pat@example.org"}};
+      for (auto& t : texts) w.findChild<ui::HintEdit*>(QString::fromLatin1(t[0]))->setText(QString::fromLatin1(t[1]));
+      w.findChild<QCheckBox*>(QStringLiteral("newsLetters"))->click();
+      QVERIFY(w.findChild<QPushButton*>(QStringLiteral("next"))->isEnabled());
+      w.OnRegister();
+      QTRY_VERIFY_WITH_TIMEOUT(w.result() == int(QDialog::Accepted) || !boxes.messages.empty(), 30000);
+      QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+    const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
+    QVERIFY(s.Account() > 0);
+    QVERIFY(!s.Password().empty());
+    QCOMPARE(s.Port(), port);
+    QCOMPARE(boxes.messages.size(), size_t(1));
+    QVERIFY(boxes.messages[0].text.contains(QStringLiteral("Account number: %1").arg(s.Account())));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+  }
+#endif
 
 #ifdef FW_SERVER_PATH
   void quotesArriveFromADemoServer() {
