@@ -17,7 +17,9 @@
 #include "core/InstallFolder.h"
 #include "core/ServerSettings.h"
 #include "market/MarketWatchEntry.h"
+#include "ui/ChangePasswordDialog.h"
 #include "ui/OpenDemoWizard.h"
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -149,6 +151,52 @@ class EndToEndTest : public QObject {
     QCOMPARE(s.Port(), port);
     QCOMPARE(boxes.messages.size(), size_t(1));
     QVERIFY(boxes.messages[0].text.contains(QStringLiteral("Account number: %1").arg(s.Account())));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+  }
+#endif
+
+#ifdef FW_DEMO_SERVER_PATH
+  void passwordChangeWithTheDemoServer() {
+    test::TempDir data;
+    const int port = test::ClosedPort();
+    QProcess add;
+    add.start(QStringLiteral(FW_DEMO_SERVER_PATH), {"add-account", "700300", "first1", "--data",
+                                                    QString::fromStdString(data.path().string())});
+    QVERIFY(add.waitForFinished(20000));
+    QCOMPARE(add.exitCode(), 0);
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedChannels);
+    server.start(QStringLiteral(FW_DEMO_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
+                                                       QString::fromStdString(data.path().string())});
+    QVERIFY(server.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(Listening(port), 30000);
+    core::ServerSettings settings;
+    settings.SetHost("127.0.0.1");
+    settings.SetPort(port);
+    settings.SetAccount(700300);
+    settings.SetPassword("first1");
+    core::SharedServerSettings::Instance().Set(settings);
+    test::MessageRecorder boxes;
+    auto attempt = [&boxes](const char* oldPassword, const char* newPassword) {
+      ui::ChangePasswordDialog d(nullptr);
+      d.findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QString::fromLatin1(oldPassword));
+      d.findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QString::fromLatin1(newPassword));
+      d.findChild<QLineEdit*>(QStringLiteral("repeatPassword"))->setText(QString::fromLatin1(newPassword));
+      const size_t before = boxes.messages.size();
+      d.accept();
+      QElapsedTimer waited;
+      waited.start();
+      while (d.result() != int(QDialog::Accepted) && boxes.messages.size() == before && waited.elapsed() < 30000)
+        QTest::qWait(20);
+      return d.result() == int(QDialog::Accepted);
+    };
+    QVERIFY(!attempt("wrong9", "second2"));  // the login with the old password is refused
+    QCOMPARE(boxes.messages.back().caption, QStringLiteral("Password"));
+    QCOMPARE(core::SharedServerSettings::Instance().Get().Password(), std::string("first1"));
+    QVERIFY(attempt("first1", "second2"));
+    QCOMPARE(core::SharedServerSettings::Instance().Get().Password(), std::string("second2"));
+    QVERIFY(attempt("second2", "third33"));  // the server took the new one
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
   }
