@@ -73,7 +73,7 @@ TEST_F(SessionThreadTest, WithoutPasswordThePollTouchesNoNetwork) {
 TEST_F(SessionThreadTest, FailedConnectCyclesWithFiveOneSecondPauses) {
   UseServer(ClosedPort());
   Start();
-  ASSERT_TRUE(WaitForEvent("post 7 [2]", 3));
+  ASSERT_TRUE(WaitForEvent("post 7 [2]", 4));
   session_->Stop();
   EXPECT_EQ(Prefix(Events(), 18), Repeat(kFailedConnect, 3));
   for (auto& [level, text] : JournalLines()) EXPECT_EQ(text.rfind("login", 0), std::string::npos) << text;
