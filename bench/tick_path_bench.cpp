@@ -85,8 +85,8 @@ void BM_TickPath(benchmark::State& state) {
       symbols.push_back(r);
     }
     s.db.ReplaceSymbols(symbols);
-    s.db.SetPriceSink([&s](const core::PriceUpdate& u) { s.center.AddTick(u); });
-    s.db.SetTradeSymbolSource([&s] { return s.table.TradeSymbols(); });
+    history::ConnectTicks(s.db, s.center);
+    trading::ConnectTradeSymbols(s.db, s.table);
     for (int i = 0; i < kShown; ++i) s.db.ShowSymbol(SymbolName(i));
     const int32_t periods[] = {1, 5, 15, 30, 60, 240, 1440, 10080};
     for (int i = 0; i < 16; ++i) s.center.OpenSeries(SymbolName(i % 2 == 0 ? 0 : 2), periods[i / 2]);

@@ -384,4 +384,8 @@ void HistoryCenter::DropDownload(BarSeries* series) {
   series->historyWanted_ = false;
 }
 
+void ConnectTicks(market::SecuritiesDatabase& securities, HistoryCenter& center) {
+  securities.SetPriceSink([&center](const core::PriceUpdate& tick) { center.AddTick(tick); });
+}
+
 }  // namespace fw::history

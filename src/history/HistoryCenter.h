@@ -95,4 +95,8 @@ class HistoryCenter {
   std::atomic<bool> stop_{false};
 };
 
+// Installs the center as the database's price sink: every tick applied to a shown symbol reaches
+// AddTick. Called once at start-up, before any thread starts.
+void ConnectTicks(market::SecuritiesDatabase& securities, HistoryCenter& center);
+
 }  // namespace fw::history

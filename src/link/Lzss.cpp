@@ -51,15 +51,14 @@ long LzssDecode(const uint8_t* in, size_t inSize, uint8_t* out, size_t capacity)
     unsigned flags = *ip++;
     int items = 8;
     while (items > 0) {
+      // The literals before the next reference, possibly none: moved without a branch on it.
       int run = std::countr_one(flags);  // bits above the group's are 0, so run <= items
-      if (run) {
-        std::memcpy(out + n, ip, 8);
-        ip += run;
-        n += size_t(run);
-        flags >>= run;
-        items -= run;
-        if (items == 0) break;
-      }
+      std::memcpy(out + n, ip, 8);
+      ip += run;
+      n += size_t(run);
+      flags >>= run;
+      items -= run;
+      if (items == 0) break;
       size_t position = ip[0] | (size_t(ip[1] & 0xF0) << 4);
       size_t length = size_t(ip[1] & 0x0F) + kLzssThreshold + 1;
       ip += 2;

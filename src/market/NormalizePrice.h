@@ -1,11 +1,8 @@
-// Rounding of every received price to its symbol's decimals (at most 4): the one implementation,
-// shared by ticks, full quotes and downloaded bars. Pure function, any thread.
+// The market layer rounds through the one shared implementation in core.
 #pragma once
 
+#include "core/NormalizePrice.h"
+
 namespace fw::market {
-
-// Rounds `value` to min(max(digits, 0), 4) decimals exactly as printing it with "%.<d>lf" and
-// parsing the text back would: to nearest, ties to even on the exact binary value.
-double NormalizePrice(double value, int digits);
-
+using core::NormalizePrice;
 }  // namespace fw::market

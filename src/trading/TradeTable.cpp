@@ -55,14 +55,6 @@ double WithFloating(double freeMargin, int32_t mode, double floating) {
 
 }  // namespace
 
-const char* TradeTypeName(int type, bool longName) {
-  static const char* const kLong[] = {"buy", "sell", "buy limit", "sell limit", "buy stop", "sell stop", "balance",
-                                      "credit"};
-  static const char* const kShort[] = {"buy", "sell", "blimit", "slimit", "bstop", "sstop", "balance", "credit"};
-  if (type < 0 || type > 7) return "error";
-  return longName ? kLong[type] : kShort[type];
-}
-
 TradeTable::TradeTable(market::SecuritiesDatabase& securities) : securities_(securities) {
   account_.SetI32(AccountRecord::kWord197, 100);
   trades_.reserve(kInitialCapacity);
@@ -220,6 +212,10 @@ void TradeTable::ComputeProfit(TradeRecord& trade, const core::SymbolRecord& sym
   }
   if (mode == 2 && symbol.TickSize() > 0) profit /= symbol.TickSize();
   trade.SetF64(TradeRecord::kProfit, profit);
+}
+
+void ConnectTradeSymbols(market::SecuritiesDatabase& securities, TradeTable& table) {
+  securities.SetTradeSymbolSource([&table] { return table.TradeSymbols(); });
 }
 
 }  // namespace fw::trading

@@ -4,6 +4,8 @@
 // with this lock held.
 #pragma once
 
+#include "core/TradeTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ enum TradeType : int16_t {
 };
 
 // "buy", "sell limit", ... or the short names ("slimit"); "error" for any other type.
-const char* TradeTypeName(int type, bool longName);
+using core::TradeTypeName;
 
 class TradeTable {
  public:
@@ -62,5 +64,9 @@ class TradeTable {
   core::AccountRecord account_;             // guarded by lock_
   std::vector<core::TradeRecord> trades_;   // guarded by lock_
 };
+
+// Installs the table as the database's trade-symbol source (EnsureTradeSymbols). Called once at
+// start-up, before any thread starts.
+void ConnectTradeSymbols(market::SecuritiesDatabase& securities, TradeTable& table);
 
 }  // namespace fw::trading

@@ -1,11 +1,13 @@
 // The .hst loader with its repair, then ticks, a merge and the download count-back on the series.
-// Input: int32 period, 7 x (int32 start, int32 end) sessions, then the file.
+// Input: int32 period, 7 x (int32 start, int32 end) sessions, then the file; when the period is
+// even a made header goes first, so that short inputs reach the bars.
 #include <cstdint>
 #include <fstream>
 
 #include "FuzzFolder.h"
 #include "core/Le.h"
 #include "history/HistoryCenter.h"
+#include "history/HstFile.h"
 
 using namespace fw;
 
@@ -26,7 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   history::HistoryCenter center(db, folder / "bases");
   auto file = center.SeriesPath("EURUSD", period);
-  if (file) std::ofstream(*file, std::ios::binary).write(reinterpret_cast<const char*>(data + 60), std::streamsize(size - 60));
+  if (file) {
+    std::ofstream out(*file, std::ios::binary);
+    if (period % 2 == 0) {
+      uint8_t header[history::hst_layout::kHeaderSize] = {};
+      history::FillHstHeader(header, "EURUSD", period);
+      out.write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    out.write(reinterpret_cast<const char*>(data + 60), std::streamsize(size - 60));
+  }
   if (!center.OpenSeries("EURUSD", period)) return 0;
 
   history::SeriesSnapshot snap;

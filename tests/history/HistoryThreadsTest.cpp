@@ -11,7 +11,7 @@ class HistoryThreadsTest : public HistoryTest {};
 
 TEST_F(HistoryThreadsTest, TicksDownloadsAndCharts) {
   db_.ShowSymbol("EURUSD");
-  db_.SetPriceSink([this](const core::PriceUpdate& u) { center_.AddTick(u); });
+  ConnectTicks(db_, center_);
   ASSERT_TRUE(center_.OpenSeries("EURUSD", 1));
 
   std::thread session([&] {

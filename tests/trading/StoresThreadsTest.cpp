@@ -17,7 +17,7 @@ TEST(StoresThreads, SessionAndUserInterfaceTogether) {
   test::TempDir dir;
   market::SecuritiesDatabase db(dir.path());
   TradeTable table(db);
-  db.SetTradeSymbolSource([&table] { return table.TradeSymbols(); });
+  ConnectTradeSymbols(db, table);
   std::atomic<int> sunk{0};
   db.SetPriceSink([&sunk](const core::PriceUpdate&) { ++sunk; });
   const char* names[] = {"EURUSD", "GBPUSD", "USDJPY", "USDCHF", "EURGBP"};

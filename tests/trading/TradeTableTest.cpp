@@ -56,7 +56,7 @@ class TradeTableTest : public ::testing::Test {
                         test::MakeSymbol(spec("GBPUSD", 5, 4)), test::MakeSymbol(spec("USDCHF", 6, 4)),
                         test::MakeSymbol(spec("CHFJPY", 7, 2)), test::MakeSymbol(futures), test::MakeSymbol(cfd),
                         test::MakeSymbol(inverted), test::MakeSymbol(odd)});
-    db_.SetTradeSymbolSource([this] { return table_.TradeSymbols(); });
+    ConnectTradeSymbols(db_, table_);
   }
 
   // Shows a symbol with a quote in Market Watch.

@@ -1,0 +1,136 @@
+// Steady-state recalculation of each indicator over 1,000,000 random-walk bars, in ns per bar
+// (the counter "ns_per_bar"). The arrays are grown before timing, so no allocation is measured.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Bar.h"
+#include "inds/Alligator.h"
+#include "inds/ChartRecord.h"
+#include "inds/IndicatorFactory.h"
+
+namespace {
+
+using fw::core::Bar;
+
+constexpr int32_t kBars = 1000000;
+
+const std::vector<Bar>& Bars() {
+  static const std::vector<Bar> bars = [] {
+    std::vector<Bar> v;
+    v.reserve(kBars);
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    auto next = [&s] {
+      s ^= s << 13;
+      s ^= s >> 7;
+      s ^= s << 17;
+      return double(s >> 11) / double(1ull << 53);
+    };
+    double price = 1.3;
+    for (int32_t i = 0; i < kBars; ++i) {
+      Bar b;
+      b.time = 1000000000 + i * 60;
+      b.open = price;
+      b.close = std::max(0.01, price + (next() - 0.5) * 0.002);
+      b.high = std::max(b.open, b.close) + next() * 0.001;
+      b.low = std::min(b.open, b.close) - next() * 0.001;
+      b.volume = int32_t(next() * 1000);
+      price = b.close;
+      v.push_back(b);
+    }
+    return v;
+  }();
+  return bars;
+}
+
+fw::inds::ChartRecord Record() {
+  fw::inds::ChartRecord r;
+  r.bars = Bars().data();
+  r.barCount = kBars;
+  return r;
+}
+
+void RunCalculate(benchmark::State& state, const char* kind, const char* keys) {
+  auto ind = fw::inds::MakeIndicatorKind(kind);
+  std::string section = std::string(keys) + "<" + kind + "\n";
+  fw::inds::ProfileReader reader(section);
+  ind->Load(reader);
+  auto record = Record();
+  ind->Calculate(record);  // grow the arrays and touch their pages
+  for (auto _ : state) {
+    ind->Calculate(record);
+    benchmark::DoNotOptimize(ind->Values(0));
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_bar"] = benchmark::Counter(
+      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+#define FW_BENCH(label, kind, keys)                                                              \
+  void BM_##label(benchmark::State& state) { RunCalculate(state, kind, keys); }                  \
+  BENCHMARK(BM_##label)->Unit(benchmark::kMillisecond)
+
+FW_BENCH(Sma21, "Moving Average", "period=21\nmethod=0\n");
+FW_BENCH(Ema21, "Moving Average", "period=21\nmethod=1\n");
+FW_BENCH(SmoothedMa13, "Moving Average", "period=13\nmethod=2\n");
+FW_BENCH(Lwma21, "Moving Average", "period=21\nmethod=3\n");
+FW_BENCH(Rsi14, "RSI", "period=14\n");
+FW_BENCH(Macd12_26_9, "MACD", "");
+FW_BENCH(Cci14, "CCI", "period=14\n");
+FW_BENCH(Atr14, "ATR", "period=14\n");
+FW_BENCH(Adx14, "ADX", "period=14\n");
+FW_BENCH(Stochastic5_3_3, "Stochastic Oscillator", "");
+FW_BENCH(WilliamsR14, "Williams %R", "period=14\n");
+FW_BENCH(ParabolicSar, "Parabolic SAR", "");
+FW_BENCH(Momentum14, "Momentum", "period=14\n");
+FW_BENCH(Ao, "AO", "");
+FW_BENCH(Ac, "AC", "");
+FW_BENCH(Fractals, "Fractals", "");
+
+// The whole Alligator every time: the chart period alternates, so its cache never applies.
+void BM_AlligatorFull(benchmark::State& state) {
+  fw::inds::Alligator a;
+  auto record = Record();
+  a.Calculate(record);
+  for (auto _ : state) {
+    record.period = record.period == 60 ? 240 : 60;
+    a.Calculate(record);
+    benchmark::DoNotOptimize(a.Values(0));
+  }
+  state.counters["ns_per_bar"] = benchmark::Counter(
+      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AlligatorFull)->Unit(benchmark::kMillisecond);
+
+// For scale: one pass that reads every close and writes one double per bar, the least any
+// calculation over the 40-byte bars can cost.
+void BM_ReadBarsWriteOne(benchmark::State& state) {
+  const Bar* bars = Bars().data();
+  std::vector<double> out(kBars + 128);
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kBars; ++i) out[size_t(i)] = bars[i].close;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_bar"] = benchmark::Counter(
+      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadBarsWriteOne)->Unit(benchmark::kMillisecond);
+
+// A tick in the newest bar: the Alligator recomputes only its last value (time per call).
+void BM_AlligatorTick(benchmark::State& state) {
+  fw::inds::Alligator a;
+  auto record = Record();
+  a.Calculate(record);
+  for (auto _ : state) {
+    a.Calculate(record);
+    benchmark::DoNotOptimize(a.Values(0));
+  }
+}
+BENCHMARK(BM_AlligatorTick);
+
+}  // namespace

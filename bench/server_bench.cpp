@@ -1,0 +1,128 @@
+// fernwright-server: tick records delivered per second to 1, 10 and 100 live sessions, and
+// logins per second, over loopback against a server running in this process.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "Server.h"
+#include "core/Md5.h"
+#include "link/ConnectionChannel.h"
+#include "link/MessageBytes.h"
+#include "link/PushReaders.h"
+#include "link/Requests.h"
+#include "link/ServerConnection.h"
+
+namespace {
+
+using namespace fw;
+
+struct RunningServer {
+  explicit RunningServer(int tickRate) {
+    data = std::filesystem::temp_directory_path() / ("fw_bench_server." + std::to_string(getpid()));
+    std::filesystem::create_directories(data);
+    {
+      auto db = server::AccountDb::Open(data, nullptr);
+      server::Account a;
+      a.key = core::Md5::Of("bench");
+      a.balance = 10000;
+      for (int32_t n = 1; n <= 200; ++n) {
+        a.number = n;
+        db->Put(a);
+      }
+    }
+    server::ServerOptions o;
+    o.port = 0;
+    o.data = data;
+    o.historyDays = 2;
+    o.tickRate = tickRate;
+    o.tickIntervalMs = 10;
+    o.alwaysOpen = true;
+    o.log = false;
+    srv = std::make_unique<server::Server>(o);
+    std::string error;
+    if (!srv->Start(&error)) std::abort();
+    loop = std::thread([this] { srv->Run(); });
+  }
+  ~RunningServer() {
+    srv->Stop();
+    loop.join();
+    std::filesystem::remove_all(data);
+  }
+  std::filesystem::path data;
+  std::unique_ptr<server::Server> srv;
+  std::thread loop;
+};
+
+// Each session subscribes to every symbol and counts the tick records it reads.
+void BM_TicksToSessions(benchmark::State& state) {
+  const int sessions = int(state.range(0));
+  RunningServer running(100000);
+  std::atomic<long> records{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  std::atomic<int> ready{0};
+  for (int s = 0; s < sessions; ++s) {
+    readers.emplace_back([&, s] {
+      link::ServerConnection c;
+      if (!c.Connect("127.0.0.1", running.srv->Port()) || c.Login(s + 1, "bench") != 0) return;
+      link::ConnectionChannel ch(c);
+      link::RequestSymbols(ch, {});
+      core::AccountEntry e;
+      core::AccountRecord r;
+      link::RequestAccount(ch, e, r);
+      std::vector<int16_t> all;
+      for (int16_t i = 1; i <= 24; ++i) all.push_back(i);
+      link::SendSubscription(ch, all);
+      ++ready;
+      std::vector<core::TickRecord> ticks;
+      while (!stop) {
+        uint8_t m;
+        if (!ch.Receive(&m, 1)) return;
+        if (m == link::msg::kPushTicks) {
+          int n = link::ReadTickPacket(ch, ticks);
+          if (n > 0) records += n;
+        } else if (m == link::msg::kPushQuotes) {
+          link::ReadQuotePacket(ch);
+        } else if (m == link::msg::kPushAccount) {
+          core::AccountRecord acc;
+          link::ReadAccountPush(ch, {[&] { return acc; }, [&](const core::AccountRecord& a) { acc = a; },
+                                     [](std::vector<core::TradeRecord>) {}});
+        } else {
+          return;
+        }
+      }
+    });
+  }
+  while (ready < sessions) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (auto _ : state) {
+    long before = records;
+    auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    state.counters["ticks_per_s"] = double(records - before) / seconds;
+  }
+  stop = true;
+  running.srv->Stop();
+  for (auto& t : readers) t.join();
+}
+BENCHMARK(BM_TicksToSessions)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_Logins(benchmark::State& state) {
+  RunningServer running(10);
+  int32_t n = 0;
+  for (auto _ : state) {
+    link::ServerConnection c;
+    c.Connect("127.0.0.1", running.srv->Port());
+    if (c.Login(n % 200 + 1, "bench") != 0) state.SkipWithError("login refused");
+    ++n;
+  }
+  state.counters["logins_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Logins)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

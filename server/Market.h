@@ -1,0 +1,80 @@
+// The demo server's simulated market: a seeded random walk per symbol, with history bars of any
+// period drawn from the same price path. Not thread-safe: the event loop is its one user.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SymbolCatalog.h"
+#include "core/Bar.h"
+#include "core/Md5.h"
+#include "core/Records.h"
+
+namespace fw::server {
+
+struct Quote {
+  int32_t time = 0;
+  double bid = 0;
+  double ask = 0;
+  double high = 0;  // highest ask of the day
+  double low = 0;   // lowest bid of the day
+};
+
+struct MarketTick {
+  size_t symbol = 0;  // position in the table
+  Quote quote;
+};
+
+class Market {
+ public:
+  // Builds `historyDays` of hourly history and at most ten days of minute history ending at `now`.
+  Market(std::vector<SymbolSpec> specs, uint64_t seed, int64_t now, int historyDays = 730);
+
+  size_t Count() const { return specs_.size(); }
+  const SymbolSpec& Spec(size_t i) const { return specs_[i]; }
+  // The symbol table as sent (count x 672 bytes) and its MD5.
+  const std::vector<uint8_t>& TableBytes() const { return table_; }
+  const std::vector<core::SymbolRecord>& Records() const { return records_; }
+  const core::Md5::Digest& TableDigest() const { return digest_; }
+  // The server's number for a symbol is its position + 1.
+  std::optional<size_t> FindByIndex(int32_t symbolIndex) const;
+  std::optional<size_t> FindByName(const std::string& name) const;
+  const Quote& Current(size_t i) const { return quotes_[i]; }
+  bool InSession(size_t i, int64_t t) const { return specs_[i].InSession(t); }
+
+  // Moves about `count` prices of symbols in session at time `now`; returns the new quotes.
+  std::vector<MarketTick> Step(int64_t now, int count);
+
+  // Bars of `period` minutes with time >= from, ascending, the current bar included, at most the
+  // newest `limit`. Periods of 10080 minutes or more are weekly bars starting on Mondays.
+  std::vector<core::Bar> History(size_t i, int32_t period, int32_t from, size_t limit) const;
+
+ private:
+  struct Series {
+    std::vector<core::Bar> hours;    // before minutesFrom
+    std::vector<core::Bar> minutes;  // from minutesFrom on, growing with live ticks
+    double mid = 0;
+  };
+
+  double Round(size_t i, double price) const;
+  double NextMid(size_t i, double mid, double sigma, std::mt19937_64& rng);
+  void Fold(size_t i, std::vector<core::Bar>& bars, int32_t barTime, double bid, double ask, int volume);
+  void ApplyPrice(size_t i, int64_t t, double mid);
+
+  std::vector<SymbolSpec> specs_;
+  std::vector<Series> series_;
+  std::vector<Quote> quotes_;
+  std::vector<core::SymbolRecord> records_;
+  std::vector<uint8_t> table_;
+  core::Md5::Digest digest_{};
+  int64_t minutesFrom_ = 0;
+  std::mt19937_64 live_;
+};
+
+// The opening time of the bar of `period` minutes that holds time t (weekly: Monday 00:00).
+int32_t BarTime(int64_t t, int32_t period);
+
+}  // namespace fw::server

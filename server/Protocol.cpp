@@ -1,0 +1,137 @@
+#include "Protocol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Le.h"
+#include "core/Records.h"
+#include "core/Scramble.h"
+#include "link/MessageBytes.h"
+#include "link/ServerReplies.h"
+
+namespace fw::server {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::optional<link::PacketBuffer>& p) { return p ? p->Bytes() : std::vector<uint8_t>(); }
+
+bool InSubscription(const std::vector<size_t>& subscription, size_t symbol) {
+  return std::find(subscription.begin(), subscription.end(), symbol) != subscription.end();
+}
+
+}  // namespace
+
+RequestNeed RequestSize(uint8_t message, bool symbolsDone, const uint8_t* body, size_t available) {
+  RequestNeed need;
+  switch (message) {
+    case link::msg::kSymbols:
+      if (!symbolsDone) {
+        need.size = 16;
+      } else {
+        if (available < 2) return need;
+        int16_t count = core::GetI16(body);
+        if (count < 0 || count > kMaxSubscription) {
+          need.invalid = true;
+          return need;
+        }
+        need.size = 2 + 2 * size_t(count);
+      }
+      break;
+    case link::msg::kAccount:
+    case link::msg::kPing:
+      need.size = 0;
+      break;
+    case link::msg::kNewsBody:
+      need.size = 4;
+      break;
+    case link::msg::kClosedTrades:
+      need.size = 8;
+      break;
+    case link::msg::kChangePassword:
+    case link::msg::kHistory:
+      need.size = 16;
+      break;
+    case link::msg::kRequestPrices:
+      need.size = 12;
+      break;
+    case link::msg::kOpenOrder:
+      need.size = 45;
+      break;
+    case link::msg::kDeleteOrder:
+      need.size = 4;
+      break;
+    case link::msg::kModifyOrder:
+      need.size = 28;
+      break;
+    case link::msg::kCloseOrder:
+      need.size = 16;
+      break;
+    case link::msg::kCloseBy:
+      need.size = 8;
+      break;
+    default:
+      need.invalid = true;
+      return need;
+  }
+  need.complete = available >= need.size;
+  return need;
+}
+
+std::vector<uint8_t> SymbolsReply(const Market& market, const std::array<uint8_t, 16>& digest) {
+  if (digest == market.TableDigest()) return Bytes(link::BuildSymbolsReply(1, {}));
+  return Bytes(link::BuildSymbolsReply(0, market.Records()));
+}
+
+core::AccountRecord MakeAccountRecord(const Account& a) {
+  using R = core::AccountRecord;
+  R r;
+  r.SetI32(R::kLogin, a.number);
+  r.SetI32(R::kDemo, a.demo ? 1 : 0);
+  r.SetText(R::kName, 64, a.name);
+  r.SetText(R::kSecond, 64, a.group);
+  r.SetF64(R::kBalance, a.balance);
+  r.SetF64(R::kCredit, a.credit);
+  r.SetF64(R::kFreeMargin, a.balance + a.credit);
+  r.SetI32(R::kFreeMarginMode, 1);  // free margin counts the floating result
+  r.SetI32(R::kMarginCallLevel, 50);
+  r.SetMarginCallMode(0);  // the level is a margin-level percentage
+  r.SetI32(R::kWord197, a.leverage);
+  return r;
+}
+
+std::vector<uint8_t> AccountReply(const Account& a) {
+  return link::BuildAccountReply(0, MakeAccountRecord(a)).Bytes();
+}
+
+std::vector<uint8_t> QuotesPush(const Market& market, const std::vector<size_t>& subscription) {
+  std::vector<core::QuoteRecord> quotes;
+  for (size_t i : subscription) {
+    if (quotes.size() == 4096) break;
+    const auto& q = market.Current(i);
+    quotes.push_back({int16_t(i + 1), q.time, float(q.bid), float(q.ask), float(q.high), float(q.low)});
+  }
+  return Bytes(link::BuildQuotePush(quotes));
+}
+
+std::vector<uint8_t> TicksPush(const std::vector<MarketTick>& ticks, const std::vector<size_t>& subscription) {
+  std::vector<core::TickRecord> records;
+  for (const auto& t : ticks)
+    if (InSubscription(subscription, t.symbol))
+      records.push_back({int16_t(t.symbol + 1), t.quote.time, float(t.quote.bid), float(t.quote.ask)});
+  std::vector<uint8_t> out;
+  for (size_t start = 0; start < records.size(); start += 255) {
+    size_t n = std::min<size_t>(255, records.size() - start);
+    auto packet = Bytes(link::BuildTickPush(std::span(records).subspan(start, n)));
+    out.insert(out.end(), packet.begin(), packet.end());
+  }
+  return out;
+}
+
+std::vector<uint8_t> HistoryReply(const Market& market, const std::string& symbol, int32_t period, int32_t from) {
+  std::vector<core::Bar> bars;
+  if (auto i = market.FindByName(symbol); i && period > 0) bars = market.History(*i, period, from, kMaxHistoryBars);
+  return Bytes(link::BuildHistoryReply(bars));
+}
+
+}  // namespace fw::server

@@ -1,0 +1,606 @@
+#include "Server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "Protocol.h"
+#include "core/Le.h"
+#include "core/Md5.h"
+#include "core/Scramble.h"
+#include "core/ServerSettings.h"
+#include "link/LoginPacket.h"
+#include "link/MemoryChannel.h"
+#include "link/MessageBytes.h"
+#include "link/Registration.h"
+#include "link/ServerReplies.h"
+#include "link/ServerRequests.h"
+
+namespace fw::server {
+namespace {
+
+constexpr size_t kMaxQueued = 16 << 20;  // a client this far behind is dropped
+
+int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string RandomPassword() {
+  static const char kChars[] = "abcdefghijkmnpqrstuvwxyz23456789";
+  std::random_device device;
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += kChars[device() % (sizeof kChars - 1)];
+  return out;
+}
+
+}  // namespace
+
+struct Server::Connection {
+  int fd = -1;
+  std::string peer;
+  Phase phase = Phase::Fresh;
+  std::vector<uint8_t> raw;    // received bytes not yet used (before the session)
+  std::vector<uint8_t> plain;  // deciphered session bytes not yet used
+  size_t plainPos = 0;
+  std::vector<uint8_t> out;
+  size_t outPos = 0;
+  bool writeWatched = false;
+  bool closeAfterFlush = false;
+  link::SessionCipher cipher;
+  int32_t account = 0;
+  bool symbolsDone = false;
+  bool live = false;
+  bool accountSent = false;
+  std::vector<size_t> subscription;  // market positions
+  int64_t lastActivity = 0;
+  int64_t opened = 0;
+};
+
+Server::Server(ServerOptions options) : options_(std::move(options)) {}
+
+Server::~Server() {
+  for (auto& [fd, c] : connections_) close(fd);
+  if (listenFd_ >= 0) close(listenFd_);
+  if (epollFd_ >= 0) close(epollFd_);
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void Server::Log(const char* format, ...) {
+  if (!options_.log) return;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "fernwright-server: %s\n", text);
+}
+
+bool Server::Start(std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(options_.data, ec);
+  db_ = AccountDb::Open(options_.data, error);
+  if (!db_) return false;
+
+  std::vector<SymbolSpec> symbols = options_.symbols.empty() ? BuiltinSymbols() : options_.symbols;
+  if (!options_.config.empty()) {
+    symbols = ReadSymbolsFile(options_.config, error);
+    if (symbols.empty()) return false;
+  }
+  if (options_.alwaysOpen) {
+    for (auto& spec : symbols) {
+      std::fill(std::begin(spec.sessionStart), std::end(spec.sessionStart), 0);
+      std::fill(std::begin(spec.sessionEnd), std::end(spec.sessionEnd), 1440);
+    }
+  }
+  market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  nextNews_ = NowSeconds() + options_.newsSeconds;
+
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(options_.port));
+  if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
+    if (error) *error = "invalid listen address " + options_.host;
+    return false;
+  }
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 1024) != 0) {
+    if (error) *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + strerror(errno);
+    return false;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+
+  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listenFd_;
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
+  ev.data.fd = wakeFd_;
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+  Log("listening on %s:%d, %zu symbols", options_.host.c_str(), port_, market_->Count());
+  return true;
+}
+
+void Server::Stop() {
+  uint64_t one = 1;
+  if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
+}
+
+void Server::Run() {
+  std::vector<epoll_event> events(256);
+  int64_t nextTick = NowMs() + options_.tickIntervalMs;
+  int64_t nextSweep = NowSeconds() + 1;
+  for (;;) {
+    int timeout = int(std::max<int64_t>(0, nextTick - NowMs()));
+    int n = epoll_wait(epollFd_, events.data(), int(events.size()), timeout);
+    if (n < 0 && errno != EINTR) break;
+    for (int i = 0; i < n; ++i) {
+      int fd = events[size_t(i)].data.fd;
+      if (fd == wakeFd_) return;
+      if (fd == listenFd_) {
+        Accept();
+        continue;
+      }
+      auto it = connections_.find(fd);
+      if (it == connections_.end()) continue;
+      auto& c = *it->second;
+      if (events[size_t(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) OnReadable(c);
+      if (c.fd >= 0 && (events[size_t(i)].events & EPOLLOUT)) OnWritable(c);
+    }
+    if (NowMs() >= nextTick) {
+      nextTick = NowMs() + options_.tickIntervalMs;
+      PushTicks(NowSeconds());
+    }
+    if (NowSeconds() >= nextSweep) {
+      nextSweep = NowSeconds() + 1;
+      Sweep(NowSeconds());
+      PushMailAndNews(NowSeconds());
+    }
+    dropped_.clear();
+  }
+}
+
+void Server::Accept() {
+  for (;;) {
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (connections_.size() >= options_.maxConnections) {
+      close(fd);
+      continue;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Connection>();
+    c->fd = fd;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    c->peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
+    c->opened = c->lastActivity = NowSeconds();
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+    Log("connect %s", c->peer.c_str());
+    connections_[fd] = std::move(c);
+  }
+}
+
+void Server::Drop(Connection& c, const char* why) {
+  if (c.fd < 0) return;
+  Log("close %s (%s)", c.peer.c_str(), why);
+  if (c.live) {
+    auto it = liveSessions_.find(c.account);
+    if (it != liveSessions_.end() && it->second == c.fd) liveSessions_.erase(it);
+  }
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+  auto it = connections_.find(c.fd);
+  if (it != connections_.end()) {
+    dropped_.push_back(std::move(it->second));
+    connections_.erase(it);
+  }
+  close(c.fd);
+  c.fd = -1;
+}
+
+void Server::OnReadable(Connection& c) {
+  uint8_t buffer[16384];
+  for (;;) {
+    ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      c.lastActivity = NowSeconds();
+      if (c.phase == Phase::Session) {
+        // Nothing is read before it is needed, so the cipher runs over the stream in order.
+        size_t old = c.plain.size();
+        c.plain.insert(c.plain.end(), buffer, buffer + n);
+        c.cipher.ReceiveStep(c.plain.data() + old, size_t(n));
+      } else {
+        c.raw.insert(c.raw.end(), buffer, buffer + n);
+      }
+      if (c.raw.size() + c.plain.size() > (1u << 20)) return Drop(c, "flood");
+      continue;
+    }
+    if (n == 0) return Drop(c, "peer closed");
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    return Drop(c, "receive failed");
+  }
+  Consume(c);
+}
+
+void Server::Consume(Connection& c) {
+  while (c.fd >= 0 && !c.closeAfterFlush) {
+    if (c.phase == Phase::Fresh) {
+      if (c.raw.empty()) return;
+      uint8_t command = c.raw[0];
+      if (command == link::msg::kLogin) c.phase = Phase::Login;
+      else if (command == link::msg::kRegisterDemo) c.phase = Phase::Register;
+      else return Drop(c, "unknown first byte");
+    } else if (c.phase == Phase::Login) {
+      if (c.raw.size() < link::login_layout::kSize) return;
+      HandleLogin(c);
+    } else if (c.phase == Phase::Register) {
+      if (c.raw.size() < 1 + kRegistrationSize) return;
+      HandleRegister(c);
+    } else {
+      if (!HandleRequest(c)) break;
+    }
+  }
+  if (c.fd >= 0 && c.plainPos > 0 && c.plainPos == c.plain.size()) {
+    c.plain.clear();
+    c.plainPos = 0;
+  }
+}
+
+void Server::HandleLogin(Connection& c) {
+  link::LoginPacket packet;
+  std::copy_n(c.raw.begin(), packet.size(), packet.begin());
+  std::vector<uint8_t> rest(c.raw.begin() + std::ptrdiff_t(packet.size()), c.raw.end());
+  c.raw.clear();
+  auto fields = link::ReadLoginPacket(packet);
+
+  int result = 0;
+  std::optional<Account> account;
+  if (fields.build != core::kClientBuild) result = 15;
+  else if (connections_.size() > options_.maxConnections) result = 4;
+  else if (!(account = db_->Find(fields.account))) result = 6;
+  else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = 6;
+  else if (account->disabled) result = 5;
+  Log("login %d from %s: %d", fields.account, c.peer.c_str(), result);
+
+  uint8_t answer = uint8_t(result);
+  SendRaw(c, &answer, 1);
+  if (result != 0) {
+    c.closeAfterFlush = true;
+    Flush(c);
+    return;
+  }
+  c.account = fields.account;
+  c.cipher.SetKey(account->key);
+  c.cipher.Reset();
+  c.phase = Phase::Session;
+  uint8_t extra = 0;
+  SendPlain(c, &extra, 1);
+  Flush(c);
+  if (!rest.empty()) {
+    c.cipher.ReceiveStep(rest.data(), rest.size());
+    c.plain.insert(c.plain.end(), rest.begin(), rest.end());
+  }
+}
+
+void Server::HandleRegister(Connection& c) {
+  link::MemoryChannel channel(c.raw.data() + 1, kRegistrationSize);
+  c.raw.clear();
+  auto record = link::ReadRegistration(channel);
+
+  int result = 0;
+  std::string password = RandomPassword();
+  int32_t number = 0;
+  if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
+      record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
+      record->Deposit() > 10000000) {
+    result = 3;
+  } else {
+    Account a;
+    a.name = record->Name();
+    a.key = core::Md5::Of(password);
+    a.leverage = record->Leverage();
+    a.balance = 0;
+    a.country = record->Country();
+    a.city = record->City();
+    a.state = record->State();
+    a.zip = record->Zip();
+    a.address = record->Address();
+    a.phone = record->Phone();
+    a.email = record->Email();
+    number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
+    if (number <= 0) result = 2;
+  }
+  Log("register from %s: %d (account %d)", c.peer.c_str(), result, number);
+  auto answer = link::BuildRegistrationAnswer(result, number, password);
+  if (!answer) answer = link::BuildRegistrationAnswer(2, 0, "");
+  SendRaw(c, answer->data(), answer->size());
+  c.closeAfterFlush = true;
+  Flush(c);
+}
+
+bool Server::HandleRequest(Connection& c) {
+  const uint8_t* p = c.plain.data() + c.plainPos;
+  size_t available = c.plain.size() - c.plainPos;
+  if (available == 0) return false;
+  uint8_t message = p[0];
+  auto need = RequestSize(message, c.symbolsDone, p + 1, available - 1);
+  if (need.invalid) {
+    char why[48];
+    std::snprintf(why, sizeof why, "bad request %02X", message);
+    Drop(c, why);
+    return false;
+  }
+  if (!need.complete) return false;
+  link::MemoryChannel channel(p, 1 + need.size);
+  channel.SetLogin(c.account, "");
+  c.plainPos += 1 + need.size;
+  auto request = link::ReadClientRequest(channel, !c.symbolsDone);
+  if (!request) {
+    Drop(c, "malformed request");
+    return false;
+  }
+
+  if (auto* symbols = std::get_if<link::SymbolsRequest>(&*request)) {
+    c.symbolsDone = true;
+    if (c.account != 0) {
+      auto old = liveSessions_.find(c.account);
+      if (old != liveSessions_.end() && old->second != c.fd) {
+        auto other = connections_.find(old->second);
+        if (other != connections_.end()) {
+          other->second->live = false;
+          Drop(*other->second, "replaced by a newer session");
+        }
+      }
+      liveSessions_[c.account] = c.fd;
+      c.live = true;
+    }
+    SendPlain(c, SymbolsReply(*market_, symbols->digest));
+  } else if (auto* subscription = std::get_if<link::SubscriptionRequest>(&*request)) {
+    c.subscription.clear();
+    for (int16_t index : subscription->symbolIndexes) {
+      auto symbol = market_->FindByIndex(index);
+      if (symbol && std::find(c.subscription.begin(), c.subscription.end(), *symbol) == c.subscription.end())
+        c.subscription.push_back(*symbol);
+    }
+    if (c.accountSent) PushQuotes(c);
+  } else if (std::holds_alternative<link::AccountRequest>(*request)) {
+    auto account = db_->Find(c.account);
+    if (!account) {
+      SendPlain(c, link::BuildResultReply(6).Bytes());
+    } else {
+      SendPlain(c, AccountReply(*account));
+      if (c.live) {
+        c.accountSent = true;
+        PushAccount(c);
+        if (!c.subscription.empty()) PushQuotes(c);
+        for (const auto& m : engine_->PendingMail(c.account)) {
+          if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
+          engine_->MailDelivered(m.id);
+        }
+      }
+    }
+  } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
+    SendPlain(c, HistoryReply(*market_, history->symbol, history->period, history->from));
+  } else if (auto* closed = std::get_if<link::ClosedTradesRequest>(&*request)) {
+    auto trades = engine_->ClosedTrades(c.account, closed->periodIndex, NowSeconds());
+    SendPlain(c, link::BuildClosedTradesReply(trades)->Bytes());
+  } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {
+    auto text = engine_->NewsText(news->newsId);
+    auto reply = text ? link::BuildNewsBodyReply(0, *text) : std::nullopt;
+    SendPlain(c, reply ? reply->Bytes() : link::BuildResultReply(1).Bytes());
+  } else if (auto* change = std::get_if<link::ChangePasswordRequest>(&*request)) {
+    int result = 0;
+    if (change->newPassword.empty() || change->newPassword.size() > 15) result = 3;
+    else if (!db_->SetKey(c.account, core::Md5::Of(change->newPassword))) result = 2;
+    Log("password change %d: %d", c.account, result);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (std::holds_alternative<link::PingRequest>(*request)) {
+    // Nothing goes back for a ping.
+  } else {
+    HandleTrade(c, *request);
+  }
+  Flush(c);
+  return c.fd >= 0;
+}
+
+void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
+  int64_t now = NowSeconds();
+  int result = 0;
+  if (auto* r = std::get_if<link::PricesRequest>(&request)) {
+    auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
+    SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
+    Log("prices %d %s: %d", c.account, r->symbol.c_str(), answer.code);
+    return;
+  }
+  if (auto* r = std::get_if<link::OpenOrderRequest>(&request)) {
+    auto answer = engine_->OpenOrder(c.account, r->order, r->checksumValid, now);
+    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    result = answer.code;
+  } else if (auto* r = std::get_if<link::CloseOrderRequest>(&request)) {
+    auto answer = engine_->CloseOrder(c.account, r->ticket, r->price, r->volume, now);
+    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    result = answer.code;
+  } else if (auto* r = std::get_if<link::DeleteOrderRequest>(&request)) {
+    result = engine_->DeleteOrder(c.account, r->ticket, now);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (auto* r = std::get_if<link::ModifyOrderRequest>(&request)) {
+    result = engine_->ModifyOrder(c.account, r->ticket, r->price, r->stopLoss, r->takeProfit);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (auto* r = std::get_if<link::CloseByRequest>(&request)) {
+    result = engine_->CloseBy(c.account, r->ticket, r->opposite, now);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else {
+    SendPlain(c, link::BuildResultReply(3).Bytes());
+    return;
+  }
+  Log("trade %d: %d", c.account, result);
+  if (result == 0) PushAccountTo(c.account);
+}
+
+void Server::PushAccountTo(int32_t account) {
+  auto live = liveSessions_.find(account);
+  if (live == liveSessions_.end()) return;
+  auto it = connections_.find(live->second);
+  if (it != connections_.end() && it->second->accountSent) PushAccount(*it->second);
+}
+
+int32_t Server::OpenAccount(AccountDb& db, Account account, double deposit, int64_t now) {
+  TradeEngine::EnsureSchema(db);
+  account.balance = 0;
+  int32_t number = account.number > 0 ? (db.Put(account) ? account.number : 0) : db.Create(account);
+  if (number <= 0) return 0;
+  if (deposit != 0) TradeEngine::AddBalanceOperation(db, number, 6, deposit, "Deposit", now);
+  TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
+                       "Your demo account is open. Prices, charts and orders work as on a real account, "
+                       "with virtual money.\r\n\r\nGood trading!",
+                       now);
+  return number;
+}
+
+void Server::PushMailAndNews(int64_t now) {
+  if (options_.newsSeconds > 0 && now >= nextNews_) {
+    nextNews_ = now + options_.newsSeconds;
+    size_t i = size_t(now / options_.newsSeconds) % market_->Count();
+    const auto& q = market_->Current(i);
+    char subject[128], body[256];
+    std::snprintf(subject, sizeof subject, "%s trades at %.*f", market_->Spec(i).name.c_str(), market_->Spec(i).digits,
+                  q.bid);
+    std::snprintf(body, sizeof body, "%s: bid %.*f, ask %.*f, day range %.*f - %.*f.", market_->Spec(i).name.c_str(),
+                  market_->Spec(i).digits, q.bid, market_->Spec(i).digits, q.ask, market_->Spec(i).digits, q.low,
+                  market_->Spec(i).digits, q.high);
+    TradeEngine::AddNews(*db_, subject, body, now);
+  }
+  auto news = engine_->TakeNewNews();
+  std::vector<int> fds;
+  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
+  for (int fd : fds) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end() || !it->second->accountSent) continue;
+    auto& c = *it->second;
+    for (const auto& n : news)
+      if (auto push = link::BuildNewsPush(n.id, n.timeText, n.subject)) SendPlain(c, push->Bytes());
+    for (const auto& m : engine_->PendingMail(c.account)) {
+      if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
+      engine_->MailDelivered(m.id);
+    }
+    Flush(c);
+  }
+}
+
+void Server::PushQuotes(Connection& c) {
+  if (c.subscription.empty()) return;
+  SendPlain(c, QuotesPush(*market_, c.subscription));
+  Flush(c);
+}
+
+void Server::PushAccount(Connection& c) {
+  auto state = engine_->State(c.account);
+  if (state.trades.size() > 4096) state.trades.resize(4096);
+  if (auto push = link::BuildAccountPush(state.balance, state.credit, state.margin, state.trades))
+    SendPlain(c, push->Bytes());
+  Flush(c);
+}
+
+void Server::PushTicks(int64_t now) {
+  int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
+  auto ticks = market_->Step(now, count);
+  if (ticks.empty()) return;
+  std::vector<size_t> moved;
+  for (const auto& t : ticks) moved.push_back(t.symbol);
+  for (int32_t account : engine_->OnPrices(moved, now)) PushAccountTo(account);
+  // Collected first: a failed send drops the session, which changes liveSessions_.
+  std::vector<int> fds;
+  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
+  for (int fd : fds) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end()) continue;
+    auto& c = *it->second;
+    if (c.fd < 0 || !c.accountSent || c.subscription.empty()) continue;
+    auto packet = TicksPush(ticks, c.subscription);
+    if (packet.empty()) continue;
+    SendPlain(c, packet);
+    Flush(c);
+  }
+}
+
+void Server::Sweep(int64_t now) {
+  std::vector<Connection*> stale;
+  for (auto& [fd, c] : connections_) {
+    bool loginLate = c->phase != Phase::Session && now - c->opened > options_.loginSeconds;
+    if (loginLate || now - c->lastActivity > options_.idleSeconds) stale.push_back(c.get());
+  }
+  for (Connection* c : stale) Drop(*c, c->phase != Phase::Session ? "no login" : "idle");
+}
+
+void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {
+  c.out.insert(c.out.end(), data, data + size);
+}
+
+void Server::SendPlain(Connection& c, const std::vector<uint8_t>& plain) { SendPlain(c, plain.data(), plain.size()); }
+
+void Server::SendPlain(Connection& c, const uint8_t* data, size_t size) {
+  size_t old = c.out.size();
+  c.out.insert(c.out.end(), data, data + size);
+  c.cipher.SendStep(c.out.data() + old, size);
+}
+
+void Server::Flush(Connection& c) {
+  while (c.fd >= 0 && c.outPos < c.out.size()) {
+    ssize_t n = send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c.outPos += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return Drop(c, "send failed");
+  }
+  if (c.fd < 0) return;
+  if (c.outPos == c.out.size()) {
+    c.out.clear();
+    c.outPos = 0;
+    if (c.closeAfterFlush) return Drop(c, "done");
+  } else if (c.out.size() - c.outPos > kMaxQueued) {
+    return Drop(c, "too slow");
+  }
+  bool want = c.outPos < c.out.size();
+  if (want != c.writeWatched) {
+    epoll_event ev{};
+    ev.events = want ? uint32_t(EPOLLIN | EPOLLOUT) : uint32_t(EPOLLIN);
+    ev.data.fd = c.fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+    c.writeWatched = want;
+  }
+}
+
+void Server::OnWritable(Connection& c) { Flush(c); }
+
+}  // namespace fw::server

@@ -1,0 +1,103 @@
+// fernwright-server's network side: one epoll loop serving every connection (live sessions and
+// the short connections of downloads, trades, registrations), the simulated market and the
+// account database. Run() and everything it calls run on one thread; Stop() may be called from
+// any thread or a signal handler.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "AccountDb.h"
+#include "Market.h"
+#include "SymbolCatalog.h"
+#include "TradeEngine.h"
+#include "link/ServerRequests.h"
+#include "link/SessionCipher.h"
+
+namespace fw::server {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 1950;  // 0 picks a free port (tests)
+  std::filesystem::path data = ".";
+  uint64_t seed = 1;
+  int tickRate = 20;  // price changes per second across the market
+  int tickIntervalMs = 250;  // how often ticks are pushed, in batches
+  std::string config;  // symbols file; empty for the built-in table
+  std::vector<SymbolSpec> symbols;  // replaces the table when not empty (tests)
+  bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
+  int historyDays = 730;
+  int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
+  int loginSeconds = 30;  // a connection must have logged in or registered by then
+  size_t maxConnections = 4096;
+  int newsSeconds = 900;  // a market headline this often; 0 for none
+  bool log = true;  // one line per connection, login and registration on stderr
+};
+
+class Server {
+ public:
+  explicit Server(ServerOptions options);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Opens the database, builds the market and starts listening; false with a message on failure.
+  bool Start(std::string* error);
+  int Port() const { return port_; }
+  // Serves until Stop().
+  void Run();
+  void Stop();
+
+  AccountDb& Accounts() { return *db_; }
+  Market& GetMarket() { return *market_; }
+  TradeEngine& Engine() { return *engine_; }
+
+  // A new account: its first deposit as a balance operation and a welcome mail.
+  static int32_t OpenAccount(AccountDb& db, Account account, double deposit, int64_t now);
+
+ private:
+  struct Connection;
+  enum class Phase { Fresh, Login, Register, Session };
+
+  void Accept();
+  void OnReadable(Connection& c);
+  void OnWritable(Connection& c);
+  void Consume(Connection& c);
+  void HandleLogin(Connection& c);
+  void HandleRegister(Connection& c);
+  // One request from the session's plaintext; false when more bytes are needed.
+  bool HandleRequest(Connection& c);
+  void SendPlain(Connection& c, const std::vector<uint8_t>& plain);
+  void SendPlain(Connection& c, const uint8_t* data, size_t size);
+  void SendRaw(Connection& c, const uint8_t* data, size_t size);
+  void Flush(Connection& c);
+  void Drop(Connection& c, const char* why);
+  void PushTicks(int64_t now);
+  void PushMailAndNews(int64_t now);
+  void PushAccountTo(int32_t account);
+  void HandleTrade(Connection& c, const link::ClientRequest& request);
+  void PushQuotes(Connection& c);
+  void PushAccount(Connection& c);
+  void Sweep(int64_t now);
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  ServerOptions options_;
+  int listenFd_ = -1;
+  int epollFd_ = -1;
+  int wakeFd_ = -1;
+  int port_ = 0;
+  std::unique_ptr<AccountDb> db_;
+  std::unique_ptr<Market> market_;
+  std::unique_ptr<TradeEngine> engine_;
+  int64_t nextNews_ = 0;
+  std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  std::unordered_map<int32_t, int> liveSessions_;  // account -> fd of its live session
+  // Dropped connections live on until the end of the loop turn: callers may still hold them.
+  std::vector<std::unique_ptr<Connection>> dropped_;
+};
+
+}  // namespace fw::server

@@ -1,0 +1,638 @@
+#include "TradeEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "Sql.h"
+#include "core/Le.h"
+
+namespace fw::server {
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS trades(
+  ticket INTEGER PRIMARY KEY AUTOINCREMENT,
+  account INTEGER NOT NULL, symbol TEXT NOT NULL, type INTEGER NOT NULL, volume INTEGER NOT NULL,
+  open_time INTEGER NOT NULL, open_price REAL NOT NULL, sl REAL NOT NULL, tp REAL NOT NULL,
+  close_time INTEGER NOT NULL DEFAULT 0, close_price REAL NOT NULL DEFAULT 0,
+  commission REAL NOT NULL DEFAULT 0, swap REAL NOT NULL DEFAULT 0, profit REAL NOT NULL DEFAULT 0,
+  comment TEXT NOT NULL DEFAULT '', closed INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS trades_by_account ON trades(account, closed);
+CREATE TABLE IF NOT EXISTS mail(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, account INTEGER NOT NULL, time INTEGER NOT NULL,
+  sender TEXT NOT NULL, subject TEXT NOT NULL, body BLOB NOT NULL, delivered INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS news(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL, subject TEXT NOT NULL, body TEXT NOT NULL,
+  pushed INTEGER NOT NULL DEFAULT 0);
+)";
+
+constexpr int32_t kMaxVolume = 10000;  // 100 lots
+constexpr size_t kMaxClosedTrades = 32758;
+constexpr int kResultOk = 0, kError = 2, kInvalidParameters = 3, kInvalidPrices = 8, kMarketClosed = 9,
+              kTradeDisabled = 10, kNoMoney = 11, kOffQuotes = 13, kInvalidStops = 19, kInvalidVolume = 22,
+              kRequote = 24;
+
+bool IsBuy(int type) { return type == 0 || type == 2 || type == 4; }
+bool IsMarket(int type) { return type == 0 || type == 1; }
+
+}  // namespace
+
+void TradeEngine::EnsureSchema(AccountDb& db) { sqlite3_exec(db.handle(), kSchema, nullptr, nullptr, nullptr); }
+
+TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
+  EnsureSchema(db_);
+  Statement s(db_.handle(),
+              "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
+              "FROM trades WHERE closed = 0 ORDER BY ticket");
+  while (s.Step() == SQLITE_ROW) {
+    auto symbol = market_.FindByName(s.Text(2));
+    if (!symbol) continue;  // a symbol the configuration no longer has stays in the database
+    Trade t;
+    t.ticket = int32_t(s.Int(0));
+    t.account = int32_t(s.Int(1));
+    t.symbol = *symbol;
+    t.type = int(s.Int(3));
+    t.volume = int32_t(s.Int(4));
+    t.openTime = int32_t(s.Int(5));
+    t.openPrice = s.Real(6);
+    t.stopLoss = s.Real(7);
+    t.takeProfit = s.Real(8);
+    t.commission = s.Real(9);
+    t.swap = s.Real(10);
+    t.comment = s.Text(11);
+    open_[t.account].push_back(t);
+  }
+}
+
+double TradeEngine::BuyPrice(size_t i) const {
+  const auto& q = market_.Current(i);
+  return market_.Spec(i).inverted ? q.bid : q.ask;
+}
+
+double TradeEngine::SellPrice(size_t i) const {
+  const auto& q = market_.Current(i);
+  return market_.Spec(i).inverted ? q.ask : q.bid;
+}
+
+double TradeEngine::Point(size_t i) const { return std::pow(10.0, -market_.Spec(i).digits); }
+
+double TradeEngine::UsdPerUnit(const std::string& currency) const {
+  if (currency == "USD") return 1;
+  if (auto i = market_.FindByName(currency + "USD")) return market_.Current(*i).bid;
+  if (auto i = market_.FindByName("USD" + currency)) {
+    double bid = market_.Current(*i).bid;
+    return bid > 0 ? 1 / bid : 0;
+  }
+  return 0;
+}
+
+// The profit in the account currency (USD), with the same formulas the terminal uses to value
+// open positions, so that both sides agree on equity.
+double TradeEngine::Profit(const Trade& t, double close) const {
+  if (!IsMarket(t.type)) return 0;
+  const auto& spec = market_.Spec(t.symbol);
+  double lots = t.volume / 100.0, c = spec.contractSize;
+  bool buy = t.type == 0;
+  std::string name = spec.name;
+  if ((spec.profitMode == 0 || spec.profitMode == 5) && spec.inverted == 1) {
+    if (close == 0 || t.openPrice == 0) return 0;
+    return buy ? c * lots * (1 / close - 1 / t.openPrice) : c * lots * (1 / t.openPrice - 1 / close);
+  }
+  double d = buy ? close - t.openPrice : t.openPrice - close;
+  double f = 0;
+  switch (spec.profitMode) {
+    case 0:
+    case 5: {
+      std::string base = name.substr(0, 3), quote = name.size() >= 6 ? name.substr(3, 3) : "";
+      if (base == "USD") {
+        f = close != 0 ? c / close : 0;
+      } else if (quote == "USD") {
+        f = c;
+      } else {
+        std::string conversion = "USD" + quote;
+        if (quote == "GBP" || quote == "EUR" || quote == "AUD" || quote == "NZD") conversion = quote + "USD";
+        if (auto i = market_.FindByName(conversion)) {
+          double p = buy ? market_.Current(*i).bid : market_.Current(*i).ask;
+          if (conversion.substr(3) == "USD") f = c * p;
+          else f = p != 0 ? c / p : 0;
+        }
+      }
+      break;
+    }
+    case 2:
+      f = spec.tickValue;
+      break;
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+      f = c;
+      break;
+    default:
+      f = 0;
+  }
+  double profit = d * f * lots;
+  if (spec.profitMode == 2 && spec.tickSize > 0) profit /= spec.tickSize;
+  return profit;
+}
+
+double TradeEngine::Margin(const Trade& t, int32_t leverage) const {
+  if (!IsMarket(t.type) || leverage <= 0) return 0;
+  const auto& spec = market_.Spec(t.symbol);
+  double units = spec.contractSize * t.volume / 100.0;
+  if (spec.profitMode == 0 || spec.profitMode == 5) {
+    // Forex margin is the base currency's worth; without a rate for it, one unit counts as a dollar.
+    double usd = UsdPerUnit(spec.name.substr(0, 3));
+    return units * (usd > 0 ? usd : 1) / leverage;
+  }
+  return units * t.openPrice / leverage;
+}
+
+int TradeEngine::CheckTradable(size_t i, int64_t now) const {
+  if (!market_.Spec(i).tradeAllowed) return kTradeDisabled;
+  if (!market_.InSession(i, now)) return kMarketClosed;
+  return kResultOk;
+}
+
+bool TradeEngine::StopsValid(int type, double price, double sl, double tp, size_t i) const {
+  if (sl < 0 || tp < 0 || !std::isfinite(sl) || !std::isfinite(tp)) return false;
+  // A position is judged against the price it would close at, a pending order against its own.
+  double reference = price;
+  if (type == 0) reference = SellPrice(i);
+  if (type == 1) reference = BuyPrice(i);
+  if (IsBuy(type)) return (sl == 0 || sl < reference) && (tp == 0 || tp > reference);
+  return (sl == 0 || sl > reference) && (tp == 0 || tp < reference);
+}
+
+Trade* TradeEngine::FindOpen(int32_t account, int32_t ticket) {
+  auto it = open_.find(account);
+  if (it == open_.end()) return nullptr;
+  for (auto& t : it->second)
+    if (t.ticket == ticket) return &t;
+  return nullptr;
+}
+
+void TradeEngine::RemoveOpen(int32_t account, int32_t ticket) {
+  auto& v = open_[account];
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Trade& t) { return t.ticket == ticket; }), v.end());
+}
+
+bool TradeEngine::Insert(Trade& t, bool closed) {
+  Statement s(db_.handle(),
+              "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, "
+              "close_price, commission, swap, profit, comment, closed) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  s.Bind(1, int64_t(t.account));
+  s.Bind(2, t.type > 5 ? std::string() : market_.Spec(t.symbol).name);
+  s.Bind(3, t.type);
+  s.Bind(4, int64_t(t.volume));
+  s.Bind(5, int64_t(t.openTime));
+  s.Bind(6, t.openPrice);
+  s.Bind(7, t.stopLoss);
+  s.Bind(8, t.takeProfit);
+  s.Bind(9, int64_t(t.closeTime));
+  s.Bind(10, t.closePrice);
+  s.Bind(11, t.commission);
+  s.Bind(12, t.swap);
+  s.Bind(13, t.profit);
+  s.Bind(14, t.comment);
+  s.Bind(15, closed ? 1 : 0);
+  if (!s.Done()) return false;
+  t.ticket = int32_t(sqlite3_last_insert_rowid(db_.handle()));
+  return true;
+}
+
+bool TradeEngine::Update(const Trade& t) {
+  Statement s(db_.handle(), "UPDATE trades SET type = ?, volume = ?, open_price = ?, sl = ?, tp = ?, open_time = ? "
+                            "WHERE ticket = ?");
+  s.Bind(1, t.type);
+  s.Bind(2, int64_t(t.volume));
+  s.Bind(3, t.openPrice);
+  s.Bind(4, t.stopLoss);
+  s.Bind(5, t.takeProfit);
+  s.Bind(6, int64_t(t.openTime));
+  s.Bind(7, int64_t(t.ticket));
+  return s.Done();
+}
+
+bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment) {
+  auto account = db_.Find(t.account);
+  if (!account) return false;
+  Trade closed = t;
+  closed.volume = volume;
+  closed.closeTime = int32_t(now);
+  closed.closePrice = price;
+  closed.profit = Profit(closed, price);
+  if (comment && *comment) closed.comment = comment;
+  double commission = t.volume > 0 ? t.commission * volume / t.volume : 0;
+  closed.commission = commission;
+
+  Transaction tx(db_.handle());
+  bool ok;
+  if (volume == t.volume) {
+    Statement s(db_.handle(),
+                "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, profit = ?, comment = ? WHERE ticket = ?");
+    s.Bind(1, int64_t(closed.closeTime));
+    s.Bind(2, price);
+    s.Bind(3, closed.profit);
+    s.Bind(4, closed.comment);
+    s.Bind(5, int64_t(t.ticket));
+    ok = s.Done();
+  } else {
+    Trade rest = t;
+    rest.volume = t.volume - volume;
+    rest.commission = t.commission - commission;
+    ok = Insert(closed, true) && Update(rest);
+    if (ok) {
+      Statement s(db_.handle(), "UPDATE trades SET commission = ? WHERE ticket = ?");
+      s.Bind(1, rest.commission);
+      s.Bind(2, int64_t(rest.ticket));
+      ok = s.Done();
+    }
+  }
+  ok = ok && db_.SetBalance(t.account, account->balance + closed.profit + closed.commission + closed.swap,
+                            account->credit);
+  if (!ok || !tx.Commit()) return false;
+  if (volume == t.volume) {
+    RemoveOpen(t.account, t.ticket);
+  } else {
+    t.commission -= commission;
+    t.volume -= volume;
+  }
+  return true;
+}
+
+TradeResult TradeEngine::RequestPrices(int32_t account, const std::string& name, int32_t volume, int64_t now) {
+  auto i = market_.FindByName(name);
+  if (!i) return {kInvalidParameters, {}};
+  if (int code = CheckTradable(*i, now)) return {code, {}};
+  if (volume <= 0 || volume > kMaxVolume) return {kInvalidVolume, {}};
+  const auto& q = market_.Current(*i);
+  grants_[{account, *i}] = {q.bid, q.ask, now + 6};
+  return {kResultOk, {q.bid, q.ask}};
+}
+
+TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now) {
+  if (!checksumValid) return {kInvalidParameters, {}};
+  auto i = market_.FindByName(order.Symbol());
+  int type = order.Type();
+  if (!i || type < 0 || type > 5) return {kInvalidParameters, {}};
+  if (int code = CheckTradable(*i, now)) return {code, {}};
+  if (order.Volume() <= 0 || order.Volume() > kMaxVolume) return {kInvalidVolume, {}};
+  auto acc = db_.Find(account);
+  if (!acc) return {kInvalidParameters, {}};
+
+  const auto& spec = market_.Spec(*i);
+  const auto& q = market_.Current(*i);
+  link::Requote now_prices{q.bid, q.ask};
+  double price = order.Price();
+  if (!std::isfinite(price) || price < 0) return {kInvalidPrices, {}};
+
+  Trade t;
+  t.account = account;
+  t.symbol = *i;
+  t.type = type;
+  t.volume = order.Volume();
+  t.openTime = int32_t(now);
+  t.stopLoss = order.StopLoss();
+  t.takeProfit = order.TakeProfit();
+
+  if (IsMarket(type)) {
+    double market = type == 0 ? BuyPrice(*i) : SellPrice(*i);
+    if (spec.executionMode == 2) {
+      t.openPrice = market;
+    } else if (spec.executionMode == 1) {
+      if (std::fabs(price - market) > 3 * Point(*i) + 1e-9) return {kRequote, now_prices};
+      t.openPrice = market;
+    } else {
+      auto g = grants_.find({account, *i});
+      if (g == grants_.end() || g->second.expires < now) return {kOffQuotes, {}};
+      double granted = type == 0 ? (spec.inverted ? g->second.bid : g->second.ask)
+                                 : (spec.inverted ? g->second.ask : g->second.bid);
+      if (std::fabs(price - granted) > Point(*i) / 2) return {kRequote, now_prices};
+      t.openPrice = granted;
+      grants_.erase(g);
+    }
+  } else {
+    double buy = BuyPrice(*i), sell = SellPrice(*i);
+    bool sideOk = (type == 2 && price < buy) || (type == 3 && price > sell) || (type == 4 && price > buy) ||
+                  (type == 5 && price < sell);
+    if (price <= 0 || !sideOk) return {kInvalidPrices, {}};
+    t.openPrice = price;
+  }
+  if (!StopsValid(type, t.openPrice, t.stopLoss, t.takeProfit, *i)) return {kInvalidStops, {}};
+
+  if (IsMarket(type)) {
+    auto state = State(account);
+    double freeMargin = state.equity - state.margin;
+    if (Margin(t, acc->leverage) > freeMargin) return {kNoMoney, {}};
+  }
+  if (!Insert(t, false)) return {kError, {}};
+  open_[account].push_back(t);
+  return {kResultOk, {}};
+}
+
+int TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
+  Trade* t = FindOpen(account, ticket);
+  if (!t || IsMarket(t->type)) return kInvalidParameters;
+  Statement s(db_.handle(), "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
+  s.Bind(1, now);
+  s.Bind(2, IsBuy(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
+  s.Bind(3, std::string("deleted"));
+  s.Bind(4, int64_t(ticket));
+  if (!s.Done()) return kError;
+  RemoveOpen(account, ticket);
+  return kResultOk;
+}
+
+int TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, double sl, double tp) {
+  Trade* t = FindOpen(account, ticket);
+  if (!t) return kInvalidParameters;
+  Trade changed = *t;
+  changed.stopLoss = sl;
+  changed.takeProfit = tp;
+  if (!IsMarket(t->type)) {
+    if (!std::isfinite(price) || price <= 0) return kInvalidPrices;
+    double buy = BuyPrice(t->symbol), sell = SellPrice(t->symbol);
+    int type = t->type;
+    bool sideOk = (type == 2 && price < buy) || (type == 3 && price > sell) || (type == 4 && price > buy) ||
+                  (type == 5 && price < sell);
+    if (!sideOk) return kInvalidPrices;
+    changed.openPrice = price;
+  }
+  if (!StopsValid(changed.type, changed.openPrice, sl, tp, t->symbol)) return kInvalidStops;
+  if (!Update(changed)) return kError;
+  *t = changed;
+  return kResultOk;
+}
+
+TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now) {
+  Trade* t = FindOpen(account, ticket);
+  if (!t || !IsMarket(t->type)) return {kInvalidParameters, {}};
+  if (int code = CheckTradable(t->symbol, now)) return {code, {}};
+  if (volume <= 0 || volume > t->volume) return {kInvalidVolume, {}};
+  const auto& spec = market_.Spec(t->symbol);
+  const auto& q = market_.Current(t->symbol);
+  double market = t->type == 0 ? SellPrice(t->symbol) : BuyPrice(t->symbol);
+  double at = market;
+  if (spec.executionMode == 1) {
+    if (std::fabs(price - market) > 3 * Point(t->symbol) + 1e-9) return {kRequote, {q.bid, q.ask}};
+  } else if (spec.executionMode == 0) {
+    auto g = grants_.find({account, t->symbol});
+    if (g == grants_.end() || g->second.expires < now) return {kOffQuotes, {}};
+    double granted = t->type == 0 ? (spec.inverted ? g->second.ask : g->second.bid)
+                                  : (spec.inverted ? g->second.bid : g->second.ask);
+    if (std::fabs(price - granted) > Point(t->symbol) / 2) return {kRequote, {q.bid, q.ask}};
+    at = granted;
+    grants_.erase(g);
+  }
+  if (!Close(*t, at, volume, now, "")) return {kError, {}};
+  return {kResultOk, {}};
+}
+
+int TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now) {
+  Trade* a = FindOpen(account, ticket);
+  Trade* b = FindOpen(account, opposite);
+  if (!a || !b || ticket == opposite || !IsMarket(a->type) || !IsMarket(b->type) || a->type == b->type ||
+      a->symbol != b->symbol)
+    return kInvalidParameters;
+  if (int code = CheckTradable(a->symbol, now)) return code;
+  // Both close at the sell position's open price: the pair's result is the spread between the
+  // two openings, and the larger position keeps its rest.
+  double at = a->type == 1 ? a->openPrice : b->openPrice;
+  int32_t volume = std::min(a->volume, b->volume);
+  int32_t ticketB = b->ticket;
+  char note[32];
+  std::snprintf(note, sizeof note, "close by #%d", ticketB);
+  if (!Close(*a, at, volume, now, note)) return kError;
+  b = FindOpen(account, ticketB);
+  std::snprintf(note, sizeof note, "close by #%d", ticket);
+  if (!b || !Close(*b, at, volume, now, note)) return kError;
+  return kResultOk;
+}
+
+std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int64_t now) {
+  std::set<int32_t> changed;
+  for (auto& [account, trades] : open_) {
+    // Tickets first: closing changes the vector.
+    std::vector<int32_t> tickets;
+    for (const auto& t : trades)
+      if (std::find(symbols.begin(), symbols.end(), t.symbol) != symbols.end()) tickets.push_back(t.ticket);
+    for (int32_t ticket : tickets) {
+      Trade* t = FindOpen(account, ticket);
+      if (!t) continue;
+      double buy = BuyPrice(t->symbol), sell = SellPrice(t->symbol);
+      if (!IsMarket(t->type)) {
+        bool hit = (t->type == 2 && buy <= t->openPrice) || (t->type == 3 && sell >= t->openPrice) ||
+                   (t->type == 4 && buy >= t->openPrice) || (t->type == 5 && sell <= t->openPrice);
+        if (!hit) continue;
+        Trade opened = *t;
+        opened.type = IsBuy(t->type) ? 0 : 1;
+        opened.openTime = int32_t(now);
+        if (Update(opened)) {
+          *t = opened;
+          changed.insert(account);
+        }
+        continue;
+      }
+      double close = t->type == 0 ? sell : buy;
+      bool stop = t->stopLoss > 0 && (t->type == 0 ? close <= t->stopLoss : close >= t->stopLoss);
+      bool take = t->takeProfit > 0 && (t->type == 0 ? close >= t->takeProfit : close <= t->takeProfit);
+      if ((stop || take) && Close(*t, close, t->volume, now, stop ? "[sl]" : "[tp]")) changed.insert(account);
+    }
+  }
+  return changed;
+}
+
+core::TradeRecord TradeEngine::Record(const Trade& t) const {
+  using R = core::TradeRecord;
+  R r;
+  r.SetI32(R::kTicket, t.ticket);
+  if (t.type <= 5) {
+    r.SetText(R::kSymbol, 8, market_.Spec(t.symbol).name);
+    r.SetI16(R::kDigits, int16_t(market_.Spec(t.symbol).digits));
+  }
+  r.SetI16(R::kType, int16_t(t.type));
+  r.SetI32(R::kVolume, t.volume);
+  r.SetI32(R::kOpenTime, t.openTime);
+  r.SetF64(R::kOpenPrice, t.openPrice);
+  r.SetI32(R::kCloseTime, t.closeTime);
+  r.SetF64(R::kClosePrice, t.closePrice);
+  r.SetF64(R::kStopLoss, t.stopLoss);
+  r.SetF64(R::kTakeProfit, t.takeProfit);
+  r.SetF64(R::kCommission, t.commission);
+  r.SetF64(R::kSwap, t.swap);
+  r.SetF64(R::kProfit, t.profit);
+  r.SetText(R::kComment, 32, t.comment);
+  return r;
+}
+
+AccountState TradeEngine::State(int32_t account) {
+  AccountState s;
+  auto acc = db_.Find(account);
+  if (!acc) return s;
+  s.balance = acc->balance;
+  s.credit = acc->credit;
+  double floating = 0;
+  for (const auto& t : open_[account]) {
+    Trade priced = t;
+    bool buy = IsBuy(t.type);
+    // A position is valued at the price it would close at, a pending order at the one it would open at.
+    if (IsMarket(t.type)) priced.closePrice = buy ? SellPrice(t.symbol) : BuyPrice(t.symbol);
+    else priced.closePrice = buy ? BuyPrice(t.symbol) : SellPrice(t.symbol);
+    priced.profit = Profit(priced, priced.closePrice);
+    floating += priced.profit + priced.commission + priced.swap;
+    s.margin += Margin(t, acc->leverage);
+    s.trades.push_back(Record(priced));
+  }
+  s.equity = s.balance + s.credit + floating;
+  return s;
+}
+
+std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_t periodIndex, int64_t now) {
+  int64_t from = 0;
+  int64_t today = now - ((now % 86400) + 86400) % 86400;
+  switch (periodIndex) {
+    case 1: from = now - 90 * 86400LL; break;
+    case 2: from = now - 30 * 86400LL; break;
+    case 3: from = now - 7 * 86400LL; break;
+    case 4: from = today; break;
+    default: from = 0;
+  }
+  Statement s(db_.handle(),
+              "SELECT ticket, symbol, type, volume, open_time, open_price, sl, tp, close_time, close_price, "
+              "commission, swap, profit, comment FROM trades WHERE account = ? AND closed = 1 AND close_time >= ? "
+              "ORDER BY close_time DESC, ticket DESC LIMIT ?");
+  s.Bind(1, int64_t(account));
+  s.Bind(2, from);
+  s.Bind(3, int64_t(kMaxClosedTrades));
+  std::vector<core::TradeRecord> out;
+  while (s.Step() == SQLITE_ROW) {
+    using R = core::TradeRecord;
+    R r;
+    r.SetI32(R::kTicket, int32_t(s.Int(0)));
+    std::string symbol = s.Text(1);
+    r.SetText(R::kSymbol, 8, symbol);
+    if (auto i = market_.FindByName(symbol)) r.SetI16(R::kDigits, int16_t(market_.Spec(*i).digits));
+    r.SetI16(R::kType, int16_t(s.Int(2)));
+    r.SetI32(R::kVolume, int32_t(s.Int(3)));
+    r.SetI32(R::kOpenTime, int32_t(s.Int(4)));
+    r.SetF64(R::kOpenPrice, s.Real(5));
+    r.SetF64(R::kStopLoss, s.Real(6));
+    r.SetF64(R::kTakeProfit, s.Real(7));
+    r.SetI32(R::kCloseTime, int32_t(s.Int(8)));
+    r.SetF64(R::kClosePrice, s.Real(9));
+    r.SetF64(R::kCommission, s.Real(10));
+    r.SetF64(R::kSwap, s.Real(11));
+    r.SetF64(R::kProfit, s.Real(12));
+    r.SetText(R::kComment, 32, s.Text(13));
+    out.push_back(r);
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+                                      const std::string& comment, int64_t now) {
+  auto acc = db.Find(account);
+  if (!acc || (type != 6 && type != 7) || !std::isfinite(amount)) return false;
+  Transaction tx(db.handle());
+  Statement s(db.handle(),
+              "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, profit, "
+              "comment, closed) VALUES(?, '', ?, 0, ?, 0, 0, 0, ?, ?, ?, 1)");
+  s.Bind(1, int64_t(account));
+  s.Bind(2, type);
+  s.Bind(3, now);
+  s.Bind(4, now);
+  s.Bind(5, amount);
+  s.Bind(6, comment);
+  bool ok = s.Done() && (type == 6 ? db.SetBalance(account, acc->balance + amount, acc->credit)
+                                   : db.SetBalance(account, acc->balance, acc->credit + amount));
+  return ok && tx.Commit();
+}
+
+bool TradeEngine::AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,
+                          const std::string& body, int64_t now) {
+  std::vector<uint8_t> bytes(body.begin(), body.end());
+  Statement s(db.handle(), "INSERT INTO mail(account, time, sender, subject, body) VALUES(?,?,?,?,?)");
+  s.Bind(1, int64_t(account));
+  s.Bind(2, now);
+  s.Bind(3, sender);
+  s.Bind(4, subject);
+  s.BindBlob(5, bytes);
+  return s.Done();
+}
+
+std::vector<MailItem> TradeEngine::PendingMail(int32_t account) {
+  Statement s(db_.handle(),
+              "SELECT id, time, sender, subject, body FROM mail WHERE account = ? AND delivered = 0 ORDER BY id");
+  s.Bind(1, int64_t(account));
+  std::vector<MailItem> out;
+  while (s.Step() == SQLITE_ROW) {
+    MailItem m;
+    m.id = s.Int(0);
+    auto body = s.Blob(4);
+    body.resize(std::min<size_t>(body.size(), 65535 - 204));
+    m.block.assign(204, 0);
+    core::PutI32(&m.block[0], int32_t(s.Int(1)));
+    core::PutText(&m.block[4], 64, s.Text(2));
+    core::PutI32(&m.block[68], int32_t(m.id));
+    core::PutText(&m.block[72], 128, s.Text(3));
+    m.block.insert(m.block.end(), body.begin(), body.end());
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+void TradeEngine::MailDelivered(int64_t id) {
+  Statement s(db_.handle(), "UPDATE mail SET delivered = 1 WHERE id = ?");
+  s.Bind(1, id);
+  s.Done();
+}
+
+bool TradeEngine::AddNews(AccountDb& db, const std::string& subject, const std::string& body, int64_t now) {
+  Statement s(db.handle(), "INSERT INTO news(time, subject, body) VALUES(?,?,?)");
+  s.Bind(1, now);
+  s.Bind(2, subject);
+  s.Bind(3, body);
+  return s.Done();
+}
+
+std::vector<NewsItem> TradeEngine::TakeNewNews() {
+  std::vector<NewsItem> out;
+  int64_t last = 0;
+  {
+    Statement s(db_.handle(), "SELECT id, time, subject FROM news WHERE pushed = 0 ORDER BY id");
+    while (s.Step() == SQLITE_ROW) {
+      NewsItem n;
+      n.id = int32_t(s.Int(0));
+      std::time_t t = std::time_t(s.Int(1));
+      std::tm tm{};
+      gmtime_r(&t, &tm);
+      char text[20];
+      std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                    tm.tm_hour, tm.tm_min);
+      n.timeText = text;
+      n.subject = s.Text(2).substr(0, 255);
+      if (n.subject.empty()) n.subject = "(no subject)";
+      out.push_back(n);
+      last = n.id;
+    }
+  }
+  // Only what was read: an item an admin adds meanwhile goes out next time.
+  Statement mark(db_.handle(), "UPDATE news SET pushed = 1 WHERE pushed = 0 AND id <= ?");
+  mark.Bind(1, last);
+  mark.Done();
+  return out;
+}
+
+std::optional<std::string> TradeEngine::NewsText(int32_t id) {
+  Statement s(db_.handle(), "SELECT body FROM news WHERE id = ?");
+  s.Bind(1, int64_t(id));
+  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  return s.Text(0).substr(0, 65535);
+}
+
+}  // namespace fw::server

@@ -1,0 +1,132 @@
+// The demo server's trading: open positions and pending orders, their execution against the
+// simulated market, stop loss and take profit, closed trades, balance operations, mail and news.
+// Everything persists in the server's SQLite database; every change is one transaction.
+// Not thread-safe: the event loop is its one user.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AccountDb.h"
+#include "Market.h"
+#include "core/Records.h"
+#include "link/TradeRequests.h"
+
+namespace fw::server {
+
+struct Trade {
+  int32_t ticket = 0;
+  int32_t account = 0;
+  size_t symbol = 0;  // market position
+  int type = 0;
+  int32_t volume = 0;  // hundredths of a lot
+  int32_t openTime = 0;
+  double openPrice = 0;
+  double stopLoss = 0;
+  double takeProfit = 0;
+  int32_t closeTime = 0;
+  double closePrice = 0;
+  double commission = 0;
+  double swap = 0;
+  double profit = 0;
+  std::string comment;
+};
+
+struct AccountState {
+  double balance = 0;
+  double credit = 0;
+  double margin = 0;
+  double equity = 0;
+  std::vector<core::TradeRecord> trades;  // open positions and pending orders, priced now
+};
+
+struct TradeResult {
+  int code = 0;
+  link::Requote prices;  // the requested prices (1A) or a requote (24)
+};
+
+struct MailItem {
+  int64_t id = 0;
+  std::vector<uint8_t> block;  // 204-byte header and body, as pushed
+};
+
+struct NewsItem {
+  int32_t id = 0;
+  std::string timeText;
+  std::string subject;
+};
+
+class TradeEngine {
+ public:
+  // Creates its tables in the account database and loads the open trades.
+  TradeEngine(AccountDb& db, Market& market);
+
+  TradeResult RequestPrices(int32_t account, const std::string& symbol, int32_t volume, int64_t now);
+  TradeResult OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now);
+  int DeleteOrder(int32_t account, int32_t ticket, int64_t now);
+  int ModifyOrder(int32_t account, int32_t ticket, double price, double stopLoss, double takeProfit);
+  TradeResult CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now);
+  int CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now);
+
+  // Triggers pending orders, stop losses and take profits at the current prices of the
+  // symbols that moved; returns the accounts whose trades changed.
+  std::set<int32_t> OnPrices(const std::vector<size_t>& symbols, int64_t now);
+
+  AccountState State(int32_t account);
+  // Closed trades, cancelled orders and balance operations of a History period (0 all,
+  // 1 three months, 2 last month, 3 last week, 4 today), at most the newest 32758.
+  std::vector<core::TradeRecord> ClosedTrades(int32_t account, int32_t periodIndex, int64_t now);
+
+  // The tables for trades, mail and news (also for the admin commands, which need no market).
+  static void EnsureSchema(AccountDb& db);
+  // A balance (type 6) or credit (type 7) operation, e.g. the first deposit.
+  static bool AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+                                  const std::string& comment, int64_t now);
+
+  // Mail waiting for an account's live session; Delivered marks one as pushed.
+  std::vector<MailItem> PendingMail(int32_t account);
+  void MailDelivered(int64_t id);
+  static bool AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,
+                      const std::string& body, int64_t now);
+
+  // News not yet pushed (marked pushed as they are returned) and the text of one item.
+  std::vector<NewsItem> TakeNewNews();
+  std::optional<std::string> NewsText(int32_t id);
+  static bool AddNews(AccountDb& db, const std::string& subject, const std::string& body, int64_t now);
+
+ private:
+  struct Grant {
+    double bid = 0;
+    double ask = 0;
+    int64_t expires = 0;
+  };
+
+  Trade* FindOpen(int32_t account, int32_t ticket);
+  double BuyPrice(size_t symbol) const;   // the price a buy opens and a sell closes at
+  double SellPrice(size_t symbol) const;  // the price a sell opens and a buy closes at
+  double Point(size_t symbol) const;
+  double Profit(const Trade& t, double closePrice) const;
+  double Margin(const Trade& t, int32_t leverage) const;
+  double UsdPerUnit(const std::string& currency) const;
+  bool StopsValid(int type, double price, double stopLoss, double takeProfit, size_t symbol) const;
+  int CheckTradable(size_t symbol, int64_t now) const;
+  // Closes `volume` of a position at `price`: realises the profit into the balance and writes
+  // the closed part to the history. The rest stays open under the same ticket.
+  bool Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment);
+  bool Insert(Trade& t, bool closed);
+  bool Update(const Trade& t);
+  void RemoveOpen(int32_t account, int32_t ticket);
+  core::TradeRecord Record(const Trade& t) const;
+
+  AccountDb& db_;
+  Market& market_;
+  std::map<int32_t, std::vector<Trade>> open_;  // by account
+  std::map<std::pair<int32_t, size_t>, Grant> grants_;
+};
+
+}  // namespace fw::server

@@ -1,0 +1,186 @@
+// fernwright-server: the demo trading server.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "AccountDb.h"
+#include "Server.h"
+#include "TradeEngine.h"
+#include "core/Md5.h"
+
+namespace {
+
+fw::server::Server* g_server = nullptr;
+
+void OnSignal(int) {
+  if (g_server) g_server->Stop();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: fernwright-server [--listen HOST:PORT] [--data DIR] [--seed N] [--tick-rate N] [--config FILE]\n"
+               "                        [--history-days N] [--always-open]\n"
+               "       fernwright-server add-account NUMBER PASSWORD [--balance X] [--name TEXT] [--data DIR]\n"
+               "       fernwright-server send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR]\n"
+               "       fernwright-server send-news --subject TEXT --body TEXT [--data DIR]\n");
+  return 2;
+}
+
+bool ParseInt(const char* text, long long low, long long high, long long& out) {
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  if (errno || end == text || *end || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+int AddAccount(const std::vector<std::string>& args) {
+  if (args.size() < 2) return Usage();
+  long long number;
+  if (!ParseInt(args[0].c_str(), 1, 0x7FFFFFFF, number)) return Usage();
+  const std::string& password = args[1];
+  if (password.empty() || password.size() > 15) {
+    std::fprintf(stderr, "fernwright-server: a password has 1 to 15 characters\n");
+    return 2;
+  }
+  fw::server::Account account;
+  account.number = int32_t(number);
+  account.key = fw::core::Md5::Of(password);
+  account.balance = 10000;
+  account.name = "Demo Trader";
+  std::string data = ".";
+  for (size_t i = 2; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--balance") account.balance = std::strtod(args[i + 1].c_str(), nullptr);
+    else if (args[i] == "--name") account.name = args[i + 1];
+    else if (args[i] == "--data") data = args[i + 1];
+    else return Usage();
+  }
+  if ((args.size() - 2) % 2 != 0) return Usage();
+  std::string error;
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  auto db = fw::server::AccountDb::Open(data, &error);
+  if (!db) {
+    std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
+    return 1;
+  }
+  double deposit = account.balance;
+  if (db->Find(account.number) || fw::server::Server::OpenAccount(*db, account, deposit, std::time(nullptr)) <= 0) {
+    std::fprintf(stderr, "fernwright-server: cannot store account %d (it may exist already)\n", account.number);
+    return 1;
+  }
+  std::printf("account %d stored\n", account.number);
+  return 0;
+}
+
+// send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR]
+// send-news --subject TEXT --body TEXT [--data DIR]
+// Both write to the database; a running server pushes them within a second.
+int Send(const std::string& what, const std::vector<std::string>& args) {
+  std::string data = ".", subject, body, from = "Fernwright Demo";
+  long long to = 0;
+  if (args.size() % 2 != 0) return Usage();
+  for (size_t i = 0; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--to" && what == "send-mail") {
+      if (!ParseInt(args[i + 1].c_str(), 1, 0x7FFFFFFF, to)) return Usage();
+    } else if (args[i] == "--subject") {
+      subject = args[i + 1];
+    } else if (args[i] == "--body") {
+      body = args[i + 1];
+    } else if (args[i] == "--from" && what == "send-mail") {
+      from = args[i + 1];
+    } else if (args[i] == "--data") {
+      data = args[i + 1];
+    } else {
+      return Usage();
+    }
+  }
+  if (subject.empty() || (what == "send-mail" && to == 0)) return Usage();
+  std::string error;
+  auto db = fw::server::AccountDb::Open(data, &error);
+  if (!db) {
+    std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
+    return 1;
+  }
+  fw::server::TradeEngine::EnsureSchema(*db);
+  bool ok;
+  if (what == "send-mail") {
+    if (!db->Find(int32_t(to))) {
+      std::fprintf(stderr, "fernwright-server: no account %lld\n", to);
+      return 1;
+    }
+    ok = fw::server::TradeEngine::AddMail(*db, int32_t(to), from, subject, body, std::time(nullptr));
+  } else {
+    ok = fw::server::TradeEngine::AddNews(*db, subject, body, std::time(nullptr));
+  }
+  if (!ok) {
+    std::fprintf(stderr, "fernwright-server: cannot store the %s\n", what == "send-mail" ? "mail" : "news");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "add-account") return AddAccount({args.begin() + 1, args.end()});
+  if (!args.empty() && (args[0] == "send-mail" || args[0] == "send-news"))
+    return Send(args[0], {args.begin() + 1, args.end()});
+
+  fw::server::ServerOptions options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--always-open") {
+      options.alwaysOpen = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return Usage();
+    const char* value = args[++i].c_str();
+    long long n;
+    if (a == "--listen") {
+      std::string v = value;
+      auto colon = v.rfind(':');
+      if (colon == std::string::npos || !ParseInt(v.c_str() + colon + 1, 0, 65535, n)) return Usage();
+      options.host = v.substr(0, colon);
+      options.port = int(n);
+    } else if (a == "--data") {
+      options.data = value;
+    } else if (a == "--seed") {
+      if (!ParseInt(value, 0, 0x7FFFFFFFFFFFFFFF, n)) return Usage();
+      options.seed = uint64_t(n);
+    } else if (a == "--tick-rate") {
+      if (!ParseInt(value, 0, 100000, n)) return Usage();
+      options.tickRate = int(n);
+    } else if (a == "--config") {
+      options.config = value;
+    } else if (a == "--history-days") {
+      if (!ParseInt(value, 1, 3650, n)) return Usage();
+      options.historyDays = int(n);
+    } else {
+      return Usage();
+    }
+  }
+
+  fw::server::Server server(options);
+  std::string error;
+  if (!server.Start(&error)) {
+    std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
+    return 1;
+  }
+  g_server = &server;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  server.Run();
+  g_server = nullptr;
+  return 0;
+}

@@ -1,0 +1,200 @@
+// The moving averages and the window sums under them.
+#include "inds/Averages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw::inds::avg {
+
+namespace {
+constexpr int32_t kBlock = 256;
+}  // namespace
+
+// Window sums by tiles of positions: each tile keeps one running sum per position in vector
+// registers and adds the window's terms one by one, oldest first, so every position receives
+// exactly the additions of a plain scalar sum (lanes never mix). An AVX2 build of the same code
+// is chosen at run time where the processor has it.
+// The wide vectors never cross a call: everything that handles them is inlined into the AVX2
+// functions, so the note about their calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+template <class V>
+[[gnu::always_inline]] inline V Load(const double* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void Store(double* p, const V& v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+// |v| with +0.0 for a zero, as fabs gives it.
+template <class V>
+[[gnu::always_inline]] inline V Abs(const V& v) {
+  return (v < 0 ? -v : v) + 0.0;
+}
+
+constexpr int kAccumulators = 8;
+
+// out[i] = term(i, 0) + term(i, 1) + ... + term(i, p − 1) for i in [from, to), where
+// vterm(i, j) gives the terms of positions i .. i + lanes − 1 and term(i, j) one term.
+template <class V, class VTerm, class Term>
+[[gnu::always_inline]] inline void TiledSums(int32_t p, int32_t from, int32_t to, double* out, VTerm vterm, Term term) {
+  constexpr int32_t lanes = int32_t(sizeof(V) / sizeof(double));
+  constexpr int32_t tile = lanes * kAccumulators;
+  int32_t i = from;
+  for (; i + tile <= to; i += tile) {
+    V acc[kAccumulators];
+    for (int k = 0; k < kAccumulators; ++k) acc[k] = vterm(i + k * lanes, 0);
+    for (int32_t j = 1; j < p; ++j)
+      for (int k = 0; k < kAccumulators; ++k) acc[k] += vterm(i + k * lanes, j);
+    for (int k = 0; k < kAccumulators; ++k) Store(out + i + k * lanes, acc[k]);
+  }
+  for (; i < to; ++i) {
+    double s = term(i, 0);
+    for (int32_t j = 1; j < p; ++j) s += term(i, j);
+    out[i] = s;
+  }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void PlainSums(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
+  const double* base = x - p + 1;  // term j of position i is base[i + j]
+  TiledSums<V>(
+      p, from, to, out, [base](int32_t i, int32_t j) __attribute__((always_inline)) { return Load<V>(base + i + j); },
+      [base](int32_t i, int32_t j) __attribute__((always_inline)) { return base[i + j]; });
+}
+
+template <class V>
+[[gnu::always_inline]] inline void Weighted(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
+  const double* base = x - p + 1;
+  TiledSums<V>(
+      p, from, to, out, [base](int32_t i, int32_t j) __attribute__((always_inline)) { return double(j + 1) * Load<V>(base + i + j); },
+      [base](int32_t i, int32_t j) __attribute__((always_inline)) { return double(j + 1) * base[i + j]; });
+}
+
+template <class V>
+[[gnu::always_inline]] inline void Deviations(const double* x, const double* centre, int32_t p, int32_t from,
+                                              int32_t to, double* out) {
+  const double* base = x - p + 1;
+  TiledSums<V>(
+      p, from, to, out, [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return Abs(Load<V>(base + i + j) - Load<V>(centre + i)); },
+      [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return std::fabs(base[i + j] - centre[i]); });
+}
+
+typedef double V2 __attribute__((vector_size(16)));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FW_HAVE_AVX2_PATH 1
+typedef double V4 __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) void PlainSumsAvx2(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
+  PlainSums<V4>(x, p, from, to, out);
+}
+__attribute__((target("avx2"))) void WeightedAvx2(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
+  Weighted<V4>(x, p, from, to, out);
+}
+__attribute__((target("avx2"))) void DeviationsAvx2(const double* x, const double* centre, int32_t p, int32_t from,
+                                                    int32_t to, double* out) {
+  Deviations<V4>(x, centre, p, from, to, out);
+}
+
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+}  // namespace
+
+void WindowSums(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
+#ifdef FW_HAVE_AVX2_PATH
+  if (HaveAvx2()) return PlainSumsAvx2(x, p, from, to, out);
+#endif
+  PlainSums<V2>(x, p, from, to, out);
+}
+
+void WeightedSums(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
+#ifdef FW_HAVE_AVX2_PATH
+  if (HaveAvx2()) return WeightedAvx2(x, p, from, to, out);
+#endif
+  Weighted<V2>(x, p, from, to, out);
+}
+
+void DeviationSums(const double* x, const double* centre, int32_t p, int32_t from, int32_t to, double* out) {
+#ifdef FW_HAVE_AVX2_PATH
+  if (HaveAvx2()) return DeviationsAvx2(x, centre, p, from, to, out);
+#endif
+  Deviations<V2>(x, centre, p, from, to, out);
+}
+
+void Simple(const double* x, int32_t n, int32_t p, int32_t from, double* out) {
+  const double dp = p;
+  for (int32_t b = std::max(from, p - 1); b < n; b += kBlock) {
+    const int32_t e = std::min(n, b + kBlock);
+    WindowSums(x, p, b, e, out);
+    for (int32_t i = b; i < e; ++i) out[i] /= dp;
+  }
+}
+
+void Exponential(const double* x, int32_t n, int32_t p, int32_t from, double* out) {
+  if (n <= 0) return;
+  const double k = 2.0 / (p + 1);
+  const double k1 = 1 - k;
+  int32_t i = std::max(from, 0);
+  if (i == 0) {
+    out[0] = x[0];
+    i = 1;
+  }
+  double prev = out[i - 1];
+  for (; i < n; ++i) {
+    prev = x[i] * k + prev * k1;
+    out[i] = prev;
+  }
+}
+
+double Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out, double* sumBeforeLast) {
+  if (first >= n) return 0;
+  const double dp = p;
+  double s = 0;
+  for (int32_t j = first - p + 1; j <= first; ++j) s += x[j];
+  out[first] = s / dp;
+  for (int32_t i = first + 1; i < n - 1; ++i) {
+    s = s - out[i - 1] + x[i];
+    out[i] = s / dp;
+  }
+  if (first <= n - 2) {
+    if (sumBeforeLast) *sumBeforeLast = s;
+    s = s - out[n - 2] + x[n - 1];
+    out[n - 1] = s / dp;
+  }
+  return s;
+}
+
+double SmoothedContinue(const double* x, int32_t n, int32_t p, int32_t from, double sum, double* out,
+                        double* sumBeforeLast) {
+  const double dp = p;
+  double prev = out[from - 1];
+  for (int32_t i = from; i < n; ++i) {
+    if (i == n - 1 && sumBeforeLast) *sumBeforeLast = sum;
+    sum = sum - prev + x[i];
+    prev = sum / dp;
+    out[i] = prev;
+  }
+  return sum;
+}
+
+void LinearWeighted(const double* x, int32_t n, int32_t p, int32_t from, double* out) {
+  const double weights = double(int64_t(p) * (p + 1) / 2);
+  for (int32_t b = std::max(from, p - 1); b < n; b += kBlock) {
+    const int32_t e = std::min(n, b + kBlock);
+    WeightedSums(x, p, b, e, out);
+    for (int32_t i = b; i < e; ++i) out[i] /= weights;
+  }
+}
+
+}  // namespace fw::inds::avg

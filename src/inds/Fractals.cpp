@@ -1,0 +1,62 @@
+// Fractals calculation: five patterns that allow equal highs (or lows) before the centre bar.
+#include "inds/Fractals.h"
+
+#include <cstring>
+
+#include "inds/IndicatorUtil.h"
+
+namespace fw::inds {
+
+Fractals::Fractals() {
+  UseArrays(2);
+  color_ = 0x808080;
+}
+
+ProfileKeys Fractals::Keys() { return {{"color", &color_, nullptr}}; }
+
+bool Fractals::SameAs(const Indicator& other) const { return std::strcmp(other.ShortName(), ShortName()) == 0; }
+
+namespace {
+// The five patterns around bar i of v, with `gt` meaning "beyond" (greater for highs, less for
+// lows) and `ge` "beyond or equal".
+template <class V, class Gt, class Ge>
+bool IsFractal(V v, int32_t i, Gt gt, Ge ge) {
+  const double c = v(i);
+  if (!(gt(c, v(i + 1)) && gt(c, v(i + 2)))) return false;
+  if (gt(c, v(i - 2)) && gt(c, v(i - 1))) return true;
+  if (i >= 3 && gt(c, v(i - 3)) && gt(c, v(i - 2)) && c == v(i - 1)) return true;
+  if (i >= 4 && gt(c, v(i - 4)) && gt(c, v(i - 3)) && c == v(i - 2) && ge(c, v(i - 1))) return true;
+  if (i >= 5 && gt(c, v(i - 5)) && gt(c, v(i - 4)) && c == v(i - 3) && ge(c, v(i - 2)) && ge(c, v(i - 1)))
+    return true;
+  if (i >= 6 && gt(c, v(i - 6)) && gt(c, v(i - 5)) && c == v(i - 4) && ge(c, v(i - 3)) && c == v(i - 2) &&
+      ge(c, v(i - 1)))
+    return true;
+  return false;
+}
+}  // namespace
+
+void Fractals::Calculate(const ChartRecord& record) {
+  const int32_t n = BarsOf(record);
+  if (n <= 4 || !Grow(n)) {
+    SetValidCount(0);
+    return;
+  }
+  SetValidCount(n);
+  double* up = Array(0);
+  double* down = Array(1);
+  const core::Bar* b = record.bars;
+  auto high = [b](int32_t k) { return b[k].high; };
+  auto low = [b](int32_t k) { return b[k].low; };
+  auto greater = [](double a, double c) { return a > c; };
+  auto greaterEq = [](double a, double c) { return a >= c; };
+  auto less = [](double a, double c) { return a < c; };
+  auto lessEq = [](double a, double c) { return a <= c; };
+  for (int32_t i = 2; i <= n - 3; ++i) {
+    up[i] = IsFractal(high, i, greater, greaterEq) ? b[i].high : 0.0;
+    down[i] = IsFractal(low, i, less, lessEq) ? b[i].low : 0.0;
+  }
+  up[0] = up[1] = up[n - 2] = up[n - 1] = 0;
+  down[0] = down[1] = down[n - 2] = down[n - 1] = 0;
+}
+
+}  // namespace fw::inds

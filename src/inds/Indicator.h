@@ -1,0 +1,136 @@
+// The base of every chart pane object: the price pane, the overlays and the separate-window
+// indicators. Holds the common parameters, the value arrays and the vertical range.
+// Used from the user-interface thread only, under the owning chart model's lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "inds/Canvas.h"
+#include "inds/ChartRecord.h"
+#include "inds/ProfileText.h"
+
+namespace fw::inds {
+
+class ChartModel;
+
+enum class PaneKind : int32_t { Price = 0, Separate = 1, Overlay = 2 };
+
+class Indicator {
+ public:
+  static constexpr int kMaxArrays = 4;  // shown and work arrays together
+
+  Indicator() = default;
+  virtual ~Indicator() = default;
+  Indicator(const Indicator&) = delete;
+  Indicator& operator=(const Indicator&) = delete;
+
+  // Text rows this object's cursor values take in the price pane.
+  virtual int LabelRows() const { return 0; }
+  virtual void SetLabelRow(int) {}
+
+  // Reads the rest of this object's section; the ">" line has already been read.
+  virtual void Load(ProfileReader& in);
+  // Appends the whole section, ">" line to "<" line.
+  virtual void Save(std::string& out) const;
+
+  // Names of the keys of this kind's section, in the order they are written.
+  std::vector<std::string> KeyNames() const;
+
+  virtual const char* ShortName() const { return "Ind"; }
+  virtual const char* DisplayName() const { return "Indicator"; }
+  virtual PaneKind Kind() const { return PaneKind::Overlay; }
+
+  // Drawing comes with the chart rendering; the base draws nothing.
+  virtual void Draw(Canvas&, const ChartColors&, ChartRecord&) {}
+  virtual void DrawCursorValues(Canvas&, const ChartColors&, ChartRecord&, int32_t /*x*/, int32_t /*y*/) {}
+
+  // "Val: %.4lf" of the value at pixel row y of this pane.
+  virtual bool ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const;
+  virtual bool SameAs(const Indicator& other) const;
+  virtual void ComputeRange(const ChartRecord&) {}
+  virtual void Calculate(const ChartRecord&) {}
+
+  // Shows the parameter dialog through the editor the user interface installs once at start-up;
+  // true when the user confirmed and new parameters were stored.
+  bool EditProperties();
+  using PropertiesEditor = std::function<bool(Indicator&)>;
+  static void SetPropertiesEditor(PropertiesEditor editor);
+
+  // Value arrays: index i belongs to bar i of the last calculation; 0.0 means no value.
+  int32_t ValidCount() const { return validCount_; }
+  int32_t Capacity() const { return capacity_; }
+  int ArrayCount() const { return outputs_; }
+  const double* Values(int array) const {
+    if (array < 0 || array >= kMaxArrays || arrays_[size_t(array)].empty()) return nullptr;
+    return arrays_[size_t(array)].data();
+  }
+
+  double Bottom() const { return bottom_; }
+  double Top() const { return top_; }
+  const PaneRect& Rect() const { return rect_; }
+  void SetRect(const PaneRect& r) { rect_ = r; }
+  int32_t HeightAdjust() const { return heightAdjust_; }
+  void SetHeightAdjust(int32_t a) { heightAdjust_ = a; }
+  int32_t MaxVolume() const { return maxVolume_; }
+  ChartModel* Owner() const { return owner_; }
+  void SetOwner(ChartModel* m) { owner_ = m; }
+
+  int32_t Period() const { return period_; }
+  int32_t Period2() const { return period2_; }
+  uint32_t Colour() const { return static_cast<uint32_t>(color_); }
+  uint32_t Colour2() const { return static_cast<uint32_t>(color2_); }
+  void SetPeriod(int32_t p) { period_ = p; }
+  void SetPeriod2(int32_t p) { period2_ = p; }
+  void SetColour(uint32_t c) { color_ = static_cast<int32_t>(c); }
+  void SetColour2(uint32_t c) { color2_ = static_cast<int32_t>(c); }
+
+ protected:
+  // The keys of this kind's section, in the order they are written.
+  virtual ProfileKeys Keys();
+  // Applied after a section was read.
+  virtual void AfterLoad() {}
+
+  // Declares how many value arrays the kind shows and how many more it keeps for its own work.
+  void UseArrays(int outputs, int work = 0) {
+    outputs_ = outputs;
+    arraysUsed_ = outputs + work;
+  }
+  // Makes room for n values in every array in use: arrays too small are made anew for n + 128
+  // values (zeros), and the capacity becomes n + 120. On failure there are 0 valid values.
+  bool Grow(int32_t n, bool keepValues = false);
+  double* Array(int k) { return arrays_[k].data(); }
+  void SetValidCount(int32_t n) { validCount_ = n; }
+
+  // Visible bar range [first, end) of the record, clamped to the bars; false when empty.
+  static bool VisibleRange(const ChartRecord& record, int32_t& first, int32_t& end);
+  // bottom/top := visible values of array 0 from `from` on, widened by 5 % of their spread; the
+  // fallback when there is nothing to measure.
+  void SpreadRange(const ChartRecord& record, int32_t from, double fallbackBottom, double fallbackTop);
+
+  PaneRect rect_;
+  int32_t heightAdjust_ = 0;
+  int32_t period_ = 14;
+  int32_t period2_ = 0;
+  int32_t color_ = 0xFFFFFF;
+  int32_t color2_ = 0x000000;
+  double bottom_ = 0;
+  double top_ = 0;
+  int32_t maxVolume_ = 0;
+
+ private:
+  std::array<std::vector<double>, kMaxArrays> arrays_;
+  int outputs_ = 2;
+  int arraysUsed_ = 2;
+  int32_t validCount_ = 0;
+  int32_t capacity_ = 0;
+  ChartModel* owner_ = nullptr;
+};
+
+// Bar count and bars of a record, or 0 when there is no bar copy.
+inline int32_t BarsOf(const ChartRecord& r) { return r.bars && r.barCount > 0 ? r.barCount : 0; }
+
+}  // namespace fw::inds

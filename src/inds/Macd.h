@@ -1,0 +1,39 @@
+// MACD: fast minus slow exponential average of an applied price, with a simple-average signal.
+#pragma once
+
+#include "inds/Indicator.h"
+
+namespace fw::inds {
+
+class Macd : public Indicator {
+ public:
+  Macd();
+  const char* ShortName() const override { return "MACD"; }
+  const char* DisplayName() const override { return "Moving Average Conv/Div"; }
+  PaneKind Kind() const override { return PaneKind::Separate; }
+  bool SameAs(const Indicator& other) const override;
+  void Calculate(const ChartRecord& record) override;
+  void ComputeRange(const ChartRecord& record) override;
+
+  int32_t Fast() const { return fast_; }
+  int32_t Slow() const { return slow_; }
+  int32_t Signal() const { return signal_; }
+  int32_t Price() const { return price_; }
+  void SetPeriods(int32_t fast, int32_t slow, int32_t signal) {
+    fast_ = fast;
+    slow_ = slow;
+    signal_ = signal;
+  }
+  void SetPrice(int32_t p) { price_ = p; }
+
+ protected:
+  ProfileKeys Keys() override;
+
+ private:
+  int32_t fast_ = 12;
+  int32_t slow_ = 26;
+  int32_t signal_ = 9;
+  int32_t price_ = 0;
+};
+
+}  // namespace fw::inds

@@ -1,0 +1,34 @@
+// The Parabolic SAR overlay: a stop that trails the trend and flips when the price crosses it.
+#pragma once
+
+#include "inds/Indicator.h"
+
+namespace fw::inds {
+
+class ParabolicSar : public Indicator {
+ public:
+  ParabolicSar();
+  int LabelRows() const override { return 2; }
+  void SetLabelRow(int row) override { labelRow_ = row; }
+  const char* ShortName() const override { return "Parabolic SAR"; }
+  const char* DisplayName() const override { return "Parabolic SAR"; }
+  PaneKind Kind() const override { return PaneKind::Overlay; }
+  bool SameAs(const Indicator& other) const override;
+  void Calculate(const ChartRecord& record) override;
+
+  double Step() const { return step_; }
+  double Maximum() const { return maximum_; }
+  int LabelRow() const { return labelRow_; }
+  void SetStep(double s) { step_ = s; }
+  void SetMaximum(double m) { maximum_ = m; }
+
+ protected:
+  ProfileKeys Keys() override;
+
+ private:
+  double step_ = 0.02;
+  double maximum_ = 0.2;
+  int labelRow_ = 0;
+};
+
+}  // namespace fw::inds

@@ -1,0 +1,78 @@
+// Stochastic calculation; work arrays hold close − lowest and highest − lowest per bar.
+#include "inds/Stochastic.h"
+
+#include "inds/Averages.h"
+#include "inds/IndicatorUtil.h"
+#include "inds/MaMethod.h"
+
+namespace fw::inds {
+
+Stochastic::Stochastic() {
+  UseArrays(2, 2);
+  color_ = 0x8E8E38;
+  bottom_ = 0;
+  top_ = 100;
+}
+
+ProfileKeys Stochastic::Keys() {
+  return {{"color", &color_, nullptr},       {"kperiod", &kPeriod_, nullptr},
+          {"dperiod", &dPeriod_, nullptr},   {"slowing", &slowing_, nullptr},
+          {"pricefield", &priceField_, nullptr}, {"method", &method_, nullptr}};
+}
+
+bool Stochastic::SameAs(const Indicator& other) const {
+  auto* o = dynamic_cast<const Stochastic*>(&other);
+  return o && kPeriod_ == o->kPeriod_ && dPeriod_ == o->dPeriod_ && slowing_ == o->slowing_ &&
+         method_ == o->method_;
+}
+
+void Stochastic::Calculate(const ChartRecord& record) {
+  const int32_t n = BarsOf(record);
+  const int32_t kp = kPeriod_;
+  const int32_t dp = dPeriod_;
+  const int32_t sp = slowing_;
+  if (n < 1 || kp < 1 || dp < 1 || sp < 1 || !Grow(n)) {
+    SetValidCount(0);
+    return;
+  }
+  SetValidCount(n);
+  double* k = Array(0);
+  double* d = Array(1);
+  double* above = Array(2);  // C(e) − LL(e)
+  double* range = Array(3);  // HH(e) − LL(e)
+  const core::Bar* b = record.bars;
+  auto emit = [&](int32_t e, double hh, double ll) {
+    above[e] = b[e].close - ll;
+    range[e] = hh - ll;
+  };
+  if (kp < n) {
+    if (priceField_ == 0)
+      window_.Run(n, kp, kp, [b](int32_t i) { return b[i].high; }, [b](int32_t i) { return b[i].low; }, emit);
+    else
+      window_.Run(n, kp, kp, [b](int32_t i) { return b[i].close; }, [b](int32_t i) { return b[i].close; }, emit);
+  }
+
+  const int64_t kStart = int64_t(kp) + sp;
+  ZeroRange(k, 0, int32_t(std::min<int64_t>(n, kStart)));
+  if (kStart < n) {
+    avg::WindowSums(above, sp, int32_t(kStart), n, k);
+    avg::WindowSums(range, sp, int32_t(kStart), n, d);
+    for (int32_t e = int32_t(kStart); e < n; ++e) k[e] = d[e] == 0 ? 0.0 : k[e] / d[e] * 100;
+  }
+
+  const int64_t s0 = kStart + dp - 1;
+  ZeroRange(d, 0, n);
+  if (method_ == kMaExponential) {
+    avg::Exponential(k, n, dp, 0, d);
+  } else if (s0 < n) {
+    const int32_t first = int32_t(s0);
+    switch (method_) {
+      case kMaSimple: avg::Simple(k, n, dp, first, d); break;
+      case kMaSmoothed: avg::Smoothed(k, n, dp, first, d); break;
+      case kMaLinearWeighted: avg::LinearWeighted(k, n, dp, first, d); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace fw::inds

@@ -1,0 +1,96 @@
+// Bar fixtures for the indicator tests: a small deterministic random walk and helpers to run
+// one indicator over bars.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/Bar.h"
+#include "inds/ChartRecord.h"
+#include "inds/Indicator.h"
+#include "inds/IndicatorFactory.h"
+
+namespace fw::inds::test {
+
+using Bars = std::vector<core::Bar>;
+
+// A random walk with four-decimal prices (so equal highs and lows occur), from a fixed LCG.
+inline Bars Walk(int n, uint32_t seed = 12345) {
+  Bars bars;
+  uint32_t s = seed;
+  auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return double(s >> 8) / double(1u << 24);  // [0, 1)
+  };
+  auto round4 = [](double v) { return std::round(v * 10000) / 10000; };
+  double price = 1.2;
+  for (int i = 0; i < n; ++i) {
+    core::Bar b;
+    b.time = 1000000 + i * 60;
+    b.open = round4(price);
+    b.close = round4(price + (next() - 0.5) * 0.004);
+    b.high = round4(std::max(b.open, b.close) + next() * 0.0015);
+    b.low = round4(std::min(b.open, b.close) - next() * 0.0015);
+    b.volume = int32_t(next() * 100);
+    price = b.close;
+    bars.push_back(b);
+  }
+  return bars;
+}
+
+// Bars whose open, high, low and close are all the given closes (a line of prices).
+inline Bars FromCloses(const std::vector<double>& closes) {
+  Bars bars;
+  for (size_t i = 0; i < closes.size(); ++i) {
+    core::Bar b;
+    b.time = int32_t(1000 + i * 60);
+    b.open = b.high = b.low = b.close = closes[i];
+    bars.push_back(b);
+  }
+  return bars;
+}
+
+inline ChartRecord RecordOf(const Bars& bars, const char* symbol = "EURUSD", int32_t period = 60) {
+  ChartRecord r;
+  std::snprintf(r.symbol, sizeof r.symbol, "%s", symbol);
+  r.period = period;
+  r.bars = bars.data();
+  r.barCount = int32_t(bars.size());
+  return r;
+}
+
+// A kind with defaults, then the given key lines applied through its profile reader.
+inline std::unique_ptr<Indicator> Make(const std::string& kind, const std::string& keyLines = "") {
+  auto ind = MakeIndicatorKind(kind);
+  if (!ind) return nullptr;
+  std::string section = keyLines + "<" + kind + "\n";
+  ProfileReader reader(section);
+  ind->Load(reader);
+  return ind;
+}
+
+inline Indicator& RunOver(Indicator& ind, const Bars& bars) {
+  ind.Calculate(RecordOf(bars));
+  return ind;
+}
+
+// Compares one value array with a reference: zeros exactly, other values to 1e-12 relative.
+inline void ExpectSeries(const Indicator& ind, int array, const std::vector<double>& want, const std::string& what) {
+  ASSERT_EQ(ind.ValidCount(), int32_t(want.size())) << what;
+  const double* got = ind.Values(array);
+  ASSERT_NE(got, nullptr) << what;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i] == 0) {
+      EXPECT_EQ(got[i], 0.0) << what << " [" << i << "]";
+    } else {
+      EXPECT_NEAR(got[i], want[i], 1e-12 * std::fabs(want[i])) << what << " [" << i << "]";
+    }
+  }
+}
+
+}  // namespace fw::inds::test

@@ -1,0 +1,51 @@
+// A fernwright-server running in this process on a free loopback port, with its own data folder.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Server.h"
+#include "support/TempDir.h"
+
+namespace fw::server {
+
+class TestServer {
+ public:
+  explicit TestServer(const std::filesystem::path& data, int tickRate = 200, std::vector<SymbolSpec> symbols = {}) {
+    ServerOptions options;
+    options.symbols = std::move(symbols);
+    options.port = 0;
+    options.data = data;
+    options.historyDays = 30;
+    options.tickRate = tickRate;
+    options.alwaysOpen = true;
+    options.log = std::getenv("FW_SERVER_LOG") != nullptr;
+    server_ = std::make_unique<Server>(options);
+    std::string error;
+    started_ = server_->Start(&error);
+    error_ = error;
+    if (started_) thread_ = std::thread([this] { server_->Run(); });
+  }
+  ~TestServer() { Stop(); }
+  void Stop() {
+    if (thread_.joinable()) {
+      server_->Stop();
+      thread_.join();
+    }
+  }
+  bool started() const { return started_; }
+  const std::string& error() const { return error_; }
+  int port() const { return server_->Port(); }
+  // Only while the loop is stopped, or before it has anything to do with the account.
+  Server& server() { return *server_; }
+
+ private:
+  std::unique_ptr<Server> server_;
+  std::thread thread_;
+  bool started_ = false;
+  std::string error_;
+};
+
+}  // namespace fw::server

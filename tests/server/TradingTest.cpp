@@ -1,0 +1,355 @@
+// Trading on the demo server, driven by the terminal's trade requests over loopback: every
+// operation's result code, requotes, request execution, pending orders, stops, partial close,
+// close-by, the pushes that follow, closed trades, mail, news and a restart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "TestServer.h"
+#include "TradeEngine.h"
+#include "core/Md5.h"
+#include "link/ConnectionChannel.h"
+#include "link/MessageBytes.h"
+#include "link/PushReaders.h"
+#include "link/Requests.h"
+#include "link/ServerConnection.h"
+#include "link/TradeRequests.h"
+
+namespace fw::server {
+namespace {
+
+constexpr int32_t kAccount = 7001;
+constexpr const char* kPassword = "trader";
+
+// A quiet instant-execution pair, a volatile one for triggers, and one of each other mode.
+std::vector<SymbolSpec> Symbols() {
+  auto all = BuiltinSymbols();
+  std::vector<SymbolSpec> out;
+  for (const auto& s : all)
+    if (s.name == "EURUSD" || s.name == "GBPJPY" || s.name == "AUDJPY" || s.name == "USDX" || s.name == "XAUUSD" ||
+        s.name == "AUDUSD" || s.name == "GBPUSD" || s.name == "USDJPY")
+      out.push_back(s);
+  SymbolSpec wild = out[0];
+  wild.name = "WILDUSD";
+  wild.volatility = 0.6;  // moves several points on every tick
+  wild.executionMode = 2;
+  out.push_back(wild);
+  return out;
+}
+
+// A logged-in short connection, as the trade dialogs open one per transaction.
+struct Session {
+  link::ServerConnection connection;
+  std::unique_ptr<link::ConnectionChannel> channel;
+  bool Open(int port, int32_t account = kAccount, const char* password = kPassword) {
+    if (!connection.Connect("127.0.0.1", port) || connection.Login(account, password) != 0) return false;
+    channel = std::make_unique<link::ConnectionChannel>(connection);
+    return true;
+  }
+};
+
+// The live session: symbols, account, then the pushes it reads.
+class Live {
+ public:
+  bool Open(int port, int32_t account = kAccount, const char* password = kPassword) {
+    if (!s_.Open(port, account, password)) return false;
+    if (!link::RequestSymbols(*s_.channel, {})) return false;
+    core::AccountEntry entry;
+    return link::RequestAccount(*s_.channel, entry, account_) == 0;
+  }
+  // Reads pushes until `until` holds for the trades of a 13 push, or the time runs out.
+  bool WaitTrades(const std::function<bool(const std::vector<core::TradeRecord>&)>& until, int seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int ready = 0;
+      if (!s_.connection.IsReadable(ready)) return false;
+      if (!ready) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      uint8_t m = 0;
+      if (!s_.channel->Receive(&m, 1)) return false;
+      if (m == link::msg::kPushAccount) {
+        bool ok = false;
+        link::AccountPushTarget target{[&] { return account_; }, [&](const core::AccountRecord& r) { account_ = r; },
+                                       [&](std::vector<core::TradeRecord> t) {
+                                         trades_ = std::move(t);
+                                         ok = until(trades_);
+                                       }};
+        if (link::ReadAccountPush(*s_.channel, target) != 1) return false;
+        if (ok) return true;
+      } else if (m == link::msg::kPushMail) {
+        std::vector<uint8_t> mail;
+        if (!link::ReadMail(*s_.channel, mail)) return false;
+        mails_.push_back(std::move(mail));
+      } else if (m == link::msg::kPushNews) {
+        core::NewsRecord news;
+        if (!link::ReadNews(*s_.channel, news)) return false;
+        news_.push_back(news);
+      } else if (m == link::msg::kPushTicks) {
+        std::vector<core::TickRecord> ticks;
+        if (link::ReadTickPacket(*s_.channel, ticks) < 0) return false;
+      } else if (m == link::msg::kPushQuotes) {
+        if (!link::ReadQuotePacket(*s_.channel)) return false;
+      } else {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool WaitMailOrNews(size_t mails, size_t news, int seconds = 10) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline && (mails_.size() < mails || news_.size() < news))
+      if (!WaitTrades([](const auto&) { return false; }, 1) && !s_.connection.IsOpen()) return false;
+    return mails_.size() >= mails && news_.size() >= news;
+  }
+  const core::AccountRecord& account() const { return account_; }
+  const std::vector<core::TradeRecord>& trades() const { return trades_; }
+  std::vector<std::vector<uint8_t>> mails_;
+  std::vector<core::NewsRecord> news_;
+
+ private:
+  Session s_;
+  core::AccountRecord account_;
+  std::vector<core::TradeRecord> trades_;
+};
+
+class TradingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::TempInstall install;  // the journal of the trade requests goes to its own folder
+    StartServer();
+  }
+  void StartServer() {
+    {
+      auto db = AccountDb::Open(data_.path(), nullptr);
+      ASSERT_TRUE(db);
+      if (!db->Find(kAccount)) {
+        Account a;
+        a.number = kAccount;
+        a.key = core::Md5::Of(kPassword);
+        a.name = "Trader";
+        ASSERT_EQ(Server::OpenAccount(*db, a, 10000, std::time(nullptr)), kAccount);
+      }
+    }
+    server_ = std::make_unique<TestServer>(data_.path(), 400, Symbols());
+    ASSERT_TRUE(server_->started()) << server_->error();
+  }
+  int port() { return server_->port(); }
+
+  link::Requote Prices(const char* symbol) {
+    Session s;
+    link::Requote q;
+    EXPECT_TRUE(s.Open(port()));
+    EXPECT_EQ(link::RequestPrices(*s.channel, symbol, 100, q), 0) << symbol;
+    return q;
+  }
+
+  int Open(const char* symbol, int type, int32_t volume, double price, double sl = 0, double tp = 0,
+           link::Requote* requote = nullptr) {
+    Session s;
+    if (!s.Open(port())) return -1;
+    link::OrderRequest o;
+    o.SetSymbol(symbol);
+    o.SetType(type);
+    o.SetVolume(volume);
+    o.SetPrice(price);
+    o.SetStopLoss(sl);
+    o.SetTakeProfit(tp);
+    link::Requote q;
+    int result = link::OpenOrder(*s.channel, &o, &q);
+    if (requote) *requote = q;
+    return result;
+  }
+
+  test::TempDir data_;
+  std::unique_ptr<TestServer> server_;
+};
+
+int32_t TicketOf(const std::vector<core::TradeRecord>& trades, int type, int32_t volume) {
+  for (const auto& t : trades)
+    if (t.Type() == type && t.Volume() == volume) return t.Ticket();
+  return 0;
+}
+
+TEST_F(TradingTest, RefusalsCarryTheirCodes) {
+  auto q = Prices("EURUSD");
+  struct Case {
+    const char* what;
+    const char* symbol;
+    int type;
+    int32_t volume;
+    double price;
+    double sl;
+    int expected;
+  } cases[] = {
+      {"trade disabled", "USDX", 0, 100, 100, 0, 10},
+      {"invalid volume", "EURUSD", 0, 0, q.ask, 0, 22},
+      {"unknown symbol", "NOPE", 0, 100, 1, 0, 3},
+      {"not enough money", "AUDJPY", 0, 10000, 0, 0, 11},
+      {"stop loss above a buy", "EURUSD", 0, 100, q.ask, q.ask + 0.05, 19},
+      {"buy limit above the market", "EURUSD", 2, 100, q.ask + 0.05, 0, 8},
+      {"request execution without a price", "GBPJPY", 0, 100, 190, 0, 13},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Open(c.symbol, c.type, c.volume, c.price, c.sl), c.expected) << c.what;
+}
+
+TEST_F(TradingTest, AWrongChecksumIsRefused) {
+  Session s;
+  ASSERT_TRUE(s.Open(port()));
+  link::OrderRequest o;
+  o.SetSymbol("EURUSD");
+  o.SetVolume(100);
+  link::CompleteOrderRequest(o, kAccount + 1);
+  auto bytes = o.bytes();
+  ASSERT_TRUE(s.channel->Send(bytes.data(), long(bytes.size())));
+  EXPECT_EQ(s.connection.ReceiveResult(), 3);
+}
+
+TEST_F(TradingTest, InstantExecutionRequotesAndFillsThenPushes) {
+  Live live;
+  ASSERT_TRUE(live.Open(port()));
+  ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.empty(); }));
+  EXPECT_EQ(live.account().Balance(), 10000);
+
+  auto q = Prices("EURUSD");
+  link::Requote requote;
+  EXPECT_EQ(Open("EURUSD", 0, 100, q.ask + 0.0100, 0, 0, &requote), 24);
+  EXPECT_GT(requote.ask, requote.bid);
+  EXPECT_EQ(Open("EURUSD", 0, 100, requote.ask, 0, 0), 0);
+  ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 1; }));
+  const auto& t = live.trades()[0];
+  EXPECT_EQ(t.Symbol(), "EURUSD");
+  EXPECT_EQ(t.Type(), 0);
+  EXPECT_EQ(t.Volume(), 100);
+  EXPECT_NEAR(t.OpenPrice(), requote.ask, 0.0003 + 1e-9);
+  EXPECT_GT(live.account().Margin(), 0);
+}
+
+TEST_F(TradingTest, RequestExecutionUsesThePriceRequestedOnAnotherConnection) {
+  Session asker;
+  ASSERT_TRUE(asker.Open(port()));
+  link::Requote granted;
+  ASSERT_EQ(link::RequestPrices(*asker.channel, "GBPJPY", 100, granted), 0);
+  EXPECT_EQ(Open("GBPJPY", 1, 100, granted.bid + 0.5), 24);
+  EXPECT_EQ(Open("GBPJPY", 1, 100, granted.bid), 0);
+  // A granted price serves one order only.
+  EXPECT_EQ(Open("GBPJPY", 1, 100, granted.bid), 13);
+  EXPECT_EQ(Open("AUDJPY", 0, 100, 0), 0);  // market execution takes price 0
+}
+
+TEST_F(TradingTest, PartialCloseCloseByModifyAndDelete) {
+  Live live;
+  ASSERT_TRUE(live.Open(port()));
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  ASSERT_EQ(Open("AUDJPY", 1, 30, 0), 0);
+  auto q = Prices("EURUSD");
+  ASSERT_EQ(Open("EURUSD", 2, 100, q.bid - 0.0200), 0);
+  ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 3; }));
+  int32_t buy = TicketOf(live.trades(), 0, 100), sell = TicketOf(live.trades(), 1, 30),
+          limit = TicketOf(live.trades(), 2, 100);
+  ASSERT_TRUE(buy && sell && limit);
+
+  Session s;
+  ASSERT_TRUE(s.Open(port()));
+  link::Requote requote;
+  EXPECT_EQ(link::CloseOrder(*s.channel, buy, 0, 40, &requote), 0);  // market execution: 0.40 of 1.00
+  ASSERT_TRUE(live.WaitTrades([&](const auto& t) { return TicketOf(t, 0, 60) == buy; }));
+
+  Session s2;
+  ASSERT_TRUE(s2.Open(port()));
+  EXPECT_EQ(link::CloseBy(*s2.channel, buy, sell), 0);
+  ASSERT_TRUE(live.WaitTrades([&](const auto& t) { return t.size() == 2 && TicketOf(t, 0, 30) == buy; }));
+
+  Session s3;
+  ASSERT_TRUE(s3.Open(port()));
+  EXPECT_EQ(link::ModifyOrder(*s3.channel, limit, q.bid - 0.0150, q.bid - 0.0300, q.bid + 0.0100), 0);
+  Session s4;
+  ASSERT_TRUE(s4.Open(port()));
+  EXPECT_EQ(link::ModifyOrder(*s4.channel, limit, q.bid - 0.0150, q.bid - 0.0100, 0), 19);
+  Session s5;
+  ASSERT_TRUE(s5.Open(port()));
+  EXPECT_EQ(link::DeleteOrder(*s5.channel, buy), 3);  // a position is closed, not deleted
+  Session s6;
+  ASSERT_TRUE(s6.Open(port()));
+  EXPECT_EQ(link::DeleteOrder(*s6.channel, limit), 0);
+  ASSERT_TRUE(live.WaitTrades([&](const auto& t) { return t.size() == 1; }));
+
+  Session h;
+  ASSERT_TRUE(h.Open(port()));
+  auto closed = link::RequestClosedTrades(*h.channel, 4);
+  ASSERT_TRUE(closed);
+  int deposits = 0, partial = 0, closedBy = 0, deleted = 0;
+  for (const auto& t : *closed) {
+    if (t.Type() == 6) ++deposits;
+    if (t.Ticket() != buy && t.Type() == 0 && t.Volume() == 40) ++partial;
+    if (t.Comment().rfind("close by", 0) == 0) ++closedBy;
+    if (t.Type() == 2 && t.Ticket() == limit) ++deleted;
+  }
+  EXPECT_EQ(deposits, 1);
+  EXPECT_EQ(partial, 1);
+  EXPECT_EQ(closedBy, 2);
+  EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(TradingTest, PendingOrdersAndStopsTrigger) {
+  Live live;
+  ASSERT_TRUE(live.Open(port()));
+  auto q = Prices("WILDUSD");
+  // Stops a few points away on both sides: whichever way the price walks, one triggers.
+  ASSERT_EQ(Open("WILDUSD", 4, 100, q.ask + 0.0010), 0);
+  ASSERT_EQ(Open("WILDUSD", 5, 100, q.bid - 0.0010), 0);
+  ASSERT_TRUE(live.WaitTrades([](const auto& t) {
+    for (const auto& r : t)
+      if (r.Type() == 0 || r.Type() == 1) return true;
+    return false;
+  }));
+  auto now = Prices("WILDUSD");
+  ASSERT_EQ(Open("WILDUSD", 0, 100, 0, now.bid - 0.0010, now.bid + 0.0010), 0);
+  ASSERT_TRUE(live.WaitTrades([&](const auto&) {
+    Session h;
+    if (!h.Open(port())) return false;
+    auto closed = link::RequestClosedTrades(*h.channel, 0);
+    if (!closed) return false;
+    for (const auto& t : *closed)
+      if (t.Comment() == "[sl]" || t.Comment() == "[tp]") return true;
+    return false;
+  }));
+}
+
+TEST_F(TradingTest, MailAndNewsReachTheLiveSession) {
+  Live live;
+  ASSERT_TRUE(live.Open(port()));
+  ASSERT_TRUE(live.WaitMailOrNews(1, 0));  // the welcome mail
+  EXPECT_EQ(core::GetText(live.mails_[0].data() + 72, 128), "Welcome to your demo account");
+  {
+    // What the admin commands do: write to the database while the server runs.
+    auto db = AccountDb::Open(data_.path(), nullptr);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(TradeEngine::AddMail(*db, kAccount, "Desk", "Margin", "Body text", 1000));
+    ASSERT_TRUE(TradeEngine::AddNews(*db, "Rates unchanged", "The bank kept its rates.", 2000));
+  }
+  ASSERT_TRUE(live.WaitMailOrNews(2, 1));
+  EXPECT_EQ(core::GetI32(live.mails_[1].data()), 1000);
+  EXPECT_EQ(core::GetText(live.mails_[1].data() + 4, 64), "Desk");
+  EXPECT_EQ(std::string(live.mails_[1].begin() + 204, live.mails_[1].end()), "Body text");
+  EXPECT_EQ(live.news_[0].Subject(), "Rates unchanged");
+  EXPECT_EQ(live.news_[0].TimeText(), "1970.01.01 00:33");
+  Session s;
+  ASSERT_TRUE(s.Open(port()));
+  EXPECT_EQ(link::RequestNewsBody(*s.channel, live.news_[0].NewsId()), "The bank kept its rates.");
+}
+
+TEST_F(TradingTest, TradesSurviveARestart) {
+  ASSERT_EQ(Open("AUDJPY", 0, 200, 0), 0);
+  server_.reset();
+  StartServer();
+  Live live;
+  ASSERT_TRUE(live.Open(port()));
+  ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 1 && t[0].Volume() == 200; }));
+}
+
+}  // namespace
+}  // namespace fw::server
