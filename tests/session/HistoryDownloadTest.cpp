@@ -131,6 +131,7 @@ TEST_F(HistoryDownloadTest, ConnectionKeptBetweenDownloadsUnlessOlderThan60Secon
       for (size_t i = before; i < events.size(); ++i) posts += events[i] == "post 17";
       return posts >= 2;
     }));
+    thread_->Stop();
     thread_.reset();  // its stop flag is the HistoryCenter's: cleared for the next case
     hook_ = nullptr;
     history_.SetStopFlag(false);
