@@ -92,6 +92,12 @@ void BM_TicksToSessions(benchmark::State& state) {
           core::AccountRecord acc;
           link::ReadAccountPush(ch, {[&] { return acc; }, [&](const core::AccountRecord& a) { acc = a; },
                                      [](std::vector<core::TradeRecord>) {}});
+        } else if (m == link::msg::kPushMail) {
+          std::vector<uint8_t> mail;
+          if (!link::ReadMail(ch, mail)) return;
+        } else if (m == link::msg::kPushNews) {
+          core::NewsRecord news;
+          if (!link::ReadNews(ch, news)) return;
         } else {
           return;
         }

@@ -1,4 +1,6 @@
 // fernwright-server: the demo trading server.
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -168,6 +170,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Hundreds of terminals each keep a live session and open short connections beside it.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   fw::server::Server server(options);
   std::string error;
   if (!server.Start(&error)) {

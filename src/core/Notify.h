@@ -19,6 +19,10 @@ enum Notification : int {
   NotifyNewOrder = 12,
   NotifyIndicator = 19,
   NotifyHistoryData = 17,
+  // The names the session thread's table uses for the same codes.
+  NotifyState = NotifyConnection,
+  NotifyTrades = NotifyAccount,
+  NotifyHistory = NotifyClosedTrades,
 };
 
 bool StopFlag();

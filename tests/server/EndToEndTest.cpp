@@ -266,6 +266,20 @@ TEST_F(EndToEndTest, ANewerLiveSessionReplacesTheOlder) {
   EXPECT_EQ(link::RequestAccount(two, entry, record), 0);
 }
 
+TEST_F(EndToEndTest, ServesSixHundredConnectionsAtOnce) {
+  std::vector<std::unique_ptr<link::ServerConnection>> open;
+  for (int i = 0; i < 600; ++i) {
+    auto c = std::make_unique<link::ServerConnection>();
+    ASSERT_EQ(Login(*c, kAccount, kPassword), 0) << "connection " << i;
+    open.push_back(std::move(c));
+  }
+  // Every one of them is still served.
+  for (size_t i = 0; i < open.size(); i += 50) {
+    link::ConnectionChannel channel(*open[i]);
+    EXPECT_TRUE(link::RequestHistory(channel, "EURUSD", 1440, 0, [](const std::string&) { return 4; })) << i;
+  }
+}
+
 TEST_F(EndToEndTest, GarbageIsDroppedWithoutHurtingOthers) {
   link::ServerConnection good;
   ASSERT_EQ(Login(good, kAccount, kPassword), 0);

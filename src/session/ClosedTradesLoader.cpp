@@ -1,0 +1,110 @@
+#include "session/ClosedTradesLoader.h"
+
+#include "link/ConnectionChannel.h"
+#include "link/Requests.h"
+
+namespace fw::session {
+namespace {
+
+using core::TradeRecord;
+
+// Call-site codes for the sync log.
+constexpr int kLockRun = 1;
+constexpr int kLockRead = 2;
+
+int32_t SortKey(const TradeRecord& r) {
+  return r.I16(TradeRecord::kType) > 5 ? r.I32(TradeRecord::kOpenTime) : r.I32(TradeRecord::kCloseTime);
+}
+
+}  // namespace
+
+void SortClosedTrades(std::vector<TradeRecord>& records) {
+  const size_t n = records.size();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    size_t smallest = i;
+    for (size_t j = i + 1; j < n; ++j) {
+      if (SortKey(records[j]) < SortKey(records[smallest])) smallest = j;
+    }
+    if (smallest != i) std::swap(records[i], records[smallest]);
+  }
+}
+
+void LowerCaseSymbols(std::vector<TradeRecord>& records) {
+  for (auto& r : records) {
+    for (size_t k = 0; k < 8; ++k) {
+      uint8_t& c = r.bytes()[TradeRecord::kSymbol + k];
+      if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
+    }
+  }
+}
+
+ClosedTotals ComputeClosedTotals(const std::vector<TradeRecord>& records) {
+  ClosedTotals totals;
+  for (const auto& r : records) {
+    const int type = r.I16(TradeRecord::kType);
+    const double profit = r.F64(TradeRecord::kProfit);
+    if (type >= 0 && type <= 5) {
+      totals.profitLoss += profit + r.F64(TradeRecord::kCommission) + r.F64(TradeRecord::kSwap);
+    } else if (type == 6) {
+      totals.deposits += profit;
+    } else if (type > 6) {
+      totals.credit += profit;
+    }
+  }
+  return totals;
+}
+
+ClosedTradesLoader::ClosedTradesLoader(core::SharedServerSettings& settings, Loaded loaded)
+    : settings_(settings), loaded_(std::move(loaded)) {}
+
+ClosedTradesLoader::~ClosedTradesLoader() { thread_.Stop(); }
+
+bool ClosedTradesLoader::Load(int periodIndex) {
+  if (thread_.Running()) return false;
+  thread_.Join();
+  if (periodIndex != kKeepPeriod) period_ = periodIndex;
+  const int period = period_.load();
+  return thread_.Start([this, period] { return Run(period); });
+}
+
+int ClosedTradesLoader::Run(int period) {
+  connection_.Close();
+  const core::ServerSettings settings = settings_.Get();
+  if (settings.Host().empty() || settings.Password().empty() || settings.Account() <= 0) return 0;
+  connection_.SetProxy(settings.Proxy());
+  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return 0;
+  if (connection_.Login(settings.Account(), settings.Password().c_str()) != 0) {
+    connection_.Close();
+    return 0;
+  }
+  link::ConnectionChannel channel(connection_);
+  auto records = link::RequestClosedTrades(channel, period, 0);
+  connection_.Close();
+
+  std::vector<TradeRecord> taken = records ? std::move(*records) : std::vector<TradeRecord>{};
+  LowerCaseSymbols(taken);
+  SortClosedTrades(taken);
+  {
+    core::LockHolder hold(lock_, kLockRun);
+    records_ = std::move(taken);
+  }
+  if (loaded_) loaded_();
+  return 0;
+}
+
+std::vector<TradeRecord> ClosedTradesLoader::Records() {
+  core::LockHolder hold(lock_, kLockRead);
+  return records_;
+}
+
+int ClosedTradesLoader::Count() {
+  core::LockHolder hold(lock_, kLockRead);
+  return int(records_.size());
+}
+
+ClosedTotals ClosedTradesLoader::Totals() {
+  core::LockHolder hold(lock_, kLockRead);
+  return ComputeClosedTotals(records_);
+}
+
+}  // namespace fw::session

@@ -1,0 +1,69 @@
+// The History tab's loader: fetches the closed trades of a period over a connection of its own,
+// on a worker thread, and keeps them sorted with symbols in lower case.
+// Load, Join and Stop are for the list's (UI) thread; Records, Totals and Period for any thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "core/LockWrapper.h"
+#include "core/Records.h"
+#include "core/ServerSettings.h"
+#include "link/ServerConnection.h"
+#include "session/WorkerThread.h"
+
+namespace fw::session {
+
+struct ClosedTotals {
+  double profitLoss = 0;  // profit + commission + swap of types 0-5
+  double deposits = 0;    // profit of type 6
+  double credit = 0;      // profit of every other type above 5
+  bool operator==(const ClosedTotals&) const = default;
+};
+
+// Ascending by the open time for types above 5, the close time for the others; a selection sort
+// that swaps the first record with the strictly smallest key into each place.
+void SortClosedTrades(std::vector<core::TradeRecord>& records);
+// Symbols to lower case (ASCII).
+void LowerCaseSymbols(std::vector<core::TradeRecord>& records);
+ClosedTotals ComputeClosedTotals(const std::vector<core::TradeRecord>& records);
+
+class ClosedTradesLoader {
+ public:
+  static constexpr int kKeepPeriod = -1;
+
+  // loaded() runs on the worker thread once the records were replaced (the list's message 112).
+  using Loaded = std::function<void()>;
+
+  ClosedTradesLoader(core::SharedServerSettings& settings, Loaded loaded);
+  ~ClosedTradesLoader();
+  ClosedTradesLoader(const ClosedTradesLoader&) = delete;
+  ClosedTradesLoader& operator=(const ClosedTradesLoader&) = delete;
+
+  // Starts a load for `periodIndex` (0..4, or kKeepPeriod). While a load runs nothing happens,
+  // and the period stays; false then, or when no thread can be created.
+  bool Load(int periodIndex);
+  int Period() const { return period_.load(); }
+  void SetPeriod(int periodIndex) { period_ = periodIndex; }  // the previous list's, at creation
+  bool Running() const { return thread_.Running(); }
+  void Join() { thread_.Join(); }
+  void Stop() { thread_.Stop(); }
+
+  std::vector<core::TradeRecord> Records();
+  int Count();
+  ClosedTotals Totals();
+
+ private:
+  int Run(int period);
+
+  core::SharedServerSettings& settings_;
+  const Loaded loaded_;
+  link::ServerConnection connection_;
+  std::atomic<int> period_{0};
+  core::LockWrapper lock_{"ClosedTrades"};
+  std::vector<core::TradeRecord> records_;  // guarded by lock_
+  WorkerThread thread_{[this] { connection_.Abort(); }};
+};
+
+}  // namespace fw::session

@@ -1,0 +1,115 @@
+#include "session/HistoryDownloadThread.h"
+
+#include <chrono>
+#include <string>
+
+#include "core/Journal.h"
+#include "core/Notify.h"
+#include "link/ConnectionChannel.h"
+#include "link/Requests.h"
+
+namespace fw::session {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kStartPause{1000};
+constexpr milliseconds kIdlePause{1000};
+constexpr milliseconds kRetryPause{5000};
+constexpr milliseconds kAfterDownload{100};
+
+}  // namespace
+
+HistoryDownloadThread::HistoryDownloadThread(history::HistoryCenter& history, market::SecuritiesDatabase& securities,
+                                             core::SharedServerSettings& settings, ThreadTimings timings)
+    : history_(history),
+      securities_(securities),
+      settings_(settings),
+      timings_(std::move(timings)),
+      pauser_(timings_.sleep) {}
+
+HistoryDownloadThread::~HistoryDownloadThread() { Stop(); }
+
+bool HistoryDownloadThread::Start() {
+  return thread_.Start([this] { return Run(); });
+}
+
+void HistoryDownloadThread::ReconnectNow() {
+  // Shutting the socket down leaves it open in the thread's eyes; the flag makes the thread close
+  // it before its next download, so that the download does not go to a dead socket.
+  reconnect_ = true;
+  connection_.Abort();
+}
+
+void HistoryDownloadThread::Stop() {
+  history_.SetStopFlag(true);
+  pauser_.Wake();
+  thread_.Stop();
+}
+
+int HistoryDownloadThread::Run() {
+  pauser_.Pause(kStartPause);
+  while (!Stopping()) {
+    const core::ServerSettings settings = settings_.Get();
+    if (settings.Account() <= 0 || settings.Password().empty()) {
+      pauser_.Pause(kIdlePause);
+      continue;
+    }
+
+    const auto job = history_.NextDownload(NowSeconds(timings_));
+    if (Stopping() || !job) {
+      connection_.Close();
+      pauser_.Pause(kIdlePause);
+      continue;
+    }
+
+    core::SymbolRecord symbol;
+    if (!securities_.FindSymbol(job->symbol, symbol)) {
+      history_.DropDownload(job->series);
+      continue;
+    }
+
+    core::Log(core::Info, "ReadHistory: %s:%d from %d", job->symbol.c_str(), job->period, job->start);
+    if (NowSeconds(timings_) - lastDownload_ > kReuseSeconds) connection_.Close();
+    if (!EnsureLoggedIn(settings)) continue;
+
+    link::ConnectionChannel channel(connection_);
+    auto bars = link::RequestHistory(channel, job->symbol, job->period, job->start,
+                                     [this](const std::string& name) { return securities_.SymbolDigits(name); });
+    // A reply abandoned half-way leaves the cipher out of step: the next download starts afresh.
+    if (!bars) connection_.Close();
+
+    const core::Bar* data = bars ? bars->data() : nullptr;
+    const int count = bars ? int(bars->size()) : 0;
+    if (history_.FinishDownload(job->series, data, count) && !Stopping()) {
+      core::PostNotification(core::NotifyHistoryData);
+    }
+    lastDownload_ = NowSeconds(timings_);
+    pauser_.Pause(kAfterDownload);
+  }
+  connection_.Close();
+  return 0;
+}
+
+bool HistoryDownloadThread::EnsureLoggedIn(const core::ServerSettings& settings) {
+  if (reconnect_.exchange(false)) connection_.Close();
+  if (connection_.IsOpen()) return true;
+
+  connection_.SetProxy(settings.Proxy());
+  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) {
+    pauser_.Pause(kRetryPause);
+    return false;
+  }
+  const int login = connection_.Login(settings.Account(), settings.Password().c_str());
+  if (login == 0) return true;
+  connection_.Close();
+  if (login == 6) {
+    // A wrong password stops the downloads until the user enters a new one.
+    settings_.ClearPasswordFirstChar();
+    return false;
+  }
+  pauser_.Pause(kRetryPause);
+  return false;
+}
+
+}  // namespace fw::session

@@ -1,0 +1,46 @@
+// The Change Password dialog's worker: connect, log in with the old password, send the new one.
+// Begin, Join, Stop and Result are for the dialog's (UI) thread; Abort for any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/ServerSettings.h"
+#include "link/ServerConnection.h"
+#include "session/WorkerThread.h"
+
+namespace fw::session {
+
+class PasswordWorker {
+ public:
+  static constexpr size_t kPasswordLimit = 15;  // each half of the request area is 16 bytes
+
+  // report(result) on the worker thread; the dialog treats it as its command 102.
+  using Report = std::function<void(int result)>;
+
+  PasswordWorker(core::SharedServerSettings& settings, Report report);
+  ~PasswordWorker();
+  PasswordWorker(const PasswordWorker&) = delete;
+  PasswordWorker& operator=(const PasswordWorker&) = delete;
+
+  // False while the previous attempt runs (the dialog beeps) or when no thread can be created.
+  bool Begin(const std::string& oldPassword, const std::string& newPassword);
+  // 0 changed; 17 no connection; the login's code; 2 for a refused change or before any attempt.
+  int Result() const { return thread_.ExitCode(); }
+  bool Running() const { return thread_.Running(); }
+  void Join() { thread_.Join(); }
+  void Stop() { thread_.Stop(); }
+  void Abort() const { thread_.Abort(); }
+
+ private:
+  int Run();
+
+  core::SharedServerSettings& settings_;
+  const Report report_;
+  link::ServerConnection connection_;
+  std::string old_;  // written before a run, read by it
+  std::string new_;  // written before a run, read by it
+  WorkerThread thread_{[this] { connection_.Abort(); }};
+};
+
+}  // namespace fw::session

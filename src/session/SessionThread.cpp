@@ -1,0 +1,253 @@
+#include "session/SessionThread.h"
+
+#include <chrono>
+#include <string>
+
+#include "core/Journal.h"
+#include "core/Notify.h"
+#include "core/SoundTable.h"
+#include "link/ConnectionChannel.h"
+#include "link/MessageBytes.h"
+#include "link/PushReaders.h"
+#include "link/Requests.h"
+#include "trading/TickPriceHandOff.h"
+
+namespace fw::session {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kNoAccountPause{500};
+constexpr milliseconds kConnectFailedStep{1000};
+constexpr int kConnectFailedSteps = 5;
+constexpr milliseconds kRefusedPause{5000};
+constexpr milliseconds kAccountFailedPause{5000};
+constexpr milliseconds kIdlePause{100};
+
+// Added, in this order, to an empty Market Watch when the symbol table has them.
+constexpr const char* kDefaultSymbols[] = {"USDCHF", "GBPUSD", "USDJPY", "EURUSD"};
+
+}  // namespace
+
+const char* ConnectionStateText(int state) {
+  static constexpr const char* kTexts[] = {"Waiting",       "Network Status", "Failed",        "Disabled",
+                                           "Invalid login", "Old version",    "Server is busy"};
+  if (state < 0 || state > 6) return "";
+  return kTexts[state];
+}
+
+SessionStores SessionStores::Program() {
+  return SessionStores{core::SharedServerSettings::Instance(), market::SecuritiesDatabase::Instance(),
+                       history::HistoryCenter::Instance(),     trading::TradeTable::Instance(),
+                       core::AccountsList::Instance(),         alerts::MailStore::Instance(),
+                       alerts::NewsStore::Instance()};
+}
+
+SessionThread::SessionThread(SessionStores stores, ThreadTimings timings, SoundHook sound)
+    : stores_(stores), timings_(std::move(timings)), sound_(std::move(sound)), pauser_(timings_.sleep) {
+  ticks_.reserve(link::kMaxTicks);
+}
+
+SessionThread::~SessionThread() { Stop(); }
+
+bool SessionThread::Start() {
+  return thread_.Start([this] { return Run(); });
+}
+
+void SessionThread::RequestStop() {
+  stop_ = true;
+  pauser_.Wake();
+}
+
+void SessionThread::Stop() {
+  RequestStop();
+  thread_.Stop();
+}
+
+bool SessionThread::Stopping() const { return stop_.load() || core::StopFlag(); }
+
+void SessionThread::Sound(int event) const {
+  if (sound_) {
+    sound_(event);
+  } else {
+    core::PlaySoundEvent(event);
+  }
+}
+
+int SessionThread::Run() {
+  SetState(StateWaiting);
+  bool armed = false;  // the disconnect sound, armed by each successful login
+  while (!Stopping()) Cycle(armed);
+  connection_.Close();
+  return 0;
+}
+
+void SessionThread::Cycle(bool& armed) {
+  connection_.Close();
+  if (State() == StateFailed && armed) {
+    Sound(core::SoundDisconnect);
+    armed = false;
+  }
+
+  const core::ServerSettings settings = stores_.settings.Get();
+  const std::string host = settings.Host();
+  const std::string password = settings.Password();
+  const int32_t account = settings.Account();
+  if (host.empty() || account <= 0 || password.empty()) {
+    pauser_.Pause(kNoAccountPause);
+    return;
+  }
+
+  SetState(StateWaiting);
+  connection_.SetProxy(settings.Proxy());
+  if (!connection_.Connect(host.c_str(), settings.Port())) {
+    SetState(StateFailed);
+    core::PostNotification(core::NotifyConnection);
+    for (int i = 0; i < kConnectFailedSteps && !Stopping(); ++i) pauser_.Pause(kConnectFailedStep);
+    return;
+  }
+
+  const int login = connection_.Login(account, password.c_str());
+  core::Log(core::Info, "login: %d", login);
+  core::CloseJournalFile();
+  core::PostNotification(core::NotifyConnection);
+  stores_.history.WantHistoryAll(1);
+  switch (login) {
+    case 0:
+      break;
+    case 6:
+      stores_.settings.ClearPasswordFirstChar();
+      SetState(StateInvalidLogin);
+      return;
+    case 5:
+      stores_.settings.ClearPasswordFirstChar();
+      SetState(StateDisabled);
+      return;
+    case 4:
+      SetState(StateServerBusy);
+      pauser_.Pause(kRefusedPause);
+      return;
+    case 15:
+      SetState(StateOldVersion);
+      pauser_.Pause(kRefusedPause);
+      return;
+    default:
+      SetState(StateFailed);
+      return;
+  }
+
+  SetState(StateConnected);
+  core::PostNotification(core::NotifyConnection);
+  Sound(core::SoundConnect);
+  armed = true;
+
+  link::ConnectionChannel channel(connection_);
+  if (auto table = link::RequestSymbols(channel, stores_.securities.SymbolsDigest())) {
+    stores_.securities.ReplaceSymbols(std::move(*table));
+    core::PostNotification(core::NotifySymbols);
+  }
+  if (stores_.securities.EntryCount() == 0) {
+    for (const char* name : kDefaultSymbols) stores_.securities.ShowSymbol(name);
+  }
+
+  core::AccountEntry entry;
+  core::AccountRecord record;
+  if (link::RequestAccount(channel, entry, record) != 0) {
+    pauser_.Pause(kAccountFailedPause);
+    return;
+  }
+  stores_.trades.SetAccount(record);
+  core::PostNotification(core::NotifyAccount);
+  core::PostNotification(core::NotifyQuotes);
+  core::PostNotification(core::NotifyClosedTrades);
+  if (stores_.accounts.AddAccount(entry)) core::PostNotification(core::NotifyAccounts);
+  stores_.securities.SetResubscribe();
+
+  if (Stopping()) return;
+  FeedLoop();
+}
+
+void SessionThread::FeedLoop() {
+  link::ConnectionChannel channel(connection_);
+  while (!Stopping()) {
+    if (auto subscription = stores_.securities.TakeSubscription()) link::SendSubscription(channel, *subscription);
+
+    const int64_t now = NowSeconds(timings_);
+    if (uint32_t(uint32_t(now) - uint32_t(lastPing_)) >= uint32_t(kPingInterval)) {
+      if (!link::SendPing(channel)) {
+        core::Log(core::Error, "Ping failed");
+        return;
+      }
+      lastPing_ = now;
+    }
+
+    int ready = 0;
+    if (!connection_.IsReadable(ready)) return;
+    if (!ready) {
+      pauser_.Pause(kIdlePause);
+      continue;
+    }
+    uint8_t message = 0;
+    if (!connection_.Receive(&message, 1)) return;
+    if (!Dispatch(message)) return;
+  }
+}
+
+bool SessionThread::Dispatch(uint8_t message) {
+  link::ConnectionChannel channel(connection_);
+  switch (message) {
+    case link::msg::kPushQuotes: {
+      if (auto quotes = link::ReadQuotePacket(channel)) {
+        stores_.securities.ApplyQuotes(quotes->data(), int(quotes->size()));
+        core::PostNotification(core::NotifyQuotes);
+      }
+      return true;
+    }
+    case link::msg::kPushTicks: {
+      const int count = link::ReadTickPacket(channel, ticks_);
+      if (count > 0) {
+        stores_.securities.ApplyTicks(ticks_.data(), count);
+        trading::HandOffTickPrices(stores_.securities, stores_.trades, ticks_.data(), count, tickPrices_);
+        core::PostNotification(core::NotifyQuotes);
+      }
+      return true;
+    }
+    case link::msg::kPushAccount: {
+      trading::TradeTable& trades = stores_.trades;
+      const link::AccountPushTarget target{
+          [&trades] {
+            core::AccountRecord account;
+            trades.GetAccount(account);
+            return account;
+          },
+          [&trades](const core::AccountRecord& account) { trades.SetAccount(account); },
+          [&trades](std::vector<core::TradeRecord> records) {
+            trades.SetTrades(records.data(), int(records.size()));
+          }};
+      if (!link::ReadAccountPush(channel, target)) return false;
+      core::PostNotification(core::NotifyAccount);
+      return true;
+    }
+    case link::msg::kPushMail: {
+      std::vector<uint8_t> mail;
+      if (!link::ReadMail(channel, mail)) return false;
+      stores_.mail.StoreMail(mail.data(), mail.size());
+      core::PostNotification(core::NotifyMail);
+      return true;
+    }
+    case link::msg::kPushNews: {
+      core::NewsRecord news;
+      if (!link::ReadNews(channel, news)) return false;
+      stores_.news.StoreNews(news);
+      core::PostNotification(core::NotifyNews);
+      Sound(core::SoundNews);
+      return true;
+    }
+    default:
+      core::Log(core::Error, "Unknown command %02X", unsigned(message));
+      core::CloseJournalFile();
+      return false;
+  }
+}
+
+}  // namespace fw::session

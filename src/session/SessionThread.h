@@ -1,0 +1,105 @@
+// The live connection: connect, log in, fetch symbols and account, subscribe, then read pushed
+// quotes, ticks, account, mail and news until the link breaks, and start over until shutdown.
+// Start, ReconnectNow, Abort and Stop are for the owner (the UI thread); State is read anywhere.
+// The thread alone writes the state and the connection.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "alerts/MailStore.h"
+#include "alerts/NewsStore.h"
+#include "core/AccountsList.h"
+#include "core/Records.h"
+#include "core/ServerSettings.h"
+#include "history/HistoryCenter.h"
+#include "link/ServerConnection.h"
+#include "market/SecuritiesDatabase.h"
+#include "session/ThreadTimings.h"
+#include "session/WorkerThread.h"
+#include "trading/TradeTable.h"
+
+namespace fw::session {
+
+enum ConnectionState : int32_t {
+  StateWaiting = 0,
+  StateConnected = 1,
+  StateFailed = 2,
+  StateDisabled = 3,
+  StateInvalidLogin = 4,
+  StateOldVersion = 5,
+  StateServerBusy = 6,
+};
+
+// The connection indicator's label of a state ("Waiting", "Network Status", ...); "" outside 0..6.
+const char* ConnectionStateText(int state);
+
+// The stores the session feeds. Program() gives the process-wide ones.
+struct SessionStores {
+  core::SharedServerSettings& settings;
+  market::SecuritiesDatabase& securities;
+  history::HistoryCenter& history;
+  trading::TradeTable& trades;
+  core::AccountsList& accounts;
+  alerts::MailStore& mail;
+  alerts::NewsStore& news;
+
+  static SessionStores Program();
+};
+
+// Plays a sound event; empty means core::PlaySoundEvent (tests record instead).
+using SoundHook = std::function<void(int event)>;
+
+class SessionThread {
+ public:
+  static constexpr int kPingInterval = 121;  // seconds
+
+  SessionThread(SessionStores stores, ThreadTimings timings = {}, SoundHook sound = {});
+  ~SessionThread();
+  SessionThread(const SessionThread&) = delete;
+  SessionThread& operator=(const SessionThread&) = delete;
+
+  // Starts the thread once; false when it cannot be created.
+  bool Start();
+  // Drops the live connection; the thread reconnects with the settings of that moment.
+  void ReconnectNow() { connection_.Abort(); }
+  // Shutdown, after the stop flag is set: a blocked connect or receive returns at once.
+  void Abort() { connection_.Abort(); }
+  // Asks the thread to end without waiting (also used by tests from inside a hook).
+  void RequestStop();
+  // Asks the thread to end, then waits for it, aborting its connection while it waits.
+  void Stop();
+  bool Running() const { return thread_.Running(); }
+
+  ConnectionState State() const { return ConnectionState(state_.load()); }
+
+ private:
+  int Run();
+  bool Stopping() const;
+  // One pass of the outer loop; false when the loop must end.
+  void Cycle(bool& armed);
+  void FeedLoop();
+  // Handles one pushed message; false when the feed must end.
+  bool Dispatch(uint8_t message);
+  void SetState(ConnectionState state) { state_.store(int32_t(state)); }
+  void Sound(int event) const;
+
+  SessionStores stores_;
+  const ThreadTimings timings_;
+  const SoundHook sound_;
+  Pauser pauser_;
+  std::atomic<int32_t> state_{StateWaiting};
+  std::atomic<bool> stop_{false};
+  link::ServerConnection connection_;  // the thread's; others only Abort it
+  int64_t lastPing_ = 0;               // thread's own: seconds of the last ping, 0 at start
+  std::vector<core::TickRecord> ticks_;        // thread's own
+  std::vector<core::PriceUpdate> tickPrices_;  // thread's own
+  WorkerThread thread_{[this] {
+    connection_.Abort();
+    if (Stopping()) pauser_.Wake();
+  }};
+};
+
+}  // namespace fw::session

@@ -1,0 +1,106 @@
+// One trade transaction per run, on a worker thread of the dialog that owns this object: connect
+// with the stored server and account, log in, send one trade request, report the result. Also
+// the result texts, the requote price rule and the volume rules the trade dialogs share.
+// Begin, Join, Stop and the getters are for the owning (UI) thread; Abort for any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/ServerSettings.h"
+#include "link/ServerConnection.h"
+#include "link/TradeRequests.h"
+#include "session/WorkerThread.h"
+
+namespace fw::session {
+
+// The dialog commands a worker reports with.
+inline constexpr int kCommandFinished = 102;
+inline constexpr int kCommandRequote = 111;
+inline constexpr int kCommandHistoryLoaded = 112;
+
+// Transaction kinds: the message byte of the request sent.
+enum TradeKind : int {
+  KindRequestPrices = 0x1A,
+  KindOpenOrder = 0x1B,
+  KindDeleteOrder = 0x1C,
+  KindModifyOrder = 0x1D,
+  KindCloseOrder = 0x1E,
+  KindCloseBy = 0x1F,
+};
+
+// Result 1: the requested prices arrived (a price request answered 0).
+inline constexpr int kResultPricesArrived = 1;
+
+struct TradeTransaction {
+  int kind = KindOpenOrder;
+  link::OrderRequest order;  // OpenOrder
+  std::string symbol;        // RequestPrices
+  int32_t volume = 0;        // RequestPrices, CloseOrder (hundredths of a lot)
+  int32_t ticket = 0;        // DeleteOrder, ModifyOrder, CloseOrder, CloseBy
+  double price = 0;          // ModifyOrder, CloseOrder
+  double stopLoss = 0;       // ModifyOrder
+  double takeProfit = 0;     // ModifyOrder
+  int32_t opposite = 0;      // CloseBy
+};
+
+// The dialog's text for a result code ("No connection.", ...); empty for 0 and 1.
+const char* TradeResultText(int result);
+// The message box text for a failed transaction: the result text and " (0x%02X)".
+std::string TradeErrorMessage(int result);
+
+// Lots as sent with a price request or a close (lots x 100 + 0.5, truncated), and as the New
+// Order dialog's price request sends them (lots x 100, truncated).
+int32_t LotsToVolume(double lots);
+int32_t LotsToVolumeTruncated(double lots);
+
+// Whether a requote can be offered: both prices positive and instant execution (mode 1).
+// Otherwise the dialog shows it as result 24.
+bool RequoteUsable(const link::Requote& requote, int executionMode);
+// The requote price that replaces the request's: a buy (type 0) takes the ask, any other type
+// the bid, the other way round for inverted quotes; closing a position takes the opposite side
+// of the position's type (closing a buy takes the bid).
+double RequotePrice(const link::Requote& requote, int type, int invertedQuotes, bool closing);
+
+class TradeWorker {
+ public:
+  // report(kCommandRequote, 24) or report(kCommandFinished, result), on the worker thread.
+  using Report = std::function<void(int command, int result)>;
+
+  // `notifyHistory`: the dialog is Trade, Pending Order or Close Trade, whose transactions make
+  // the History tab reload once they got past the connect.
+  TradeWorker(core::SharedServerSettings& settings, Report report, bool notifyHistory);
+  ~TradeWorker();
+  TradeWorker(const TradeWorker&) = delete;
+  TradeWorker& operator=(const TradeWorker&) = delete;
+
+  // Starts a transaction; false while the previous one runs or when no thread can be created.
+  bool Begin(const TradeTransaction& transaction);
+  bool Running() const { return thread_.Running(); }
+  int ExitCode() const { return thread_.ExitCode(); }
+  void Join() { thread_.Join(); }
+  // Dialog end: wakes a blocked connect or receive and waits for the thread.
+  void Stop() { thread_.Stop(); }
+  void Abort() const { thread_.Abort(); }
+
+  // Filled by the last transaction; read them once it has ended.
+  link::Requote RequestedPrices() const { return requested_; }
+  link::Requote RequotePrices() const { return requote_; }
+  const link::OrderRequest& SentOrder() const { return sent_; }
+
+ private:
+  int Run();
+
+  core::SharedServerSettings& settings_;
+  const Report report_;
+  const bool notifyHistory_;
+  link::ServerConnection connection_;  // open from one transaction to the next
+  TradeTransaction transaction_;        // written before a run, read by it
+  link::Requote requested_{};           // written by a run, read after it
+  link::Requote requote_{};             // written by a run, read after it
+  link::OrderRequest sent_;             // written by a run, read after it
+  WorkerThread thread_{[this] { connection_.Abort(); }};
+};
+
+}  // namespace fw::session

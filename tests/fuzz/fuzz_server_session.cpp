@@ -1,0 +1,85 @@
+// The demo server's session front end on arbitrary plaintext: the event loop's framing, the
+// shared request readers and the trading engine behind them. A request the framing calls whole
+// must be read whole by the reader; anything else is a fault.
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "AccountDb.h"
+#include "Market.h"
+#include "Protocol.h"
+#include "Server.h"
+#include "TradeEngine.h"
+#include "core/Md5.h"
+#include "link/MemoryChannel.h"
+#include "link/ServerRequests.h"
+
+namespace {
+
+using namespace fw;
+
+struct World {
+  World() {
+    folder = std::filesystem::temp_directory_path() / ("fw_fuzz_server." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    db = server::AccountDb::Open(folder, nullptr);
+    server::Account a;
+    a.number = 1;
+    a.key = core::Md5::Of("pw");
+    server::Server::OpenAccount(*db, a, 100000, 1700000000);
+    auto specs = server::BuiltinSymbols();
+    for (auto& s : specs) {
+      std::fill(std::begin(s.sessionStart), std::end(s.sessionStart), 0);
+      std::fill(std::begin(s.sessionEnd), std::end(s.sessionEnd), 1440);
+    }
+    market = std::make_unique<server::Market>(specs, 1, 1700000000, 1);
+    engine = std::make_unique<server::TradeEngine>(*db, *market);
+  }
+  std::filesystem::path folder;
+  std::unique_ptr<server::AccountDb> db;
+  std::unique_ptr<server::Market> market;
+  std::unique_ptr<server::TradeEngine> engine;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  bool symbolsDone = false;
+  size_t pos = 0;
+  int64_t now = 1700000000;
+  while (pos < size) {
+    auto need = server::RequestSize(data[pos], symbolsDone, data + pos + 1, size - pos - 1);
+    if (need.invalid || !need.complete) break;
+    link::MemoryChannel channel(data + pos, 1 + need.size);
+    channel.SetLogin(1, "pw");
+    auto request = link::ReadClientRequest(channel, !symbolsDone);
+    if (!request || channel.remaining() != 0) __builtin_trap();
+    pos += 1 + need.size;
+    auto& e = *world.engine;
+    if (std::holds_alternative<link::SymbolsRequest>(*request)) {
+      symbolsDone = true;
+    } else if (auto* h = std::get_if<link::HistoryRequest>(&*request)) {
+      server::HistoryReply(*world.market, h->symbol, h->period, h->from);
+    } else if (auto* c = std::get_if<link::ClosedTradesRequest>(&*request)) {
+      e.ClosedTrades(1, c->periodIndex, now);
+    } else if (auto* p = std::get_if<link::PricesRequest>(&*request)) {
+      e.RequestPrices(1, p->symbol, p->volume, now);
+    } else if (auto* o = std::get_if<link::OpenOrderRequest>(&*request)) {
+      e.OpenOrder(1, o->order, o->checksumValid, now);
+    } else if (auto* d = std::get_if<link::DeleteOrderRequest>(&*request)) {
+      e.DeleteOrder(1, d->ticket, now);
+    } else if (auto* m = std::get_if<link::ModifyOrderRequest>(&*request)) {
+      e.ModifyOrder(1, m->ticket, m->price, m->stopLoss, m->takeProfit);
+    } else if (auto* c2 = std::get_if<link::CloseOrderRequest>(&*request)) {
+      e.CloseOrder(1, c2->ticket, c2->price, c2->volume, now);
+    } else if (auto* b = std::get_if<link::CloseByRequest>(&*request)) {
+      e.CloseBy(1, b->ticket, b->opposite, now);
+    }
+    e.State(1);
+  }
+  return 0;
+}

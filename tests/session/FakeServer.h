@@ -1,0 +1,81 @@
+// A scripted trading server on a loopback port for the session tests: it accepts connection
+// after connection and hands each to the test's handler, which speaks the server's half with
+// the link builders through the session cipher. Every wait is bounded.
+#pragma once
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/PacketBuffer.h"
+#include "link/ServerRequests.h"
+#include "link/SocketChannel.h"
+
+namespace fw::session::test {
+
+inline constexpr int32_t kAccount = 5001;
+inline constexpr const char* kPassword = "secret1";
+
+// One accepted connection, seen from the server.
+class Peer {
+ public:
+  explicit Peer(int fd) : fd_(fd), channel_(fd) {}
+
+  link::SocketChannel& channel() { return channel_; }
+  // Reads the login packet and answers `result`; after 0 the session cipher starts and the one
+  // byte that follows an acceptance is sent. False when the packet did not arrive or did not
+  // prove `password`.
+  bool AcceptLogin(int result = 0, const char* password = kPassword, int32_t account = kAccount);
+  // One client request (see ReadClientRequest).
+  std::optional<link::ClientRequest> Read(bool symbolsExpected = false, uint8_t* message = nullptr);
+  bool Send(const link::PacketBuffer& packet);
+  bool Send(const std::optional<link::PacketBuffer>& packet);
+  // Bytes through the session cipher.
+  bool Send(const std::vector<uint8_t>& bytes);
+  // Reads and drops bytes until the client closes; returns how many arrived.
+  size_t DrainUntilClosed();
+
+ private:
+  int fd_;
+  link::SocketChannel channel_;
+};
+
+class FakeServer {
+ public:
+  using Handler = std::function<void(Peer& peer, int index)>;
+
+  // Serves connections 0, 1, ... with `handler`; after `maxConnections` it stops listening, so
+  // that further connects are refused.
+  explicit FakeServer(Handler handler, int maxConnections = INT_MAX);
+  ~FakeServer();
+  FakeServer(const FakeServer&) = delete;
+  FakeServer& operator=(const FakeServer&) = delete;
+
+  int port() const { return port_; }
+  int Connections() const { return accepted_.load(); }
+  // Waits (bounded, real time) until `n` connections were accepted.
+  bool WaitForConnections(int n) const;
+
+ private:
+  void Run(int maxConnections);
+
+  Handler handler_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> accepted_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A loopback port with nothing listening on it.
+int ClosedPort();
+
+// Waits in real time until `done` holds, at most `seconds`.
+bool WaitUntil(const std::function<bool()>& done, double seconds = 20);
+
+}  // namespace fw::session::test
