@@ -30,10 +30,10 @@ int32_t BarTime(int64_t t, int32_t period) {
   return int32_t(t - (t % span + span) % span);
 }
 
-Market::Market(std::vector<SymbolSpec> specs, uint64_t seed, int64_t now, int historyDays)
-    : specs_(std::move(specs)), series_(specs_.size()), quotes_(specs_.size()), live_(seed * 31 + 7) {
-  for (size_t i = 0; i < specs_.size(); ++i) {
-    auto record = MakeSymbolRecord(specs_[i], int32_t(i + 1));
+Market::Market(std::vector<SymbolInfo> infos, uint64_t seed, int64_t now, int historyDays)
+    : infos_(std::move(infos)), series_(infos_.size()), quotes_(infos_.size()), live_(seed * 31 + 7) {
+  for (size_t i = 0; i < infos_.size(); ++i) {
+    auto record = MakeSymbolRecord(infos_[i], int32_t(i + 1));
     records_.push_back(record);
     table_.insert(table_.end(), record.bytes().begin(), record.bytes().end());
   }
@@ -44,27 +44,27 @@ Market::Market(std::vector<SymbolSpec> specs, uint64_t seed, int64_t now, int hi
   historyDays = std::max(historyDays, 1);
   minutesFrom_ = BarTime(now - int64_t(std::min(historyDays, kMinuteHistoryDays)) * 86400, 1440);
   int64_t hoursFrom = BarTime(now - int64_t(historyDays) * 86400, 60);
-  for (size_t i = 0; i < specs_.size(); ++i) {
-    std::mt19937_64 rng(Mix(seed, specs_[i].name));
+  for (size_t i = 0; i < infos_.size(); ++i) {
+    std::mt19937_64 rng(Mix(seed, infos_[i].name));
     auto& s = series_[i];
-    double mid = specs_[i].price;
-    const double hourSigma = specs_[i].volatility;
+    double mid = infos_[i].price;
+    const double hourSigma = infos_[i].volatility;
     // Each hour is walked in 12 steps; each minute in 3.
     for (int64_t t = hoursFrom; t < minutesFrom_; t += 300) {
-      if (!specs_[i].InSession(t)) continue;
+      if (!infos_[i].InSession(t)) continue;
       mid = NextMid(i, mid, hourSigma / std::sqrt(12.0), rng);
-      double half = specs_[i].spread / 2;
-      Fold(i, s.hours, BarTime(t, 60), Round(i, mid - half), Round(i, mid - half) + specs_[i].spread, 1 + int(rng() % 40));
+      double half = infos_[i].spread / 2;
+      Fold(i, s.hours, BarTime(t, 60), Round(i, mid - half), Round(i, mid - half) + infos_[i].spread, 1 + int(rng() % 40));
     }
     for (int64_t t = minutesFrom_; t <= now; t += 20) {
-      if (!specs_[i].InSession(t)) continue;
+      if (!infos_[i].InSession(t)) continue;
       mid = NextMid(i, mid, hourSigma / std::sqrt(180.0), rng);
-      double half = specs_[i].spread / 2;
-      Fold(i, s.minutes, BarTime(t, 1), Round(i, mid - half), Round(i, mid - half) + specs_[i].spread, 1 + int(rng() % 4));
+      double half = infos_[i].spread / 2;
+      Fold(i, s.minutes, BarTime(t, 1), Round(i, mid - half), Round(i, mid - half) + infos_[i].spread, 1 + int(rng() % 4));
     }
     s.mid = mid;
-    double bid = Round(i, mid - specs_[i].spread / 2);
-    quotes_[i] = {int32_t(now), bid, Round(i, bid + specs_[i].spread), 0, 0};
+    double bid = Round(i, mid - infos_[i].spread / 2);
+    quotes_[i] = {int32_t(now), bid, Round(i, bid + infos_[i].spread), 0, 0};
     // The day's range from the minute bars of the current day.
     int32_t dayStart = BarTime(now, 1440);
     quotes_[i].high = quotes_[i].ask;
@@ -77,16 +77,16 @@ Market::Market(std::vector<SymbolSpec> specs, uint64_t seed, int64_t now, int hi
 }
 
 double Market::Round(size_t i, double price) const {
-  double scale = std::pow(10.0, specs_[i].digits);
+  double scale = std::pow(10.0, infos_[i].digits);
   return std::round(price * scale) / scale;
 }
 
 double Market::NextMid(size_t i, double mid, double sigma, std::mt19937_64& rng) {
   std::normal_distribution<double> normal(0.0, 1.0);
   // A gentle pull toward the starting price keeps two years of walking within a plausible range.
-  double pull = 0.0005 * std::log(specs_[i].price / mid);
+  double pull = 0.0005 * std::log(infos_[i].price / mid);
   double next = mid * std::exp(sigma * normal(rng) + pull);
-  double floor = specs_[i].price * 0.2;
+  double floor = infos_[i].price * 0.2;
   return std::max(next, floor);
 }
 
@@ -105,14 +105,14 @@ void Market::Fold(size_t, std::vector<core::Bar>& bars, int32_t barTime, double 
 
 std::vector<MarketTick> Market::Step(int64_t now, int count) {
   std::vector<MarketTick> ticks;
-  if (specs_.empty() || count <= 0) return ticks;
+  if (infos_.empty() || count <= 0) return ticks;
   for (int k = 0; k < count; ++k) {
-    size_t i = size_t(live_() % specs_.size());
-    if (!specs_[i].InSession(now)) continue;
+    size_t i = size_t(live_() % infos_.size());
+    if (!infos_[i].InSession(now)) continue;
     auto& s = series_[i];
-    s.mid = NextMid(i, s.mid, specs_[i].volatility / std::sqrt(3600.0), live_);
-    double bid = Round(i, s.mid - specs_[i].spread / 2);
-    double ask = Round(i, bid + specs_[i].spread);
+    s.mid = NextMid(i, s.mid, infos_[i].volatility / std::sqrt(3600.0), live_);
+    double bid = Round(i, s.mid - infos_[i].spread / 2);
+    double ask = Round(i, bid + infos_[i].spread);
     auto& q = quotes_[i];
     if (BarTime(now, 1440) != BarTime(q.time, 1440)) {
       q.high = ask;
@@ -133,19 +133,19 @@ std::vector<MarketTick> Market::Step(int64_t now, int count) {
 }
 
 std::optional<size_t> Market::FindByIndex(int32_t symbolIndex) const {
-  if (symbolIndex < 1 || size_t(symbolIndex) > specs_.size()) return std::nullopt;
+  if (symbolIndex < 1 || size_t(symbolIndex) > infos_.size()) return std::nullopt;
   return size_t(symbolIndex - 1);
 }
 
 std::optional<size_t> Market::FindByName(const std::string& name) const {
-  for (size_t i = 0; i < specs_.size(); ++i)
-    if (specs_[i].name == name) return i;
+  for (size_t i = 0; i < infos_.size(); ++i)
+    if (infos_[i].name == name) return i;
   return std::nullopt;
 }
 
 std::vector<core::Bar> Market::History(size_t i, int32_t period, int32_t from, size_t limit) const {
   std::vector<core::Bar> out;
-  if (i >= specs_.size() || period <= 0 || limit == 0) return out;
+  if (i >= infos_.size() || period <= 0 || limit == 0) return out;
   const auto& s = series_[i];
   auto add = [&](const core::Bar& b) {
     int32_t t = BarTime(b.time, period);

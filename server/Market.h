@@ -31,10 +31,10 @@ struct MarketTick {
 class Market {
  public:
   // Builds `historyDays` of hourly history and at most ten days of minute history ending at `now`.
-  Market(std::vector<SymbolSpec> specs, uint64_t seed, int64_t now, int historyDays = 730);
+  Market(std::vector<SymbolInfo> infos, uint64_t seed, int64_t now, int historyDays = 730);
 
-  size_t Count() const { return specs_.size(); }
-  const SymbolSpec& Spec(size_t i) const { return specs_[i]; }
+  size_t Count() const { return infos_.size(); }
+  const SymbolInfo& Info(size_t i) const { return infos_[i]; }
   // The symbol table as sent (count x 672 bytes) and its MD5.
   const std::vector<uint8_t>& TableBytes() const { return table_; }
   const std::vector<core::SymbolRecord>& Records() const { return records_; }
@@ -43,7 +43,7 @@ class Market {
   std::optional<size_t> FindByIndex(int32_t symbolIndex) const;
   std::optional<size_t> FindByName(const std::string& name) const;
   const Quote& Current(size_t i) const { return quotes_[i]; }
-  bool InSession(size_t i, int64_t t) const { return specs_[i].InSession(t); }
+  bool InSession(size_t i, int64_t t) const { return infos_[i].InSession(t); }
 
   // Moves about `count` prices of symbols in session at time `now`; returns the new quotes.
   std::vector<MarketTick> Step(int64_t now, int count);
@@ -64,7 +64,7 @@ class Market {
   void Fold(size_t i, std::vector<core::Bar>& bars, int32_t barTime, double bid, double ask, int volume);
   void ApplyPrice(size_t i, int64_t t, double mid);
 
-  std::vector<SymbolSpec> specs_;
+  std::vector<SymbolInfo> infos_;
   std::vector<Series> series_;
   std::vector<Quote> quotes_;
   std::vector<core::SymbolRecord> records_;

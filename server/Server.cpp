@@ -97,15 +97,15 @@ bool Server::Start(std::string* error) {
   db_ = AccountDb::Open(options_.data, error);
   if (!db_) return false;
 
-  std::vector<SymbolSpec> symbols = options_.symbols.empty() ? BuiltinSymbols() : options_.symbols;
+  std::vector<SymbolInfo> symbols = options_.symbols.empty() ? BuiltinSymbols() : options_.symbols;
   if (!options_.config.empty()) {
     symbols = ReadSymbolsFile(options_.config, error);
     if (symbols.empty()) return false;
   }
   if (options_.alwaysOpen) {
-    for (auto& spec : symbols) {
-      std::fill(std::begin(spec.sessionStart), std::end(spec.sessionStart), 0);
-      std::fill(std::begin(spec.sessionEnd), std::end(spec.sessionEnd), 1440);
+    for (auto& info : symbols) {
+      std::fill(std::begin(info.sessionStart), std::end(info.sessionStart), 0);
+      std::fill(std::begin(info.sessionEnd), std::end(info.sessionEnd), 1440);
     }
   }
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
@@ -491,11 +491,11 @@ void Server::PushMailAndNews(int64_t now) {
     size_t i = size_t(now / options_.newsSeconds) % market_->Count();
     const auto& q = market_->Current(i);
     char subject[128], body[256];
-    std::snprintf(subject, sizeof subject, "%s trades at %.*f", market_->Spec(i).name.c_str(), market_->Spec(i).digits,
+    std::snprintf(subject, sizeof subject, "%s trades at %.*f", market_->Info(i).name.c_str(), market_->Info(i).digits,
                   q.bid);
-    std::snprintf(body, sizeof body, "%s: bid %.*f, ask %.*f, day range %.*f - %.*f.", market_->Spec(i).name.c_str(),
-                  market_->Spec(i).digits, q.bid, market_->Spec(i).digits, q.ask, market_->Spec(i).digits, q.low,
-                  market_->Spec(i).digits, q.high);
+    std::snprintf(body, sizeof body, "%s: bid %.*f, ask %.*f, day range %.*f - %.*f.", market_->Info(i).name.c_str(),
+                  market_->Info(i).digits, q.bid, market_->Info(i).digits, q.ask, market_->Info(i).digits, q.low,
+                  market_->Info(i).digits, q.high);
     TradeEngine::AddNews(*db_, subject, body, now);
   }
   auto news = engine_->TakeNewNews();

@@ -28,7 +28,7 @@ struct ServerOptions {
   int tickRate = 20;  // price changes per second across the market
   int tickIntervalMs = 250;  // how often ticks are pushed, in batches
   std::string config;  // symbols file; empty for the built-in table
-  std::vector<SymbolSpec> symbols;  // replaces the table when not empty (tests)
+  std::vector<SymbolInfo> symbols;  // replaces the table when not empty (tests)
   bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)

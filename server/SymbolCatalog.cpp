@@ -6,8 +6,8 @@
 namespace fw::server {
 namespace {
 
-SymbolSpec Forex(const char* name, int digits, double price, double spread, int exec = 1) {
-  SymbolSpec s;
+SymbolInfo Forex(const char* name, int digits, double price, double spread, int exec = 1) {
+  SymbolInfo s;
   s.name = name;
   s.digits = digits;
   s.price = price;
@@ -17,7 +17,7 @@ SymbolSpec Forex(const char* name, int digits, double price, double spread, int 
   return s;
 }
 
-SymbolSpec DaySession(SymbolSpec s, int32_t start, int32_t end) {
+SymbolInfo DaySession(SymbolInfo s, int32_t start, int32_t end) {
   for (int d = 1; d <= 5; ++d) {
     s.sessionStart[d] = start;
     s.sessionEnd[d] = end;
@@ -27,15 +27,15 @@ SymbolSpec DaySession(SymbolSpec s, int32_t start, int32_t end) {
 
 }  // namespace
 
-bool SymbolSpec::InSession(int64_t t) const {
+bool SymbolInfo::InSession(int64_t t) const {
   int64_t day = t >= 0 ? t / 86400 : (t - 86399) / 86400;
   int weekday = int(((day + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
   int32_t minute = int32_t((t - day * 86400) / 60);
   return minute >= sessionStart[weekday] && minute < sessionEnd[weekday];
 }
 
-std::vector<SymbolSpec> BuiltinSymbols() {
-  std::vector<SymbolSpec> v = {
+std::vector<SymbolInfo> BuiltinSymbols() {
+  std::vector<SymbolInfo> v = {
       Forex("EURUSD", 4, 1.0850, 0.0002),   Forex("GBPUSD", 4, 1.2650, 0.0003),
       Forex("USDJPY", 2, 148.50, 0.03),     Forex("USDCHF", 4, 0.8820, 0.0003),
       Forex("AUDUSD", 4, 0.6550, 0.0003),   Forex("USDCAD", 4, 1.3550, 0.0003),
@@ -47,37 +47,37 @@ std::vector<SymbolSpec> BuiltinSymbols() {
   };
   v.back().inverted = 1;
 
-  SymbolSpec gold = Forex("XAUUSD", 2, 2030.00, 0.40);
+  SymbolInfo gold = Forex("XAUUSD", 2, 2030.00, 0.40);
   gold.profitMode = 1;
   gold.contractSize = 100;
   gold.volatility = 0.0025;
-  SymbolSpec silver = Forex("XAGUSD", 3, 23.150, 0.030);
+  SymbolInfo silver = Forex("XAGUSD", 3, 23.150, 0.030);
   silver.profitMode = 1;
   silver.contractSize = 5000;
   silver.volatility = 0.004;
-  SymbolSpec crude = Forex("CRUDE", 2, 76.40, 0.04, 2);
+  SymbolInfo crude = Forex("CRUDE", 2, 76.40, 0.04, 2);
   crude.profitMode = 2;
   crude.contractSize = 1000;
   crude.tickSize = 0.01;
   crude.tickValue = 10;
   crude.volatility = 0.004;
-  SymbolSpec apple = DaySession(Forex("AAPL", 2, 189.50, 0.04), 870, 1260);
+  SymbolInfo apple = DaySession(Forex("AAPL", 2, 189.50, 0.04), 870, 1260);
   apple.profitMode = 3;
   apple.contractSize = 1;
   apple.volatility = 0.004;
-  SymbolSpec msft = DaySession(Forex("MSFT", 2, 402.30, 0.06), 870, 1260);
+  SymbolInfo msft = DaySession(Forex("MSFT", 2, 402.30, 0.06), 870, 1260);
   msft.profitMode = 3;
   msft.contractSize = 1;
   msft.volatility = 0.004;
-  SymbolSpec dax = DaySession(Forex("DAX30", 1, 16750.0, 1.5), 420, 1260);
+  SymbolInfo dax = DaySession(Forex("DAX30", 1, 16750.0, 1.5), 420, 1260);
   dax.profitMode = 1;
   dax.contractSize = 25;
   dax.volatility = 0.003;
-  SymbolSpec spx = DaySession(Forex("SPX500", 2, 4950.00, 0.50), 810, 1215);
+  SymbolInfo spx = DaySession(Forex("SPX500", 2, 4950.00, 0.50), 810, 1215);
   spx.profitMode = 1;
   spx.contractSize = 50;
   spx.volatility = 0.003;
-  SymbolSpec usdx = Forex("USDX", 3, 103.200, 0.030);
+  SymbolInfo usdx = Forex("USDX", 3, 103.200, 0.030);
   usdx.profitMode = 1;
   usdx.contractSize = 1000;
   usdx.tradeAllowed = 0;
@@ -85,18 +85,18 @@ std::vector<SymbolSpec> BuiltinSymbols() {
   return v;
 }
 
-std::vector<SymbolSpec> ReadSymbolsFile(const std::string& path, std::string* error) {
+std::vector<SymbolInfo> ReadSymbolsFile(const std::string& path, std::string* error) {
   std::ifstream in(path);
   if (!in) {
     if (error) *error = "cannot open " + path;
     return {};
   }
-  std::vector<SymbolSpec> out;
+  std::vector<SymbolInfo> out;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::istringstream fields(line);
-    SymbolSpec s;
+    SymbolInfo s;
     if (!(fields >> s.name)) continue;
     if (!(fields >> s.digits >> s.profitMode >> s.executionMode >> s.inverted >> s.tradeAllowed >> s.contractSize >>
           s.tickValue >> s.tickSize >> s.price >> s.spread >> s.volatility) ||
@@ -119,22 +119,22 @@ std::vector<SymbolSpec> ReadSymbolsFile(const std::string& path, std::string* er
   return out;
 }
 
-core::SymbolRecord MakeSymbolRecord(const SymbolSpec& spec, int32_t symbolIndex) {
+core::SymbolRecord MakeSymbolRecord(const SymbolInfo& info, int32_t symbolIndex) {
   using R = core::SymbolRecord;
   R r;
-  r.SetText(R::kName, 12, spec.name);
-  r.SetI32(R::kProfitMode, spec.profitMode);
-  r.SetI32(R::kInvertedQuotes, spec.inverted);
-  r.SetI32(R::kTradeAllowed, spec.tradeAllowed);
-  r.SetI32(R::kExecutionMode, spec.executionMode);
+  r.SetText(R::kName, 12, info.name);
+  r.SetI32(R::kProfitMode, info.profitMode);
+  r.SetI32(R::kInvertedQuotes, info.inverted);
+  r.SetI32(R::kTradeAllowed, info.tradeAllowed);
+  r.SetI32(R::kExecutionMode, info.executionMode);
   r.SetI32(R::kSymbolIndex, symbolIndex);
-  r.SetI32(R::kDigits, spec.digits);
-  r.SetF64(R::kContractSize, spec.contractSize);
-  r.SetF64(R::kTickValue, spec.tickValue);
-  r.SetF64(R::kTickSize, spec.tickSize);
+  r.SetI32(R::kDigits, info.digits);
+  r.SetF64(R::kContractSize, info.contractSize);
+  r.SetF64(R::kTickValue, info.tickValue);
+  r.SetF64(R::kTickSize, info.tickSize);
   for (int d = 0; d < 7; ++d) {
-    r.SetI32(R::kSessions + size_t(d) * R::kSessionSize, spec.sessionStart[d]);
-    r.SetI32(R::kSessions + size_t(d) * R::kSessionSize + 4, spec.sessionEnd[d]);
+    r.SetI32(R::kSessions + size_t(d) * R::kSessionSize, info.sessionStart[d]);
+    r.SetI32(R::kSessions + size_t(d) * R::kSessionSize + 4, info.sessionEnd[d]);
   }
   return r;
 }

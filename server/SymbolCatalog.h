@@ -9,7 +9,7 @@
 
 namespace fw::server {
 
-struct SymbolSpec {
+struct SymbolInfo {
   std::string name;  // at most 7 characters
   int32_t digits = 4;
   int32_t profitMode = 0;     // 0 forex, 1 cfd, 2 futures, 3 stock
@@ -29,16 +29,16 @@ struct SymbolSpec {
   bool InSession(int64_t unixTime) const;
 };
 
-std::vector<SymbolSpec> BuiltinSymbols();
+std::vector<SymbolInfo> BuiltinSymbols();
 
 // Reads symbols from a text file, one per line:
 //   NAME DIGITS PROFITMODE EXECMODE INVERTED TRADEALLOWED CONTRACT TICKVALUE TICKSIZE PRICE SPREAD
 //   VOLATILITY [SESSION_START SESSION_END]
 // '#' starts a comment. The session, when given, applies Monday to Friday. Empty on any error,
 // with a message naming the line.
-std::vector<SymbolSpec> ReadSymbolsFile(const std::string& path, std::string* error);
+std::vector<SymbolInfo> ReadSymbolsFile(const std::string& path, std::string* error);
 
 // The 672-byte record the server sends for a symbol; symbolIndex is its position + 1.
-core::SymbolRecord MakeSymbolRecord(const SymbolSpec& spec, int32_t symbolIndex);
+core::SymbolRecord MakeSymbolRecord(const SymbolInfo& info, int32_t symbolIndex);
 
 }  // namespace fw::server

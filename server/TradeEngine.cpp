@@ -68,15 +68,15 @@ TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(marke
 
 double TradeEngine::BuyPrice(size_t i) const {
   const auto& q = market_.Current(i);
-  return market_.Spec(i).inverted ? q.bid : q.ask;
+  return market_.Info(i).inverted ? q.bid : q.ask;
 }
 
 double TradeEngine::SellPrice(size_t i) const {
   const auto& q = market_.Current(i);
-  return market_.Spec(i).inverted ? q.ask : q.bid;
+  return market_.Info(i).inverted ? q.ask : q.bid;
 }
 
-double TradeEngine::Point(size_t i) const { return std::pow(10.0, -market_.Spec(i).digits); }
+double TradeEngine::Point(size_t i) const { return std::pow(10.0, -market_.Info(i).digits); }
 
 double TradeEngine::UsdPerUnit(const std::string& currency) const {
   if (currency == "USD") return 1;
@@ -92,17 +92,17 @@ double TradeEngine::UsdPerUnit(const std::string& currency) const {
 // open positions, so that both sides agree on equity.
 double TradeEngine::Profit(const Trade& t, double close) const {
   if (!IsMarket(t.type)) return 0;
-  const auto& spec = market_.Spec(t.symbol);
-  double lots = t.volume / 100.0, c = spec.contractSize;
+  const auto& info = market_.Info(t.symbol);
+  double lots = t.volume / 100.0, c = info.contractSize;
   bool buy = t.type == 0;
-  std::string name = spec.name;
-  if ((spec.profitMode == 0 || spec.profitMode == 5) && spec.inverted == 1) {
+  std::string name = info.name;
+  if ((info.profitMode == 0 || info.profitMode == 5) && info.inverted == 1) {
     if (close == 0 || t.openPrice == 0) return 0;
     return buy ? c * lots * (1 / close - 1 / t.openPrice) : c * lots * (1 / t.openPrice - 1 / close);
   }
   double d = buy ? close - t.openPrice : t.openPrice - close;
   double f = 0;
-  switch (spec.profitMode) {
+  switch (info.profitMode) {
     case 0:
     case 5: {
       std::string base = name.substr(0, 3), quote = name.size() >= 6 ? name.substr(3, 3) : "";
@@ -122,7 +122,7 @@ double TradeEngine::Profit(const Trade& t, double close) const {
       break;
     }
     case 2:
-      f = spec.tickValue;
+      f = info.tickValue;
       break;
     case 1:
     case 3:
@@ -135,24 +135,24 @@ double TradeEngine::Profit(const Trade& t, double close) const {
       f = 0;
   }
   double profit = d * f * lots;
-  if (spec.profitMode == 2 && spec.tickSize > 0) profit /= spec.tickSize;
+  if (info.profitMode == 2 && info.tickSize > 0) profit /= info.tickSize;
   return profit;
 }
 
 double TradeEngine::Margin(const Trade& t, int32_t leverage) const {
   if (!IsMarket(t.type) || leverage <= 0) return 0;
-  const auto& spec = market_.Spec(t.symbol);
-  double units = spec.contractSize * t.volume / 100.0;
-  if (spec.profitMode == 0 || spec.profitMode == 5) {
+  const auto& info = market_.Info(t.symbol);
+  double units = info.contractSize * t.volume / 100.0;
+  if (info.profitMode == 0 || info.profitMode == 5) {
     // Forex margin is the base currency's worth; without a rate for it, one unit counts as a dollar.
-    double usd = UsdPerUnit(spec.name.substr(0, 3));
+    double usd = UsdPerUnit(info.name.substr(0, 3));
     return units * (usd > 0 ? usd : 1) / leverage;
   }
   return units * t.openPrice / leverage;
 }
 
 int TradeEngine::CheckTradable(size_t i, int64_t now) const {
-  if (!market_.Spec(i).tradeAllowed) return kTradeDisabled;
+  if (!market_.Info(i).tradeAllowed) return kTradeDisabled;
   if (!market_.InSession(i, now)) return kMarketClosed;
   return kResultOk;
 }
@@ -185,7 +185,7 @@ bool TradeEngine::Insert(Trade& t, bool closed) {
               "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, "
               "close_price, commission, swap, profit, comment, closed) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   s.Bind(1, int64_t(t.account));
-  s.Bind(2, t.type > 5 ? std::string() : market_.Spec(t.symbol).name);
+  s.Bind(2, t.type > 5 ? std::string() : market_.Info(t.symbol).name);
   s.Bind(3, t.type);
   s.Bind(4, int64_t(t.volume));
   s.Bind(5, int64_t(t.openTime));
@@ -284,7 +284,7 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
   auto acc = db_.Find(account);
   if (!acc) return {kInvalidParameters, {}};
 
-  const auto& spec = market_.Spec(*i);
+  const auto& info = market_.Info(*i);
   const auto& q = market_.Current(*i);
   link::Requote now_prices{q.bid, q.ask};
   double price = order.Price();
@@ -301,16 +301,16 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
 
   if (IsMarket(type)) {
     double market = type == 0 ? BuyPrice(*i) : SellPrice(*i);
-    if (spec.executionMode == 2) {
+    if (info.executionMode == 2) {
       t.openPrice = market;
-    } else if (spec.executionMode == 1) {
+    } else if (info.executionMode == 1) {
       if (std::fabs(price - market) > 3 * Point(*i) + 1e-9) return {kRequote, now_prices};
       t.openPrice = market;
     } else {
       auto g = grants_.find({account, *i});
       if (g == grants_.end() || g->second.expires < now) return {kOffQuotes, {}};
-      double granted = type == 0 ? (spec.inverted ? g->second.bid : g->second.ask)
-                                 : (spec.inverted ? g->second.ask : g->second.bid);
+      double granted = type == 0 ? (info.inverted ? g->second.bid : g->second.ask)
+                                 : (info.inverted ? g->second.ask : g->second.bid);
       if (std::fabs(price - granted) > Point(*i) / 2) return {kRequote, now_prices};
       t.openPrice = granted;
       grants_.erase(g);
@@ -373,17 +373,17 @@ TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double pric
   if (!t || !IsMarket(t->type)) return {kInvalidParameters, {}};
   if (int code = CheckTradable(t->symbol, now)) return {code, {}};
   if (volume <= 0 || volume > t->volume) return {kInvalidVolume, {}};
-  const auto& spec = market_.Spec(t->symbol);
+  const auto& info = market_.Info(t->symbol);
   const auto& q = market_.Current(t->symbol);
   double market = t->type == 0 ? SellPrice(t->symbol) : BuyPrice(t->symbol);
   double at = market;
-  if (spec.executionMode == 1) {
+  if (info.executionMode == 1) {
     if (std::fabs(price - market) > 3 * Point(t->symbol) + 1e-9) return {kRequote, {q.bid, q.ask}};
-  } else if (spec.executionMode == 0) {
+  } else if (info.executionMode == 0) {
     auto g = grants_.find({account, t->symbol});
     if (g == grants_.end() || g->second.expires < now) return {kOffQuotes, {}};
-    double granted = t->type == 0 ? (spec.inverted ? g->second.ask : g->second.bid)
-                                  : (spec.inverted ? g->second.bid : g->second.ask);
+    double granted = t->type == 0 ? (info.inverted ? g->second.ask : g->second.bid)
+                                  : (info.inverted ? g->second.bid : g->second.ask);
     if (std::fabs(price - granted) > Point(t->symbol) / 2) return {kRequote, {q.bid, q.ask}};
     at = granted;
     grants_.erase(g);
@@ -451,8 +451,8 @@ core::TradeRecord TradeEngine::Record(const Trade& t) const {
   R r;
   r.SetI32(R::kTicket, t.ticket);
   if (t.type <= 5) {
-    r.SetText(R::kSymbol, 8, market_.Spec(t.symbol).name);
-    r.SetI16(R::kDigits, int16_t(market_.Spec(t.symbol).digits));
+    r.SetText(R::kSymbol, 8, market_.Info(t.symbol).name);
+    r.SetI16(R::kDigits, int16_t(market_.Info(t.symbol).digits));
   }
   r.SetI16(R::kType, int16_t(t.type));
   r.SetI32(R::kVolume, t.volume);
@@ -515,7 +515,7 @@ std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_
     r.SetI32(R::kTicket, int32_t(s.Int(0)));
     std::string symbol = s.Text(1);
     r.SetText(R::kSymbol, 8, symbol);
-    if (auto i = market_.FindByName(symbol)) r.SetI16(R::kDigits, int16_t(market_.Spec(*i).digits));
+    if (auto i = market_.FindByName(symbol)) r.SetI16(R::kDigits, int16_t(market_.Info(*i).digits));
     r.SetI16(R::kType, int16_t(s.Int(2)));
     r.SetI32(R::kVolume, int32_t(s.Int(3)));
     r.SetI32(R::kOpenTime, int32_t(s.Int(4)));

@@ -30,12 +30,12 @@ struct World {
     a.number = 1;
     a.key = core::Md5::Of("pw");
     server::Server::OpenAccount(*db, a, 100000, 1700000000);
-    auto specs = server::BuiltinSymbols();
-    for (auto& s : specs) {
+    auto infos = server::BuiltinSymbols();
+    for (auto& s : infos) {
       std::fill(std::begin(s.sessionStart), std::end(s.sessionStart), 0);
       std::fill(std::begin(s.sessionEnd), std::end(s.sessionEnd), 1440);
     }
-    market = std::make_unique<server::Market>(specs, 1, 1700000000, 1);
+    market = std::make_unique<server::Market>(infos, 1, 1700000000, 1);
     engine = std::make_unique<server::TradeEngine>(*db, *market);
   }
   std::filesystem::path folder;

@@ -65,15 +65,15 @@ inline std::vector<uint8_t> FileBytes(const std::filesystem::path& p) {
 class HistoryTest : public ::testing::Test {
  protected:
   HistoryTest() : db_(core::ProfilesFolder()), center_(db_, core::BasesFolder()) {
-    test::SymbolSpec weekdays;
+    test::SymbolInfo weekdays;
     weekdays.name = "WEEKDAY";
     weekdays.symbolIndex = 9;
     weekdays.sessions = {{{0, 0}, {0, 1440}, {0, 1440}, {0, 1440}, {0, 1440}, {0, 1440}, {0, 0}}};
-    test::SymbolSpec closed = weekdays;
+    test::SymbolInfo closed = weekdays;
     closed.name = "CLOSED";
     closed.symbolIndex = 10;
     closed.sessions = {};
-    test::SymbolSpec late = weekdays;
+    test::SymbolInfo late = weekdays;
     late.name = "LATE";
     late.symbolIndex = 11;
     late.sessions = {{{60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}}};

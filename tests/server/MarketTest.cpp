@@ -101,7 +101,7 @@ TEST_F(MarketTest, HistoryHonoursFromAndLimitAndKnowsNoWeekend) {
   auto newest = market_.History(i, 60, 0, 3);
   ASSERT_EQ(newest.size(), 3u);
   EXPECT_EQ(newest.front(), all[all.size() - 3]);
-  for (const auto& b : all) EXPECT_TRUE(market_.Spec(i).InSession(b.time)) << b.time;
+  for (const auto& b : all) EXPECT_TRUE(market_.Info(i).InSession(b.time)) << b.time;
   auto weeks = market_.History(i, 10080, 0, 100);
   for (const auto& w : weeks) EXPECT_EQ(BarTime(w.time, 10080), w.time);
   EXPECT_TRUE(market_.History(i, 1, int32_t(kMonday + 30 * 86400), 100).empty());

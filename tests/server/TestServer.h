@@ -13,7 +13,7 @@ namespace fw::server {
 
 class TestServer {
  public:
-  explicit TestServer(const std::filesystem::path& data, int tickRate = 200, std::vector<SymbolSpec> symbols = {}) {
+  explicit TestServer(const std::filesystem::path& data, int tickRate = 200, std::vector<SymbolInfo> symbols = {}) {
     ServerOptions options;
     options.symbols = std::move(symbols);
     options.port = 0;

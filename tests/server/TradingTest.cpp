@@ -24,14 +24,14 @@ constexpr int32_t kAccount = 7001;
 constexpr const char* kPassword = "trader";
 
 // A quiet instant-execution pair, a volatile one for triggers, and one of each other mode.
-std::vector<SymbolSpec> Symbols() {
+std::vector<SymbolInfo> Symbols() {
   auto all = BuiltinSymbols();
-  std::vector<SymbolSpec> out;
+  std::vector<SymbolInfo> out;
   for (const auto& s : all)
     if (s.name == "EURUSD" || s.name == "GBPJPY" || s.name == "AUDJPY" || s.name == "USDX" || s.name == "XAUUSD" ||
         s.name == "AUDUSD" || s.name == "GBPUSD" || s.name == "USDJPY")
       out.push_back(s);
-  SymbolSpec wild = out[0];
+  SymbolInfo wild = out[0];
   wild.name = "WILDUSD";
   wild.volatility = 0.6;  // moves several points on every tick
   wild.executionMode = 2;

@@ -21,7 +21,7 @@ inline void PrintTo(const Bar& b, std::ostream* os) {
 
 namespace fw::test {
 
-struct SymbolSpec {
+struct SymbolInfo {
   std::string name;
   int32_t symbolIndex = 0;
   int32_t digits = 4;
@@ -35,34 +35,34 @@ struct SymbolSpec {
       {{0, 1440}, {0, 1440}, {0, 1440}, {0, 1440}, {0, 1440}, {0, 1440}, {0, 1440}}};
 };
 
-inline core::SymbolRecord MakeSymbol(const SymbolSpec& spec) {
+inline core::SymbolRecord MakeSymbol(const SymbolInfo& info) {
   using S = core::SymbolRecord;
   S s;
   // Bytes the terminal does not interpret carry a pattern, so that losing them shows.
   for (size_t i = 0; i < S::kSize; ++i) s.bytes()[i] = uint8_t(i * 7 + 3);
-  s.SetText(S::kName, 12, spec.name);
-  s.SetI32(S::kProfitMode, spec.profitMode);
-  s.SetI32(S::kInvertedQuotes, spec.invertedQuotes);
+  s.SetText(S::kName, 12, info.name);
+  s.SetI32(S::kProfitMode, info.profitMode);
+  s.SetI32(S::kInvertedQuotes, info.invertedQuotes);
   s.SetI32(S::kTradeAllowed, 1);
   s.SetI32(S::kExecutionMode, 1);
-  s.SetI32(S::kSymbolIndex, spec.symbolIndex);
-  s.SetI32(S::kDigits, spec.digits);
-  s.SetF64(S::kContractSize, spec.contractSize);
-  s.SetF64(S::kTickValue, spec.tickValue);
-  s.SetF64(S::kTickSize, spec.tickSize);
+  s.SetI32(S::kSymbolIndex, info.symbolIndex);
+  s.SetI32(S::kDigits, info.digits);
+  s.SetF64(S::kContractSize, info.contractSize);
+  s.SetF64(S::kTickValue, info.tickValue);
+  s.SetF64(S::kTickSize, info.tickSize);
   for (size_t d = 0; d < 7; ++d) {
-    s.SetI32(S::kSessions + d * S::kSessionSize, spec.sessions[d].first);
-    s.SetI32(S::kSessions + d * S::kSessionSize + 4, spec.sessions[d].second);
+    s.SetI32(S::kSessions + d * S::kSessionSize, info.sessions[d].first);
+    s.SetI32(S::kSessions + d * S::kSessionSize + 4, info.sessions[d].second);
   }
   return s;
 }
 
 inline core::SymbolRecord MakeSymbol(std::string name, int32_t symbolIndex, int32_t digits = 4) {
-  SymbolSpec spec;
-  spec.name = std::move(name);
-  spec.symbolIndex = symbolIndex;
-  spec.digits = digits;
-  return MakeSymbol(spec);
+  SymbolInfo info;
+  info.name = std::move(name);
+  info.symbolIndex = symbolIndex;
+  info.digits = digits;
+  return MakeSymbol(info);
 }
 
 inline core::TradeRecord MakeTrade(int32_t ticket, const std::string& symbol, int16_t type, int32_t volume,

@@ -35,26 +35,26 @@ TradeRecord WithResult(TradeRecord t, double profit, double commission = 0, doub
 class TradeTableTest : public ::testing::Test {
  protected:
   TradeTableTest() : db_(dir_.path()), table_(db_) {
-    auto spec = [](const char* name, int32_t index, int32_t digits, int32_t mode = 0) {
-      test::SymbolSpec s;
+    auto info = [](const char* name, int32_t index, int32_t digits, int32_t mode = 0) {
+      test::SymbolInfo s;
       s.name = name;
       s.symbolIndex = index;
       s.digits = digits;
       s.profitMode = mode;
       return s;
     };
-    test::SymbolSpec futures = spec("ES", 20, 2, 2);
+    test::SymbolInfo futures = info("ES", 20, 2, 2);
     futures.tickValue = 10;
     futures.tickSize = 0.25;
-    test::SymbolSpec cfd = spec("DAX", 21, 1, 1);
+    test::SymbolInfo cfd = info("DAX", 21, 1, 1);
     cfd.contractSize = 25;
-    test::SymbolSpec inverted = spec("USDX", 22, 4, 0);
+    test::SymbolInfo inverted = info("USDX", 22, 4, 0);
     inverted.invertedQuotes = 1;
-    test::SymbolSpec odd = spec("ODD", 23, 2, 9);
-    db_.ReplaceSymbols({test::MakeSymbol(spec("EURUSD", 1, 4)), test::MakeSymbol(spec("USDJPY", 2, 2)),
-                        test::MakeSymbol(spec("EURJPY", 3, 2)), test::MakeSymbol(spec("EURGBP", 4, 4)),
-                        test::MakeSymbol(spec("GBPUSD", 5, 4)), test::MakeSymbol(spec("USDCHF", 6, 4)),
-                        test::MakeSymbol(spec("CHFJPY", 7, 2)), test::MakeSymbol(futures), test::MakeSymbol(cfd),
+    test::SymbolInfo odd = info("ODD", 23, 2, 9);
+    db_.ReplaceSymbols({test::MakeSymbol(info("EURUSD", 1, 4)), test::MakeSymbol(info("USDJPY", 2, 2)),
+                        test::MakeSymbol(info("EURJPY", 3, 2)), test::MakeSymbol(info("EURGBP", 4, 4)),
+                        test::MakeSymbol(info("GBPUSD", 5, 4)), test::MakeSymbol(info("USDCHF", 6, 4)),
+                        test::MakeSymbol(info("CHFJPY", 7, 2)), test::MakeSymbol(futures), test::MakeSymbol(cfd),
                         test::MakeSymbol(inverted), test::MakeSymbol(odd)});
     ConnectTradeSymbols(db_, table_);
   }
