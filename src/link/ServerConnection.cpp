@@ -334,17 +334,18 @@ void ServerConnection::Abort() {
   if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
 }
 
-int ServerConnection::SendRaw(const void* bytes, long length) {
-  if (socket_ < 0 || !bytes || length < 0) return 0;
-  const auto* p = static_cast<const uint8_t*>(bytes);
+// The loop both raw directions share: all bytes or failure, with at most ten waits after
+// "would block" (a socket time-out counts as one), not reset by progress.
+template <typename Io>
+int ServerConnection::TransferRaw(uint8_t* p, long length, std::atomic<uint32_t>& counter, Io io) {
   long remaining = length;
   int waits = 0;
   while (remaining > 0) {
-    const ssize_t n = ::send(socket_, p, size_t(remaining), MSG_NOSIGNAL);
+    const ssize_t n = io(p, size_t(remaining));
     if (n > 0) {
       p += n;
       remaining -= long(n);
-      BytesSent.fetch_add(uint32_t(n), std::memory_order_relaxed);
+      counter.fetch_add(uint32_t(n), std::memory_order_relaxed);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -359,29 +360,17 @@ int ServerConnection::SendRaw(const void* bytes, long length) {
   return remaining == 0 ? 1 : 0;
 }
 
+int ServerConnection::SendRaw(const void* bytes, long length) {
+  if (socket_ < 0 || !bytes || length < 0) return 0;
+  auto* p = const_cast<uint8_t*>(static_cast<const uint8_t*>(bytes));  // only read
+  return TransferRaw(p, length, BytesSent,
+                     [this](uint8_t* at, size_t n) { return ::send(socket_, at, n, MSG_NOSIGNAL); });
+}
+
 int ServerConnection::ReceiveRaw(void* buffer, long length) {
   if (socket_ < 0 || !buffer || length < 0) return 0;
-  auto* p = static_cast<uint8_t*>(buffer);
-  long remaining = length;
-  int waits = 0;
-  while (remaining > 0) {
-    const ssize_t n = ::recv(socket_, p, size_t(remaining), 0);
-    if (n > 0) {
-      p += n;
-      remaining -= long(n);
-      BytesReceived.fetch_add(uint32_t(n), std::memory_order_relaxed);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && WouldBlock(errno)) {
-      if (timings_.sleep) timings_.sleep(timings_.retryWait);
-      else std::this_thread::sleep_for(timings_.retryWait);
-      if (++waits >= kRetryWaits) break;
-      continue;
-    }
-    return 0;
-  }
-  return remaining == 0 ? 1 : 0;
+  return TransferRaw(static_cast<uint8_t*>(buffer), length, BytesReceived,
+                     [this](uint8_t* at, size_t n) { return ::recv(socket_, at, n, 0); });
 }
 
 int ServerConnection::Send(void* bytes, long length) {

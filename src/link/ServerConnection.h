@@ -97,6 +97,8 @@ class ServerConnection {
   const SessionCipher& Cipher() const { return cipher_; }
 
  private:
+  template <typename Io>
+  int TransferRaw(uint8_t* p, long length, std::atomic<uint32_t>& counter, Io io);
   int ConnectDirect(const char* host, int port);
   int ConnectSocks5(const char* host, int port);
   int ConnectHttpProxy(const char* host, int port);
