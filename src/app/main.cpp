@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
 
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
-  auto frame = std::make_unique<ui::CMainFrame>(securities);
+  auto frame = std::make_unique<ui::CMainFrame>(securities, trades);
   auto* application = new ui::CFernwrightCEApp(*frame, accounts);  // owned by the frame
   frame->show();
   frame->repaint();

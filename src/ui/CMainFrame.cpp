@@ -10,7 +10,8 @@
 
 namespace fw::ui {
 
-CMainFrame::CMainFrame(market::SecuritiesDatabase& db, QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(market::SecuritiesDatabase& db, trading::TradeTable& trades, QWidget* parent)
+    : QMainWindow(parent) {
   setObjectName(QStringLiteral("mainFrame"));
   setFont(Tahoma(8.5));
   resize(480, 640);
@@ -35,11 +36,16 @@ CMainFrame::CMainFrame(market::SecuritiesDatabase& db, QWidget* parent) : QMainW
   bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, this);
   addToolBar(Qt::BottomToolBarArea, bar_);
 
-  // The lower pane (Terminal view) joins the splitter when it exists; the halves are then equal.
+  // Market Watch above the Terminal view, half and half.
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName(QStringLiteral("splitter"));
   marketWatch_ = new CMarketWatchView(db, splitter_);
+  terminal_ = new CTerminalView(trades, db, splitter_);
   splitter_->addWidget(marketWatch_);
+  splitter_->addWidget(terminal_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({1, 1});
   setCentralWidget(splitter_);
 
   connect(bar_->NewOrderAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->NewOrder(); });
@@ -81,6 +87,7 @@ bool CMainFrame::event(QEvent* event) {
     auto* e = static_cast<InternalEvent*>(event);
     if (e->code() == core::NotifyConnection) UpdateTitle();
     PostInternal(marketWatch_, e->code(), e->param());
+    PostInternal(terminal_, e->code(), e->param());
     return true;
   }
   return QMainWindow::event(event);

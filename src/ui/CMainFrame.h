@@ -1,4 +1,4 @@
-// The main window: Market Watch in the upper half, the command bar at the bottom, the account
+// The main window: Market Watch in the upper half, the Terminal view below, the command bar at the bottom, the account
 // number in the title, and the receiver of every internal notification, which it hands on to its
 // panes. UI thread only; other threads reach it through PostNotification.
 #pragma once
@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include "market/SecuritiesDatabase.h"
+#include "trading/TradeTable.h"
 #include "ui/CMarketWatchView.h"
+#include "ui/CTerminalView.h"
 #include "ui/StatusCommandBar.h"
 
 namespace fw::ui {
@@ -24,10 +26,11 @@ inline constexpr int kCmdFirstRunCheck = 102;
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
-  explicit CMainFrame(market::SecuritiesDatabase& db, QWidget* parent = nullptr);
+  CMainFrame(market::SecuritiesDatabase& db, trading::TradeTable& trades, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   CMarketWatchView* MarketWatch() const { return marketWatch_; }
+  CTerminalView* Terminal() const { return terminal_; }
   StatusCommandBar* CommandBar() const { return bar_; }
   QMenu* ToolsMenu() const { return tools_; }
   QSplitter* Splitter() const { return splitter_; }
@@ -50,6 +53,7 @@ class CMainFrame : public QMainWindow {
  private:
   QSplitter* splitter_;
   CMarketWatchView* marketWatch_;
+  CTerminalView* terminal_;
   QMenu* tools_;
   StatusCommandBar* bar_;
   QAction* changePassword_;

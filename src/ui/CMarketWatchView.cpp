@@ -15,17 +15,13 @@
 namespace fw::ui {
 
 namespace {
-int32_t StoredFlags() {
-  return core::SharedServerSettings::Instance().Get().Word(core::settings_layout::kFlagsMarketWatch);
-}
-
 QString Price(double value, int digits) { return QString::number(value, 'f', std::clamp(digits, 0, 15)); }
 }  // namespace
 
 // ---- list
 
 MarketWatchList::MarketWatchList(market::SecuritiesDatabase& db, CMarketWatchView* view)
-    : GridListCtrl(StoredFlags(), view), db_(db), view_(view) {
+    : GridListCtrl(StoredFlags(core::settings_layout::kFlagsMarketWatch), view), db_(db), view_(view) {
   setObjectName(QStringLiteral("marketWatchList"));
   setFont(Tahoma(9));
   verticalHeader()->setDefaultSectionSize(std::max(QFontMetrics(font()).height() + 4, 18));
@@ -37,12 +33,7 @@ MarketWatchList::MarketWatchList(market::SecuritiesDatabase& db, CMarketWatchVie
   PostArrange();
 }
 
-MarketWatchList::~MarketWatchList() {
-  auto& shared = core::SharedServerSettings::Instance();
-  auto settings = shared.Get();
-  settings.SetWord(core::settings_layout::kFlagsMarketWatch, flags_);
-  shared.Set(settings);
-}
+MarketWatchList::~MarketWatchList() { StoreFlags(core::settings_layout::kFlagsMarketWatch, flags_); }
 
 void MarketWatchList::RebuildRows() {
   model_.Clear();
@@ -67,7 +58,7 @@ void MarketWatchList::RefreshPrices(QString* collect) {
 }
 
 void MarketWatchList::Arrange() {
-  const int w = viewport()->width();
+  const int w = ClientWidth();
   const int k = int(w * 0.3);
   if (columnWidth(0) + columnWidth(1) + columnWidth(2) == w) return;
   setUpdatesEnabled(false);

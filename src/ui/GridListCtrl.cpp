@@ -3,7 +3,9 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 
+#include "core/ServerSettings.h"
 #include "ui/Icons.h"
 #include "ui/UiFonts.h"
 
@@ -75,6 +77,12 @@ void GridListModel::SetIcon(int row, int icon) {
   rows_[size_t(row)].icon = icon;
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
+
+void GridListModel::SetItemData(int row, int32_t data) {
+  if (row >= 0 && row < rowCount()) rows_[size_t(row)].data = data;
+}
+
+int32_t GridListModel::ItemData(int row) const { return row >= 0 && row < rowCount() ? rows_[size_t(row)].data : 0; }
 
 QString GridListModel::Text(int row, int column) const {
   if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= rows_[size_t(row)].cells.size()) return {};
@@ -180,6 +188,28 @@ void GridListCtrl::SelectRow(int row) {
   scrollTo(model_.index(row, 0));
 }
 
+int32_t GridListCtrl::StoredFlags(size_t offset) {
+  return core::SharedServerSettings::Instance().Get().Word(offset);
+}
+
+void GridListCtrl::StoreFlags(size_t offset, int32_t flags) {
+  auto& shared = core::SharedServerSettings::Instance();
+  auto settings = shared.Get();
+  settings.SetWord(offset, flags);
+  shared.Set(settings);
+}
+
+int GridListCtrl::ClientWidth() const {
+  const QScrollBar* bar = verticalScrollBar();
+  const bool barShown = bar->isVisibleTo(this) || (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
+  return std::max(0, contentsRect().width() - (barShown ? bar->sizeHint().width() : 0));
+}
+
+int GridListCtrl::RowsPerPage() const {
+  const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+  return viewport()->height() / rowHeight;
+}
+
 void GridListCtrl::ToggleHeader() {
   flags_ ^= kFlagHeaderHidden;
   horizontalHeader()->setVisible(!(flags_ & kFlagHeaderHidden));
@@ -211,6 +241,33 @@ QString GridListCtrl::Ellipsize(const QString& text, int width, int margin, cons
 
 void GridListCtrl::PostArrange() {
   QMetaObject::invokeMethod(this, [this] { Arrange(); }, Qt::QueuedConnection);
+}
+
+void GridListCtrl::PostCommand(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+}
+
+void GridListCtrl::OnCommand(int) {}
+
+QAction* GridListCtrl::AddItem(QMenu& menu, const QString& text, int id, bool enabled) {
+  QAction* a = menu.addAction(text);
+  a->setData(id);
+  a->setEnabled(enabled);
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  return a;
+}
+
+QAction* GridListCtrl::AddCheckItem(QMenu& menu, const QString& text, int id, bool checked) {
+  QAction* a = AddItem(menu, text, id);
+  a->setCheckable(true);
+  a->setChecked(checked);
+  return a;
+}
+
+void GridListCtrl::AddLayoutItems(QMenu& menu, int arrangeId, int headerId, int gridId) {
+  AddItem(menu, QStringLiteral("Arrange"), arrangeId);
+  AddCheckItem(menu, QStringLiteral("Header"), headerId, !(flags_ & kFlagHeaderHidden));
+  AddCheckItem(menu, QStringLiteral("Grid"), gridId, flags_ & kFlagGrid);
 }
 
 void GridListCtrl::contextMenuEvent(QContextMenuEvent* event) {

@@ -23,6 +23,7 @@ class GridListModel : public QAbstractTableModel {
   struct Row {
     std::vector<QString> cells;
     int icon = -1;
+    int32_t data = 0;  // the row's item data (a ticket, a news id)
   };
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -36,8 +37,10 @@ class GridListModel : public QAbstractTableModel {
   void Clear();
   void SetText(int row, int column, const QString& text);
   void SetIcon(int row, int icon);
+  void SetItemData(int row, int32_t data);
   QString Text(int row, int column) const;
   int Icon(int row) const;
+  int32_t ItemData(int row) const;
   Qt::Alignment Align(int column) const { return columns_[size_t(column)].align; }
 
  private:
@@ -57,6 +60,16 @@ class GridListCtrl : public QTableView {
   int SelectedIndex() const;
   void SelectRow(int row);
 
+  // A list's display flags as kept in the terminal settings (settings_layout::kFlags*).
+  static int32_t StoredFlags(size_t offset);
+  static void StoreFlags(size_t offset, int32_t flags);
+
+  // The width the rows get: the viewport's, also while the list is hidden (a hidden list's
+  // viewport is laid out only when it shows).
+  int ClientWidth() const;
+  // Rows that fit the visible area without scrolling.
+  int RowsPerPage() const;
+
   void ToggleHeader();
   void ToggleGrid();
 
@@ -71,12 +84,20 @@ class GridListCtrl : public QTableView {
   // Each list lays out its columns (the posted Arrange command).
   virtual void Arrange() {}
   void PostArrange();
+  // A command of the list's menu, run later from the event loop as a posted command would be.
+  void PostCommand(int id);
+  virtual void OnCommand(int id);
 
   // Each list fills its own context menu and sets the item states before it shows.
   virtual void FillMenu(QMenu& menu) = 0;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Menu items that run OnCommand(id); the checkable ones show `checked`.
+  QAction* AddItem(QMenu& menu, const QString& text, int id, bool enabled = true);
+  QAction* AddCheckItem(QMenu& menu, const QString& text, int id, bool checked);
+  // "Arrange", "Header" and "Grid" with their check marks, as every list ends its menu.
+  void AddLayoutItems(QMenu& menu, int arrangeId, int headerId, int gridId);
 
   int32_t flags_;
   GridListModel model_;

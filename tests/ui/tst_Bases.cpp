@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "UiTestSupport.h"
+#include "trading/TradeTable.h"
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
 #include "core/ServerSettings.h"
@@ -113,7 +114,8 @@ class BasesTest : public QObject {
       s.SetAccount(c.account);
       s.SetPassword(c.password);
       core::SharedServerSettings::Instance().Set(s);
-      ui::CMainFrame frame(*db);
+      trading::TradeTable trades(*db);
+      ui::CMainFrame frame(*db, trades);
       ui::CFernwrightCEApp app(frame, accounts);
       std::vector<int> commands;
       // Records instead of running the modal wizard.
@@ -131,7 +133,8 @@ class BasesTest : public QObject {
     }
     core::ServerSettings s;
     core::SharedServerSettings::Instance().Set(s);
-    ui::CMainFrame frame(*db);
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
     ui::CFernwrightCEApp app(frame, accounts);
     app.OnCommand(ui::kCmdAbout);
     QDialog* about = app.AboutBox();

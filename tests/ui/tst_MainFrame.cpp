@@ -1,8 +1,9 @@
-// The main frame: notification dispatch to the Market Watch pane, the title, the network
+// The main frame: Market Watch above the Terminal view, notification dispatch to both panes, the title, the network
 // indicator and its tooltip, the Tools menu and its Change Password state.
 #include <QToolButton>
 
 #include "UiTestSupport.h"
+#include "trading/TradeTable.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
@@ -51,9 +52,12 @@ class MainFrameTest : public QObject {
 
   void dispatchForwardsEveryCodeInOrder() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "dispatch");
-    ui::CMainFrame frame(*db);
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
     PaneSpy spy;
+    PaneSpy lower;
     frame.MarketWatch()->installEventFilter(&spy);
+    frame.Terminal()->installEventFilter(&lower);
     // From another thread, as the session posts them; 42 is outside the table.
     std::thread([] {
       core::PostNotification(core::NotifySymbols, 0);
@@ -61,18 +65,40 @@ class MainFrameTest : public QObject {
       core::PostNotification(42, -3);
     }).join();
     QTRY_COMPARE(spy.seen.size(), size_t(3));
+    QTRY_COMPARE(lower.seen.size(), size_t(3));
     QCOMPARE(spy.seen[0], std::make_pair(1, 0L));
     QCOMPARE(spy.seen[1], std::make_pair(3, 5L));
     QCOMPARE(spy.seen[2], std::make_pair(42, -3L));
+    QCOMPARE(lower.seen, spy.seen);
+  }
+
+  void panesHalfAndHalf() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "panes");
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.Splitter()->orientation(), Qt::Vertical);
+    QCOMPARE(frame.Splitter()->widget(0), frame.MarketWatch());
+    QCOMPARE(frame.Splitter()->widget(1), frame.Terminal());
+    const QList<int> sizes = frame.Splitter()->sizes();
+    QVERIFY(std::abs(sizes[0] - sizes[1]) <= frame.Splitter()->handleWidth() + 1);
+    // New Order from the Market Watch reaches the Terminal view, which brings the Trade tab forward.
+    frame.Terminal()->SelectTab(ui::kTabNews);
+    state_ = 1;
+    frame.MarketWatch()->NewOrder();
+    QTRY_COMPARE(frame.Terminal()->CurrentTab(), ui::kTabTrade);
   }
 
   void noNotificationAfterStopFlagOrWithoutFrame() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "stop");
     {
-      ui::CMainFrame frame(*db);
+      trading::TradeTable trades(*db);
+      ui::CMainFrame frame(*db, trades);
     }
     core::PostNotification(core::NotifyQuotes);  // no frame: dropped, nothing crashes
-    ui::CMainFrame frame(*db);
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
     PaneSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
     core::SetStopFlag();
@@ -88,7 +114,8 @@ class MainFrameTest : public QObject {
     s.SetAccount(777);
     shared.Set(s);
     auto db = test::MakeDatabase(core::ProfilesFolder() / "title");
-    ui::CMainFrame frame(*db);
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
     QCOMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
     state_ = 1;
     core::PostNotification(core::NotifyConnection);
@@ -100,7 +127,8 @@ class MainFrameTest : public QObject {
 
   void indicatorStepsWithSilenceAndTurnsRed() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "indicator");
-    ui::CMainFrame frame(*db);
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
     PaneSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
     auto* bar = frame.CommandBar();
@@ -134,7 +162,8 @@ class MainFrameTest : public QObject {
 
   void commandBarAndToolsMenu() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "menu");
-    ui::CMainFrame frame(*db);
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
     auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"));
     QVERIFY(bar);
     QCOMPARE(frame.toolBarArea(bar), Qt::BottomToolBarArea);
@@ -164,7 +193,8 @@ class MainFrameTest : public QObject {
 
   void toolsCommandsAreEmitted() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "commands");
-    ui::CMainFrame frame(*db);
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
     std::vector<int> ids;
     connect(&frame, &ui::CMainFrame::command, this, [&ids](int id) { ids.push_back(id); });
     for (QAction* a : frame.ToolsMenu()->actions())

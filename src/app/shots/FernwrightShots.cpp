@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
-  auto frame = std::make_unique<ui::CMainFrame>(securities);
+  auto frame = std::make_unique<ui::CMainFrame>(securities, trades);
   frame->show();
 
 #ifdef FW_HAVE_SESSION
