@@ -1,6 +1,6 @@
 // The screenshot driver: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD. Runs from its own
-// folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png and
-// one PNG per dialog of the terminal's first window set.
+// folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png,
+// trade-tab.png (after opening a buy on the account) and one PNG per dialog.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,7 +27,9 @@
 #include "ui/UiLink.h"
 
 #ifdef FW_HAVE_SESSION
+#include "link/MessageBytes.h"
 #include "session/SessionThread.h"
+#include "session/TradeWorker.h"
 #endif
 
 namespace {
@@ -52,6 +54,34 @@ bool HavePrices(fw::market::SecuritiesDatabase& db) {
     if (e.bid > 0) return true;
   return false;
 }
+
+#ifdef FW_HAVE_SESSION
+// Opens a buy of one lot at the current ask, as the New Order dialog does; asks again after a
+// requote. The server's result code.
+int OpenBuy(const std::string& symbol) {
+  fw::session::TradeWorker worker(fw::core::SharedServerSettings::Instance(), [](int, int) {}, false);
+  auto run = [&worker](const fw::session::TradeTransaction& t) {
+    if (!worker.Begin(t)) return -1;
+    worker.Join();
+    return worker.ExitCode();
+  };
+  int result = -1;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    fw::session::TradeTransaction prices;
+    prices.kind = fw::session::KindRequestPrices;
+    prices.symbol = symbol;
+    prices.volume = 100;
+    if ((result = run(prices)) != fw::session::kResultPricesArrived) return result;
+    fw::session::TradeTransaction open;
+    open.order.SetSymbol(symbol);
+    open.order.SetVolume(100);
+    open.order.SetType(0);
+    open.order.SetPrice(worker.RequestedPrices().ask);
+    if ((result = run(open)) != fw::link::kResultRequote) return result;
+  }
+  return result;
+}
+#endif
 
 }  // namespace
 
@@ -111,6 +141,20 @@ int main(int argc, char** argv) {
   int failed = 0;
   frame->MarketWatch()->List()->SelectRow(0);
   failed += !Save(*frame, out + QStringLiteral("/mainframe.png"));
+#ifdef FW_HAVE_SESSION
+  {
+    // The Trade tab with an open position and the account summary.
+    const int result = OpenBuy("EURUSD");
+    if (result != 0) std::fprintf(stderr, "opening a position failed: %d\n", result);
+    auto* list = frame->Terminal()->Trade();
+    waited.restart();
+    while (list->TradeRows() == 0 && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle(1500);
+    frame->Terminal()->SelectTab(ui::kTabTrade);
+    failed += result != 0 || list->TradeRows() == 0;
+    failed += !Save(*frame, out + QStringLiteral("/trade-tab.png"));
+  }
+#endif
   {
     ui::ShowSymbolDialog d(securities, frame.get());
     failed += !Save(d, out + QStringLiteral("/show-symbol.png"));
