@@ -156,6 +156,12 @@ class TerminalViewTest : public QObject {
     QCOMPARE(list_->Model().ItemData(0), 11);
     QCOMPARE(list_->Model().ItemData(2), 13);
     QCOMPARE(list_->Model().ItemData(3), 0);
+    // The same trades with margin: the level row makes ten.
+    ThreeTrades(250);
+    Post(core::NotifyTrades);
+    QCOMPARE(list_->RowCount(), 10);
+    QCOMPARE(list_->Model().Text(9, 0), QStringLiteral("Margin level:"));
+    QCOMPARE(list_->Model().Text(9, 3), QStringLiteral("3989.8%"));
 
     // With margin the level row follows; commission and swap count in the total.
     table_->SetAccount(Account(10000, 500, 2000, 8000));
