@@ -1,15 +1,16 @@
-// CCI calculation; arrays: CCI, then the prices, the mean deviations and the averages.
+// CCI calculation; arrays: CCI, then the prices and the mean deviations.
 #include "inds/Cci.h"
 
 #include <algorithm>
 
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
 Cci::Cci() {
-  UseArrays(1, 3);
+  UseArrays(1, 2);
   color_ = 0xAAB220;
 }
 
@@ -35,28 +36,42 @@ void Cci::Calculate(const ChartRecord& record) {
   double* cci = Array(0);
   double* price = Array(1);
   double* md = Array(2);
-  double* sma = Array(3);
+  const core::Bar* bars = record.bars;
   const double dp = p;
+  const double perTerm = 1 / dp;  // multiplications in the loops, not divisions
+  const double deviationScale = 0.015 / dp;
   double lo = 1000.0;
   double hi = -1000.0;
-  for (int32_t c = 0; c < n; c += kChunk) {
-    const int32_t e = std::min(n, c + kChunk);
-    FillPrices(record.bars + c, e - c, price_, price + c);
-    const int32_t from = std::max(c, p - 1);
-    if (from >= e) continue;
-    avg::Simple(price, e, p, from, sma);
-    avg::DeviationSums(price, sma, p, from, e, md);
-    for (int32_t k = from; k < e; ++k) {
-      md[k] = 0.015 * md[k] / dp;
-      const double v = md[k] == 0 ? 0.0 : (price[k] - sma[k]) / md[k];
-      cci[k] = v;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+  // By blocks that start at the sums' re-seed positions: the prices of a block first (they stay
+  // in the cache), their averages, then the deviations of a whole block at once.
+  constexpr int32_t kBlock = avg::kReseedEvery;
+  double mean[kBlock];
+  double dev[kBlock];
+  auto at = [price](int32_t j) __attribute__((always_inline)) { return price[j]; };
+  avg::SlidingSum<decltype(at)> sum(at, p);
+  WithAppliedPrice(price_, [&](auto priceOf) {
+    for (int32_t c = 0; c < n; c += kBlock) {
+      const int32_t e = std::min(n, c + kBlock);
+      for (int32_t i = c; i < e; ++i) {
+        price[i] = priceOf(bars[i]);
+      }
+      const int32_t from = std::max(c, p - 1);
+      if (from >= e) continue;
+      mean[0] = sum.Start(from) / dp;
+      for (int32_t i = from + 1; i < e; ++i) mean[i - from] = sum.Next(i) * perTerm;
+      avg::DeviationSums(price, mean, p, from, e, dev);
+      StreamPositions<2>({cci, md}, from, e, nullptr, [&](int32_t k, double* v) __attribute__((always_inline)) {
+        const double d = dev[k - from] * deviationScale;
+        const double x = d == 0 ? 0.0 : (price[k] - mean[k - from]) / d;
+        lo = MinOf(lo, x);
+        hi = MaxOf(hi, x);
+        v[0] = x;
+        v[1] = d;
+      });
     }
-  }
+  });
   ZeroRange(cci, 0, p - 1);
   ZeroRange(md, 0, p - 1);
-  ZeroRange(sma, 0, p - 1);
   bottom_ = lo;
   top_ = hi;
 }

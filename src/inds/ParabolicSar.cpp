@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
@@ -53,68 +54,68 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
   }
   ZeroRange(sar, 0, i);
   double ep;
+  double s0;  // SAR of the previous bar
   if (isLong) {
-    sar[i] = b[i - 1].low;
+    s0 = sar[i] = b[i - 1].low;
     ep = b[i].high;
   } else {
-    sar[i] = b[i - 1].high;
+    s0 = sar[i] = b[i - 1].high;
     ep = b[i].low;
   }
   const double step = step_;
   const double maximum = maximum_;
   double af = step;
-  for (int32_t j = i + 1; j < n; ++j) {
-    const double s0 = sar[j - 1];
+  // Turns happen seldom and are branches; a new extreme can come on any bar, so it is taken
+  // without one (MinOf, MaxOf, IfGreater).
+  StreamPositions<1>({sar}, i + 1, n, b, [&](int32_t j, double* v) __attribute__((always_inline)) {
     const double h = b[j].high;
     const double l = b[j].low;
-    auto turnShort = [&] {
-      isLong = false;
-      ep = l;
-      ll = ep;
-      af = step;
-      sar[j] = hh;
-    };
-    auto turnLong = [&] {
-      isLong = true;
-      ep = h;
-      af = step;
-      sar[j] = ll;
-      hh = h;
-    };
-    if (isLong && l < s0) {
-      turnShort();
-    } else if (!isLong && h > s0) {
-      turnLong();
-    } else if (isLong) {
-      double s = s0 + af * (ep - s0);
-      if (ep < h && af + step <= maximum) af += step;
-      if (j == 2 && h < b[j - 1].high) s = s0;
-      s = std::min({s, b[j - 1].low, b[j - 2].low});
-      if (s > l) {
-        turnShort();
-      } else {
-        sar[j] = s;
-        if (ep < h) {
-          ep = h;
-          hh = h;
+    const double grown = IfGreater(af + step, maximum, af, af + step);  // AF + step, at most the maximum
+    double s = s0;
+    bool turn;
+    if (isLong) {
+      turn = l < s0;
+      if (!turn) {
+        s = s0 + af * (ep - s0);
+        af = IfGreater(h, ep, grown, af);
+        if (j == 2 && h < b[j - 1].high) s = s0;
+        s = MinOf(MinOf(s, b[j - 1].low), b[j - 2].low);
+        turn = s > l;
+        if (!turn) {
+          hh = IfGreater(h, ep, h, hh);
+          ep = MaxOf(ep, h);
         }
       }
     } else {
-      double s = s0 + af * (ep - s0);
-      if (ep > l && af + step <= maximum) af += step;
-      if (j == 2 && l < b[j - 1].low) s = s0;
-      s = std::max({s, b[j - 1].high, b[j - 2].high});
-      if (s < h) {
-        turnLong();
-      } else {
-        sar[j] = s;
-        if (ep > l) {
-          ep = l;
-          ll = l;
+      turn = h > s0;
+      if (!turn) {
+        s = s0 + af * (ep - s0);
+        af = IfGreater(ep, l, grown, af);
+        if (j == 2 && l < b[j - 1].low) s = s0;
+        s = MaxOf(MaxOf(s, b[j - 1].high), b[j - 2].high);
+        turn = s < h;
+        if (!turn) {
+          ll = IfGreater(ep, l, l, ll);
+          ep = MinOf(ep, l);
         }
       }
     }
-  }
+    if (turn) {
+      // The trend flips: the stop jumps to the far extreme, the new trend starts afresh.
+      isLong = !isLong;
+      af = step;
+      if (isLong) {
+        s = ll;
+        ep = h;
+        hh = h;
+      } else {
+        s = hh;
+        ep = l;
+        ll = l;
+      }
+    }
+    v[0] = s0 = s;
+  });
 }
 
 }  // namespace fw::inds
