@@ -42,9 +42,10 @@ void Cci::Calculate(const ChartRecord& record) {
   const double deviationScale = 0.015 / dp;
   double lo = 1000.0;
   double hi = -1000.0;
-  // By blocks that start at the sums' re-seed positions: the prices of a block first (they stay
-  // in the cache), their averages, then the deviations of a whole block at once.
-  constexpr int32_t kBlock = avg::kReseedEvery;
+  // By blocks that start at re-seed positions of the sums: the prices of a block first (they
+  // stay in the cache), their averages, then the deviations of a whole block at once.
+  constexpr int32_t kBlock = 1024;
+  static_assert(avg::kReseedEvery % kBlock == 0);
   double mean[kBlock];
   double dev[kBlock];
   auto at = [price](int32_t j) __attribute__((always_inline)) { return price[j]; };

@@ -85,5 +85,33 @@ TEST(SlidingSums, FollowExactSumsAndReseed) {
   }
 }
 
+// Rounding left behind by large terms is dropped at the next re-seed: once the window has passed
+// a fall of twelve orders of magnitude and a re-seed position, the sums are close to the exact
+// ones against their own size. A sum that only ever slid would carry errors of the size of the
+// large terms' last bits forever.
+TEST(SlidingSums, ForgetRoundingOfLargeTermsAfterReseed) {
+  const int drop = 1500;
+  const int n = drop + 3 * 1024;
+  std::vector<double> x = Noise(n);
+  for (int i = 0; i < n; ++i) x[size_t(i)] = (i < drop ? 1e12 : 1.0) + std::fabs(x[size_t(i)]);
+  auto term = [&x](int32_t j) { return x[size_t(j)]; };
+  const int p = 21;
+  avg::SlidingSum<decltype(term)> sum(term, p);
+  avg::SlidingWeightedSum<decltype(term)> weighted(term, p);
+  sum.Start(p - 1);
+  weighted.Start(p - 1);
+  const int settled = (drop / avg::kReseedEvery + 1) * avg::kReseedEvery;  // first re-seed past the drop  // first re-seed past the drop
+  ASSERT_LT(settled, n);
+  for (int i = p; i < n; ++i) {
+    const double s = sum.Next(i);
+    const double w = weighted.Next(i);
+    if (i < settled) continue;
+    const double es = avg::ExactSum(term, p, i);
+    const double ew = avg::ExactWeightedSum(term, p, i);
+    ASSERT_NEAR(s, es, 1e-12 * es) << i;
+    ASSERT_NEAR(w, ew, 1e-12 * ew) << i;
+  }
+}
+
 }  // namespace
 }  // namespace fw::inds
