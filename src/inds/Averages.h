@@ -14,7 +14,9 @@ namespace fw::inds::avg {
 
 inline constexpr int32_t kReseedEvery = 1024;
 
-inline bool IsReseedPosition(int32_t i) { return i % kReseedEvery == 0; }
+static_assert((kReseedEvery & (kReseedEvery - 1)) == 0, "a power of two: the test is a mask");
+
+inline bool IsReseedPosition(int32_t i) { return (i & (kReseedEvery - 1)) == 0; }  // i ≥ 0
 
 // term(i − p + 1) + ... + term(i), oldest first.
 template <class Term>

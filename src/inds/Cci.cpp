@@ -43,34 +43,50 @@ void Cci::Calculate(const ChartRecord& record) {
   double lo = 1000.0;
   double hi = -1000.0;
   // By blocks that start at re-seed positions of the sums: the prices of a block first (they
-  // stay in the cache), their averages, then the deviations of a whole block at once.
+  // stay in the cache), their averages, the deviations of the whole block at once, then the
+  // values two at a time (one division instruction for both).
   constexpr int32_t kBlock = 1024;
   static_assert(avg::kReseedEvery % kBlock == 0);
   double mean[kBlock];
-  double dev[kBlock];
-  auto at = [price](int32_t j) __attribute__((always_inline)) { return price[j]; };
+  double dev[kBlock];  // deviation sums, then the mean deviations
+  double value[kBlock];
+  auto at = [price](int32_t j) { return price[j]; };
   avg::SlidingSum<decltype(at)> sum(at, p);
-  WithAppliedPrice(price_, [&](auto priceOf) {
-    for (int32_t c = 0; c < n; c += kBlock) {
-      const int32_t e = std::min(n, c + kBlock);
-      for (int32_t i = c; i < e; ++i) {
-        price[i] = priceOf(bars[i]);
-      }
-      const int32_t from = std::max(c, p - 1);
-      if (from >= e) continue;
-      mean[0] = sum.Start(from) / dp;
-      for (int32_t i = from + 1; i < e; ++i) mean[i - from] = sum.Next(i) * perTerm;
-      avg::DeviationSums(price, mean, p, from, e, dev);
-      StreamPositions<2>({cci, md}, from, e, nullptr, [&](int32_t k, double* v) __attribute__((always_inline)) {
-        const double d = dev[k - from] * deviationScale;
-        const double x = d == 0 ? 0.0 : (price[k] - mean[k - from]) / d;
-        lo = MinOf(lo, x);
-        hi = MaxOf(hi, x);
-        v[0] = x;
-        v[1] = d;
-      });
+  for (int32_t c = 0; c < n; c += kBlock) {
+    const int32_t e = std::min(n, c + kBlock);
+    FillPrices(bars + c, e - c, price_, price + c);
+    const int32_t from = std::max(c, p - 1);
+    if (from >= e) continue;
+    const int32_t count = e - from;
+    const double* x = price + from;
+    mean[0] = sum.Start(from) * perTerm;
+    for (int32_t k = 1; k < count; ++k) mean[k] = sum.Next(from + k) * perTerm;
+    avg::DeviationSums(price, mean, p, from, e, dev);
+    auto finish = [&](int32_t k, double q) __attribute__((always_inline)) {
+      const double v = IfNonZero(dev[k], q);  // no value where the mean deviation is 0
+      lo = MinOf(lo, v);
+      hi = MaxOf(hi, v);
+      value[k] = v;
+    };
+    int32_t k = 0;
+    for (; k + 2 <= count; k += 2) {
+      dev[k] *= deviationScale;
+      dev[k + 1] *= deviationScale;
+      double q0;
+      double q1;
+      DividePair(x[k] - mean[k], x[k + 1] - mean[k + 1], dev[k], dev[k + 1], q0, q1);
+      finish(k, q0);
+      finish(k + 1, q1);
     }
-  });
+    if (k < count) {
+      dev[k] *= deviationScale;
+      finish(k, (x[k] - mean[k]) / dev[k]);
+    }
+    StreamPositions<2>({cci, md}, from, e, nullptr, [&](int32_t i, double* v) __attribute__((always_inline)) {
+      v[0] = value[i - from];
+      v[1] = dev[i - from];
+    });
+  }
   ZeroRange(cci, 0, p - 1);
   ZeroRange(md, 0, p - 1);
   bottom_ = lo;

@@ -21,10 +21,31 @@ inline void ZeroRange(double* a, int32_t from, int32_t to) {
   if (from < to) std::fill(a + from, a + to, 0.0);
 }
 
+// a / da and b / db with one instruction.
+inline void DividePair(double a, double b, double da, double db, double& qa, double& qb) {
+#if defined(__SSE2__)
+  const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set_pd(db, da));
+  qa = _mm_cvtsd_f64(q);
+  qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+#else
+  qa = a / da;
+  qb = b / db;
+#endif
+}
+
 // out[i] := applied price of bar i for i in [0, n).
 inline void FillPrices(const core::Bar* bars, int32_t n, int32_t applied, double* out) {
+  int32_t i = 0;
+  if (applied == kPriceTypical) {
+    // The one price with a true division (the others halve or quarter): two per instruction.
+    for (; i + 2 <= n; i += 2) {
+      const core::Bar& a = bars[i];
+      const core::Bar& b = bars[i + 1];
+      DividePair(a.high + a.low + a.close, b.high + b.low + b.close, 3, 3, out[i], out[i + 1]);
+    }
+  }
   WithAppliedPrice(applied, [&](auto price) {
-    for (int32_t i = 0; i < n; ++i) out[i] = price(bars[i]);
+    for (; i < n; ++i) out[i] = price(bars[i]);
   });
 }
 
@@ -46,18 +67,6 @@ inline double IfNonZero(double c, double x) {
   return _mm_cvtsd_f64(_mm_and_pd(_mm_cmpneq_sd(_mm_set_sd(c), _mm_setzero_pd()), _mm_set_sd(x)));
 #else
   return c != 0 ? x : 0.0;
-#endif
-}
-
-// a / da and b / db with one instruction.
-inline void DividePair(double a, double b, double da, double db, double& qa, double& qb) {
-#if defined(__SSE2__)
-  const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set_pd(db, da));
-  qa = _mm_cvtsd_f64(q);
-  qb = _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
-#else
-  qa = a / da;
-  qb = b / db;
 #endif
 }
 
