@@ -42,8 +42,8 @@ void Cci::Calculate(const ChartRecord& record) {
   const double deviationScale = 0.015 / dp;
   double lo = 1000.0;
   double hi = -1000.0;
-  // By blocks that start at re-seed positions of the sums: the prices of a block first (they
-  // stay in the cache), their averages, the deviations of the whole block at once, then the
+  // By blocks that start at re-seed positions of the sums: the prices of a block and their
+  // averages first (they stay in the cache), the deviations of the whole block at once, then the
   // values two at a time (one division instruction for both).
   constexpr int32_t kBlock = 1024;
   static_assert(avg::kReseedEvery % kBlock == 0);
@@ -52,41 +52,65 @@ void Cci::Calculate(const ChartRecord& record) {
   double value[kBlock];
   auto at = [price](int32_t j) { return price[j]; };
   avg::SlidingSum<decltype(at)> sum(at, p);
-  for (int32_t c = 0; c < n; c += kBlock) {
-    const int32_t e = std::min(n, c + kBlock);
-    FillPrices(bars + c, e - c, price_, price + c);
-    const int32_t from = std::max(c, p - 1);
-    if (from >= e) continue;
-    const int32_t count = e - from;
-    const double* x = price + from;
-    mean[0] = sum.Start(from) * perTerm;
-    for (int32_t k = 1; k < count; ++k) mean[k] = sum.Next(from + k) * perTerm;
-    avg::DeviationSums(price, mean, p, from, e, dev);
-    auto finish = [&](int32_t k, double q) __attribute__((always_inline)) {
-      const double v = IfNonZero(dev[k], q);  // no value where the mean deviation is 0
-      lo = MinOf(lo, v);
-      hi = MaxOf(hi, v);
-      value[k] = v;
-    };
-    int32_t k = 0;
-    for (; k + 2 <= count; k += 2) {
-      dev[k] *= deviationScale;
-      dev[k + 1] *= deviationScale;
-      double q0;
-      double q1;
-      DividePair(x[k] - mean[k], x[k + 1] - mean[k + 1], dev[k], dev[k + 1], q0, q1);
-      finish(k, q0);
-      finish(k + 1, q1);
+  const bool typical = price_ == kPriceTypical;  // the one price with a true division
+  WithAppliedPrice(price_, [&](auto priceOf) {
+    for (int32_t c = 0; c < n; c += kBlock) {
+      const int32_t e = std::min(n, c + kBlock);
+      const int32_t from = std::max(c, p - 1);
+      if (from >= e) {
+        FillPrices(bars + c, e - c, price_, price + c);
+        continue;
+      }
+      FillPrices(bars + c, from + 1 - c, price_, price + c);
+      mean[0] = sum.Start(from) * perTerm;
+      // Prices and averages in one loop: the running sum's additions wait on the bars anyway.
+      int32_t i = from + 1;
+      for (; i + 2 <= e; i += 2) {
+        __builtin_prefetch(bars + std::min(i + kPrefetchAhead, n - 1));
+        const core::Bar& a = bars[i];
+        const core::Bar& b = bars[i + 1];
+        if (typical) {
+          DividePair(a.high + a.low + a.close, b.high + b.low + b.close, 3, 3, price[i], price[i + 1]);
+        } else {
+          price[i] = priceOf(a);
+          price[i + 1] = priceOf(b);
+        }
+        mean[i - from] = sum.Next(i, price[i]) * perTerm;
+        mean[i + 1 - from] = sum.Next(i + 1, price[i + 1]) * perTerm;
+      }
+      for (; i < e; ++i) {
+        price[i] = priceOf(bars[i]);
+        mean[i - from] = sum.Next(i, price[i]) * perTerm;
+      }
+      const int32_t count = e - from;
+      const double* x = price + from;
+      avg::DeviationSums(price, mean, p, from, e, dev);
+      auto finish = [&](int32_t k, double q) __attribute__((always_inline)) {
+        const double v = IfNonZero(dev[k], q);  // no value where the mean deviation is 0
+        lo = MinOf(lo, v);
+        hi = MaxOf(hi, v);
+        value[k] = v;
+      };
+      int32_t k = 0;
+      for (; k + 2 <= count; k += 2) {
+        dev[k] *= deviationScale;
+        dev[k + 1] *= deviationScale;
+        double q0;
+        double q1;
+        DividePair(x[k] - mean[k], x[k + 1] - mean[k + 1], dev[k], dev[k + 1], q0, q1);
+        finish(k, q0);
+        finish(k + 1, q1);
+      }
+      if (k < count) {
+        dev[k] *= deviationScale;
+        finish(k, (x[k] - mean[k]) / dev[k]);
+      }
+      StreamPositions<2>({cci, md}, from, e, nullptr, [&](int32_t j, double* v) __attribute__((always_inline)) {
+        v[0] = value[j - from];
+        v[1] = dev[j - from];
+      });
     }
-    if (k < count) {
-      dev[k] *= deviationScale;
-      finish(k, (x[k] - mean[k]) / dev[k]);
-    }
-    StreamPositions<2>({cci, md}, from, e, nullptr, [&](int32_t i, double* v) __attribute__((always_inline)) {
-      v[0] = value[i - from];
-      v[1] = dev[i - from];
-    });
-  }
+  });
   ZeroRange(cci, 0, p - 1);
   ZeroRange(md, 0, p - 1);
   bottom_ = lo;

@@ -79,7 +79,7 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
         s = s0 + af * (ep - s0);
         af = IfGreater(h, ep, grown, af);
         if (j == 2 && h < b[j - 1].high) s = s0;
-        s = MinOf(MinOf(s, b[j - 1].low), b[j - 2].low);
+        s = MinOf(s, MinOf(b[j - 1].low, b[j - 2].low));  // the older two first: off the chain
         turn = s > l;
         if (!turn) {
           hh = IfGreater(h, ep, h, hh);
@@ -92,7 +92,7 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
         s = s0 + af * (ep - s0);
         af = IfGreater(ep, l, grown, af);
         if (j == 2 && l < b[j - 1].low) s = s0;
-        s = MaxOf(MaxOf(s, b[j - 1].high), b[j - 2].high);
+        s = MaxOf(s, MaxOf(b[j - 1].high, b[j - 2].high));
         turn = s < h;
         if (!turn) {
           ll = IfGreater(ep, l, l, ll);

@@ -15,7 +15,7 @@
 namespace fw::inds {
 
 // How far ahead of the bar in use the next bars are fetched.
-inline constexpr int32_t kPrefetchAhead = 256;
+inline constexpr int32_t kPrefetchAhead = 512;
 
 // For i = from, from + 1, ..., to − 1 in this order: fn(i, v) sets v[0 .. N − 1], the values of
 // position i of the N arrays. When `bars` is given, bars up to `to` are fetched ahead of i. The
