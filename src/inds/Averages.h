@@ -1,6 +1,7 @@
 // The moving averages and window sums shared by the indicators. Two kinds of window sum:
 // - exact ones over an array (WindowSums ...): every position gets a plain oldest-first sum,
-//   computed for a block of positions at once; used where the windows are short or few;
+//   computed for a block of positions at once; used by the Alligator (whose incremental pass
+//   must give the bits of a full one) and the Stochastic's short windows;
 // - sliding ones (SlidingSum, SlidingWeightedSum) that follow a series position by position in
 //   O(1): the newest term is added and the oldest taken away. They restart from an exact
 //   oldest-first sum at every position that is a multiple of kReseedEvery, so rounding cannot

@@ -13,10 +13,6 @@
 
 namespace fw::inds {
 
-// Bars are processed in chunks of this many positions, so that the prices taken from them and
-// the sums over them are still in the cache when they are used.
-inline constexpr int32_t kChunk = 4096;
-
 inline void ZeroRange(double* a, int32_t from, int32_t to) {
   if (from < to) std::fill(a + from, a + to, 0.0);
 }
