@@ -22,6 +22,21 @@ bool ParabolicSar::SameAs(const Indicator& other) const {
   return o && step_ == o->step_ && maximum_ == o->maximum_;
 }
 
+namespace {
+// AF + step when the bar makes a new extreme (a > b) and the sum stays within the maximum, else
+// AF: both conditions in one mask, so that AF waits on one addition and compare per bar.
+inline double Accelerate(double af, double step, double maximum, double a, double b) {
+#if defined(__SSE2__)
+  const __m128d f = _mm_set_sd(af);
+  const __m128d grown = _mm_add_sd(f, _mm_set_sd(step));
+  const __m128d m = _mm_and_pd(_mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_cmple_sd(grown, _mm_set_sd(maximum)));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, grown), _mm_andnot_pd(m, f)));
+#else
+  return a > b && af + step <= maximum ? af + step : af;
+#endif
+}
+}  // namespace
+
 void ParabolicSar::Calculate(const ChartRecord& record) {
   const int32_t n = BarsOf(record);
   if (n <= 0 || !Grow(n)) {
@@ -66,18 +81,17 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
   const double maximum = maximum_;
   double af = step;
   // Turns happen seldom and are branches; a new extreme can come on any bar, so it is taken
-  // without one (MinOf, MaxOf, IfGreater).
+  // without one (MinOf, MaxOf, IfGreater, Accelerate).
   StreamPositions<1>({sar}, i + 1, n, b, [&](int32_t j, double* v) __attribute__((always_inline)) {
     const double h = b[j].high;
     const double l = b[j].low;
-    const double grown = IfGreater(af + step, maximum, af, af + step);  // AF + step, at most the maximum
     double s = s0;
     bool turn;
     if (isLong) {
       turn = l < s0;
       if (!turn) {
         s = s0 + af * (ep - s0);
-        af = IfGreater(h, ep, grown, af);
+        af = Accelerate(af, step, maximum, h, ep);
         if (j == 2 && h < b[j - 1].high) s = s0;
         s = MinOf(s, MinOf(b[j - 1].low, b[j - 2].low));  // the older two first: off the chain
         turn = s > l;
@@ -90,7 +104,7 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
       turn = h > s0;
       if (!turn) {
         s = s0 + af * (ep - s0);
-        af = IfGreater(ep, l, grown, af);
+        af = Accelerate(af, step, maximum, ep, l);
         if (j == 2 && l < b[j - 1].low) s = s0;
         s = MaxOf(s, MaxOf(b[j - 1].high, b[j - 2].high));
         turn = s < h;
