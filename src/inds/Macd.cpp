@@ -51,16 +51,41 @@ void Macd::Calculate(const ChartRecord& record) {
   const int32_t mask = int32_t(ringSize - 1);
   const core::Bar* b = record.bars;
   WithAppliedPrice(price_, [&](auto price) {
-    double ef = price(b[0]);
-    double es = ef;
+    // Each average is taken two bars at a time, E(i) = x(i)·k + x(i−1)·k·(1 − k) + E(i−2)·(1 − k)²:
+    // even and odd bars form two chains, so a bar does not wait on the multiplication and the
+    // addition of the one before (the terms differ from the one-step form in the last bits only).
+    const double kf2 = kf * kf1;
+    const double ks2 = ks * ks1;
+    const double kf11 = kf1 * kf1;
+    const double ks11 = ks1 * ks1;
+    double x = price(b[0]);
+    double ef = x;  // at the last bar
+    double es = x;
+    double efOlder = ef;  // at the one before
+    double esOlder = es;
     ring[0] = macd[0] = ef - es;
+    if (n > 1) {
+      const double x1 = price(b[1]);
+      efOlder = ef;
+      esOlder = es;
+      ef = x1 * kf + ef * kf1;
+      es = x1 * ks + es * ks1;
+      x = x1;
+      ring[1 & mask] = ef - es;
+    }
     auto next = [&](int32_t i) __attribute__((always_inline)) {
       const double p = price(b[i]);
-      ef = p * kf + ef * kf1;
-      es = p * ks + es * ks1;
-      return ring[i & mask] = ef - es;
+      const double f = (p * kf + x * kf2) + efOlder * kf11;
+      const double s = (p * ks + x * ks2) + esOlder * ks11;
+      x = p;
+      efOlder = ef;
+      esOlder = es;
+      ef = f;
+      es = s;
+      return ring[i & mask] = f - s;
     };
-    StreamPositions<1>({macd}, 1, firstSignal, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+    if (n > 1) macd[1] = ring[1 & mask];
+    StreamPositions<1>({macd}, 2, firstSignal, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
       v[0] = next(i);
     });
     if (firstSignal >= n) return;
