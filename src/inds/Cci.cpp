@@ -85,13 +85,37 @@ void Cci::Calculate(const ChartRecord& record) {
       const int32_t count = e - from;
       const double* x = price + from;
       avg::DeviationSums(price, mean, p, from, e, dev);
-      auto finish = [&](int32_t k, double q) __attribute__((always_inline)) {
-        const double v = IfNonZero(dev[k], q);  // no value where the mean deviation is 0
+      int32_t k = 0;
+#if defined(__SSE2__)
+      // Where both arrays stand on 16-byte boundaries (every block but perhaps the first), pairs
+      // go from the registers straight to the arrays, past the cache.
+      if (((reinterpret_cast<uintptr_t>(cci + from) | reinterpret_cast<uintptr_t>(md + from)) & 15) == 0) {
+        const __m128d scale = _mm_set1_pd(deviationScale);
+        const __m128d zero = _mm_setzero_pd();
+        __m128d low = _mm_set1_pd(lo);
+        __m128d high = _mm_set1_pd(hi);
+        for (; k + 2 <= count; k += 2) {
+          const __m128d d = _mm_mul_pd(_mm_loadu_pd(dev + k), scale);
+          const __m128d q = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + k), _mm_loadu_pd(mean + k)), d);
+          const __m128d v = _mm_and_pd(q, _mm_cmpneq_pd(d, zero));  // no value where the deviation is 0
+          low = _mm_min_pd(low, v);
+          high = _mm_max_pd(high, v);
+          _mm_stream_pd(cci + from + k, v);
+          _mm_stream_pd(md + from + k, d);
+        }
+        _mm_sfence();
+        lo = MinOf(MinOf(lo, _mm_cvtsd_f64(low)), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+        hi = MaxOf(MaxOf(hi, _mm_cvtsd_f64(high)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+      }
+#endif
+      // The rest (a misaligned first block, an odd last position) through the buffers.
+      auto finish = [&](int32_t j, double q) __attribute__((always_inline)) {
+        const double v = IfNonZero(dev[j], q);
         lo = MinOf(lo, v);
         hi = MaxOf(hi, v);
-        value[k] = v;
+        value[j] = v;
       };
-      int32_t k = 0;
+      const int32_t rest = k;
       for (; k + 2 <= count; k += 2) {
         dev[k] *= deviationScale;
         dev[k + 1] *= deviationScale;
@@ -105,7 +129,7 @@ void Cci::Calculate(const ChartRecord& record) {
         dev[k] *= deviationScale;
         finish(k, (x[k] - mean[k]) / dev[k]);
       }
-      StreamPositions<2>({cci, md}, from, e, nullptr, [&](int32_t j, double* v) __attribute__((always_inline)) {
+      StreamPositions<2>({cci, md}, from + rest, e, nullptr, [&](int32_t j, double* v) __attribute__((always_inline)) {
         v[0] = value[j - from];
         v[1] = dev[j - from];
       });
