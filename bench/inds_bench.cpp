@@ -106,8 +106,7 @@ void BM_AlligatorFull(benchmark::State& state) {
 }
 BENCHMARK(BM_AlligatorFull)->Unit(benchmark::kMillisecond);
 
-// For scale: one pass that reads every close and writes one double per bar, the least any
-// calculation over the 40-byte bars can cost.
+// For scale: one pass that reads every close and writes one double per bar with plain stores.
 void BM_ReadBarsWriteOne(benchmark::State& state) {
   const Bar* bars = Bars().data();
   std::vector<double> out(kBars + 128);
@@ -120,6 +119,24 @@ void BM_ReadBarsWriteOne(benchmark::State& state) {
       double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadBarsWriteOne)->Unit(benchmark::kMillisecond);
+
+// The floor under every calculation: one pass that only reads every close (summed in four
+// chains, so that the additions do not set the pace) and writes nothing. The bars are 48 bytes
+// apart in memory (the 40-byte record with its alignment), so this is the cost of streaming the
+// bar array itself.
+void BM_ReadClosesOnly(benchmark::State& state) {
+  const Bar* bars = Bars().data();
+  for (auto _ : state) {
+    double s[4] = {};
+    for (int32_t i = 0; i + 4 <= kBars; i += 4)
+      for (int k = 0; k < 4; ++k) s[k] += bars[i + k].close;
+    double total = s[0] + s[1] + s[2] + s[3];
+    benchmark::DoNotOptimize(total);
+  }
+  state.counters["ns_per_bar"] = benchmark::Counter(
+      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadClosesOnly)->Unit(benchmark::kMillisecond);
 
 // A tick in the newest bar: the Alligator recomputes only its last value (time per call).
 void BM_AlligatorTick(benchmark::State& state) {

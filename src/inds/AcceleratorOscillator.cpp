@@ -1,14 +1,14 @@
 // AC calculation: the second array keeps the AO it is built from.
 #include "inds/AcceleratorOscillator.h"
 
-#include "inds/Averages.h"
 #include "inds/AwesomeOscillator.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
 AcceleratorOscillator::AcceleratorOscillator() {
-  UseArrays(2, 2);  // work: the medians and the 34-bar sums
+  UseArrays(2);
   color_ = 0x008000;
   color2_ = 0x0000FF;
 }
@@ -26,15 +26,25 @@ void AcceleratorOscillator::Calculate(const ChartRecord& record) {
   SetValidCount(n);
   double* ac = Array(0);
   double* ao = Array(1);
-  for (int32_t b = 0; b < n; b += kChunk) {
-    const int32_t e = std::min(n, b + kChunk);
-    ComputeAo(record.bars, e, ao, Array(2), Array(3), b);
-    const int32_t from = std::max(b, 37);
-    if (from >= e) continue;
-    avg::WindowSums(ao, 5, from, e, ac);
-    for (int32_t k = from; k < e; ++k) ac[k] = ao[k] - ac[k] / 5;
-  }
-  ZeroRange(ac, 0, 37);
+  const core::Bar* b = record.bars;
+  constexpr int32_t first = AoSeries::kFirst;  // first AO
+  constexpr int32_t firstAc = first + 4;       // first AC: five AO values
+  ZeroRange(ao, 0, first);
+  ZeroRange(ac, 0, firstAc);
+  AoSeries series(b);
+  double last[4];  // AO(k−4) .. AO(k−1)
+  last[0] = ao[first] = series.Start();
+  for (int32_t i = first + 1; i < firstAc; ++i) last[i - first] = ao[i] = series.Next(i);
+  StreamPositions<2>({ac, ao}, firstAc, n, b, [&](int32_t k, double* v) __attribute__((always_inline)) {
+    const double a = series.Next(k);
+    const double sum = last[0] + last[1] + last[2] + last[3] + a;
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = last[3];
+    last[3] = a;
+    v[1] = a;
+    v[0] = a - sum / 5;
+  });
 }
 
 }  // namespace fw::inds

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
@@ -48,32 +49,36 @@ void Adx::Calculate(const ChartRecord& record) {
   WithAppliedPrice(price_, [&](auto price) {
     double pd = 0;
     double md = 0;
-    double a = 0;
-    for (int32_t i = 1; i < n; ++i) {
-      // Negative moves count as 0; of the two, only the larger one stays, and neither when
-      // they are equal. Written as selections: on price data these branches would mispredict.
-      const double rise = std::max(b[i].high - b[i - 1].high, 0.0);
-      const double fall = std::max(b[i - 1].low - b[i].low, 0.0);
-      const double up = rise > fall ? rise : 0.0;
-      const double down = fall > rise ? fall : 0.0;
+    // Advances both lines to bar i. Negative moves count as 0; of the two, only the larger one
+    // stays, and neither when they are equal (max and selections without branches: on price data
+    // branches would mispredict). One of up and down is 0, so 100·(up + down)/TR is the
+    // directional index of the other: one division for both.
+    auto step = [&](int32_t i) __attribute__((always_inline)) {
+      const double rise = MaxOf(b[i].high - b[i - 1].high, 0.0);
+      const double fall = MaxOf(b[i - 1].low - b[i].low, 0.0);
+      const double up = IfGreater(rise, fall, rise, 0.0);
+      const double down = IfGreater(fall, rise, fall, 0.0);
       const double prev = price(b[i - 1]);
-      const double tr = std::max({std::fabs(b[i].high - b[i].low), std::fabs(b[i].high - prev),
-                                  std::fabs(b[i].low - prev)});
-      const double pdi = tr == 0 ? 0.0 : 100 * up / tr;
-      const double mdi = tr == 0 ? 0.0 : 100 * down / tr;
+      const double tr =
+          MaxOf(MaxOf(std::fabs(b[i].high - b[i].low), std::fabs(b[i].high - prev)), std::fabs(b[i].low - prev));
+      const double moved = 100 * (up + down) / tr;
+      const double pdi = IfNonZero(tr, IfNonZero(up, moved));
+      const double mdi = IfNonZero(tr, IfNonZero(down, moved));
       pd = pdi * k + pd * k1;
       md = mdi * k + md * k1;
-      plus[i] = pd;
-      minus[i] = md;
-      if (i >= p) {
-        const double sum = std::fabs(pd + md);
-        const double dx = sum == 0 ? 0.0 : 100 * std::fabs(pd - md) / sum;
-        a = dx * k + a * k1;
-        adx[i] = a;
-      }
-    }
+    };
+    for (int32_t i = 1; i < p; ++i) step(i);
+    double a = 0;
+    StreamPositions<3>({adx, plus, minus}, std::max(p, 1), n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+      step(i);
+      const double sum = std::fabs(pd + md);
+      const double dx = IfNonZero(sum, 100 * std::fabs(pd - md) / sum);
+      a = dx * k + a * k1;
+      v[0] = a;
+      v[1] = pd;
+      v[2] = md;
+    });
   });
-  plus[0] = minus[0] = 0;
   ZeroRange(plus, 0, p);
   ZeroRange(minus, 0, p);
   ZeroRange(adx, 0, p);

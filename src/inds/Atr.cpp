@@ -1,10 +1,11 @@
-// ATR calculation.
+// ATR calculation: the true ranges and their running sum in one pass.
 #include "inds/Atr.h"
 
 #include <algorithm>
 
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
@@ -24,15 +25,22 @@ void Atr::Calculate(const ChartRecord& record) {
   double* atr = Array(0);
   double* tr = Array(1);
   const core::Bar* b = record.bars;
-  tr[0] = b[0].high - b[0].low;
-  for (int32_t c = 0; c < n; c += kChunk) {
-    const int32_t e = std::min(n, c + kChunk);
-    for (int32_t i = std::max(c, 1); i < e; ++i) {
-      const double prevClose = b[i - 1].close;
-      tr[i] = std::max(b[i].high, prevClose) - std::min(b[i].low, prevClose);
-    }
-    avg::Simple(tr, e, p, c, atr);
-  }
+  const double dp = p;
+  const double perTerm = 1 / dp;  // a multiplication in the loop, not a division
+  auto trueRange = [b](int32_t i) __attribute__((always_inline)) {
+    if (i == 0) return b[0].high - b[0].low;
+    const double prevClose = b[i - 1].close;
+    return std::max(b[i].high, prevClose) - std::min(b[i].low, prevClose);
+  };
+  for (int32_t i = 0; i < p; ++i) tr[i] = trueRange(i);
+  avg::SlidingSum<decltype(trueRange)> sum(trueRange, p);
+  atr[p - 1] = sum.Start(p - 1) / dp;
+  StreamPositions<2>({atr, tr}, p, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+    const double prevClose = b[i - 1].close;
+    const double t = std::max(b[i].high, prevClose) - std::min(b[i].low, prevClose);
+    v[1] = t;
+    v[0] = sum.Next(i, t) * perTerm;
+  });
   ZeroRange(atr, 0, p - 1);
 }
 

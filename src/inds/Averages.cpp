@@ -80,9 +80,9 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline void Deviations(const double* x, const double* centre, int32_t p, int32_t from,
                                               int32_t to, double* out) {
-  const double* base = x - p + 1;
+  const double* base = x + from - p + 1;  // positions counted from `from`, like centre and out
   TiledSums<V>(
-      p, from, to, out, [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return Abs(Load<V>(base + i + j) - Load<V>(centre + i)); },
+      p, 0, to - from, out, [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return Abs(Load<V>(base + i + j) - Load<V>(centre + i)); },
       [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return std::fabs(base[i + j] - centre[i]); });
 }
 
@@ -163,27 +163,22 @@ double Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* ou
   double s = 0;
   for (int32_t j = first - p + 1; j <= first; ++j) s += x[j];
   out[first] = s / dp;
-  for (int32_t i = first + 1; i < n - 1; ++i) {
-    s = s - out[i - 1] + x[i];
-    out[i] = s / dp;
-  }
-  if (first <= n - 2) {
-    if (sumBeforeLast) *sumBeforeLast = s;
-    s = s - out[n - 2] + x[n - 1];
-    out[n - 1] = s / dp;
-  }
+  if (first + 1 < n) s = SmoothedContinue(x, n, p, first + 1, s, out, sumBeforeLast);
   return s;
 }
 
 double SmoothedContinue(const double* x, int32_t n, int32_t p, int32_t from, double sum, double* out,
                         double* sumBeforeLast) {
   const double dp = p;
-  double prev = out[from - 1];
-  for (int32_t i = from; i < n; ++i) {
-    if (i == n - 1 && sumBeforeLast) *sumBeforeLast = sum;
-    sum = sum - prev + x[i];
-    prev = sum / dp;
-    out[i] = prev;
+  const double keep = double(p - 1) / dp;  // S − S/p = S·(p − 1)/p
+  for (int32_t i = from; i < n - 1; ++i) {
+    sum = sum * keep + x[i];
+    out[i] = sum / dp;
+  }
+  if (from <= n - 1) {
+    if (sumBeforeLast) *sumBeforeLast = sum;
+    sum = sum * keep + x[n - 1];
+    out[n - 1] = sum / dp;
   }
   return sum;
 }

@@ -1,12 +1,88 @@
-// The four moving averages over a series x (0 = oldest), shared by the Moving Average, the
-// Alligator, MACD, CCI, ATR, AO, AC and the Stochastic. Every window sum runs from the oldest
-// term to the newest: the loops go term by term over a block of positions at once, so each
-// position gets exactly the additions of a plain oldest-first sum, in the same order.
+// The moving averages and window sums shared by the indicators. Two kinds of window sum:
+// - exact ones over an array (WindowSums ...): every position gets a plain oldest-first sum,
+//   computed for a block of positions at once; used by the Alligator (whose incremental pass
+//   must give the bits of a full one) and the Stochastic's short windows;
+// - sliding ones (SlidingSum, SlidingWeightedSum) that follow a series position by position in
+//   O(1): the newest term is added and the oldest taken away. They restart from an exact
+//   oldest-first sum at every position that is a multiple of kReseedEvery, so rounding cannot
+//   build up over a long series; the positions are fixed, so a given position always gets the
+//   same bits, however the calculation was cut up.
 #pragma once
 
 #include <cstdint>
 
 namespace fw::inds::avg {
+
+inline constexpr int32_t kReseedEvery = 1024;
+
+static_assert((kReseedEvery & (kReseedEvery - 1)) == 0, "a power of two: the test is a mask");
+
+inline bool IsReseedPosition(int32_t i) { return (i & (kReseedEvery - 1)) == 0; }  // i ≥ 0
+
+// term(i − p + 1) + ... + term(i), oldest first.
+template <class Term>
+inline double ExactSum(const Term& term, int32_t p, int32_t i) {
+  double s = 0;
+  for (int32_t j = i - p + 1; j <= i; ++j) s += term(j);
+  return s;
+}
+
+// 1·term(i − p + 1) + 2·term(i − p + 2) + ... + p·term(i), oldest first.
+template <class Term>
+inline double ExactWeightedSum(const Term& term, int32_t p, int32_t i) {
+  double s = 0;
+  const int32_t first = i - p + 1;
+  for (int32_t j = first; j <= i; ++j) s += double(j - first + 1) * term(j);
+  return s;
+}
+
+// The sum of the p terms ending at a position. Start at the first position, then Next for each
+// following one in turn.
+template <class Term>
+class SlidingSum {
+ public:
+  SlidingSum(Term term, int32_t p) : term_(term), p_(p) {}
+  double Start(int32_t i) { return sum_ = ExactSum(term_, p_, i); }
+  [[gnu::always_inline]] double Next(int32_t i) { return Next(i, term_(i)); }
+  // The same when the caller has the newest term at hand.
+  [[gnu::always_inline]] double Next(int32_t i, double newest) {
+    if (IsReseedPosition(i)) return Start(i);
+    // The difference first: the running sum then waits for one addition per position.
+    return sum_ += newest - term_(i - p_);
+  }
+
+ private:
+  Term term_;
+  int32_t p_;
+  double sum_ = 0;
+};
+
+// The weighted sum 1·oldest + ... + p·newest of the p terms ending at a position, kept with the
+// plain sum of the same window: moving on by one takes every weight down by one (minus the plain
+// sum) and adds the newest term with weight p.
+template <class Term>
+class SlidingWeightedSum {
+ public:
+  SlidingWeightedSum(Term term, int32_t p) : term_(term), p_(p), dp_(p) {}
+  double Start(int32_t i) {
+    sum_ = ExactSum(term_, p_, i);
+    return weighted_ = ExactWeightedSum(term_, p_, i);
+  }
+  [[gnu::always_inline]] double Next(int32_t i) {
+    if (IsReseedPosition(i)) return Start(i);
+    const double newest = term_(i);
+    weighted_ += dp_ * newest - sum_;
+    sum_ += newest - term_(i - p_);
+    return weighted_;
+  }
+
+ private:
+  Term term_;
+  int32_t p_;
+  double dp_;
+  double sum_ = 0;
+  double weighted_ = 0;
+};
 
 // out[i] = x[i−p+1] + ... + x[i] for i in [from, to); needs from ≥ p − 1; x and out distinct.
 void WindowSums(const double* x, int32_t p, int32_t from, int32_t to, double* out);
@@ -14,7 +90,7 @@ void WindowSums(const double* x, int32_t p, int32_t from, int32_t to, double* ou
 // out[i] = 1·x[i−p+1] + 2·x[i−p+2] + ... + p·x[i] for i in [from, to).
 void WeightedSums(const double* x, int32_t p, int32_t from, int32_t to, double* out);
 
-// out[i] = |x[i−p+1] − centre[i]| + ... + |x[i] − centre[i]| for i in [from, to).
+// out[i − from] = |x[i−p+1] − c| + ... + |x[i] − c| with c = centre[i − from], for i in [from, to).
 void DeviationSums(const double* x, const double* centre, int32_t p, int32_t from, int32_t to, double* out);
 
 // Simple: out[i] = window sum / p for i from max(from, p − 1) to n − 1.
@@ -25,7 +101,8 @@ void Simple(const double* x, int32_t n, int32_t p, int32_t from, double* out);
 void Exponential(const double* x, int32_t n, int32_t p, int32_t from, double* out);
 
 // Smoothed, started at `first` (≥ p − 1) with S = the window sum ending there, then
-// S := S − out[i−1] + x[i], out[i] = S / p. When sumBeforeLast is given it receives S at
+// S := S − out[i−1] + x[i], out[i] = S / p, computed as S := S·(1 − 1/p) + x[i] so that the
+// chain from one position to the next is a multiplication and an addition, not a division. When sumBeforeLast is given it receives S at
 // position n − 2 (if that position was computed), so that the newest values can be redone.
 // Returns S at position n − 1 (0 when nothing was computed).
 double Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out, double* sumBeforeLast = nullptr);

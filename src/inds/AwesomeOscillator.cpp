@@ -1,31 +1,18 @@
 // AO calculation.
 #include "inds/AwesomeOscillator.h"
 
-#include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
 AwesomeOscillator::AwesomeOscillator() {
-  UseArrays(1, 2);  // work: the medians and the 34-bar sums
+  UseArrays(1);
   color_ = 0x008000;
   color2_ = 0x0000FF;
 }
 
 ProfileKeys AwesomeOscillator::Keys() { return {{"colorup", &color_, nullptr}, {"colordown", &color2_, nullptr}}; }
-
-void ComputeAo(const core::Bar* bars, int32_t n, double* ao, double* median, double* slow, int32_t from) {
-  for (int32_t b = from; b < n; b += kChunk) {
-    const int32_t e = std::min(n, b + kChunk);
-    FillPrices(bars + b, e - b, kPriceMedian, median + b);
-    const int32_t start = std::max(b, 33);
-    if (start >= e) continue;
-    avg::WindowSums(median, 5, start, e, ao);
-    avg::WindowSums(median, 34, start, e, slow);
-    for (int32_t i = start; i < e; ++i) ao[i] = ao[i] / 5 - slow[i] / 34;
-  }
-  ZeroRange(ao, from, std::min(33, n));
-}
 
 void AwesomeOscillator::Calculate(const ChartRecord& record) {
   const int32_t n = BarsOf(record);
@@ -34,7 +21,14 @@ void AwesomeOscillator::Calculate(const ChartRecord& record) {
     return;
   }
   SetValidCount(n);
-  ComputeAo(record.bars, n, Array(0), Array(1), Array(2));
+  const core::Bar* b = record.bars;
+  double* ao = Array(0);
+  ZeroRange(ao, 0, AoSeries::kFirst);
+  AoSeries series(b);
+  ao[AoSeries::kFirst] = series.Start();
+  StreamPositions<1>({ao}, AoSeries::kFirst + 1, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+    v[0] = series.Next(i);
+  });
 }
 
 }  // namespace fw::inds

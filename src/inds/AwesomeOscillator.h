@@ -1,7 +1,9 @@
 // The Awesome Oscillator (AO): 5-bar minus 34-bar simple average of the median price.
 #pragma once
 
+#include "inds/Averages.h"
 #include "inds/Indicator.h"
+#include "inds/IndicatorUtil.h"
 
 namespace fw::inds {
 
@@ -18,8 +20,46 @@ class AwesomeOscillator : public Indicator {
   ProfileKeys Keys() override;
 };
 
-// AO(i) for positions [from, n) (from the medians; positions below 33 := 0), given the medians
-// of the bars before `from`. `median` and `slow` are work arrays of n values.
-void ComputeAo(const core::Bar* bars, int32_t n, double* ao, double* median, double* slow, int32_t from = 0);
+// AO(i) = (M(i−4) + ... + M(i)) / 5 − (M(i−33) + ... + M(i)) / 34 position by position from
+// the first one, 33: the short sum exactly, oldest first, from the last medians kept at hand,
+// the long one sliding. Shared with the Accelerator Oscillator.
+class AoSeries {
+ public:
+  static constexpr int32_t kFirst = 33;
+
+  explicit AoSeries(const core::Bar* bars) : bars_(bars), slow_(Median{bars}, 34) {}
+
+  double Start() {
+    for (int k = 0; k < 4; ++k) last_[k] = Median{bars_}(kFirst - 4 + k);
+    return Step(Median{bars_}(kFirst), slow_.Start(kFirst));
+  }
+  // i = the previous position + 1.
+  [[gnu::always_inline]] double Next(int32_t i) {
+    const double m = Median{bars_}(i);
+    return Step(m, slow_.Next(i, m));
+  }
+
+ private:
+  struct Median {
+    const core::Bar* bars;
+    [[gnu::always_inline]] double operator()(int32_t i) const { return (bars[i].high + bars[i].low) / 2; }
+  };
+
+  [[gnu::always_inline]] double Step(double m, double slow) {
+    const double fast = last_[0] + last_[1] + last_[2] + last_[3] + m;
+    last_[0] = last_[1];
+    last_[1] = last_[2];
+    last_[2] = last_[3];
+    last_[3] = m;
+    double fastMean;
+    double slowMean;
+    DividePair(fast, slow, 5, 34, fastMean, slowMean);  // the divisions are the costliest part
+    return fastMean - slowMean;
+  }
+
+  const core::Bar* bars_;
+  avg::SlidingSum<Median> slow_;
+  double last_[4] = {};  // M(i−4) .. M(i−1)
+};
 
 }  // namespace fw::inds

@@ -1,15 +1,16 @@
-// CCI calculation; arrays: CCI, then the prices, the mean deviations and the averages.
+// CCI calculation; arrays: CCI, then the prices and the mean deviations.
 #include "inds/Cci.h"
 
 #include <algorithm>
 
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
 Cci::Cci() {
-  UseArrays(1, 3);
+  UseArrays(1, 2);
   color_ = 0xAAB220;
 }
 
@@ -35,28 +36,107 @@ void Cci::Calculate(const ChartRecord& record) {
   double* cci = Array(0);
   double* price = Array(1);
   double* md = Array(2);
-  double* sma = Array(3);
+  const core::Bar* bars = record.bars;
   const double dp = p;
+  const double perTerm = 1 / dp;  // multiplications in the loops, not divisions
+  const double deviationScale = 0.015 / dp;
   double lo = 1000.0;
   double hi = -1000.0;
-  for (int32_t c = 0; c < n; c += kChunk) {
-    const int32_t e = std::min(n, c + kChunk);
-    FillPrices(record.bars + c, e - c, price_, price + c);
-    const int32_t from = std::max(c, p - 1);
-    if (from >= e) continue;
-    avg::Simple(price, e, p, from, sma);
-    avg::DeviationSums(price, sma, p, from, e, md);
-    for (int32_t k = from; k < e; ++k) {
-      md[k] = 0.015 * md[k] / dp;
-      const double v = md[k] == 0 ? 0.0 : (price[k] - sma[k]) / md[k];
-      cci[k] = v;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+  // By blocks that start at re-seed positions of the sums: the prices of a block and their
+  // averages first (they stay in the cache), the deviations of the whole block at once, then the
+  // values two at a time (one division instruction for both).
+  constexpr int32_t kBlock = 1024;
+  static_assert(avg::kReseedEvery % kBlock == 0);
+  double mean[kBlock];
+  double dev[kBlock];  // deviation sums, then the mean deviations
+  double value[kBlock];
+  auto at = [price](int32_t j) { return price[j]; };
+  avg::SlidingSum<decltype(at)> sum(at, p);
+  const bool typical = price_ == kPriceTypical;  // the one price with a true division
+  WithAppliedPrice(price_, [&](auto priceOf) {
+    for (int32_t c = 0; c < n; c += kBlock) {
+      const int32_t e = std::min(n, c + kBlock);
+      const int32_t from = std::max(c, p - 1);
+      if (from >= e) {
+        FillPrices(bars + c, e - c, price_, price + c);
+        continue;
+      }
+      FillPrices(bars + c, from + 1 - c, price_, price + c);
+      mean[0] = sum.Start(from) * perTerm;
+      // Prices and averages in one loop: the running sum's additions wait on the bars anyway.
+      int32_t i = from + 1;
+      for (; i + 2 <= e; i += 2) {
+        __builtin_prefetch(bars + std::min(i + kPrefetchAhead, n - 1));
+        const core::Bar& a = bars[i];
+        const core::Bar& b = bars[i + 1];
+        if (typical) {
+          DividePair(a.high + a.low + a.close, b.high + b.low + b.close, 3, 3, price[i], price[i + 1]);
+        } else {
+          price[i] = priceOf(a);
+          price[i + 1] = priceOf(b);
+        }
+        mean[i - from] = sum.Next(i, price[i]) * perTerm;
+        mean[i + 1 - from] = sum.Next(i + 1, price[i + 1]) * perTerm;
+      }
+      for (; i < e; ++i) {
+        price[i] = priceOf(bars[i]);
+        mean[i - from] = sum.Next(i, price[i]) * perTerm;
+      }
+      const int32_t count = e - from;
+      const double* x = price + from;
+      avg::DeviationSums(price, mean, p, from, e, dev);
+      int32_t k = 0;
+#if defined(__SSE2__)
+      // Where both arrays stand on 16-byte boundaries (every block but perhaps the first), pairs
+      // go from the registers straight to the arrays, past the cache.
+      if (((reinterpret_cast<uintptr_t>(cci + from) | reinterpret_cast<uintptr_t>(md + from)) & 15) == 0) {
+        const __m128d scale = _mm_set1_pd(deviationScale);
+        const __m128d zero = _mm_setzero_pd();
+        __m128d low = _mm_set1_pd(lo);
+        __m128d high = _mm_set1_pd(hi);
+        for (; k + 2 <= count; k += 2) {
+          const __m128d d = _mm_mul_pd(_mm_loadu_pd(dev + k), scale);
+          const __m128d q = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + k), _mm_loadu_pd(mean + k)), d);
+          const __m128d v = _mm_and_pd(q, _mm_cmpneq_pd(d, zero));  // no value where the deviation is 0
+          low = _mm_min_pd(low, v);
+          high = _mm_max_pd(high, v);
+          _mm_stream_pd(cci + from + k, v);
+          _mm_stream_pd(md + from + k, d);
+        }
+        _mm_sfence();
+        lo = MinOf(MinOf(lo, _mm_cvtsd_f64(low)), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+        hi = MaxOf(MaxOf(hi, _mm_cvtsd_f64(high)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+      }
+#endif
+      // The rest (a misaligned first block, an odd last position) through the buffers.
+      auto finish = [&](int32_t j, double q) __attribute__((always_inline)) {
+        const double v = IfNonZero(dev[j], q);
+        lo = MinOf(lo, v);
+        hi = MaxOf(hi, v);
+        value[j] = v;
+      };
+      const int32_t rest = k;
+      for (; k + 2 <= count; k += 2) {
+        dev[k] *= deviationScale;
+        dev[k + 1] *= deviationScale;
+        double q0;
+        double q1;
+        DividePair(x[k] - mean[k], x[k + 1] - mean[k + 1], dev[k], dev[k + 1], q0, q1);
+        finish(k, q0);
+        finish(k + 1, q1);
+      }
+      if (k < count) {
+        dev[k] *= deviationScale;
+        finish(k, (x[k] - mean[k]) / dev[k]);
+      }
+      StreamPositions<2>({cci, md}, from + rest, e, nullptr, [&](int32_t j, double* v) __attribute__((always_inline)) {
+        v[0] = value[j - from];
+        v[1] = dev[j - from];
+      });
     }
-  }
+  });
   ZeroRange(cci, 0, p - 1);
   ZeroRange(md, 0, p - 1);
-  ZeroRange(sma, 0, p - 1);
   bottom_ = lo;
   top_ = hi;
 }

@@ -1,8 +1,9 @@
-// MACD calculation.
+// MACD calculation: both averages, the difference and its signal in one pass.
 #include "inds/Macd.h"
 
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
@@ -37,22 +38,68 @@ void Macd::Calculate(const ChartRecord& record) {
   const double ks = 2.0 / (slow_ + 1);
   const double kf1 = 1 - kf;
   const double ks1 = 1 - ks;
+  const int32_t sp = signal_;
+  const double dsp = sp;
+  const double perTerm = 1 / dsp;  // a multiplication in the loop, not a division
+  const int64_t firstSignal64 = int64_t(slow_) + sp;
+  const int32_t firstSignal = int32_t(std::min<int64_t>(n, firstSignal64));
+  // The signal's oldest term is sp positions back: the ring keeps that many MACD values and more.
+  size_t ringSize = 16;
+  while (ringSize <= size_t(sp)) ringSize *= 2;
+  if (recent_.size() < ringSize) recent_.assign(ringSize, 0.0);
+  double* ring = recent_.data();
+  const int32_t mask = int32_t(ringSize - 1);
   const core::Bar* b = record.bars;
   WithAppliedPrice(price_, [&](auto price) {
-    double ef = price(b[0]);
-    double es = ef;
-    macd[0] = ef - es;
-    for (int32_t i = 1; i < n; ++i) {
-      const double p = price(b[i]);
-      ef = p * kf + ef * kf1;
-      es = p * ks + es * ks1;
-      macd[i] = ef - es;
+    // Each average is taken two bars at a time, E(i) = x(i)·k + x(i−1)·k·(1 − k) + E(i−2)·(1 − k)²:
+    // even and odd bars form two chains, so a bar does not wait on the multiplication and the
+    // addition of the one before (the terms differ from the one-step form in the last bits only).
+    const double kf2 = kf * kf1;
+    const double ks2 = ks * ks1;
+    const double kf11 = kf1 * kf1;
+    const double ks11 = ks1 * ks1;
+    double x = price(b[0]);
+    double ef = x;  // at the last bar
+    double es = x;
+    double efOlder = ef;  // at the one before
+    double esOlder = es;
+    ring[0] = macd[0] = ef - es;
+    if (n > 1) {
+      const double x1 = price(b[1]);
+      efOlder = ef;
+      esOlder = es;
+      ef = x1 * kf + ef * kf1;
+      es = x1 * ks + es * ks1;
+      x = x1;
+      ring[1 & mask] = ef - es;
     }
+    auto next = [&](int32_t i) __attribute__((always_inline)) {
+      const double p = price(b[i]);
+      const double f = (p * kf + x * kf2) + efOlder * kf11;
+      const double s = (p * ks + x * ks2) + esOlder * ks11;
+      x = p;
+      efOlder = ef;
+      esOlder = es;
+      ef = f;
+      es = s;
+      return ring[i & mask] = f - s;
+    };
+    if (n > 1) macd[1] = ring[1 & mask];
+    StreamPositions<1>({macd}, 2, firstSignal, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+      v[0] = next(i);
+    });
+    if (firstSignal >= n) return;
+    auto recent = [ring, mask](int32_t i) __attribute__((always_inline)) { return ring[i & mask]; };
+    avg::SlidingSum<decltype(recent)> sum(recent, sp);
+    macd[firstSignal] = next(firstSignal);
+    signal[firstSignal] = sum.Start(firstSignal) / dsp;
+    StreamPositions<2>({macd, signal}, firstSignal + 1, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+      v[0] = next(i);
+      v[1] = sum.Next(i, v[0]) * perTerm;
+    });
   });
   ZeroRange(macd, 0, std::min(n, slow_ - 1));
-  const int64_t firstSignal = int64_t(slow_) + signal_;
-  ZeroRange(signal, 0, int32_t(std::min<int64_t>(n, firstSignal)));
-  if (firstSignal < n) avg::Simple(macd, n, signal_, int32_t(firstSignal), signal);
+  ZeroRange(signal, 0, firstSignal);
 }
 
 void Macd::ComputeRange(const ChartRecord& record) {

@@ -1,6 +1,8 @@
 // MACD: fast minus slow exponential average of an applied price, with a simple-average signal.
 #pragma once
 
+#include <vector>
+
 #include "inds/Indicator.h"
 
 namespace fw::inds {
@@ -34,6 +36,7 @@ class Macd : public Indicator {
   int32_t slow_ = 26;
   int32_t signal_ = 9;
   int32_t price_ = 0;
+  std::vector<double> recent_;  // the newest MACD values, a ring that holds a signal window
 };
 
 }  // namespace fw::inds

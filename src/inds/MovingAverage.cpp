@@ -6,11 +6,12 @@
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/MaMethod.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
 MovingAverage::MovingAverage() {
-  UseArrays(1, 1);  // work array: the applied prices
+  UseArrays(1);
   period_ = 21;
   color_ = 0x0000FF;
 }
@@ -39,44 +40,61 @@ void MovingAverage::Calculate(const ChartRecord& record) {
   }
   SetValidCount(n);
   double* out = Array(0);
-  double* x = Array(1);
   const int32_t warm = std::min(p - 1, n);
-  if (method_ < kMaSimple || method_ > kMaLinearWeighted) ZeroRange(out, 0, n);
   const core::Bar* bars = record.bars;
-  if (method_ == kMaExponential || method_ == kMaSmoothed) {
-    // Recursive averages: one pass straight over the bars, the chain of values in a register.
-    const double dp = p;
-    const double k = 2.0 / (p + 1);
-    const double k1 = 1 - k;
-    const bool exponential = method_ == kMaExponential;
-    WithAppliedPrice(price_, [&](auto price) {
-      if (exponential) {
-        double prev = price(bars[0]);
-        out[0] = prev;
-        for (int32_t i = 1; i < n; ++i) {
-          prev = price(bars[i]) * k + prev * k1;
-          out[i] = prev;
-        }
-      } else if (n >= p) {
-        double sum = 0;
-        for (int32_t i = 0; i < p; ++i) sum += price(bars[i]);
-        double prev = sum / dp;
-        out[p - 1] = prev;
-        for (int32_t i = p; i < n; ++i) {
-          sum = sum - prev + price(bars[i]);
-          prev = sum / dp;
-          out[i] = prev;
-        }
+  const double dp = p;
+  // Division costs several multiplications' time: the running loops multiply by 1/p instead
+  // (at most one unit in the last place apart).
+  const double perTerm = 1 / dp;
+  if (method_ < kMaSimple || method_ > kMaLinearWeighted) ZeroRange(out, 0, n);
+  // One pass straight over the bars for every method, the running values in registers.
+  WithAppliedPrice(price_, [&](auto price) {
+    auto term = [bars, price](int32_t i) __attribute__((always_inline)) { return price(bars[i]); };
+    switch (method_) {
+      case kMaSimple: {
+        if (n < p) break;
+        avg::SlidingSum<decltype(term)> sum(term, p);
+        out[p - 1] = sum.Start(p - 1) / dp;
+        StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+          v[0] = sum.Next(i) * perTerm;
+        });
+        break;
       }
-    });
-  } else {
-    for (int32_t b = 0; b < n; b += kChunk) {
-      const int32_t e = std::min(n, b + kChunk);
-      FillPrices(bars + b, e - b, price_, x + b);
-      if (method_ == kMaSimple) avg::Simple(x, e, p, b, out);
-      else if (method_ == kMaLinearWeighted) avg::LinearWeighted(x, e, p, b, out);
+      case kMaExponential: {
+        const double k = 2.0 / (p + 1);
+        const double k1 = 1 - k;
+        double prev = term(0);
+        out[0] = prev;
+        StreamPositions<1>({out}, 1, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+          v[0] = prev = term(i) * k + prev * k1;
+        });
+        break;
+      }
+      case kMaSmoothed: {
+        if (n < p) break;
+        double sum = avg::ExactSum(term, p, p - 1);
+        out[p - 1] = sum / dp;
+        const double keep = double(p - 1) / dp;  // S − S/p as one multiplication
+        StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+          sum = sum * keep + term(i);
+          v[0] = sum * perTerm;
+        });
+        break;
+      }
+      case kMaLinearWeighted: {
+        if (n < p) break;
+        const double weights = double(int64_t(p) * (p + 1) / 2);
+        const double perWeight = 1 / weights;
+        avg::SlidingWeightedSum<decltype(term)> sum(term, p);
+        out[p - 1] = sum.Start(p - 1) / weights;
+        StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+          v[0] = sum.Next(i) * perWeight;
+        });
+        break;
+      }
+      default: break;
     }
-  }
+  });
   ZeroRange(out, 0, warm);
 
   const int32_t s = shift_;

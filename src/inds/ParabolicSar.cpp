@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
@@ -20,6 +21,21 @@ bool ParabolicSar::SameAs(const Indicator& other) const {
   auto* o = dynamic_cast<const ParabolicSar*>(&other);
   return o && step_ == o->step_ && maximum_ == o->maximum_;
 }
+
+namespace {
+// AF + step when the bar makes a new extreme (a > b) and the sum stays within the maximum, else
+// AF: both conditions in one mask, so that AF waits on one addition and compare per bar.
+inline double Accelerate(double af, double step, double maximum, double a, double b) {
+#if defined(__SSE2__)
+  const __m128d f = _mm_set_sd(af);
+  const __m128d grown = _mm_add_sd(f, _mm_set_sd(step));
+  const __m128d m = _mm_and_pd(_mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_cmple_sd(grown, _mm_set_sd(maximum)));
+  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, grown), _mm_andnot_pd(m, f)));
+#else
+  return a > b && af + step <= maximum ? af + step : af;
+#endif
+}
+}  // namespace
 
 void ParabolicSar::Calculate(const ChartRecord& record) {
   const int32_t n = BarsOf(record);
@@ -53,68 +69,67 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
   }
   ZeroRange(sar, 0, i);
   double ep;
+  double s0;  // SAR of the previous bar
   if (isLong) {
-    sar[i] = b[i - 1].low;
+    s0 = sar[i] = b[i - 1].low;
     ep = b[i].high;
   } else {
-    sar[i] = b[i - 1].high;
+    s0 = sar[i] = b[i - 1].high;
     ep = b[i].low;
   }
   const double step = step_;
   const double maximum = maximum_;
   double af = step;
-  for (int32_t j = i + 1; j < n; ++j) {
-    const double s0 = sar[j - 1];
+  // Turns happen seldom and are branches; a new extreme can come on any bar, so it is taken
+  // without one (MinOf, MaxOf, IfGreater, Accelerate).
+  StreamPositions<1>({sar}, i + 1, n, b, [&](int32_t j, double* v) __attribute__((always_inline)) {
     const double h = b[j].high;
     const double l = b[j].low;
-    auto turnShort = [&] {
-      isLong = false;
-      ep = l;
-      ll = ep;
-      af = step;
-      sar[j] = hh;
-    };
-    auto turnLong = [&] {
-      isLong = true;
-      ep = h;
-      af = step;
-      sar[j] = ll;
-      hh = h;
-    };
-    if (isLong && l < s0) {
-      turnShort();
-    } else if (!isLong && h > s0) {
-      turnLong();
-    } else if (isLong) {
-      double s = s0 + af * (ep - s0);
-      if (ep < h && af + step <= maximum) af += step;
-      if (j == 2 && h < b[j - 1].high) s = s0;
-      s = std::min({s, b[j - 1].low, b[j - 2].low});
-      if (s > l) {
-        turnShort();
-      } else {
-        sar[j] = s;
-        if (ep < h) {
-          ep = h;
-          hh = h;
+    double s = s0;
+    bool turn;
+    if (isLong) {
+      turn = l < s0;
+      if (!turn) {
+        s = s0 + af * (ep - s0);
+        af = Accelerate(af, step, maximum, h, ep);
+        if (j == 2 && h < b[j - 1].high) s = s0;
+        s = MinOf(s, MinOf(b[j - 1].low, b[j - 2].low));  // the older two first: off the chain
+        turn = s > l;
+        if (!turn) {
+          hh = IfGreater(h, ep, h, hh);
+          ep = MaxOf(ep, h);
         }
       }
     } else {
-      double s = s0 + af * (ep - s0);
-      if (ep > l && af + step <= maximum) af += step;
-      if (j == 2 && l < b[j - 1].low) s = s0;
-      s = std::max({s, b[j - 1].high, b[j - 2].high});
-      if (s < h) {
-        turnLong();
-      } else {
-        sar[j] = s;
-        if (ep > l) {
-          ep = l;
-          ll = l;
+      turn = h > s0;
+      if (!turn) {
+        s = s0 + af * (ep - s0);
+        af = Accelerate(af, step, maximum, ep, l);
+        if (j == 2 && l < b[j - 1].low) s = s0;
+        s = MaxOf(s, MaxOf(b[j - 1].high, b[j - 2].high));
+        turn = s < h;
+        if (!turn) {
+          ll = IfGreater(ep, l, l, ll);
+          ep = MinOf(ep, l);
         }
       }
     }
-  }
+    if (turn) {
+      // The trend flips: the stop jumps to the far extreme, the new trend starts afresh.
+      isLong = !isLong;
+      af = step;
+      if (isLong) {
+        s = ll;
+        ep = h;
+        hh = h;
+      } else {
+        s = hh;
+        ep = l;
+        ll = l;
+      }
+    }
+    v[0] = s0 = s;
+  });
 }
 
 }  // namespace fw::inds

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "inds/IndicatorUtil.h"
+#include "inds/StreamOut.h"
 
 namespace fw::inds {
 
@@ -29,13 +30,16 @@ bool Rsi::SameAs(const Indicator& other) const {
 }
 
 namespace {
+// One line over bars [0, n), p < n. The averages grow their period from 1 to p; from p on, when
+// values are shown, G·(p − 1)/p + gain/p is taken as one multiplication and one addition, so the
+// chain from bar to bar holds no division, and 100·rs/(1 + rs) as 100·G/(G + Lo).
 template <class Price>
 void RsiLine(const core::Bar* b, int32_t n, int32_t p, Price price, double* out) {
   double g = 0;
   double lo = 0;
   double prev = price(b[0]);
-  for (int32_t i = 1; i < n; ++i) {
-    const double m = std::min(i, p);
+  for (int32_t i = 1; i < p; ++i) {
+    const double m = i;
     const double cur = price(b[i]);
     const double d = cur - prev;
     prev = cur;
@@ -43,10 +47,21 @@ void RsiLine(const core::Bar* b, int32_t n, int32_t p, Price price, double* out)
     const double loss = d <= 0 ? -d : 0.0;
     g = (g * (m - 1) + gain) / m;
     lo = (lo * (m - 1) + loss) / m;
-    const double rs = lo != 0 ? g / lo : 100.0;
-    out[i] = 100 * rs / (1 + rs);
   }
-  ZeroRange(out, 0, std::min(p, n));
+  ZeroRange(out, 0, p);
+  const double keep = double(p - 1) / p;
+  const double part = 1.0 / p;
+  constexpr double kNoLoss = 100 * 100.0 / (1 + 100.0);  // rs = 100 when nothing was lost
+  StreamPositions<1>({out}, p, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+    const double cur = price(b[i]);
+    const double d = cur - prev;
+    prev = cur;
+    const double gain = IfGreater(d, 0.0, d, 0.0);
+    const double loss = IfGreater(d, 0.0, 0.0, -d);
+    g = g * keep + gain * part;
+    lo = lo * keep + loss * part;
+    v[0] = lo != 0 ? 100 * g / (g + lo) : kNoLoss;
+  });
 }
 }  // namespace
 

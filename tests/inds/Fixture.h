@@ -2,8 +2,10 @@
 // one indicator over bars.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,16 +81,37 @@ inline Indicator& RunOver(Indicator& ind, const Bars& bars) {
   return ind;
 }
 
-// Compares one value array with a reference: zeros exactly, other values to 1e-12 relative.
+// The agreement asked of a calculation with its textbook loop. Running sums add and take away
+// terms in another order than an oldest-first sum, so the last bits differ; where a value is a
+// small difference of large terms (an oscillator near its zero line, a price near its average)
+// those bits are large against the value itself but not against the values the series takes.
+// So: |got − want| ≤ 1e-9 · max(|got|, |want|, scale), scale = the largest |want| of the series.
+inline constexpr double kRelativeTolerance = 1e-9;
+
+inline double SeriesScale(const std::vector<double>& want) {
+  double scale = 0;
+  for (double w : want) scale = std::max(scale, std::fabs(w));
+  return scale;
+}
+
+inline bool CloseEnough(double got, double want, double scale) {
+  return std::fabs(got - want) <= kRelativeTolerance * std::max({std::fabs(got), std::fabs(want), scale});
+}
+
+// Compares one value array with a reference: zeros (warm-up and no-value positions) exactly,
+// other values by CloseEnough. Reports the first few mismatches only.
 inline void ExpectSeries(const Indicator& ind, int array, const std::vector<double>& want, const std::string& what) {
   ASSERT_EQ(ind.ValidCount(), int32_t(want.size())) << what;
   const double* got = ind.Values(array);
   ASSERT_NE(got, nullptr) << what;
-  for (size_t i = 0; i < want.size(); ++i) {
-    if (want[i] == 0) {
-      EXPECT_EQ(got[i], 0.0) << what << " [" << i << "]";
-    } else {
-      EXPECT_NEAR(got[i], want[i], 1e-12 * std::fabs(want[i])) << what << " [" << i << "]";
+  const double scale = SeriesScale(want);
+  int reported = 0;
+  for (size_t i = 0; i < want.size() && reported < 5; ++i) {
+    const bool ok = want[i] == 0 ? got[i] == 0.0 : CloseEnough(got[i], want[i], scale);
+    if (!ok) {
+      ++reported;
+      ADD_FAILURE() << std::setprecision(17) << what << " [" << i << "]: got " << got[i] << ", want " << want[i] << " (series scale " << scale
+                    << ")";
     }
   }
 }

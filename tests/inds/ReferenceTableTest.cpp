@@ -182,8 +182,8 @@ std::vector<Case> Cases() {
           });
     }
   }
-  // Long series cross the block and chunk boundaries of the calculations.
-  const int longN = 9000;
+  // Long series cross the block boundaries of the calculations.
+  const int longN = 9001;  // odd: the last position of a block is left over from the pairs
   for (int method = 0; method < 4; ++method) {
     add("long MA m" + std::to_string(method), "Moving Average",
         Keys({{"period", "21"}, {"method", std::to_string(method)}, {"shift", "3"}}), longN,
