@@ -100,7 +100,7 @@ void Market::Fold(size_t, std::vector<core::Bar>& bars, int32_t barTime, double 
     b.volume += volume;
     return;
   }
-  bars.push_back({barTime, mid, bid, ask, mid, volume});
+  bars.push_back(core::MakeBar(barTime, mid, bid, ask, mid, volume));
 }
 
 std::vector<MarketTick> Market::Step(int64_t now, int count) {
@@ -156,7 +156,7 @@ std::vector<core::Bar> Market::History(size_t i, int32_t period, int32_t from, s
       o.close = b.close;
       o.volume += b.volume;
     } else {
-      out.push_back({t, b.open, b.low, b.high, b.close, b.volume});
+      out.push_back(core::MakeBar(t, b.open, b.low, b.high, b.close, b.volume));
     }
   };
   // Hourly history serves periods of an hour or more; shorter ones come from minutes only.

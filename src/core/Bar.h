@@ -1,4 +1,6 @@
-// One price bar: the same 40 bytes in memory, in .hst files and in downloaded history.
+// One price bar: 40 bytes in .hst files and in downloaded history (read and written field by
+// field), and 40 in memory too: the prices come first so that no padding is needed, which keeps
+// the indicator passes over long series a sixth lighter.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +10,29 @@
 namespace fw::core {
 
 struct Bar {
-  int32_t time = 0;  // server time, seconds since 1970-01-01, start of the bar
   double open = 0;
   double low = 0;
   double high = 0;
   double close = 0;
+  int32_t time = 0;  // server time, seconds since 1970-01-01, start of the bar
   int32_t volume = 0;
 
   bool operator==(const Bar&) const = default;
 };
+
+static_assert(sizeof(Bar) == 40);
+
+// A bar from its fields in file order.
+inline Bar MakeBar(int32_t time, double open, double low, double high, double close, int32_t volume) {
+  Bar b;
+  b.time = time;
+  b.open = open;
+  b.low = low;
+  b.high = high;
+  b.close = close;
+  b.volume = volume;
+  return b;
+}
 
 namespace bar_layout {
 inline constexpr size_t kTime = 0;

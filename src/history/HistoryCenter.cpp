@@ -290,7 +290,7 @@ int HistoryCenter::AddTickTo(BarSeries& s, const core::PriceUpdate& tick) {
     last.close = mid;
     ++last.volume;
   } else {
-    bars.push_back(Bar{int32_t(open), mid, tick.bid, tick.ask, mid, 1});
+    bars.push_back(core::MakeBar(int32_t(open), mid, tick.bid, tick.ask, mid, 1));
   }
   return 1;
 }

@@ -98,7 +98,7 @@ TEST(FilesTest, AtomicWriteReplacesWholeAndLeavesNoTemporaryFile) {
 }
 
 TEST(BarTest, FortyBytesAtTheirOffsets) {
-  Bar bar{1700000000, 1.25, 1.20, 1.30, 1.28, 42};
+  const Bar bar = MakeBar(1700000000, 1.25, 1.20, 1.30, 1.28, 42);
   uint8_t b[40];
   WriteBar(b, bar);
   EXPECT_EQ(GetI32(b), 1700000000);

@@ -24,7 +24,7 @@ inline constexpr int32_t kHour = 3600;
 inline constexpr int32_t kDay = 86400;
 
 inline core::Bar MakeBar(int32_t time, double open, double low, double high, double close, int32_t volume = 1) {
-  return core::Bar{time, open, low, high, close, volume};
+  return core::MakeBar(time, open, low, high, close, volume);
 }
 
 // Hourly bars from `first`, prices rising by 0.0001 a bar.

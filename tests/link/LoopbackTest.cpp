@@ -256,7 +256,7 @@ TEST(Loopback, NewsBodyClosedTradesAndHistory) {
   std::vector<core::Bar> bars;
   for (int i = 0; i < 300; ++i) {
     auto price = [&](int steps) { return core::NormalizePrice(1.2 + 0.0001 * (i % 50 + steps), 4); };
-    bars.push_back({1600000000 + 60 * i, price(2), price(0), price(5), price(3), 10 + i});
+    bars.push_back(core::MakeBar(1600000000 + 60 * i, price(2), price(0), price(5), price(3), 10 + i));
   }
   Loopback loop(Serve(3, [&](SocketChannel& server, const ClientRequest& request) {
     if (std::holds_alternative<NewsBodyRequest>(request)) SendPacket(server, BuildNewsBodyReply(0, text));
@@ -279,7 +279,7 @@ TEST(Loopback, NewsBodyClosedTradesAndHistory) {
 
 TEST(Loopback, ServerThatCutsTheHistoryShort) {
   Loopback loop(Serve(1, [](SocketChannel& server, const ClientRequest&) {
-    auto reply = BuildHistoryReply(std::vector<core::Bar>(10, core::Bar{1, 1, 1, 1, 1, 1}));
+    auto reply = BuildHistoryReply(std::vector<core::Bar>(10, core::MakeBar(1, 1, 1, 1, 1, 1)));
     server.Send(reply->Data(), reply->Length() - 5);
     server.Close();
   }));

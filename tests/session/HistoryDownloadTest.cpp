@@ -21,7 +21,7 @@ std::vector<core::Bar> HourlyBars(int32_t first, int count, double start) {
   std::vector<core::Bar> bars;
   for (int i = 0; i < count; ++i) {
     const double p = start + 0.0001 * i;
-    bars.push_back(core::Bar{first + i * kHour, p, p - 0.0005, p + 0.0005, p + 0.0002, 10 + i});
+    bars.push_back(core::MakeBar(first + i * kHour, p, p - 0.0005, p + 0.0005, p + 0.0002, 10 + i));
   }
   return bars;
 }

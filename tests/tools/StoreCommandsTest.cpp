@@ -82,9 +82,9 @@ TEST(StoreCommands, ShowHistory) {
   fw::core::PutText(&hst[4], 64, "maker");
   fw::core::PutText(&hst[68], 8, "EURUSD");
   fw::core::PutI32(&hst[76], 60);
-  fw::core::WriteBar(&hst[144], {1704067200, 1.2, 1.19, 1.21, 1.205, 12});
-  fw::core::WriteBar(&hst[184], {1704070800, 1.2, 1.25, 1.21, 1.205, 3});  // low above high
-  fw::core::WriteBar(&hst[224], {1704074400, 1.3, 1.29, 1.31, 1.305, 1});
+  fw::core::WriteBar(&hst[144], fw::core::MakeBar(1704067200, 1.2, 1.19, 1.21, 1.205, 12));
+  fw::core::WriteBar(&hst[184], fw::core::MakeBar(1704070800, 1.2, 1.25, 1.21, 1.205, 3));  // low above high
+  fw::core::WriteBar(&hst[224], fw::core::MakeBar(1704074400, 1.3, 1.29, 1.31, 1.305, 1));
   auto file = dir.path() / "EURUSD60.hst";
   Write(file, hst);
 
