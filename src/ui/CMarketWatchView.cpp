@@ -60,13 +60,7 @@ void MarketWatchList::RefreshPrices(QString* collect) {
 void MarketWatchList::Arrange() {
   const int w = ClientWidth();
   const int k = int(w * 0.3);
-  if (columnWidth(0) + columnWidth(1) + columnWidth(2) == w) return;
-  setUpdatesEnabled(false);
-  setColumnWidth(0, w - 2 * k);
-  setColumnWidth(1, k);
-  setColumnWidth(2, k);
-  setUpdatesEnabled(true);
-  viewport()->update();
+  FitColumns({w - 2 * k, k, k});
 }
 
 void MarketWatchList::FillMenu(QMenu& menu) {

@@ -239,6 +239,16 @@ QString GridListCtrl::Ellipsize(const QString& text, int width, int margin, cons
   return cut + QStringLiteral("...");
 }
 
+void GridListCtrl::FitColumns(const std::vector<int>& widths) {
+  int current = 0;
+  for (int c = 0; c < int(widths.size()); ++c) current += columnWidth(c);
+  if (current == ClientWidth()) return;
+  setUpdatesEnabled(false);
+  for (int c = 0; c < int(widths.size()); ++c) setColumnWidth(c, widths[size_t(c)]);
+  setUpdatesEnabled(true);
+  viewport()->update();
+}
+
 void GridListCtrl::PostArrange() {
   QMetaObject::invokeMethod(this, [this] { Arrange(); }, Qt::QueuedConnection);
 }

@@ -83,6 +83,9 @@ class GridListCtrl : public QTableView {
 
   // Each list lays out its columns (the posted Arrange command).
   virtual void Arrange() {}
+  // Sets the column widths with redrawing off, unless the current ones already add up to the
+  // client width.
+  void FitColumns(const std::vector<int>& widths);
   void PostArrange();
   // A command of the list's menu, run later from the event loop as a posted command would be.
   void PostCommand(int id);

@@ -1,7 +1,5 @@
 #include "ui/TabList.h"
 
-#include <numeric>
-
 namespace fw::ui {
 
 TabList::TabList(Layout layout, QWidget* parent)
@@ -12,17 +10,7 @@ TabList::TabList(Layout layout, QWidget* parent)
 
 TabList::~TabList() { StoreFlags(layout_.flagsOffset, flags_); }
 
-void TabList::Arrange() {
-  const int w = ClientWidth();
-  const std::vector<int> widths = layout_.widths(w);
-  int current = 0;
-  for (int c = 0; c < int(widths.size()); ++c) current += columnWidth(c);
-  if (current == w) return;
-  setUpdatesEnabled(false);
-  for (int c = 0; c < int(widths.size()); ++c) setColumnWidth(c, widths[size_t(c)]);
-  setUpdatesEnabled(true);
-  viewport()->update();
-}
+void TabList::Arrange() { FitColumns(layout_.widths(ClientWidth())); }
 
 void TabList::OnCommand(int id) {
   if (id == layout_.arrangeId) Arrange();

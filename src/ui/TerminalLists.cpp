@@ -1,6 +1,7 @@
 #include "ui/TerminalLists.h"
 
 #include "core/ServerSettings.h"
+#include "ui/TradeList.h"
 
 namespace fw::ui {
 
@@ -22,7 +23,7 @@ std::vector<int> TwoColumns(int w, int numerator, int denominator) {
 HistoryList::HistoryList(QWidget* parent)
     : TabList({layout::kFlagsHistory, 32838, 32875, 32839,
                {Left("Type"), Right("Lots"), Left("Symbol"), Right("Profit")},
-               [](int w) { return std::vector<int>{w / 4, w / 5, w / 4, w - w / 5 - 2 * (w / 4)}; }},
+               TradeColumnWidths},
               parent) {
   setObjectName(QStringLiteral("historyList"));
 }

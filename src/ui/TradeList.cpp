@@ -33,6 +33,8 @@ bool IsPending(const core::TradeRecord& trade) { return trade.Type() > 1; }
 
 }  // namespace
 
+std::vector<int> TradeColumnWidths(int w) { return {w / 4, w / 5, w / 4, w - w / 5 - 2 * (w / 4)}; }
+
 TradeList::TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& securities, QWidget* parent)
     : GridListCtrl(StoredFlags(core::settings_layout::kFlagsTrade), parent), trades_(trades), securities_(securities) {
   setObjectName(QStringLiteral("tradeList"));
@@ -133,19 +135,7 @@ void TradeList::OnQuotes() {
   RebuildRows();
 }
 
-void TradeList::Arrange() {
-  const int w = ClientWidth();
-  const int quarter = w / 4;
-  const int fifth = w / 5;
-  if (columnWidth(0) + columnWidth(1) + columnWidth(2) + columnWidth(3) == w) return;
-  setUpdatesEnabled(false);
-  setColumnWidth(0, quarter);
-  setColumnWidth(1, fifth);
-  setColumnWidth(2, quarter);
-  setColumnWidth(3, w - fifth - 2 * quarter);
-  setUpdatesEnabled(true);
-  viewport()->update();
-}
+void TradeList::Arrange() { FitColumns(TradeColumnWidths(ClientWidth())); }
 
 bool TradeList::RaiseOpenDialog() {
   if (!dialog_) return false;

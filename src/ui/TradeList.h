@@ -24,6 +24,9 @@ inline constexpr int kCmdTradeGrid = 32847;
 
 inline constexpr int32_t kFlagProfitAsPoints = 0x20;
 
+// Type W÷4, Lots W÷5, Symbol W÷4, Profit the rest (also the History tab's columns).
+std::vector<int> TradeColumnWidths(int width);
+
 class TradeList : public GridListCtrl {
   Q_OBJECT
  public:

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <cstdlib>
 
 #include "core/Notify.h"
@@ -76,6 +77,44 @@ int ClosedPort() {
   getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
   close(s);
   return ntohs(a.sin_port);
+}
+
+bool Listening(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(uint16_t(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+DemoServer::DemoServer(const QString& program, const std::vector<std::pair<QString, QString>>& accounts,
+                       const QStringList& options)
+    : port_(ClosedPort()) {
+  const QString data = QString::fromStdString(data_.path().string());
+  for (const auto& [number, password] : accounts) {
+    QProcess add;
+    add.start(program, {"add-account", number, password, "--data", data});
+    if (!add.waitForFinished(20000) || add.exitCode() != 0) return;
+  }
+  process_.setProcessChannelMode(QProcess::ForwardedChannels);
+  process_.start(program, QStringList{"--listen", Address(), "--data", data} + options);
+  if (!process_.waitForStarted(10000)) return;
+  // A client's first connect must find the server listening (a failed one waits long).
+  QElapsedTimer waited;
+  waited.start();
+  while (!Listening(port_) && waited.elapsed() < 30000) QTest::qWait(20);
+  started_ = Listening(port_);
+}
+
+DemoServer::~DemoServer() { Stop(); }
+
+bool DemoServer::Stop() {
+  if (process_.state() == QProcess::NotRunning) return true;
+  process_.terminate();
+  return process_.waitForFinished(10000);
 }
 
 }  // namespace fw::test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QProcess>
 #include <QtTest>
 #include <atomic>
 #include <functional>
@@ -69,6 +70,31 @@ class LoopbackServer {
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
+
+// Whether something accepts connections on 127.0.0.1:port.
+bool Listening(int port);
+
+// fernwright-server (`program`) on a free loopback port with its data in a folder of its own:
+// the accounts ("number", "password") are added first, then it starts with `options` and is
+// waited for until it listens (at most 30 s). Stopped when this goes, if Stop did not.
+class DemoServer {
+ public:
+  DemoServer(const QString& program, const std::vector<std::pair<QString, QString>>& accounts,
+             const QStringList& options = {});
+  ~DemoServer();
+  // The accounts were added and the server listens.
+  bool Started() const { return started_; }
+  int Port() const { return port_; }
+  QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  // Ends the server; whether it exited within 10 s.
+  bool Stop();
+
+ private:
+  TempDir data_;
+  int port_;
+  QProcess process_;
+  bool started_ = false;
+};
 
 }  // namespace fw::test
 

@@ -5,9 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -71,17 +68,6 @@ void Terminate(QProcess& p) {
   QCOMPARE(p.exitCode(), 0);
 }
 
-[[maybe_unused]] bool Listening(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
 }  // namespace
 
 class EndToEndTest : public QObject {
@@ -121,14 +107,9 @@ class EndToEndTest : public QObject {
 
 #ifdef FW_DEMO_SERVER_PATH
   void wizardRegistersWithTheDemoServer() {
-    test::TempDir data;
-    const int port = test::ClosedPort();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(QStringLiteral(FW_DEMO_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
-                                                       QString::fromStdString(data.path().string())});
-    QVERIFY(server.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(Listening(port), 30000);
+    test::DemoServer server(QStringLiteral(FW_DEMO_SERVER_PATH), {});
+    QVERIFY(server.Started());
+    const int port = server.Port();
     core::SharedServerSettings::Instance().Set(core::ServerSettings());
     test::MessageRecorder boxes;
     {
@@ -151,26 +132,15 @@ class EndToEndTest : public QObject {
     QCOMPARE(s.Port(), port);
     QCOMPARE(boxes.messages.size(), size_t(1));
     QVERIFY(boxes.messages[0].text.contains(QStringLiteral("Account number: %1").arg(s.Account())));
-    server.terminate();
-    QVERIFY(server.waitForFinished(10000));
+    QVERIFY(server.Stop());
   }
 #endif
 
 #ifdef FW_DEMO_SERVER_PATH
   void passwordChangeWithTheDemoServer() {
-    test::TempDir data;
-    const int port = test::ClosedPort();
-    QProcess add;
-    add.start(QStringLiteral(FW_DEMO_SERVER_PATH), {"add-account", "700300", "first1", "--data",
-                                                    QString::fromStdString(data.path().string())});
-    QVERIFY(add.waitForFinished(20000));
-    QCOMPARE(add.exitCode(), 0);
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(QStringLiteral(FW_DEMO_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
-                                                       QString::fromStdString(data.path().string())});
-    QVERIFY(server.waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(Listening(port), 30000);
+    test::DemoServer server(QStringLiteral(FW_DEMO_SERVER_PATH), {{"700300", "first1"}});
+    QVERIFY(server.Started());
+    const int port = server.Port();
     core::ServerSettings settings;
     settings.SetHost("127.0.0.1");
     settings.SetPort(port);
@@ -197,27 +167,15 @@ class EndToEndTest : public QObject {
     QVERIFY(attempt("first1", "second2"));
     QCOMPARE(core::SharedServerSettings::Instance().Get().Password(), std::string("second2"));
     QVERIFY(attempt("second2", "third33"));  // the server took the new one
-    server.terminate();
-    QVERIFY(server.waitForFinished(10000));
+    QVERIFY(server.Stop());
   }
 #endif
 
 #ifdef FW_SERVER_PATH
   void quotesArriveFromADemoServer() {
-    test::TempDir data;
-    const int port = test::ClosedPort();
-    QProcess add;
-    add.start(QStringLiteral(FW_SERVER_PATH), {"add-account", "600200", "demo12", "--data",
-                                               QString::fromStdString(data.path().string())});
-    QVERIFY(add.waitForFinished(20000));
-    QCOMPARE(add.exitCode(), 0);
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(QStringLiteral(FW_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
-                                                  QString::fromStdString(data.path().string()), "--always-open"});
-    QVERIFY(server.waitForStarted(10000));
-    // The terminal's first connect must find the server listening (a failed one waits long).
-    QTRY_VERIFY_WITH_TIMEOUT(Listening(port), 30000);
+    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"600200", "demo12"}}, {"--always-open"});
+    QVERIFY(server.Started());
+    const int port = server.Port();
     Installation inst;
     inst.WriteSettings("127.0.0.1", port, 600200, "demo12");
     QProcess p;
@@ -239,8 +197,7 @@ class EndToEndTest : public QObject {
     QVERIFY(subscribed());
     QTest::qWait(5000);
     Terminate(p);
-    server.terminate();
-    server.waitForFinished(10000);
+    server.Stop();
     const auto bytes = fs::file_size(inst.Profile("securities.dat"));
     QVERIFY(bytes >= market::MarketWatchEntry::kSize);
     std::vector<uint8_t> raw(bytes);

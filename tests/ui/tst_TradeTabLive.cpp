@@ -2,7 +2,6 @@
 // connection of its own as the trade dialogs do it, and the position shows in the Trade tab with
 // its profit following the prices.
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include "UiTestSupport.h"
 #include "core/AccountsList.h"
@@ -73,18 +72,9 @@ class TradeTabLiveTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::TempDir data;
-    const int port = test::ClosedPort();
-    QProcess add;
-    add.start(QStringLiteral(FW_SERVER_PATH), {"add-account", "810400", "trade12", "--data",
-                                               QString::fromStdString(data.path().string())});
-    QVERIFY(add.waitForFinished(20000));
-    QCOMPARE(add.exitCode(), 0);
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    server.start(QStringLiteral(FW_SERVER_PATH), {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--data",
-                                                  QString::fromStdString(data.path().string()), "--always-open"});
-    QVERIFY(server.waitForStarted(10000));
+    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810400", "trade12"}}, {"--always-open"});
+    QVERIFY(server.Started());
+    const int port = server.Port();
 
     core::ServerSettings settings;
     settings.SetHost("127.0.0.1");
@@ -92,7 +82,7 @@ class TradeTabLiveTest : public QObject {
     settings.SetAccount(810400);
     settings.SetPassword("trade12");
     core::SharedServerSettings::Instance().Set(settings);
-    // The session's first connect must find the server listening (a failed one waits 5 s).
+    // The account is known before the session's first login.
     QTRY_VERIFY_WITH_TIMEOUT(ServerAnswers(), 30000);
 
     ui::InstallNotificationSink();
@@ -134,8 +124,7 @@ class TradeTabLiveTest : public QObject {
     sessionThread.Stop();
     core::ClearStopFlagForTests();
     ui::Link().connectionState = {};
-    server.terminate();
-    QVERIFY(server.waitForFinished(10000));
+    QVERIFY(server.Stop());
 #endif
   }
 };
