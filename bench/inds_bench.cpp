@@ -1,5 +1,7 @@
 // Steady-state recalculation of each indicator over 1,000,000 random-walk bars, in ns per bar
 // (the counter "ns_per_bar"). The arrays are grown before timing, so no allocation is measured.
+// The record carries the bars and their price columns, as a chart hands it over; the *Bars
+// variants show the passes over whole bars, BM_FillColumns what the columns cost to make.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 
 #include "core/Bar.h"
 #include "inds/Alligator.h"
+#include "inds/BarColumns.h"
 #include "inds/ChartRecord.h"
 #include "inds/IndicatorFactory.h"
 
@@ -47,19 +50,36 @@ const std::vector<Bar>& Bars() {
   return bars;
 }
 
+const fw::inds::BarColumns& Columns() {
+  static const fw::inds::BarColumns columns = [] {
+    fw::inds::BarColumns c;
+    c.Update(Bars().data(), kBars);
+    return c;
+  }();
+  return columns;
+}
+
+// The record as the chart hands it over: the bars and their price columns.
 fw::inds::ChartRecord Record() {
   fw::inds::ChartRecord r;
   r.bars = Bars().data();
   r.barCount = kBars;
+  Columns().AttachTo(r);
   return r;
 }
 
-void RunCalculate(benchmark::State& state, const char* kind, const char* keys) {
+fw::inds::ChartRecord RecordWithoutColumns() {
+  fw::inds::ChartRecord r = Record();
+  r.columns = {};
+  return r;
+}
+
+void RunCalculate(benchmark::State& state, const char* kind, const char* keys, bool columns = true) {
   auto ind = fw::inds::MakeIndicatorKind(kind);
   std::string section = std::string(keys) + "<" + kind + "\n";
   fw::inds::ProfileReader reader(section);
   ind->Load(reader);
-  auto record = Record();
+  auto record = columns ? Record() : RecordWithoutColumns();
   ind->Calculate(record);  // grow the arrays and touch their pages
   for (auto _ : state) {
     ind->Calculate(record);
@@ -89,6 +109,28 @@ FW_BENCH(ParabolicSar, "Parabolic SAR", "");
 FW_BENCH(Momentum14, "Momentum", "period=14\n");
 FW_BENCH(Ao, "AO", "");
 FW_BENCH(Ac, "AC", "");
+
+// The same over whole bars, for a chart that keeps no price columns.
+void BM_Momentum14Bars(benchmark::State& state) { RunCalculate(state, "Momentum", "period=14\n", false); }
+BENCHMARK(BM_Momentum14Bars)->Unit(benchmark::kMillisecond);
+void BM_AoBars(benchmark::State& state) { RunCalculate(state, "AO", "", false); }
+BENCHMARK(BM_AoBars)->Unit(benchmark::kMillisecond);
+void BM_AcBars(benchmark::State& state) { RunCalculate(state, "AC", "", false); }
+BENCHMARK(BM_AcBars)->Unit(benchmark::kMillisecond);
+
+// What the columns cost the chart: all four filled anew from the bars (a full reload; a tick
+// refills only the last bar), shared by every indicator of the chart.
+void BM_FillColumns(benchmark::State& state) {
+  fw::inds::BarColumns c;
+  c.Update(Bars().data(), kBars);
+  for (auto _ : state) {
+    c.Update(Bars().data(), kBars, 0);
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_bar"] = benchmark::Counter(
+      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FillColumns)->Unit(benchmark::kMillisecond);
 FW_BENCH(Fractals, "Fractals", "");
 
 // The whole Alligator every time: the chart period alternates, so its cache never applies.
@@ -121,9 +163,8 @@ void BM_ReadBarsWriteOne(benchmark::State& state) {
 BENCHMARK(BM_ReadBarsWriteOne)->Unit(benchmark::kMillisecond);
 
 // The floor under every calculation: one pass that only reads every close (summed in four
-// chains, so that the additions do not set the pace) and writes nothing. The bars are 48 bytes
-// apart in memory (the 40-byte record with its alignment), so this is the cost of streaming the
-// bar array itself.
+// chains, so that the additions do not set the pace) and writes nothing. The bars are 40 bytes
+// apart in memory, so this is the cost of streaming the bar array itself.
 void BM_ReadClosesOnly(benchmark::State& state) {
   const Bar* bars = Bars().data();
   for (auto _ : state) {

@@ -9,6 +9,8 @@
 
 #include "Tool.h"
 #include "core/Bar.h"
+#include "inds/BarColumns.h"
+#include "inds/ChartRecord.h"
 #include "inds/IndicatorFactory.h"
 
 namespace fw::tool {
@@ -105,9 +107,13 @@ int Indicator(const std::vector<std::string>& args) {
     return 1;
   }
 
+  // Handed over as the chart does: bars with their price columns.
   inds::ChartRecord record;
   record.bars = bars.data();
   record.barCount = int32_t(bars.size());
+  inds::BarColumns columns;
+  columns.Update(bars.data(), record.barCount);
+  columns.AttachTo(record);
   ind->Calculate(record);
 
   const int32_t valid = ind->ValidCount();

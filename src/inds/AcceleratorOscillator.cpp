@@ -2,6 +2,7 @@
 #include "inds/AcceleratorOscillator.h"
 
 #include "inds/AwesomeOscillator.h"
+#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/StreamOut.h"
 
@@ -31,6 +32,13 @@ void AcceleratorOscillator::Calculate(const ChartRecord& record) {
   constexpr int32_t firstAc = first + 4;       // first AC: five AO values
   ZeroRange(ao, 0, first);
   ZeroRange(ac, 0, firstAc);
+  if (record.columns.high && record.columns.low) {
+    cols::AwesomeOscillator(record.columns.high, record.columns.low, first, n, ao);
+    StreamPositions<1>({ac}, firstAc, n, nullptr, [ao](int32_t k, double* v) __attribute__((always_inline)) {
+      v[0] = ao[k] - (ao[k - 4] + ao[k - 3] + ao[k - 2] + ao[k - 1] + ao[k]) / 5;
+    });
+    return;
+  }
   AoSeries series(b);
   double last[4];  // AO(k−4) .. AO(k−1)
   last[0] = ao[first] = series.Start();

@@ -1,9 +1,10 @@
-// ADX calculation in one pass: directional movement, the two smoothed lines and their spread.
+// ADX calculation: directional movement, the two smoothed lines and their spread.
 #include "inds/Adx.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/StreamOut.h"
 
@@ -43,41 +44,58 @@ void Adx::Calculate(const ChartRecord& record) {
   double* adx = Array(0);
   double* plus = Array(1);
   double* minus = Array(2);
-  const core::Bar* b = record.bars;
   const double k = 2.0 / (p + 1);
   const double k1 = 1 - k;
-  WithAppliedPrice(price_, [&](auto price) {
-    double pd = 0;
-    double md = 0;
-    // Advances both lines to bar i. Negative moves count as 0; of the two, only the larger one
-    // stays, and neither when they are equal (max and selections without branches: on price data
-    // branches would mispredict). One of up and down is 0, so 100·(up + down)/TR is the
-    // directional index of the other: one division for both.
-    auto step = [&](int32_t i) __attribute__((always_inline)) {
-      const double rise = MaxOf(b[i].high - b[i - 1].high, 0.0);
-      const double fall = MaxOf(b[i - 1].low - b[i].low, 0.0);
-      const double up = IfGreater(rise, fall, rise, 0.0);
-      const double down = IfGreater(fall, rise, fall, 0.0);
-      const double prev = price(b[i - 1]);
-      const double tr =
-          MaxOf(MaxOf(std::fabs(b[i].high - b[i].low), std::fabs(b[i].high - prev)), std::fabs(b[i].low - prev));
-      const double moved = 100 * (up + down) / tr;
-      const double pdi = IfNonZero(tr, IfNonZero(up, moved));
-      const double mdi = IfNonZero(tr, IfNonZero(down, moved));
-      pd = pdi * k + pd * k1;
-      md = mdi * k + md * k1;
-    };
-    for (int32_t i = 1; i < p; ++i) step(i);
-    double a = 0;
-    StreamPositions<3>({adx, plus, minus}, std::max(p, 1), n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
-      step(i);
-      const double sum = std::fabs(pd + md);
-      const double dx = IfNonZero(sum, 100 * std::fabs(pd - md) / sum);
-      a = dx * k + a * k1;
-      v[0] = a;
-      v[1] = pd;
-      v[2] = md;
-    });
+  // By blocks of bars that stay in the cache: the directional moves of the whole block, the two
+  // lines (a vector of positions at a time), their spread, its average, then the block's values
+  // out past the cache. Each stage is a vector loop; only the averages carry a chain.
+  constexpr int32_t kBlock = 256;
+  double highs[kBlock + 1];  // bars c − 1 .. e − 1, when the record has no columns
+  double lows[kBlock + 1];
+  double prices[kBlock];  // applied prices of bars c − 1 .. e − 2, when not a column
+  double pdi[kBlock];
+  double mdi[kBlock];
+  double pd[kBlock];
+  double md[kBlock];
+  double dx[kBlock];
+  double a[kBlock];
+  const double* highColumn = record.columns.high;
+  const double* lowColumn = record.columns.low;
+  const double* priceColumn = ColumnOf(record, price_);
+  WithPriceTerm(record, price_, [&](auto price, auto src) {
+    double pdLast = 0;
+    double mdLast = 0;
+    double aLast = 0;
+    for (int32_t c = 1; c < n; c += kBlock) {
+      const int32_t e = std::min(n, c + kBlock);
+      const int32_t count = e - c;
+      const double* h = highColumn ? highColumn + c - 1 : highs;
+      const double* l = lowColumn ? lowColumn + c - 1 : lows;
+      const double* before = priceColumn ? priceColumn + c - 1 : prices;
+      if (!highColumn || !lowColumn) {
+        for (int32_t j = 0; j <= count; ++j) {
+          highs[j] = src.High(c - 1 + j);
+          lows[j] = src.Low(c - 1 + j);
+        }
+        h = highs;
+        l = lows;
+      }
+      if (!priceColumn)
+        for (int32_t j = 0; j < count; ++j) prices[j] = price(c - 1 + j);
+      cols::DirectionalMoves(h, l, before, count, pdi, mdi);
+      pdLast = cols::LinearRecurrence(pdi, count, k, k1, pdLast, pd, false);
+      mdLast = cols::LinearRecurrence(mdi, count, k, k1, mdLast, md, false);
+      const int32_t from = std::max(c, p);
+      if (from >= e) continue;
+      const int32_t skip = from - c;
+      cols::DirectionalIndex(pd + skip, md + skip, e - from, dx + skip);
+      aLast = cols::LinearRecurrence(dx + skip, e - from, k, k1, aLast, a + skip, false);
+      StreamPositions<3>({adx, plus, minus}, from, e, nullptr, [&](int32_t i, double* v) __attribute__((always_inline)) {
+        v[0] = a[i - c];
+        v[1] = pd[i - c];
+        v[2] = md[i - c];
+      });
+    }
   });
   ZeroRange(plus, 0, p);
   ZeroRange(minus, 0, p);

@@ -1,6 +1,8 @@
 // The moving averages and the window sums under them.
 #include "inds/Averages.h"
 
+#include "inds/Vectors.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,23 +16,12 @@ constexpr int32_t kBlock = 256;
 // registers and adds the window's terms one by one, oldest first, so every position receives
 // exactly the additions of a plain scalar sum (lanes never mix). An AVX2 build of the same code
 // is chosen at run time where the processor has it.
-// The wide vectors never cross a call: everything that handles them is inlined into the AVX2
-// functions, so the note about their calling convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
-template <class V>
-[[gnu::always_inline]] inline V Load(const double* p) {
-  V v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-[[gnu::always_inline]] inline void Store(double* p, const V& v) {
-  __builtin_memcpy(p, &v, sizeof v);
-}
+using vec::Load;
+using vec::Store;
+using vec::V2;
 
 // |v| with +0.0 for a zero, as fabs gives it.
 template <class V>
@@ -86,11 +77,8 @@ template <class V>
       [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return std::fabs(base[i + j] - centre[i]); });
 }
 
-typedef double V2 __attribute__((vector_size(16)));
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define FW_HAVE_AVX2_PATH 1
-typedef double V4 __attribute__((vector_size(32)));
+#ifdef FW_HAVE_AVX2_PATH
+using vec::V4;
 
 __attribute__((target("avx2"))) void PlainSumsAvx2(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
   PlainSums<V4>(x, p, from, to, out);
@@ -103,31 +91,27 @@ __attribute__((target("avx2"))) void DeviationsAvx2(const double* x, const doubl
   Deviations<V4>(x, centre, p, from, to, out);
 }
 
-bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
 #endif
 
 }  // namespace
 
 void WindowSums(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
 #ifdef FW_HAVE_AVX2_PATH
-  if (HaveAvx2()) return PlainSumsAvx2(x, p, from, to, out);
+  if (vec::UseAvx2()) return PlainSumsAvx2(x, p, from, to, out);
 #endif
   PlainSums<V2>(x, p, from, to, out);
 }
 
 void WeightedSums(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
 #ifdef FW_HAVE_AVX2_PATH
-  if (HaveAvx2()) return WeightedAvx2(x, p, from, to, out);
+  if (vec::UseAvx2()) return WeightedAvx2(x, p, from, to, out);
 #endif
   Weighted<V2>(x, p, from, to, out);
 }
 
 void DeviationSums(const double* x, const double* centre, int32_t p, int32_t from, int32_t to, double* out) {
 #ifdef FW_HAVE_AVX2_PATH
-  if (HaveAvx2()) return DeviationsAvx2(x, centre, p, from, to, out);
+  if (vec::UseAvx2()) return DeviationsAvx2(x, centre, p, from, to, out);
 #endif
   Deviations<V2>(x, centre, p, from, to, out);
 }

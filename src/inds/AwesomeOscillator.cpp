@@ -1,6 +1,7 @@
 // AO calculation.
 #include "inds/AwesomeOscillator.h"
 
+#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/StreamOut.h"
 
@@ -24,6 +25,10 @@ void AwesomeOscillator::Calculate(const ChartRecord& record) {
   const core::Bar* b = record.bars;
   double* ao = Array(0);
   ZeroRange(ao, 0, AoSeries::kFirst);
+  if (record.columns.high && record.columns.low) {
+    cols::AwesomeOscillator(record.columns.high, record.columns.low, AoSeries::kFirst, n, ao);
+    return;
+  }
   AoSeries series(b);
   ao[AoSeries::kFirst] = series.Start();
   StreamPositions<1>({ao}, AoSeries::kFirst + 1, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {

@@ -36,12 +36,9 @@ void Cci::Calculate(const ChartRecord& record) {
   double* cci = Array(0);
   double* price = Array(1);
   double* md = Array(2);
-  const core::Bar* bars = record.bars;
   const double dp = p;
   const double perTerm = 1 / dp;  // multiplications in the loops, not divisions
   const double deviationScale = 0.015 / dp;
-  double lo = 1000.0;
-  double hi = -1000.0;
   // By blocks that start at re-seed positions of the sums: the prices of a block and their
   // averages first (they stay in the cache), the deviations of the whole block at once, then the
   // values two at a time (one division instruction for both).
@@ -50,36 +47,43 @@ void Cci::Calculate(const ChartRecord& record) {
   double mean[kBlock];
   double dev[kBlock];  // deviation sums, then the mean deviations
   double value[kBlock];
-  auto at = [price](int32_t j) { return price[j]; };
-  avg::SlidingSum<decltype(at)> sum(at, p);
   const bool typical = price_ == kPriceTypical;  // the one price with a true division
-  WithAppliedPrice(price_, [&](auto priceOf) {
+  WithPriceTerm(record, price_, [&](auto priceOf, auto src) {
+    // Locals, not captures: what the loops carry from position to position stays in registers
+    // (the stores to the arrays could otherwise overwrite it, as far as the compiler knows).
+    double lo = 1000.0;
+    double hi = -1000.0;
+    auto at = [price](int32_t j) { return price[j]; };
+    avg::SlidingSum<decltype(at)> sum(at, p);
+    const core::Bar* ahead = src.Ahead();
+    auto fill = [&](int32_t from, int32_t to) {
+      for (int32_t j = from; j < to; ++j) price[j] = priceOf(j);
+    };
     for (int32_t c = 0; c < n; c += kBlock) {
       const int32_t e = std::min(n, c + kBlock);
       const int32_t from = std::max(c, p - 1);
       if (from >= e) {
-        FillPrices(bars + c, e - c, price_, price + c);
+        fill(c, e);
         continue;
       }
-      FillPrices(bars + c, from + 1 - c, price_, price + c);
+      fill(c, from + 1);
       mean[0] = sum.Start(from) * perTerm;
       // Prices and averages in one loop: the running sum's additions wait on the bars anyway.
       int32_t i = from + 1;
       for (; i + 2 <= e; i += 2) {
-        __builtin_prefetch(bars + std::min(i + kPrefetchAhead, n - 1));
-        const core::Bar& a = bars[i];
-        const core::Bar& b = bars[i + 1];
+        if (ahead) __builtin_prefetch(ahead + std::min(i + kPrefetchAhead, n - 1));
         if (typical) {
-          DividePair(a.high + a.low + a.close, b.high + b.low + b.close, 3, 3, price[i], price[i + 1]);
+          DividePair(src.High(i) + src.Low(i) + src.Close(i), src.High(i + 1) + src.Low(i + 1) + src.Close(i + 1), 3,
+                     3, price[i], price[i + 1]);
         } else {
-          price[i] = priceOf(a);
-          price[i + 1] = priceOf(b);
+          price[i] = priceOf(i);
+          price[i + 1] = priceOf(i + 1);
         }
         mean[i - from] = sum.Next(i, price[i]) * perTerm;
         mean[i + 1 - from] = sum.Next(i + 1, price[i + 1]) * perTerm;
       }
       for (; i < e; ++i) {
-        price[i] = priceOf(bars[i]);
+        price[i] = priceOf(i);
         mean[i - from] = sum.Next(i, price[i]) * perTerm;
       }
       const int32_t count = e - from;
@@ -134,11 +138,11 @@ void Cci::Calculate(const ChartRecord& record) {
         v[1] = dev[j - from];
       });
     }
+    bottom_ = lo;
+    top_ = hi;
   });
   ZeroRange(cci, 0, p - 1);
   ZeroRange(md, 0, p - 1);
-  bottom_ = lo;
-  top_ = hi;
 }
 
 }  // namespace fw::inds

@@ -26,6 +26,16 @@ struct ChartColors {
   std::array<uint32_t, kCount> values{};
 };
 
+// The bar copy as one array per price, each with the bar count of the record, oldest first:
+// the passes that read one or two prices of a bar then go through a fifth or two fifths of the
+// memory of whole bars. Not owned; all null when the chart keeps no columns.
+struct PriceColumns {
+  const double* open = nullptr;
+  const double* low = nullptr;
+  const double* high = nullptr;
+  const double* close = nullptr;
+};
+
 // In-memory form of the chart record. The byte image kept in the chart profile belongs to the
 // chart model, which maps these fields to their offsets.
 struct ChartRecord {
@@ -42,6 +52,7 @@ struct ChartRecord {
   int32_t chartShift = 0;
   int32_t barCount = 0;
   const core::Bar* bars = nullptr;  // the bar copy, oldest first; not owned
+  PriceColumns columns;             // the same bars by price, when kept
   int32_t firstVisible = 1000000;
   int32_t visibleCapacity = 0;
   PaneRect pricePane;

@@ -49,8 +49,8 @@ void Macd::Calculate(const ChartRecord& record) {
   if (recent_.size() < ringSize) recent_.assign(ringSize, 0.0);
   double* ring = recent_.data();
   const int32_t mask = int32_t(ringSize - 1);
-  const core::Bar* b = record.bars;
-  WithAppliedPrice(price_, [&](auto price) {
+  WithPriceTerm(record, price_, [&](auto term, auto src) {
+    const core::Bar* b = src.Ahead();
     // Each average is taken two bars at a time, E(i) = x(i)·k + x(i−1)·k·(1 − k) + E(i−2)·(1 − k)²:
     // even and odd bars form two chains, so a bar does not wait on the multiplication and the
     // addition of the one before (the terms differ from the one-step form in the last bits only).
@@ -58,14 +58,14 @@ void Macd::Calculate(const ChartRecord& record) {
     const double ks2 = ks * ks1;
     const double kf11 = kf1 * kf1;
     const double ks11 = ks1 * ks1;
-    double x = price(b[0]);
+    double x = term(0);
     double ef = x;  // at the last bar
     double es = x;
     double efOlder = ef;  // at the one before
     double esOlder = es;
     ring[0] = macd[0] = ef - es;
     if (n > 1) {
-      const double x1 = price(b[1]);
+      const double x1 = term(1);
       efOlder = ef;
       esOlder = es;
       ef = x1 * kf + ef * kf1;
@@ -74,7 +74,7 @@ void Macd::Calculate(const ChartRecord& record) {
       ring[1 & mask] = ef - es;
     }
     auto next = [&](int32_t i) __attribute__((always_inline)) {
-      const double p = price(b[i]);
+      const double p = term(i);
       const double f = (p * kf + x * kf2) + efOlder * kf11;
       const double s = (p * ks + x * ks2) + esOlder * ks11;
       x = p;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/StreamOut.h"
 
@@ -36,6 +37,10 @@ void Momentum::Calculate(const ChartRecord& record) {
   double* out = Array(0);
   const core::Bar* b = record.bars;
   ZeroRange(out, 0, p);
+  if (const double* column = ColumnOf(record, price_)) {
+    cols::PercentOfEarlier(column, p, p, n, out);
+    return;
+  }
   WithAppliedPrice(price_, [&](auto price) {
     auto one = [&](int32_t i) __attribute__((always_inline)) {
       const double m = price(b[i]) * 100 / price(b[i - p]);

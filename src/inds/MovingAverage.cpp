@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "inds/Averages.h"
+#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/MaMethod.h"
 #include "inds/StreamOut.h"
@@ -41,60 +42,73 @@ void MovingAverage::Calculate(const ChartRecord& record) {
   SetValidCount(n);
   double* out = Array(0);
   const int32_t warm = std::min(p - 1, n);
-  const core::Bar* bars = record.bars;
   const double dp = p;
   // Division costs several multiplications' time: the running loops multiply by 1/p instead
   // (at most one unit in the last place apart).
   const double perTerm = 1 / dp;
   if (method_ < kMaSimple || method_ > kMaLinearWeighted) ZeroRange(out, 0, n);
-  // One pass straight over the bars for every method, the running values in registers.
-  WithAppliedPrice(price_, [&](auto price) {
-    auto term = [bars, price](int32_t i) __attribute__((always_inline)) { return price(bars[i]); };
-    switch (method_) {
-      case kMaSimple: {
-        if (n < p) break;
-        avg::SlidingSum<decltype(term)> sum(term, p);
-        out[p - 1] = sum.Start(p - 1) / dp;
-        StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-          v[0] = sum.Next(i) * perTerm;
-        });
-        break;
-      }
-      case kMaExponential: {
-        const double k = 2.0 / (p + 1);
-        const double k1 = 1 - k;
-        double prev = term(0);
-        out[0] = prev;
-        StreamPositions<1>({out}, 1, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-          v[0] = prev = term(i) * k + prev * k1;
-        });
-        break;
-      }
-      case kMaSmoothed: {
-        if (n < p) break;
-        double sum = avg::ExactSum(term, p, p - 1);
-        out[p - 1] = sum / dp;
-        const double keep = double(p - 1) / dp;  // S − S/p as one multiplication
-        StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-          sum = sum * keep + term(i);
-          v[0] = sum * perTerm;
-        });
-        break;
-      }
-      case kMaLinearWeighted: {
-        if (n < p) break;
-        const double weights = double(int64_t(p) * (p + 1) / 2);
-        const double perWeight = 1 / weights;
-        avg::SlidingWeightedSum<decltype(term)> sum(term, p);
-        out[p - 1] = sum.Start(p - 1) / weights;
-        StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-          v[0] = sum.Next(i) * perWeight;
-        });
-        break;
-      }
-      default: break;
+  const double* column = ColumnOf(record, price_);
+  // The two averages that are chains from one value to the next, over a column: a vector of
+  // positions at a time from the one before.
+  if (column && method_ == kMaExponential) {
+    const double k = 2.0 / (p + 1);
+    out[0] = column[0];
+    cols::LinearRecurrence(column + 1, n - 1, k, 1 - k, out[0], out + 1, true);
+  } else if (column && method_ == kMaSmoothed) {
+    if (n >= p) {
+      out[p - 1] = avg::ExactSum([column](int32_t i) { return column[i]; }, p, p - 1) / dp;
+      cols::LinearRecurrence(column + p, n - p, perTerm, double(p - 1) / dp, out[p - 1], out + p, true);
     }
-  });
+  } else {
+    // One pass straight over the bars for every method, the running values in registers.
+    WithPriceTerm(record, price_, [&](auto term, auto src) {
+      const core::Bar* bars = src.Ahead();
+      switch (method_) {
+        case kMaSimple: {
+          if (n < p) break;
+          avg::SlidingSum<decltype(term)> sum(term, p);
+          out[p - 1] = sum.Start(p - 1) / dp;
+          StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+            v[0] = sum.Next(i) * perTerm;
+          });
+          break;
+        }
+        case kMaExponential: {
+          const double k = 2.0 / (p + 1);
+          const double k1 = 1 - k;
+          double prev = term(0);
+          out[0] = prev;
+          StreamPositions<1>({out}, 1, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+            v[0] = prev = term(i) * k + prev * k1;
+          });
+          break;
+        }
+        case kMaSmoothed: {
+          if (n < p) break;
+          double sum = avg::ExactSum(term, p, p - 1);
+          out[p - 1] = sum / dp;
+          const double keep = double(p - 1) / dp;  // S − S/p as one multiplication
+          StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+            sum = sum * keep + term(i);
+            v[0] = sum * perTerm;
+          });
+          break;
+        }
+        case kMaLinearWeighted: {
+          if (n < p) break;
+          const double weights = double(int64_t(p) * (p + 1) / 2);
+          const double perWeight = 1 / weights;
+          avg::SlidingWeightedSum<decltype(term)> sum(term, p);
+          out[p - 1] = sum.Start(p - 1) / weights;
+          StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+            v[0] = sum.Next(i) * perWeight;
+          });
+          break;
+        }
+        default: break;
+      }
+    });
+  }
   ZeroRange(out, 0, warm);
 
   const int32_t s = shift_;

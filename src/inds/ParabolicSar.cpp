@@ -44,91 +44,92 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
     return;
   }
   SetValidCount(n);
-  const core::Bar* b = record.bars;
   double* sar = Array(0);
 
-  double ll = 10000000.0;
-  double hh = -10000000.0;
-  bool isLong = false;
-  int32_t i = 1;
-  for (; i < n; ++i) {
-    ll = std::min(ll, b[i].low);
-    hh = std::max(hh, b[i].high);
-    if (b[i].high > b[i - 1].high && b[i].low > b[i - 1].low) {
-      isLong = true;
-      break;
+  WithPrices(record, [&](auto src) {
+    double ll = 10000000.0;
+    double hh = -10000000.0;
+    bool isLong = false;
+    int32_t i = 1;
+    for (; i < n; ++i) {
+      ll = std::min(ll, src.Low(i));
+      hh = std::max(hh, src.High(i));
+      if (src.High(i) > src.High(i - 1) && src.Low(i) > src.Low(i - 1)) {
+        isLong = true;
+        break;
+      }
+      if (src.High(i) < src.High(i - 1) && src.Low(i) < src.Low(i - 1)) {
+        isLong = false;
+        break;
+      }
     }
-    if (b[i].high < b[i - 1].high && b[i].low < b[i - 1].low) {
-      isLong = false;
-      break;
+    if (i >= n) {
+      ZeroRange(sar, 0, n);
+      return;
     }
-  }
-  if (i >= n) {
-    ZeroRange(sar, 0, n);
-    return;
-  }
-  ZeroRange(sar, 0, i);
-  double ep;
-  double s0;  // SAR of the previous bar
-  if (isLong) {
-    s0 = sar[i] = b[i - 1].low;
-    ep = b[i].high;
-  } else {
-    s0 = sar[i] = b[i - 1].high;
-    ep = b[i].low;
-  }
-  const double step = step_;
-  const double maximum = maximum_;
-  double af = step;
-  // Turns happen seldom and are branches; a new extreme can come on any bar, so it is taken
-  // without one (MinOf, MaxOf, IfGreater, Accelerate).
-  StreamPositions<1>({sar}, i + 1, n, b, [&](int32_t j, double* v) __attribute__((always_inline)) {
-    const double h = b[j].high;
-    const double l = b[j].low;
-    double s = s0;
-    bool turn;
+    ZeroRange(sar, 0, i);
+    double ep;
+    double s0;  // SAR of the previous bar
     if (isLong) {
-      turn = l < s0;
-      if (!turn) {
-        s = s0 + af * (ep - s0);
-        af = Accelerate(af, step, maximum, h, ep);
-        if (j == 2 && h < b[j - 1].high) s = s0;
-        s = MinOf(s, MinOf(b[j - 1].low, b[j - 2].low));  // the older two first: off the chain
-        turn = s > l;
-        if (!turn) {
-          hh = IfGreater(h, ep, h, hh);
-          ep = MaxOf(ep, h);
-        }
-      }
+      s0 = sar[i] = src.Low(i - 1);
+      ep = src.High(i);
     } else {
-      turn = h > s0;
-      if (!turn) {
-        s = s0 + af * (ep - s0);
-        af = Accelerate(af, step, maximum, ep, l);
-        if (j == 2 && l < b[j - 1].low) s = s0;
-        s = MaxOf(s, MaxOf(b[j - 1].high, b[j - 2].high));
-        turn = s < h;
+      s0 = sar[i] = src.High(i - 1);
+      ep = src.Low(i);
+    }
+    const double step = step_;
+    const double maximum = maximum_;
+    double af = step;
+    // Turns happen seldom and are branches; a new extreme can come on any bar, so it is taken
+    // without one (MinOf, MaxOf, IfGreater, Accelerate).
+    StreamPositions<1>({sar}, i + 1, n, src.Ahead(), [&](int32_t j, double* v) __attribute__((always_inline)) {
+      const double h = src.High(j);
+      const double l = src.Low(j);
+      double s = s0;
+      bool turn;
+      if (isLong) {
+        turn = l < s0;
         if (!turn) {
-          ll = IfGreater(ep, l, l, ll);
-          ep = MinOf(ep, l);
+          s = s0 + af * (ep - s0);
+          af = Accelerate(af, step, maximum, h, ep);
+          if (j == 2 && h < src.High(j - 1)) s = s0;
+          s = MinOf(s, MinOf(src.Low(j - 1), src.Low(j - 2)));  // the older two first: off the chain
+          turn = s > l;
+          if (!turn) {
+            hh = IfGreater(h, ep, h, hh);
+            ep = MaxOf(ep, h);
+          }
+        }
+      } else {
+        turn = h > s0;
+        if (!turn) {
+          s = s0 + af * (ep - s0);
+          af = Accelerate(af, step, maximum, ep, l);
+          if (j == 2 && l < src.Low(j - 1)) s = s0;
+          s = MaxOf(s, MaxOf(src.High(j - 1), src.High(j - 2)));
+          turn = s < h;
+          if (!turn) {
+            ll = IfGreater(ep, l, l, ll);
+            ep = MinOf(ep, l);
+          }
         }
       }
-    }
-    if (turn) {
-      // The trend flips: the stop jumps to the far extreme, the new trend starts afresh.
-      isLong = !isLong;
-      af = step;
-      if (isLong) {
-        s = ll;
-        ep = h;
-        hh = h;
-      } else {
-        s = hh;
-        ep = l;
-        ll = l;
+      if (turn) {
+        // The trend flips: the stop jumps to the far extreme, the new trend starts afresh.
+        isLong = !isLong;
+        af = step;
+        if (isLong) {
+          s = ll;
+          ep = h;
+          hh = h;
+        } else {
+          s = hh;
+          ep = l;
+          ll = l;
+        }
       }
-    }
-    v[0] = s0 = s;
+      v[0] = s0 = s;
+    });
   });
 }
 

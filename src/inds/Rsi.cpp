@@ -33,14 +33,14 @@ namespace {
 // One line over bars [0, n), p < n. The averages grow their period from 1 to p; from p on, when
 // values are shown, G·(p − 1)/p + gain/p is taken as one multiplication and one addition, so the
 // chain from bar to bar holds no division, and 100·rs/(1 + rs) as 100·G/(G + Lo).
-template <class Price>
-void RsiLine(const core::Bar* b, int32_t n, int32_t p, Price price, double* out) {
+template <class Term>
+void RsiLine(const core::Bar* ahead, int32_t n, int32_t p, Term term, double* out) {
   double g = 0;
   double lo = 0;
-  double prev = price(b[0]);
+  double prev = term(0);
   for (int32_t i = 1; i < p; ++i) {
     const double m = i;
-    const double cur = price(b[i]);
+    const double cur = term(i);
     const double d = cur - prev;
     prev = cur;
     const double gain = d > 0 ? d : 0.0;
@@ -52,8 +52,8 @@ void RsiLine(const core::Bar* b, int32_t n, int32_t p, Price price, double* out)
   const double keep = double(p - 1) / p;
   const double part = 1.0 / p;
   constexpr double kNoLoss = 100 * 100.0 / (1 + 100.0);  // rs = 100 when nothing was lost
-  StreamPositions<1>({out}, p, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
-    const double cur = price(b[i]);
+  StreamPositions<1>({out}, p, n, ahead, [&](int32_t i, double* v) __attribute__((always_inline)) {
+    const double cur = term(i);
     const double d = cur - prev;
     prev = cur;
     const double gain = IfGreater(d, 0.0, d, 0.0);
@@ -76,13 +76,12 @@ void Rsi::Calculate(const ChartRecord& record) {
   double* second = Array(1);
   const int32_t p1 = period_;
   const int32_t p2 = period2_;
-  const core::Bar* b = record.bars;
   // A period of 0 or less would divide by zero: such a line has no values.
   if (p1 <= 0 || p1 >= n) ZeroRange(first, 0, n);
   if (p2 <= 0 || p2 >= n) ZeroRange(second, 0, n);
-  WithAppliedPrice(price_, [&](auto price) {
-    if (p1 > 0 && p1 < n) RsiLine(b, n, p1, price, first);
-    if (p2 > 0 && p2 < n) RsiLine(b, n, p2, price, second);
+  WithPriceTerm(record, price_, [&](auto term, auto src) {
+    if (p1 > 0 && p1 < n) RsiLine(src.Ahead(), n, p1, term, first);
+    if (p2 > 0 && p2 < n) RsiLine(src.Ahead(), n, p2, term, second);
   });
 }
 

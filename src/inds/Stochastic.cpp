@@ -40,17 +40,19 @@ void Stochastic::Calculate(const ChartRecord& record) {
   double* d = Array(1);
   double* above = Array(2);  // C(e) − LL(e)
   double* range = Array(3);  // HH(e) − LL(e)
-  const core::Bar* b = record.bars;
-  auto emit = [&](int32_t e, double hh, double ll) {
-    above[e] = b[e].close - ll;
-    range[e] = hh - ll;
-  };
-  if (kp < n) {
-    if (priceField_ == 0)
-      window_.Run(n, kp, kp, [b](int32_t i) { return b[i].high; }, [b](int32_t i) { return b[i].low; }, emit);
-    else
-      window_.Run(n, kp, kp, [b](int32_t i) { return b[i].close; }, [b](int32_t i) { return b[i].close; }, emit);
-  }
+  WithPrices(record, [&](auto src) {
+    auto emit = [&](int32_t e, double hh, double ll) {
+      above[e] = src.Close(e) - ll;
+      range[e] = hh - ll;
+    };
+    if (kp < n) {
+      if (priceField_ == 0)
+        window_.Run(n, kp, kp, [src](int32_t i) { return src.High(i); }, [src](int32_t i) { return src.Low(i); }, emit);
+      else
+        window_.Run(
+            n, kp, kp, [src](int32_t i) { return src.Close(i); }, [src](int32_t i) { return src.Close(i); }, emit);
+    }
+  });
 
   const int64_t kStart = int64_t(kp) + sp;
   ZeroRange(k, 0, int32_t(std::min<int64_t>(n, kStart)));

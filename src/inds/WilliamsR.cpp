@@ -23,16 +23,17 @@ void WilliamsR::Calculate(const ChartRecord& record) {
   }
   SetValidCount(n);
   double* out = Array(0);
-  const core::Bar* b = record.bars;
   ZeroRange(out, 0, std::min(p, n));
   if (p >= n) return;
-  window_.Run(
-      n, p, p, [b](int32_t i) { return b[i].high; }, [b](int32_t i) { return b[i].low; },
-      [&](int32_t i, double highest, double lowest) {
-        const double hh = std::max(-1.0, highest);
-        const double ll = std::min(500000.0, lowest);
-        out[i] = hh == ll ? 0.0 : -(hh - b[i].close) * 100 / (hh - ll);
-      });
+  WithPrices(record, [&](auto src) {
+    window_.Run(
+        n, p, p, [src](int32_t i) { return src.High(i); }, [src](int32_t i) { return src.Low(i); },
+        [&](int32_t i, double highest, double lowest) {
+          const double hh = std::max(-1.0, highest);
+          const double ll = std::min(500000.0, lowest);
+          out[i] = hh == ll ? 0.0 : -(hh - src.Close(i)) * 100 / (hh - ll);
+        });
+  });
 }
 
 }  // namespace fw::inds

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "core/Bar.h"
+#include "inds/BarColumns.h"
 #include "inds/ChartRecord.h"
+#include "inds/ColumnKernels.h"
 #include "inds/Indicator.h"
 #include "inds/IndicatorFactory.h"
 
@@ -80,6 +82,33 @@ inline Indicator& RunOver(Indicator& ind, const Bars& bars) {
   ind.Calculate(RecordOf(bars));
   return ind;
 }
+
+// The same with the price columns a chart keeps beside its bars.
+inline Indicator& RunOverColumns(Indicator& ind, const Bars& bars) {
+  BarColumns columns;
+  columns.Update(bars.data(), int32_t(bars.size()));
+  ChartRecord r = RecordOf(bars);
+  columns.AttachTo(r);
+  ind.Calculate(r);
+  return ind;
+}
+
+// The same again with the baseline vector builds where the processor would take wider ones.
+inline Indicator& RunOverColumnsNarrow(Indicator& ind, const Bars& bars) {
+  const bool before = cols::AllowWideVectors(false);
+  RunOverColumns(ind, bars);
+  cols::AllowWideVectors(before);
+  return ind;
+}
+
+// How a test hands the bars over: bars only, or bars with their price columns.
+using Runner = Indicator& (*)(Indicator&, const Bars&);
+struct RunnerCase {
+  const char* name;
+  Runner run;
+};
+inline constexpr RunnerCase kRunners[] = {
+    {"bars", &RunOver}, {"columns", &RunOverColumns}, {"columns, baseline vectors", &RunOverColumnsNarrow}};
 
 // The agreement asked of a calculation with its textbook loop. Running sums add and take away
 // terms in another order than an oldest-first sum, so the last bits differ; where a value is a

@@ -95,13 +95,16 @@ TEST(LongSeries, RunningSumsStayWithTheTextbookLoops) {
   for (const Walk& w : kWalks) {
     const Bars bars = LongWalk(w.start, w.end, 4242);
     for (const Case& c : kCases) {
-      auto ind = Make(c.kind, c.keys);
-      ASSERT_TRUE(ind) << c.kind;
-      RunOver(*ind, bars);
       const V want = c.expect(bars);
-      ASSERT_EQ(ind->ArrayCount(), int(want.size())) << c.label;
-      for (size_t a = 0; a < want.size(); ++a)
-        ExpectSeries(*ind, int(a), want[a], std::string(c.label) + " " + w.name + " array " + std::to_string(a));
+      for (const RunnerCase& runner : kRunners) {
+        auto ind = Make(c.kind, c.keys);
+        ASSERT_TRUE(ind) << c.kind;
+        runner.run(*ind, bars);
+        const std::string what = std::string(c.label) + " " + w.name + " over " + runner.name;
+        ASSERT_EQ(ind->ArrayCount(), int(want.size())) << what;
+        for (size_t a = 0; a < want.size(); ++a)
+          ExpectSeries(*ind, int(a), want[a], what + " array " + std::to_string(a));
+      }
     }
   }
 }
@@ -110,14 +113,17 @@ TEST(LongSeries, RunningSumsStayWithTheTextbookLoops) {
 // values as the first.
 TEST(LongSeries, RecalculationGivesTheSameValues) {
   const Bars bars = LongWalk(20000, 1.3, 99);
-  for (const Case& c : kCases) {
-    auto ind = Make(c.kind, c.keys);
-    RunOver(*ind, bars);
-    std::vector<std::vector<double>> first;
-    for (int a = 0; a < ind->ArrayCount(); ++a) first.emplace_back(ind->Values(a), ind->Values(a) + bars.size());
-    RunOver(*ind, bars);
-    for (int a = 0; a < ind->ArrayCount(); ++a)
-      EXPECT_TRUE(std::equal(first[size_t(a)].begin(), first[size_t(a)].end(), ind->Values(a))) << c.label << " " << a;
+  for (const RunnerCase& runner : kRunners) {
+    for (const Case& c : kCases) {
+      auto ind = Make(c.kind, c.keys);
+      runner.run(*ind, bars);
+      std::vector<std::vector<double>> first;
+      for (int a = 0; a < ind->ArrayCount(); ++a) first.emplace_back(ind->Values(a), ind->Values(a) + bars.size());
+      runner.run(*ind, bars);
+      for (int a = 0; a < ind->ArrayCount(); ++a)
+        EXPECT_TRUE(std::equal(first[size_t(a)].begin(), first[size_t(a)].end(), ind->Values(a)))
+            << c.label << " over " << runner.name << " " << a;
+    }
   }
 }
 

@@ -231,26 +231,29 @@ class ReferenceTable : public ::testing::TestWithParam<Case> {};
 TEST_P(ReferenceTable, MatchesTextbookLoops) {
   const Case& c = GetParam();
   Bars bars = Walk(c.bars);
-  auto ind = Make(c.kind, c.keys);
-  ASSERT_TRUE(ind);
-  RunOver(*ind, bars);
   auto want = c.expect(bars);
-  if (want.empty()) {
-    EXPECT_EQ(ind->ValidCount(), 0);
-    return;
+  for (const RunnerCase& runner : kRunners) {
+    auto ind = Make(c.kind, c.keys);
+    ASSERT_TRUE(ind);
+    runner.run(*ind, bars);
+    const std::string what = c.label + " over " + runner.name;
+    if (want.empty()) {
+      EXPECT_EQ(ind->ValidCount(), 0) << what;
+      continue;
+    }
+    ASSERT_EQ(ind->ArrayCount(), int(want.size())) << what;
+    for (size_t a = 0; a < want.size(); ++a) ExpectSeries(*ind, int(a), want[a], what + " array " + std::to_string(a));
   }
-  ASSERT_EQ(ind->ArrayCount(), int(want.size()));
-  for (size_t a = 0; a < want.size(); ++a) ExpectSeries(*ind, int(a), want[a], c.label + " array " + std::to_string(a));
 }
 
 // The same object again over fewer and then more bars: arrays are reused or grown, and no stale
-// value of the longer run survives.
+// value of the longer run survives (here one over columns, so neither path leaves the other's).
 TEST_P(ReferenceTable, RecalculationOverOtherBarCounts) {
   const Case& c = GetParam();
   auto ind = Make(c.kind, c.keys);
   ASSERT_TRUE(ind);
   Bars longer = Walk(c.bars + 30, 777);
-  RunOver(*ind, longer);
+  RunOverColumns(*ind, longer);
   Bars bars = Walk(c.bars);
   RunOver(*ind, bars);
   auto want = c.expect(bars);
