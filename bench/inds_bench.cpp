@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,21 @@ void BM_ReadBarsWriteOne(benchmark::State& state) {
       double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadBarsWriteOne)->Unit(benchmark::kMillisecond);
+
+// The floor under a pass that reads one column and writes one array (Momentum): the library's
+// copy of the close column.
+void BM_CopyCloseColumn(benchmark::State& state) {
+  fw::inds::ChartRecord r = Record();
+  std::vector<double> out(kBars + 128);
+  for (auto _ : state) {
+    std::memcpy(out.data(), r.columns.close, sizeof(double) * kBars);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_bar"] = benchmark::Counter(
+      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CopyCloseColumn)->Unit(benchmark::kMillisecond);
 
 // The floor under every calculation: one pass that only reads every close (summed in four
 // chains, so that the additions do not set the pace) and writes nothing. The bars are 40 bytes
