@@ -282,6 +282,39 @@ template <class V>
   for (; m < n; ++m) dx[m] = IndexAt(plus[m], minus[m]);
 }
 
+// All five patterns at once, without a branch: the comparisons come out either way about as
+// often on price data, so branches would mispredict at every other bar.
+template <bool kHighs, class V>
+[[gnu::always_inline]] inline auto Fractal(const double* v, int32_t i) {
+  const auto at = [v, i](int32_t k) __attribute__((always_inline)) { return Load<V>(v + i + k); };
+  const V c = at(0);
+  const auto beyond = [&c](const V& x) __attribute__((always_inline)) {
+    if constexpr (kHighs) return c > x; else return c < x;
+  };
+  const auto atOrBeyond = [&c](const V& x) __attribute__((always_inline)) {
+    if constexpr (kHighs) return c >= x; else return c <= x;
+  };
+  const V m1 = at(-1), m2 = at(-2), m3 = at(-3), m4 = at(-4), m5 = at(-5), m6 = at(-6);
+  const auto after = beyond(at(1)) & beyond(at(2));
+  const auto p1 = beyond(m2) & beyond(m1);
+  const auto p2 = beyond(m3) & beyond(m2) & (c == m1);
+  const auto p3 = beyond(m4) & beyond(m3) & (c == m2) & atOrBeyond(m1);
+  const auto p4 = beyond(m5) & beyond(m4) & (c == m3) & atOrBeyond(m2) & atOrBeyond(m1);
+  const auto p5 = beyond(m6) & beyond(m5) & (c == m4) & atOrBeyond(m3) & (c == m2) & atOrBeyond(m1);
+  return after & (p1 | p2 | p3 | p4 | p5);
+}
+
+template <class V, bool kHighs>
+[[gnu::always_inline]] inline void Fractals(const double* v, int32_t from, int32_t to, double* out) {
+  constexpr int32_t lanes = Lanes<V>::kCount;
+  using Mask = typename Lanes<V>::Mask;
+  typedef double D1 __attribute__((vector_size(8)));
+  typedef int64_t M1 __attribute__((vector_size(8)));
+  int32_t i = from;
+  for (; i + lanes <= to; i += lanes) vec::Store(out + i, V(Mask(Load<V>(v + i)) & Mask(Fractal<kHighs, V>(v, i))));
+  for (; i < to; ++i) out[i] = D1(M1(Load<D1>(v + i)) & M1(Fractal<kHighs, D1>(v, i)))[0];
+}
+
 #ifdef FW_HAVE_AVX2_PATH
 __attribute__((target("avx2"))) void PercentAvx2(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
   Percent<V4>(x, p, from, to, out);
@@ -305,9 +338,21 @@ __attribute__((target("avx2"))) void DirectionalAvx2(const double* high, const d
 __attribute__((target("avx2"))) void IndexAvx2(const double* plus, const double* minus, int32_t n, double* dx) {
   Index<V4>(plus, minus, n, dx);
 }
+
+__attribute__((target("avx2"))) void FractalsAvx2(const double* v, int32_t from, int32_t to, bool highs,
+                                                  double* out) {
+  highs ? Fractals<V4, true>(v, from, to, out) : Fractals<V4, false>(v, from, to, out);
+}
 #endif
 
 }  // namespace
+
+void FractalMarks(const double* v, int32_t from, int32_t to, bool highs, double* out) {
+#ifdef FW_HAVE_AVX2_PATH
+  if (vec::UseAvx2()) return FractalsAvx2(v, from, to, highs, out);
+#endif
+  highs ? Fractals<V2, true>(v, from, to, out) : Fractals<V2, false>(v, from, to, out);
+}
 
 void DirectionalMoves(const double* high, const double* low, const double* prevPrice, int32_t n, double* plusDi,
                       double* minusDi) {

@@ -34,6 +34,14 @@ void DirectionalMoves(const double* high, const double* low, const double* prevP
 // dx[m] = 100·|plus[m] − minus[m]| / |plus[m] + minus[m]|, 0 where the sum is 0, for m in [0, n).
 void DirectionalIndex(const double* plus, const double* minus, int32_t n, double* dx);
 
+// Fractal marks for i in [from, to), 6 ≤ from, to ≤ n − 2 of v: out[i] = v[i] where bar i stands
+// beyond both bars after it and one of the five patterns before it holds, else 0. "Beyond" is
+// greater for highs (`highs`), less for lows. The patterns, with c = v[i] and m(k) = v[i − k]:
+// c beyond m(2), m(1) · beyond m(3), m(2), c = m(1) · beyond m(4), m(3), c = m(2), c at or beyond
+// m(1) · beyond m(5), m(4), c = m(3), at or beyond m(2), m(1) · beyond m(6), m(5), c = m(4), at or
+// beyond m(3), c = m(2), at or beyond m(1).
+void FractalMarks(const double* v, int32_t from, int32_t to, bool highs, double* out);
+
 // Whether the AVX2 builds of these passes and of the window sums may be chosen where the
 // processor has them (the default); returns the previous setting. Lets the tests run the
 // baseline builds on any machine.

@@ -1,8 +1,10 @@
 // Fractals calculation: five patterns that allow equal highs (or lows) before the centre bar.
 #include "inds/Fractals.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 
 namespace fw::inds {
@@ -51,9 +53,17 @@ void Fractals::Calculate(const ChartRecord& record) {
   auto greaterEq = [](double a, double c) { return a >= c; };
   auto less = [](double a, double c) { return a < c; };
   auto lessEq = [](double a, double c) { return a <= c; };
-  for (int32_t i = 2; i <= n - 3; ++i) {
+  const int32_t last = n - 3;  // the newest bar with two after it
+  const PriceColumns& columns = record.columns;
+  // Over columns, from the first bar with all six before it, a vector of bars at a time.
+  const int32_t scalarEnd = columns.high && columns.low ? std::min(last + 1, 6) : last + 1;
+  for (int32_t i = 2; i < scalarEnd; ++i) {
     up[i] = IsFractal(high, i, greater, greaterEq) ? b[i].high : 0.0;
     down[i] = IsFractal(low, i, less, lessEq) ? b[i].low : 0.0;
+  }
+  if (scalarEnd <= last) {
+    cols::FractalMarks(columns.high, scalarEnd, last + 1, true, up);
+    cols::FractalMarks(columns.low, scalarEnd, last + 1, false, down);
   }
   up[0] = up[1] = up[n - 2] = up[n - 1] = 0;
   down[0] = down[1] = down[n - 2] = down[n - 1] = 0;

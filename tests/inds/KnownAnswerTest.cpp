@@ -111,6 +111,47 @@ TEST(KnownAnswer, FractalPatternBOnEqualHighs) {
   EXPECT_EQ(ValuesOf(*f, 0), (std::vector<double>(8, 0.0)));
 }
 
+// Each pattern alone at bar 6 (six bars before it, so the vector pass over columns decides it
+// too), and near misses that break one condition; highs and mirrored lows, over every runner.
+TEST(KnownAnswer, FractalPatternsOneByOne) {
+  struct Case {
+    const char* label;
+    std::vector<double> highs;
+    bool marked;  // bar 6 and no other
+  };
+  const Case kCases[] = {
+      {"A", {1, 1, 1, 1, 1, 2, 3, 2, 1}, true},
+      {"B", {1, 1, 1, 1, 2, 3, 3, 2, 1}, true},
+      {"C", {1, 1, 1, 2, 3, 2, 3, 2, 1}, true},
+      {"D", {1, 1, 2, 3, 2, 3, 3, 2, 1}, true},
+      {"E", {1, 2, 3, 2, 3, 2, 3, 2, 1}, true},
+      {"E but above the bar two before", {1, 2, 3, 3, 2, 3, 3, 2, 1}, false},
+      {"A but equal to the bar after", {1, 1, 1, 1, 1, 2, 3, 3, 1}, false},
+      {"A with the same bar further on", {1, 1, 1, 1, 1, 2, 3, 2, 1, 1, 2, 3, 2, 1}, true},
+  };
+  for (const Case& c : kCases) {
+    std::vector<double> lows;
+    for (double h : c.highs) lows.push_back(10 - h);
+    const Bars bars = HighLow(c.highs, lows);
+    std::vector<double> wantUp(c.highs.size(), 0.0);
+    std::vector<double> wantDown(c.highs.size(), 0.0);
+    if (c.marked) {
+      wantUp[6] = c.highs[6];
+      wantDown[6] = lows[6];
+      if (c.highs.size() > 11) {
+        wantUp[11] = c.highs[11];
+        wantDown[11] = lows[11];
+      }
+    }
+    for (const RunnerCase& runner : kRunners) {
+      auto f = Make("Fractals");
+      runner.run(*f, bars);
+      EXPECT_EQ(ValuesOf(*f, 0), wantUp) << c.label << " over " << runner.name;
+      EXPECT_EQ(ValuesOf(*f, 1), wantDown) << c.label << " over " << runner.name;
+    }
+  }
+}
+
 TEST(KnownAnswer, AoAndAcNeedTheirBars) {
   auto ao = Make("AO");
   RunOver(*ao, Walk(34));

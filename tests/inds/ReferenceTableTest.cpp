@@ -201,6 +201,11 @@ std::vector<Case> Cases() {
         });
   }
   add("long AO", "AO", "", longN, [](const Bars& b) { return V{ref::Ao(b)}; });
+  add("long Fractals", "Fractals", "", longN, [](const Bars& b) {
+    ref::Series h, l;
+    for (auto& x : b) h.push_back(x.high), l.push_back(x.low);
+    return V{ref::Fractals(h, 1), ref::Fractals(l, -1)};
+  });
   add("long AC", "AC", "", longN, [](const Bars& b) { return V{ref::Ac(b), ref::Ao(b)}; });
   add("long ATR", "ATR", "", longN, [](const Bars& b) {
     ref::Series atr, tr;
