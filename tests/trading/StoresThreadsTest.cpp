@@ -34,7 +34,9 @@ TEST(StoresThreads, SessionAndUserInterfaceTogether) {
       HandOffTickPrices(db, table, ticks, 2, scratch);
       core::TradeRecord trades[] = {test::MakeTrade(1, names[round % 5], 0, 100, 1.1),
                                     test::MakeTrade(2, "EURUSD", 1, 100, 1.2)};
-      table.SetTrades(trades, round % 3 == 0 ? 0 : 2);
+      // Every third round closes everything, but not the last one: the check at the end needs
+      // trades still open.
+      table.SetTrades(trades, round % 3 == 1 ? 0 : 2);
       if (round % 10 == 0) db.ReplaceSymbols(symbols);
       db.TakeSubscription();
     }
