@@ -1,5 +1,6 @@
-// The column passes, written once over generic vectors and built for SSE2 and, chosen at run time
-// where the processor has it, for AVX2. The values stream out past the cache (see StreamOut.h).
+// The vector passes, written once over generic vectors and built for SSE2 and, chosen at run time
+// where the processor has it, for AVX2. Final value arrays stream out past the cache (see
+// StreamOut.h); the passes that work on a block in the cache store plainly.
 #include "inds/ColumnKernels.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include "inds/Vectors.h"
 
 namespace fw::inds::cols {
-
 
 namespace {
 
