@@ -59,8 +59,9 @@ void Adx::Calculate(const ChartRecord& record) {
   double md[kBlock];
   double dx[kBlock];
   double a[kBlock];
-  const double* highColumn = record.columns.high;
-  const double* lowColumn = record.columns.low;
+  const bool columns = record.columns.high && record.columns.low;
+  const double* highColumn = columns ? record.columns.high : nullptr;
+  const double* lowColumn = columns ? record.columns.low : nullptr;
   const double* priceColumn = ColumnOf(record, price_);
   WithPriceTerm(record, price_, [&](auto price, auto src) {
     double pdLast = 0;
@@ -72,14 +73,11 @@ void Adx::Calculate(const ChartRecord& record) {
       const double* h = highColumn ? highColumn + c - 1 : highs;
       const double* l = lowColumn ? lowColumn + c - 1 : lows;
       const double* before = priceColumn ? priceColumn + c - 1 : prices;
-      if (!highColumn || !lowColumn) {
+      if (!highColumn)
         for (int32_t j = 0; j <= count; ++j) {
           highs[j] = src.High(c - 1 + j);
           lows[j] = src.Low(c - 1 + j);
         }
-        h = highs;
-        l = lows;
-      }
       if (!priceColumn)
         for (int32_t j = 0; j < count; ++j) prices[j] = price(c - 1 + j);
       cols::DirectionalMoves(h, l, before, count, pdi, mdi);

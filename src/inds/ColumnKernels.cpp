@@ -4,7 +4,6 @@
 #include "inds/ColumnKernels.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,11 +19,17 @@ namespace {
 using vec::Load;
 using vec::V2;
 using vec::V4;
+typedef double V1 __attribute__((vector_size(8)));  // one lane: the leftover positions
+typedef int64_t L1 __attribute__((vector_size(8)));
 typedef int64_t L2 __attribute__((vector_size(16)));
 typedef int64_t L4 __attribute__((vector_size(32)));
 
 template <class V>
 struct Lanes;
+template <>
+struct Lanes<V1> {
+  using Mask = L1;
+};
 template <>
 struct Lanes<V2> {
   static constexpr int32_t kCount = 2;
@@ -48,8 +53,6 @@ template <class V>
   using Mask = typename Lanes<V>::Mask;
   return V(Mask(x) & Mask((x - x) == 0));
 }
-
-inline double FiniteOrZero(double x) { return x - x == 0 ? x : 0.0; }
 
 // Whether p is off the boundary the stores of V need.
 template <class V>
@@ -99,17 +102,19 @@ template <class V>
 [[gnu::always_inline]] inline V2 SplatLast(const V2& v) { return __builtin_shufflevector(v, v, 1, 1); }
 [[gnu::always_inline]] inline V4 SplatLast(const V4& v) { return __builtin_shufflevector(v, v, 3, 3, 3, 3); }
 
-inline double PercentAt(const double* x, int32_t p, int32_t i) { return FiniteOrZero(x[i] * 100 / x[i - p]); }
+template <class V>
+[[gnu::always_inline]] inline V PercentAt(const double* x, int32_t p, int32_t i) {
+  return FiniteOrZero(Load<V>(x + i) * 100 / Load<V>(x + i - p));
+}
 
 template <class V>
 [[gnu::always_inline]] inline void Percent(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
   constexpr int32_t lanes = Lanes<V>::kCount;
   int32_t i = from;
-  for (; i < to && Misaligned<V>(out + i); ++i) out[i] = PercentAt(x, p, i);
-  const V hundred = Splat<V>(100);
-  for (; i + lanes <= to; i += lanes) Stream(out + i, FiniteOrZero(Load<V>(x + i) * hundred / Load<V>(x + i - p)));
+  for (; i < to && Misaligned<V>(out + i); ++i) out[i] = PercentAt<V1>(x, p, i)[0];
+  for (; i + lanes <= to; i += lanes) Stream(out + i, PercentAt<V>(x, p, i));
   StreamDone();
-  for (; i < to; ++i) out[i] = PercentAt(x, p, i);
+  for (; i < to; ++i) out[i] = PercentAt<V1>(x, p, i)[0];
 }
 
 constexpr int32_t kAoSlow = 34;
@@ -215,9 +220,8 @@ template <class V>
   using Mask = typename Lanes<V>::Mask;
   return V(Mask(v) & (Mask{} + INT64_MAX));
 }
-inline double MaxOf(double a, double b) { return a > b ? a : b; }
 
-// One bar's move in either lane type (a double is a vector of one).
+// The moves of a vector of bars (V1 for the positions left over).
 template <class V>
 [[gnu::always_inline]] inline void Moves(const V& h, const V& hBefore, const V& l, const V& lBefore, const V& prev,
                                          V& plus, V& minus) {
@@ -233,21 +237,6 @@ template <class V>
   minus = Select<V>(trSet & (down != 0), moved, zero);
 }
 
-void MovesAt(const double* high, const double* low, const double* prevPrice, int32_t m, double* plusDi,
-             double* minusDi) {
-  const double h = high[m + 1];
-  const double l = low[m + 1];
-  const double prev = prevPrice[m];
-  const double rise = MaxOf(h - high[m], 0.0);
-  const double fall = MaxOf(low[m] - l, 0.0);
-  const double up = rise > fall ? rise : 0.0;
-  const double down = fall > rise ? fall : 0.0;
-  const double tr = MaxOf(MaxOf(std::fabs(h - l), std::fabs(h - prev)), std::fabs(l - prev));
-  const double moved = 100 * (up + down) / tr;
-  plusDi[m] = tr != 0 && up != 0 ? moved : 0.0;
-  minusDi[m] = tr != 0 && down != 0 ? moved : 0.0;
-}
-
 template <class V>
 [[gnu::always_inline]] inline void Directional(const double* high, const double* low, const double* prevPrice,
                                                int32_t n, double* plusDi, double* minusDi) {
@@ -261,25 +250,28 @@ template <class V>
     vec::Store(plusDi + m, plus);
     vec::Store(minusDi + m, minus);
   }
-  for (; m < n; ++m) MovesAt(high, low, prevPrice, m, plusDi, minusDi);
+  for (; m < n; ++m) {
+    V1 plus;
+    V1 minus;
+    Moves<V1>(Load<V1>(high + m + 1), Load<V1>(high + m), Load<V1>(low + m + 1), Load<V1>(low + m),
+              Load<V1>(prevPrice + m), plus, minus);
+    plusDi[m] = plus[0];
+    minusDi[m] = minus[0];
+  }
 }
 
-inline double IndexAt(double plus, double minus) {
-  const double sum = std::fabs(plus + minus);
-  return sum != 0 ? 100 * std::fabs(plus - minus) / sum : 0.0;
+template <class V>
+[[gnu::always_inline]] inline V IndexOf(const V& p, const V& q) {
+  const V sum = Abs(p + q);
+  return Select<V>(sum != 0, 100 * Abs(p - q) / sum, V{});
 }
 
 template <class V>
 [[gnu::always_inline]] inline void Index(const double* plus, const double* minus, int32_t n, double* dx) {
   constexpr int32_t lanes = Lanes<V>::kCount;
   int32_t m = 0;
-  for (; m + lanes <= n; m += lanes) {
-    const V p = Load<V>(plus + m);
-    const V q = Load<V>(minus + m);
-    const V sum = Abs(p + q);
-    vec::Store(dx + m, Select<V>(sum != 0, 100 * Abs(p - q) / sum, V{}));
-  }
-  for (; m < n; ++m) dx[m] = IndexAt(plus[m], minus[m]);
+  for (; m + lanes <= n; m += lanes) vec::Store(dx + m, IndexOf(Load<V>(plus + m), Load<V>(minus + m)));
+  for (; m < n; ++m) dx[m] = IndexOf(Load<V1>(plus + m), Load<V1>(minus + m))[0];
 }
 
 // All five patterns at once, without a branch: the comparisons come out either way about as
@@ -304,15 +296,19 @@ template <bool kHighs, class V>
   return after & (p1 | p2 | p3 | p4 | p5);
 }
 
+// v[i] where bar i is a fractal, else 0.
+template <bool kHighs, class V>
+[[gnu::always_inline]] inline V Marked(const double* v, int32_t i) {
+  using Mask = typename Lanes<V>::Mask;
+  return V(Mask(Load<V>(v + i)) & Mask(Fractal<kHighs, V>(v, i)));
+}
+
 template <class V, bool kHighs>
 [[gnu::always_inline]] inline void Fractals(const double* v, int32_t from, int32_t to, double* out) {
   constexpr int32_t lanes = Lanes<V>::kCount;
-  using Mask = typename Lanes<V>::Mask;
-  typedef double D1 __attribute__((vector_size(8)));
-  typedef int64_t M1 __attribute__((vector_size(8)));
   int32_t i = from;
-  for (; i + lanes <= to; i += lanes) vec::Store(out + i, V(Mask(Load<V>(v + i)) & Mask(Fractal<kHighs, V>(v, i))));
-  for (; i < to; ++i) out[i] = D1(M1(Load<D1>(v + i)) & M1(Fractal<kHighs, D1>(v, i)))[0];
+  for (; i + lanes <= to; i += lanes) vec::Store(out + i, Marked<kHighs, V>(v, i));
+  for (; i < to; ++i) out[i] = Marked<kHighs, V1>(v, i)[0];
 }
 
 #ifdef FW_HAVE_AVX2_PATH
