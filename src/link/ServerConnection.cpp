@@ -410,10 +410,13 @@ int ServerConnection::ReadLine(char* buffer, int maximum) {
   return 0;
 }
 
-int ServerConnection::IsReadable(int& ready) {
+int ServerConnection::IsReadable(int& ready, int timeoutMs) {
   if (socket_ < 0) return 0;
   pollfd p{socket_, POLLIN, 0};
-  const int r = ::poll(&p, 1, 0);
+  int r;
+  do {
+    r = ::poll(&p, 1, std::max(timeoutMs, 0));
+  } while (r < 0 && errno == EINTR);
   if (r < 0 || (p.revents & POLLNVAL)) return 0;
   ready = (p.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
   return 1;

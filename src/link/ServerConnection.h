@@ -65,7 +65,9 @@ class ServerConnection {
   int SendPacket(const PacketBuffer& packet);
   // One line without its line feed (carriage returns dropped); buffer holds maximum + 1 bytes.
   int ReadLine(char* buffer, int maximum);
-  int IsReadable(int& ready);
+  // Waits at most `timeoutMs` (0: not at all) for something to read; an Abort ends the wait at
+  // once (the socket reports a hang-up, counted as readable).
+  int IsReadable(int& ready, int timeoutMs = 0);
 
   // Takes over a descriptor that is already connected (for example one end of a socketpair):
   // any open socket is closed first, the login is cleared and the time-outs are applied.

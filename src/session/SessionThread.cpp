@@ -22,7 +22,6 @@ constexpr milliseconds kConnectFailedStep{1000};
 constexpr int kConnectFailedSteps = 5;
 constexpr milliseconds kRefusedPause{5000};
 constexpr milliseconds kAccountFailedPause{5000};
-constexpr milliseconds kIdlePause{100};
 
 // Added, in this order, to an empty Market Watch when the symbol table has them.
 constexpr const char* kDefaultSymbols[] = {"USDCHF", "GBPUSD", "USDJPY", "EURUSD"};
@@ -181,12 +180,10 @@ void SessionThread::FeedLoop() {
       lastPing_ = now;
     }
 
+    // Waiting on the socket instead of sleeping: a pushed price is read the moment it lands.
     int ready = 0;
-    if (!connection_.IsReadable(ready)) return;
-    if (!ready) {
-      pauser_.Pause(kIdlePause);
-      continue;
-    }
+    if (!pauser_.PauseUntilReadable(connection_, timings_.feedIdle, ready)) return;
+    if (!ready) continue;
     uint8_t message = 0;
     if (!connection_.Receive(&message, 1)) return;
     if (!Dispatch(message)) return;

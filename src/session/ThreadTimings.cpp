@@ -17,6 +17,17 @@ void Pauser::Pause(std::chrono::milliseconds duration) {
   wake_.wait_for(hold, duration, [this] { return woken_; });
 }
 
+bool Pauser::PauseUntilReadable(link::ServerConnection& connection, std::chrono::milliseconds duration,
+                                int& ready) {
+  ready = 0;
+  if (sleep_) {
+    if (!connection.IsReadable(ready)) return false;
+    if (!ready) sleep_(duration);
+    return true;
+  }
+  return connection.IsReadable(ready, int(duration.count())) != 0;
+}
+
 void Pauser::Wake() {
   {
     std::lock_guard<std::mutex> hold(mutex_);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <mutex>
 
+#include "link/ServerConnection.h"
+
 namespace fw::session {
 
 struct ThreadTimings {
@@ -16,6 +18,8 @@ struct ThreadTimings {
   using Sleep = std::function<void(std::chrono::milliseconds)>;
   Now now;      // seconds since 1970; empty: the system clock
   Sleep sleep;  // empty: a real wait that Wake() cuts short at shutdown
+  // The session feed's idle pause; a message that arrives during it ends it at once.
+  std::chrono::milliseconds feedIdle{100};
 };
 
 // Reads the injected clock, or the system clock.
@@ -28,6 +32,10 @@ class Pauser {
   Pauser& operator=(const Pauser&) = delete;
 
   void Pause(std::chrono::milliseconds duration);
+  // A pause that ends as soon as `connection` has something to read (or is aborted); `ready`
+  // tells which. An injected sleep stands for the whole pause when nothing is there at once, so
+  // tests keep moving their clock with it. False when the connection is gone.
+  bool PauseUntilReadable(link::ServerConnection& connection, std::chrono::milliseconds duration, int& ready);
   // Ends the pause in progress and every later one (the owner is stopping). An injected sleep is
   // not interrupted: the test that injected it decides how long it lasts.
   void Wake();

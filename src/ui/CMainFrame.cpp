@@ -85,6 +85,7 @@ void CMainFrame::UpdateMenuStates() {
 bool CMainFrame::event(QEvent* event) {
   if (event->type() == InternalEvent::Type()) {
     auto* e = static_cast<InternalEvent*>(event);
+    NotificationTaken(e->code());
     if (e->code() == core::NotifyConnection) UpdateTitle();
     PostInternal(marketWatch_, e->code(), e->param());
     PostInternal(terminal_, e->code(), e->param());

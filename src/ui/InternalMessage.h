@@ -26,7 +26,11 @@ void PostInternal(QObject* receiver, int code, long param = 0);
 // The receiver of every PostNotification of the process (the main frame while it exists).
 // Any thread may post; SetNotificationTarget is for the UI thread.
 void SetNotificationTarget(QObject* frame);
-// Installs the core sink that posts to the notification target.
+// Installs the core sink that posts to the notification target. A code posted without a value
+// while the same code still waits unhandled is not posted again.
 void InstallNotificationSink();
+// The target calls this as it starts handling a notification, before it reads any store, so that
+// a change made from then on posts the code anew.
+void NotificationTaken(int code);
 
 }  // namespace fw::ui

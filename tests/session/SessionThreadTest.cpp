@@ -2,6 +2,7 @@
 // sounds and journal lines in their order; the pushes reaching their stores; bad input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -25,9 +26,10 @@ class SessionThreadTest : public LinkFixture {
     if (session_) session_->Stop();
   }
 
-  SessionThread& Start() {
+  SessionThread& Start() { return Start(Timings()); }
+  SessionThread& Start(ThreadTimings timings) {
     session_ = std::make_unique<SessionThread>(
-        SessionStores{settings_, securities_, history_, trades_, accounts_, mail_, news_}, Timings(),
+        SessionStores{settings_, securities_, history_, trades_, accounts_, mail_, news_}, std::move(timings),
         [this](int event) { Record("sound " + std::to_string(event)); });
     stateSource_ = [this] { return int(session_->State()); };
     EXPECT_TRUE(session_->Start());
@@ -303,6 +305,34 @@ TEST_F(SessionThreadTest, PushesReachTheirStores) {
   ASSERT_TRUE(news_.FindNews(1, news));
   EXPECT_EQ(news.NewsId(), 77);
   EXPECT_EQ(news.Subject(), "Rates steady");
+}
+
+// The feed waits on the socket, not in a sleep: with an idle pause of ten minutes, a tick pushed
+// while the loop waits still arrives at once, and Stop ends the wait.
+TEST_F(SessionThreadTest, ATickPushedDuringTheIdlePauseIsReadAtOnce) {
+  std::atomic<bool> pinged{false}, push{false};
+  FakeServer server([&](Peer& peer, int) {
+    if (!ServeLogin(peer, std::vector{Symbol("EURUSD", 1)})) return;
+    peer.Read();  // subscription
+    peer.Read();  // ping: the loop has nothing more to send for 121 s and goes into its wait
+    pinged = true;
+    WaitUntil([&] { return push.load(); });
+    peer.Send(link::BuildTickPush(std::vector{core::TickRecord{1, 1700000100, 1.2501f, 1.2504f}}));
+    peer.DrainUntilClosed();
+  });
+  UseServer(server.port());
+  ThreadTimings timings;
+  timings.now = Timings().now;  // real waits, the fixture's clock
+  timings.feedIdle = std::chrono::minutes(10);
+  Start(timings);
+  ASSERT_TRUE(WaitUntil([&] { return pinged.load(); }));
+  push = true;
+  ASSERT_TRUE(WaitUntil([&] {
+    market::MarketWatchEntry eur;
+    return securities_.FindEntry("EURUSD", eur) && eur.ask > 1.25;
+  }, 30));
+  session_->Stop();
+  EXPECT_FALSE(session_->Running());
 }
 
 TEST_F(SessionThreadTest, BadInputEndsTheFeedAndReconnects) {

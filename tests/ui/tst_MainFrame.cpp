@@ -72,6 +72,32 @@ class MainFrameTest : public QObject {
     QCOMPARE(lower.seen, spy.seen);
   }
 
+  // A flood of ticks posts one code 3 while one waits; a change after the frame took it posts
+  // again; a user's code 12 is never merged.
+  void waitingNotificationsAreNotRepeated() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "merge");
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(*db, trades);
+    PaneSpy spy;
+    frame.MarketWatch()->installEventFilter(&spy);
+    std::thread([] {
+      for (int i = 0; i < 10000; ++i) core::PostNotification(core::NotifyQuotes);
+      core::PostNotification(core::NotifyAccount);
+      core::PostNotification(core::NotifyNewOrder, 0);
+      core::PostNotification(core::NotifyNewOrder, 0);
+    }).join();
+    QTRY_COMPARE(spy.seen.size(), size_t(4));
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.seen.size(), size_t(4));
+    QCOMPARE(spy.seen[0], std::make_pair(3, 0L));
+    QCOMPARE(spy.seen[1], std::make_pair(8, 0L));
+    QCOMPARE(spy.seen[2], std::make_pair(12, 0L));
+    QCOMPARE(spy.seen[3], std::make_pair(12, 0L));
+    core::PostNotification(core::NotifyQuotes);
+    QTRY_COMPARE(spy.seen.size(), size_t(5));
+    QCOMPARE(spy.seen[4], std::make_pair(3, 0L));
+  }
+
   void panesHalfAndHalf() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "panes");
     trading::TradeTable trades(*db);
