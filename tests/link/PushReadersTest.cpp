@@ -2,6 +2,8 @@
 // account push's effects.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "link/MemoryChannel.h"
 #include "link/PushReaders.h"
 #include "link/WireBytes.h"
@@ -39,8 +41,8 @@ TEST(ReadQuotePacket, Failures) {
   };
   const Case cases[] = {
       {"count 0 reads nothing more", WireBytes().i16(0).raw(Quote(1, 1, 1, 1, 1, 1).b).b, 2, false},
-      {"count 4097 reads nothing more", WireBytes().u8(0x01).u8(0x10).raw(Quote(1, 1, 1, 1, 1, 1).b).b, 2, false},
-      {"count as unsigned: FFFF", WireBytes().u8(0xFF).u8(0xFF).b, 2, false},
+      {"count 4097 closes", WireBytes().u8(0x01).u8(0x10).raw(Quote(1, 1, 1, 1, 1, 1).b).b, 2, true},
+      {"count as unsigned: FFFF closes", WireBytes().u8(0xFF).u8(0xFF).b, 2, true},
       {"no count", WireBytes().u8(1).b, 1, false},
       {"records truncated", WireBytes().i16(2).raw(Quote(1, 1, 1, 1, 1, 1).b).b, 24, true},
   };
@@ -86,18 +88,68 @@ TEST(ReadTickPacket, CountByteThenRecords) {
     const char* name;
     Bytes bytes;
     size_t consumed;
+    bool closed;
   };
   const Case failures[] = {
-      {"count 0 reads no further", {0, 1, 2, 3}, 1},
-      {"no count", {}, 0},
-      {"records truncated", WireBytes().u8(2).zeros(27).b, 28},
+      {"count 0 reads no further", {0, 1, 2, 3}, 1, false},
+      {"no count", {}, 0, false},
+      {"records truncated", WireBytes().u8(2).zeros(27).b, 28, true},
   };
   for (const Case& c : failures) {
     SCOPED_TRACE(c.name);
     MemoryChannel failing(c.bytes);
     EXPECT_EQ(ReadTickPacket(failing, ticks), -1);
     EXPECT_EQ(failing.consumed(), c.consumed);
+    EXPECT_EQ(failing.closed(), c.closed);
   }
+}
+
+// Prices that are not finite and positive never leave the readers; the records around them do.
+TEST(PriceReaders, DropRecordsWithUnusablePrices) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float bid, ask, high, low;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"good", 1.25f, 1.2503f, 1.26f, 1.24f, true},
+      {"no high and low yet", 1.25f, 1.2503f, 0, 0, true},
+      {"NaN bid", nan, 1.2503f, 1.26f, 1.24f, false},
+      {"infinite ask", 1.25f, inf, 1.26f, 1.24f, false},
+      {"negative bid", -1.25f, 1.2503f, 1.26f, 1.24f, false},
+      {"zero ask", 1.25f, 0, 1.26f, 1.24f, false},
+      {"NaN high", 1.25f, 1.2503f, nan, 1.24f, false},
+      {"negative low", 1.25f, 1.2503f, 1.26f, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The case between two good records, so that the records around it are seen kept.
+    MemoryChannel quotes(WireBytes()
+                             .i16(3)
+                             .raw(Quote(1, 10, 1.1f, 1.2f, 1.3f, 1.0f).b)
+                             .raw(Quote(2, 11, c.bid, c.ask, c.high, c.low).b)
+                             .raw(Quote(3, 12, 1.1f, 1.2f, 1.3f, 1.0f).b)
+                             .b);
+    auto got = ReadQuotePacket(quotes);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), c.kept ? 3u : 2u);
+    EXPECT_EQ(got->back().symbolIndex, 3);
+    EXPECT_EQ(quotes.remaining(), 0u);
+
+    if (c.high != 1.26f || c.low != 1.24f) continue;  // ticks carry no range
+    MemoryChannel ticks(WireBytes().u8(3).i16(1).i32(10).f32(1.1f).f32(1.2f).i16(2).i32(11).f32(c.bid).f32(c.ask)
+                            .i16(3).i32(12).f32(1.1f).f32(1.2f).b);
+    std::vector<core::TickRecord> out;
+    EXPECT_EQ(ReadTickPacket(ticks, out), c.kept ? 3 : 2);
+    ASSERT_EQ(out.size(), c.kept ? 3u : 2u);
+    EXPECT_EQ(out.back().symbolIndex, 3);
+    EXPECT_FALSE(ticks.closed());
+  }
+  MemoryChannel onlyBad(WireBytes().i16(1).raw(Quote(1, 10, nan, nan, 0, 0).b).b);
+  EXPECT_FALSE(ReadQuotePacket(onlyBad));
+  EXPECT_FALSE(onlyBad.closed());
 }
 
 // Records the store calls of an account push in order.
@@ -152,6 +204,7 @@ TEST(ReadAccountPush, PartialEffectsOnFailure) {
     Bytes bytes;
     int result;
     std::vector<std::string> calls;
+    bool closed = false;  // the trades of a refused count would be read as messages
   };
   Bytes shortBlock = WireBytes(values).i16(2).literalBlock(TradeImages(1)).b;
   Bytes cutBlock = WireBytes(values).i16(2).literalBlock(TradeImages(2)).b;
@@ -159,8 +212,8 @@ TEST(ReadAccountPush, PartialEffectsOnFailure) {
   const Case cases[] = {
       {"trade count 0 empties the trades and goes on", WireBytes(values).i16(0).b, 1,
        {"get", "account", "trades 0"}},
-      {"negative count likewise", WireBytes(values).i16(-4).b, 1, {"get", "account", "trades 0"}},
-      {"count 4097 likewise", WireBytes(values).i16(4097).b, 1, {"get", "account", "trades 0"}},
+      {"negative count empties them and ends the link", WireBytes(values).i16(-4).b, 0, {"get", "account", "trades 0"}, true},
+      {"count 4097 likewise", WireBytes(values).i16(4097).b, 0, {"get", "account", "trades 0"}, true},
       {"block of one trade for two", shortBlock, 0, {"get", "account", "trades 0"}},
       {"block cut short", cutBlock, 0, {"get", "account", "trades 0"}},
       {"no trade count: account stored, trades untouched", values.b, 0, {"get", "account"}},
@@ -172,6 +225,7 @@ TEST(ReadAccountPush, PartialEffectsOnFailure) {
     MemoryChannel channel(c.bytes);
     EXPECT_EQ(ReadAccountPush(channel, store.Target()), c.result);
     EXPECT_EQ(store.calls, c.calls);
+    EXPECT_EQ(channel.closed(), c.closed);
   }
 }
 

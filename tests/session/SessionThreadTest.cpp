@@ -351,6 +351,10 @@ TEST_F(SessionThreadTest, BadInputEndsTheFeedAndReconnects) {
       {"mail block larger than a mail", {link::msg::kPushMail, 0x70, 0x11, 0x01, 0x00}, false},
       {"account push cut short", {link::msg::kPushAccount, 0, 0, 0, 0, 0, 0x40, 0x8F}, true},
       {"tick packet cut short", {link::msg::kPushTicks, 3, 1, 0, 0, 0}, true},
+      {"tick packet cut short, the server waits", {link::msg::kPushTicks, 3, 1, 0, 0, 0}, false},
+      {"account push with a negative trade count",
+       {link::msg::kPushAccount, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,21 +380,27 @@ TEST_F(SessionThreadTest, BadInputEndsTheFeedAndReconnects) {
   }
 }
 
-TEST_F(SessionThreadTest, QuotePacketWithBadCountIsSkippedAndTheFeedGoesOn) {
-  FakeServer server([&](Peer& peer, int) {
+// A quote push whose count is refused must not leave its records in the stream: a tick packet
+// hidden in it would be read as a message of its own and applied.
+TEST_F(SessionThreadTest, QuotePacketWithBadCountEndsTheLink) {
+  FakeServer server([&](Peer& peer, int index) {
     if (!ServeLogin(peer, std::vector{Symbol("EURUSD", 1)})) return;
-    peer.Send(std::vector<uint8_t>{link::msg::kPushQuotes, 0x88, 0x13});  // 5000 quotes
-    peer.Send(link::BuildTickPush(std::vector{core::TickRecord{1, 1700000100, 1.3001f, 1.3003f}}));
+    if (index == 0) {
+      std::vector<uint8_t> push = {link::msg::kPushQuotes, 0xFF, 0xFF};  // 65535 quotes
+      auto hidden = link::BuildTickPush(std::vector{core::TickRecord{1, 1700000100, 7.7777f, 7.7779f}});
+      push.insert(push.end(), hidden->Data(), hidden->Data() + hidden->Length());
+      peer.Send(push);
+    }
     peer.DrainUntilClosed();
   });
   UseServer(server.port());
   Start();
-  ASSERT_TRUE(WaitUntil([&] {
-    market::MarketWatchEntry e;
-    return securities_.FindEntry("EURUSD", e) && e.bid > 1.3;
-  }));
+  ASSERT_TRUE(server.WaitForConnections(2));
   session_->Stop();
-  EXPECT_EQ(server.Connections(), 1);
+  market::MarketWatchEntry e;
+  if (securities_.FindEntry("EURUSD", e)) {
+    EXPECT_LT(e.bid, 7.0);
+  }
 }
 
 TEST_F(SessionThreadTest, LoginNeverAnsweredCountsAsFailure) {
