@@ -1,22 +1,47 @@
 #include "link/PushReaders.h"
 
+#include <cmath>
+
 #include "link/CompressedBlock.h"
 #include "link/MessageBytes.h"
 
 namespace fw::link {
+namespace {
+
+// A price the terminal can show, store and compute with. NaN, infinities and prices at or below
+// zero from a broken or hostile server would be shown, saved and turned into infinite profits.
+bool UsablePrice(float p) { return std::isfinite(p) && p > 0; }
+bool UsableRange(float p) { return std::isfinite(p) && p >= 0; }  // 0: no high or low yet
+
+bool Usable(const core::QuoteRecord& q) {
+  return UsablePrice(q.bid) && UsablePrice(q.ask) && UsableRange(q.high) && UsableRange(q.low);
+}
+bool Usable(const core::TickRecord& t) { return UsablePrice(t.bid) && UsablePrice(t.ask); }
+
+}  // namespace
 
 std::optional<std::vector<core::QuoteRecord>> ReadQuotePacket(Channel& channel) {
   uint8_t countBytes[2];
   if (!channel.Receive(countBytes, 2)) return std::nullopt;
   unsigned count = core::GetU16(countBytes);
-  if (count == 0 || count > unsigned(kMaxQuotes)) return std::nullopt;
+  if (count == 0) return std::nullopt;
+  // The records of a count we refuse would be read as messages of their own: end the link.
+  if (count > unsigned(kMaxQuotes)) {
+    channel.Close();
+    return std::nullopt;
+  }
   std::vector<uint8_t> data(count * core::QuoteRecord::kSize);
   if (!channel.Receive(data.data(), long(data.size()))) {
     channel.Close();
     return std::nullopt;
   }
-  std::vector<core::QuoteRecord> quotes(count);
-  for (unsigned i = 0; i < count; ++i) quotes[i] = core::ReadQuoteRecord(data.data() + i * core::QuoteRecord::kSize);
+  std::vector<core::QuoteRecord> quotes;
+  quotes.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    const core::QuoteRecord q = core::ReadQuoteRecord(data.data() + i * core::QuoteRecord::kSize);
+    if (Usable(q)) quotes.push_back(q);
+  }
+  if (quotes.empty()) return std::nullopt;
   return quotes;
 }
 
@@ -24,10 +49,16 @@ int ReadTickPacket(Channel& channel, std::vector<core::TickRecord>& ticks) {
   uint8_t count = 0;
   if (!channel.Receive(&count, 1) || count == 0) return -1;
   uint8_t data[kMaxTicks * core::TickRecord::kSize];
-  if (!channel.Receive(data, long(count * core::TickRecord::kSize))) return -1;
-  ticks.resize(count);
-  for (unsigned i = 0; i < count; ++i) ticks[i] = core::ReadTickRecord(data + i * core::TickRecord::kSize);
-  return count;
+  if (!channel.Receive(data, long(count * core::TickRecord::kSize))) {
+    channel.Close();  // what arrived of the records must not be read as the next message
+    return -1;
+  }
+  ticks.clear();
+  for (unsigned i = 0; i < count; ++i) {
+    const core::TickRecord t = core::ReadTickRecord(data + i * core::TickRecord::kSize);
+    if (Usable(t)) ticks.push_back(t);
+  }
+  return int(ticks.size());
 }
 
 int ReadAccountPush(Channel& channel, const AccountPushTarget& target) {
@@ -45,9 +76,14 @@ int ReadAccountPush(Channel& channel, const AccountPushTarget& target) {
   uint8_t countBytes[2];
   if (!channel.Receive(countBytes, 2)) return 0;
   int count = core::GetI16(countBytes);
-  if (count <= 0 || count > kMaxPushTrades) {
+  if (count == 0) {
     setTrades({});
     return 1;
+  }
+  if (count < 0 || count > kMaxPushTrades) {
+    setTrades({});
+    channel.Close();
+    return 0;
   }
   int32_t limit = int32_t(count * int(core::TradeRecord::kSize));
   std::vector<uint8_t> data(static_cast<size_t>(limit));

@@ -13,16 +13,18 @@
 
 namespace fw::link {
 
-// After 02: the records, or nothing. A missing or out-of-range count reads nothing more; records
-// that cannot be read also close the channel.
+// Records whose prices are not finite and positive are dropped by both price readers.
+// After 02: the records, or nothing (also when every record was dropped). A count of 0 reads nothing more; a count out of range or
+// records that cannot be read close the channel.
 std::optional<std::vector<core::QuoteRecord>> ReadQuotePacket(Channel& channel);
 
-// After 12: the number of records put into `ticks` (1..255), or -1.
+// After 12: the number of records put into `ticks` (0..255), or -1; records that cannot be read
+// close the channel.
 int ReadTickPacket(Channel& channel, std::vector<core::TickRecord>& ticks);
 
 // The trade store as message 13 needs it, in the order it uses it: the current account is read,
 // changed and stored before the trade count is read; the trades are then replaced (empty on a
-// bad count or a failed block).
+// count of 0, a bad count or a failed block). A bad count closes the channel.
 struct AccountPushTarget {
   std::function<core::AccountRecord()> getAccount;
   std::function<void(const core::AccountRecord&)> setAccount;

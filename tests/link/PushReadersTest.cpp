@@ -53,9 +53,9 @@ TEST(ReadQuotePacket, Failures) {
     EXPECT_EQ(channel.consumed(), c.consumed);
     EXPECT_EQ(channel.closed(), c.closed);
   }
-  Bytes most = WireBytes().i16(4096).b;
-  most.resize(2 + 4096 * 22, 0);
-  MemoryChannel full(most);
+  WireBytes most = WireBytes().i16(4096);
+  for (int i = 0; i < 4096; ++i) most.raw(Quote(int16_t(i), i, 1.1f, 1.2f, 1.3f, 1.0f).b);
+  MemoryChannel full(most.b);
   auto quotes = ReadQuotePacket(full);
   ASSERT_TRUE(quotes);
   EXPECT_EQ(quotes->size(), 4096u);
@@ -79,9 +79,9 @@ TEST(ReadTickPacket, CountByteThenRecords) {
   EXPECT_EQ(ticks[0], (core::TickRecord{4, 5000, 1.1f, 1.2f}));
   EXPECT_EQ(ticks[1], (core::TickRecord{9, 5001, 2.1f, 2.2f}));
 
-  Bytes most(1 + 255 * 14, 0);
-  most[0] = 255;
-  MemoryChannel full(most);
+  WireBytes most = WireBytes().u8(255);
+  for (int i = 0; i < 255; ++i) most.i16(int16_t(i)).i32(i).f32(1.1f).f32(1.2f);
+  MemoryChannel full(most.b);
   EXPECT_EQ(ReadTickPacket(full, ticks), 255);
 
   struct Case {
