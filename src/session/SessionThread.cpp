@@ -88,6 +88,7 @@ void SessionThread::Cycle(bool& armed) {
     armed = false;
   }
 
+  cycleReconnects_ = reconnects_.load();
   const core::ServerSettings settings = stores_.settings.Get();
   const std::string host = settings.Host();
   const std::string password = settings.Password();
@@ -98,6 +99,7 @@ void SessionThread::Cycle(bool& armed) {
   }
 
   SetState(StateWaiting);
+  if (timings_.beforeConnect) timings_.beforeConnect();
   connection_.SetProxy(settings.Proxy());
   if (!connection_.Connect(host.c_str(), settings.Port())) {
     SetState(StateFailed);
@@ -106,6 +108,9 @@ void SessionThread::Cycle(bool& armed) {
     return;
   }
 
+  // Connect forgets an abort that came before it: a reconnect asked for since the settings were
+  // read would otherwise leave the session on the old server and account.
+  if (Outdated()) return;
   const int login = connection_.Login(account, password.c_str());
   core::Log(core::Info, "login: %d", login);
   core::CloseJournalFile();
@@ -168,7 +173,7 @@ void SessionThread::Cycle(bool& armed) {
 
 void SessionThread::FeedLoop() {
   link::ConnectionChannel channel(connection_);
-  while (!Stopping()) {
+  while (!Stopping() && !Outdated()) {
     if (auto subscription = stores_.securities.TakeSubscription()) link::SendSubscription(channel, *subscription);
 
     const int64_t now = NowSeconds(timings_);

@@ -63,8 +63,12 @@ class SessionThread {
 
   // Starts the thread once; false when it cannot be created.
   bool Start();
-  // Drops the live connection; the thread reconnects with the settings of that moment.
-  void ReconnectNow() { connection_.Abort(); }
+  // Drops the live connection; the thread reconnects with the settings of that moment. A request
+  // that lands while the thread is between reading the settings and connecting is not lost.
+  void ReconnectNow() {
+    reconnects_.fetch_add(1);
+    connection_.Abort();
+  }
   // Shutdown, after the stop flag is set: a blocked connect or receive returns at once.
   void Abort() { connection_.Abort(); }
   // Asks the thread to end without waiting (also used by tests from inside a hook).
@@ -81,6 +85,8 @@ class SessionThread {
   // One pass of the outer loop; false when the loop must end.
   void Cycle(bool& armed);
   void FeedLoop();
+  // True when a reconnect was asked for since this cycle read the settings.
+  bool Outdated() const { return reconnects_.load() != cycleReconnects_; }
   // Handles one pushed message; false when the feed must end.
   bool Dispatch(uint8_t message);
   void SetState(ConnectionState state) { state_.store(int32_t(state)); }
@@ -92,6 +98,8 @@ class SessionThread {
   Pauser pauser_;
   std::atomic<int32_t> state_{StateWaiting};
   std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> reconnects_{0};  // ReconnectNow calls; the thread compares its cycle's count
+  uint64_t cycleReconnects_ = 0;          // thread's own: the count the settings were read at
   link::ServerConnection connection_;  // the thread's; others only Abort it
   int64_t lastPing_ = 0;               // thread's own: seconds of the last ping, 0 at start
   std::vector<core::TickRecord> ticks_;        // thread's own

@@ -20,6 +20,8 @@ struct ThreadTimings {
   Sleep sleep;  // empty: a real wait that Wake() cuts short at shutdown
   // The session feed's idle pause; a message that arrives during it ends it at once.
   std::chrono::milliseconds feedIdle{100};
+  // Tests only: runs on the session thread between reading the settings and connecting.
+  std::function<void()> beforeConnect;
 };
 
 // Reads the injected clock, or the system clock.

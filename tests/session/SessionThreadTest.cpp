@@ -335,6 +335,30 @@ TEST_F(SessionThreadTest, ATickPushedDuringTheIdlePauseIsReadAtOnce) {
   EXPECT_FALSE(session_->Running());
 }
 
+// Options "OK" between the thread reading the settings and its connect: the connect forgets the
+// abort, yet the session must still move to the new server.
+TEST_F(SessionThreadTest, AReconnectAskedForJustBeforeTheConnectIsNotForgotten) {
+  FakeServer oldServer([&](Peer& peer, int) {
+    if (ServeLogin(peer, std::nullopt)) peer.DrainUntilClosed();
+  });
+  FakeServer newServer([&](Peer& peer, int) {
+    if (ServeLogin(peer, std::nullopt)) peer.DrainUntilClosed();
+  });
+  UseServer(oldServer.port());
+  ThreadTimings timings = Timings();
+  std::atomic<int> connects{0};
+  timings.beforeConnect = [&] {
+    if (connects++ != 0) return;
+    UseServer(newServer.port());
+    session_->ReconnectNow();
+  };
+  Start(timings);
+  ASSERT_TRUE(newServer.WaitForConnections(1));
+  ASSERT_TRUE(WaitUntil([&] { return session_->State() == StateConnected; }));
+  session_->Stop();
+  EXPECT_LE(oldServer.Connections(), 1);
+}
+
 TEST_F(SessionThreadTest, BadInputEndsTheFeedAndReconnects) {
   using Bytes = std::vector<uint8_t>;
   struct Case {
