@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/AccountsList.h"
+#include "core/Files.h"
 #include "core/InstallFolder.h"
 #include "core/Journal.h"
 #include "core/Notify.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
 
   core::SetInstallFolder(core::ProgramFolder());
   core::CreateDataFolders();
+  core::RemoveStaleTemporaries(core::InstallFolder());
 
   core::SharedServerSettings::Instance().Load();
   auto player = std::make_shared<ui::QtSoundPlayer>();

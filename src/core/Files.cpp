@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +31,48 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint
   if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(tmp.c_str());
   return ok;
+}
+
+namespace {
+
+// "<one of our files>.XXXXXX": the names WriteFileAtomically gives its temporary files.
+bool IsStaleTemporary(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.size() - dot != 7) return false;
+  for (size_t i = dot + 1; i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  const std::string base = name.substr(0, dot);
+  if (base == ".incoming-mail") return true;
+  for (const char* ending : {".ini", ".sym", ".dat", ".hst", ".chr"}) {
+    const size_t n = std::strlen(ending);
+    if (base.size() > n && base.compare(base.size() - n, n, ending) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  // Bounded walk: the tree is ours, a few folders deep; a link to elsewhere is not entered.
+  constexpr int kMaxEntries = 100000;
+  int seen = 0;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end && seen < kMaxEntries; it.increment(ec), ++seen) {
+    if (it.depth() > 4) it.disable_recursion_pending();
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec || !fs::is_regular_file(st)) {
+      ec.clear();
+      continue;
+    }
+    if (!IsStaleTemporary(it->path().filename().string())) continue;
+    std::error_code gone;
+    if (fs::remove(it->path(), gone)) ++removed;
+  }
+  return removed;
 }
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, size_t limit) {

@@ -15,6 +15,11 @@ namespace fw::core {
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          unsigned mode = 0644);
 
+// Start-up: deletes what a crash in the middle of WriteFileAtomically left below `folder`
+// (regular files named like one of our rewritten files plus mkstemp's six-character suffix).
+// Links are never followed or removed. Returns how many files went.
+int RemoveStaleTemporaries(const std::filesystem::path& folder);
+
 // Reads at most `limit` bytes of a file; nullopt when it cannot be opened.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, size_t limit);
 

@@ -31,6 +31,10 @@ void Journal::VLog(int level, const char* format, va_list args) {
   if (!format) return;
   char text[4096];
   std::vsnprintf(text, sizeof text, format, args);
+  // One call, one line: a server's text with a line end in it must not forge lines of its own.
+  for (char* c = text; *c; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) *c = '?';
+  }
   std::time_t now = clock_();
   std::tm local{};
   localtime_r(&now, &local);

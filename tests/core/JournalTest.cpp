@@ -89,6 +89,13 @@ TEST_F(JournalTest, TapSeesLevelAndText) {
   EXPECT_EQ(seen[0].second, "Socks5: invalid version 0xFF");
 }
 
+// A mail subject from a server with line ends in it stays on its own line.
+TEST_F(JournalTest, ControlCharactersInATextCannotForgeLines) {
+  journal_.Log(Info, "Mail from %s: %s", "Desk\r", "Hi\n23:59:59 login: 0\tend\x7F\x1B[2J");
+  journal_.CloseJournalFile();
+  EXPECT_EQ(ReadAll(LogsFolder() / "20260314.log"), "23:59:59 Mail from Desk?: Hi?23:59:59 login: 0?end??[2J\n");
+}
+
 TEST(LockWrapperTest, LongWaitLeavesTimeoutAndRestoredLines) {
   test::TempInstall install;
   LockWrapper::SetFirstWait(std::chrono::milliseconds(20));

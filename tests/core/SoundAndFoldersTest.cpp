@@ -110,5 +110,43 @@ TEST(BarTest, FortyBytesAtTheirOffsets) {
   EXPECT_EQ(ReadBar(b), bar);
 }
 
+// What a crash during a whole-file rewrite leaves goes at the next start; nothing else does.
+TEST(FilesTest, StaleTemporariesOfRewrittenFilesAreRemoved) {
+  test::TempInstall install;
+  CreateDataFolders();
+  namespace fs = std::filesystem;
+  const fs::path root = InstallFolder();
+  fs::create_directories(BasesFolder() / "Demo");
+  fs::create_directories(root / "other");
+  struct Entry {
+    fs::path path;
+    bool stays;
+  } entries[] = {
+      {ProfilesFolder() / "server.ini.Ab12Cd", false},
+      {ProfilesFolder() / "accounts.ini.XyZ123", false},
+      {ProfilesFolder() / "securities.sym.000000", false},
+      {ProfilesFolder() / "default" / "chart.chr.q1w2e3", false},
+      {BasesFolder() / "Demo" / "EURUSD60.hst.aBcDeF", false},
+      {root / ".incoming-mail.a1b2c3", false},
+      {ProfilesFolder() / "server.ini", true},
+      {ProfilesFolder() / "server.ini.bak", true},        // not six characters
+      {ProfilesFolder() / "server.ini.ab-12c", true},     // not mkstemp's alphabet
+      {ProfilesFolder() / "notes.txt.abcdef", true},      // not one of ours
+      {MailboxFolder() / "1700000000.5", true},
+      {root / "other" / "old.ini.abcdef", false},         // any folder below the install folder
+  };
+  for (const Entry& e : entries) Touch(e.path);
+  // A link named like a temporary, pointing at a file that must survive.
+  test::TempDir elsewhere;
+  const fs::path target = elsewhere.path() / "x.ini.abcdef";
+  Touch(target);
+  fs::create_symlink(target, ProfilesFolder() / "link.ini.abcdef");
+
+  EXPECT_EQ(RemoveStaleTemporaries(root), 7);
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(e.path), e.stays) << e.path;
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(ProfilesFolder() / "link.ini.abcdef"));
+}
+
 }  // namespace
 }  // namespace fw::core
