@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <system_error>
 
 #include "core/Files.h"
@@ -59,7 +60,31 @@ bool MailStore::StoreMail(const uint8_t* block, size_t size) {
     return false;
   }
   core::Log(core::Info, "Mail from '%s'-%s", h.sender.c_str(), h.subject.c_str());
+  DropOldestMails();
   return true;
+}
+
+void MailStore::DropOldestMails() const {
+  struct Named {
+    int64_t time;
+    int64_t id;
+    std::filesystem::path path;
+  };
+  std::vector<Named> mails;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    long long time = 0, id = 0;
+    char tail = 0;
+    const std::string name = it->path().filename().string();
+    if (std::sscanf(name.c_str(), "%lld.%lld%c", &time, &id, &tail) != 2) continue;
+    mails.push_back({time, id, it->path()});
+  }
+  if (mails.size() <= kMaxStoredMails) return;
+  const auto excess = mails.size() - kMaxStoredMails;
+  std::nth_element(mails.begin(), mails.begin() + long(excess), mails.end(),
+                   [](const Named& a, const Named& b) { return std::tie(a.time, a.id) < std::tie(b.time, b.id); });
+  for (size_t i = 0; i < excess; ++i) std::filesystem::remove(mails[i].path, ec);
 }
 
 std::vector<MailHeader> MailStore::LoadHeaders() const {

@@ -26,6 +26,9 @@ inline constexpr size_t kHeaderSize = 204;
 inline constexpr size_t kMaxMailSize = 65535;
 // The Mailbox list shows at most this many mails.
 inline constexpr size_t kMaxListedMails = 64;
+// The mailbox keeps at most this many mail files: a broken or hostile server could otherwise fill
+// the disk. Storing one more deletes the oldest (by the time and number in their names).
+inline constexpr size_t kMaxStoredMails = 1024;
 
 struct MailHeader {
   int32_t time = 0;
@@ -53,7 +56,7 @@ class MailStore {
 
   // Session thread: writes the block whole (or nothing) as its file, replacing one of the same
   // name, and journals "Mail from '<sender>'-<subject>". A block without a whole header, or longer
-  // than a mail can be, is not stored.
+  // than a mail can be, is not stored. Past kMaxStoredMails the oldest mails go.
   bool StoreMail(const uint8_t* block, size_t size);
 
   // The headers of at most 64 mail files, newest first; unreadable and short files are skipped.
@@ -68,6 +71,8 @@ class MailStore {
   const std::filesystem::path& Folder() const { return folder_; }
 
  private:
+  void DropOldestMails() const;
+
   const std::filesystem::path folder_;
 };
 

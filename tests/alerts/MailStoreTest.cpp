@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <fstream>
 
 #include "core/Files.h"
 #include "core/InstallFolder.h"
@@ -181,6 +182,33 @@ TEST_F(MailStoreTest, AtMost64AreListed) {
   auto headers = store_.LoadHeaders();
   ASSERT_EQ(headers.size(), 64u);
   for (size_t i = 1; i < headers.size(); ++i) EXPECT_GT(headers[i - 1].time, headers[i].time);
+}
+
+// A server that sends mail without end fills the mailbox only up to its bound: the oldest go, by
+// the time and then the number in their names; files that are not mails are left alone.
+TEST_F(MailStoreTest, TheMailboxKeepsTheNewest1024) {
+  std::ofstream(store_.Folder() / "notes.txt") << "mine";
+  // A full mailbox, written directly (storing a thousand mails one by one syncs a thousand times).
+  auto put = [&](int32_t time, int32_t id) {
+    auto b = MailBlock(time, id, "desk", "m", "");
+    std::ofstream(store_.MailPath(time, id), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+  };
+  put(5000, 2);
+  put(5000, 1);  // same time, lower number: the oldest
+  for (int i = 0; i < int(kMaxStoredMails) - 2; ++i) put(20000 - i, i);
+  ASSERT_EQ(FolderNames(store_.Folder()).size(), kMaxStoredMails + 1);
+
+  auto next = MailBlock(30000, 9, "desk", "newest", "");
+  ASSERT_TRUE(store_.StoreMail(next.data(), next.size()));
+  EXPECT_FALSE(std::filesystem::exists(store_.MailPath(5000, 1)));
+  EXPECT_TRUE(std::filesystem::exists(store_.MailPath(5000, 2)));
+  auto after = MailBlock(30001, 10, "desk", "newer", "");
+  ASSERT_TRUE(store_.StoreMail(after.data(), after.size()));
+  EXPECT_FALSE(std::filesystem::exists(store_.MailPath(5000, 2)));
+  EXPECT_TRUE(std::filesystem::exists(store_.MailPath(30000, 9)));
+  EXPECT_TRUE(std::filesystem::exists(store_.MailPath(30001, 10)));
+  EXPECT_TRUE(std::filesystem::exists(store_.Folder() / "notes.txt"));
+  EXPECT_EQ(FolderNames(store_.Folder()).size(), kMaxStoredMails + 1);
 }
 
 }  // namespace
