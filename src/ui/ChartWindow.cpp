@@ -279,9 +279,12 @@ void ChartWindow::UpdateButtons() {
 void ChartWindow::UpdateScrollBar() {
   const inds::ChartRecord r = model_.Record();
   settingScrollBar_ = true;
-  // Only the parts that changed.
-  if (scrollBar_->minimum() != 0 || scrollBar_->maximum() != r.barCount) scrollBar_->setRange(0, r.barCount);
-  if (scrollBar_->pageStep() != r.visibleCapacity) scrollBar_->setPageStep(std::max(r.visibleCapacity, 1));
+  // Range 0 .. bar count with a page of the visible capacity: the thumb's last position is
+  // bar count - page + 1, which is Qt's maximum. Only the parts that changed are set.
+  const int page = std::max(r.visibleCapacity, 1);
+  const int maximum = std::max(r.barCount - page + 1, 0);
+  if (scrollBar_->minimum() != 0 || scrollBar_->maximum() != maximum) scrollBar_->setRange(0, maximum);
+  if (scrollBar_->pageStep() != page) scrollBar_->setPageStep(page);
   if (scrollBar_->value() != r.firstVisible) scrollBar_->setValue(r.firstVisible);
   settingScrollBar_ = false;
 }

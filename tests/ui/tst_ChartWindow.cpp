@@ -251,7 +251,7 @@ class ChartWindowTest : public QObject {
     QCOMPARE(r.barCount, 1000);
     QVERIFY(r.visibleCapacity > 0);
     QCOMPARE(bar->minimum(), 0);
-    QCOMPARE(bar->maximum(), 1000);
+    QCOMPARE(bar->maximum(), 1000 - r.visibleCapacity + 1);  // the thumb's last position
     QCOMPARE(bar->pageStep(), r.visibleCapacity);
     QCOMPARE(bar->value(), 1000 - r.visibleCapacity);
 
@@ -284,7 +284,7 @@ class ChartWindowTest : public QObject {
 
     QVERIFY(ChooseFromPopup(Find<QToolButton>(window.get(), "chartMenuButton"), QStringLiteral("Chart Shift")));
     QCOMPARE(window->Model().Record().firstVisible, newest + r.visibleCapacity / 5);
-    QCOMPARE(bar->value(), newest + r.visibleCapacity / 5);
+    QCOMPARE(bar->value(), bar->maximum());  // the thumb stops at its end
   }
 
   void crosshairAndSeparatorDragWithTheMouse() {
