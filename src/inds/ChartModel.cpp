@@ -345,7 +345,8 @@ bool ChartModel::LoadProfile(const std::filesystem::path& path) {
     // The settings the user chose come from the file, each checked; everything the program
     // derives (symbol, digits, bar count, capacity, the price pane's last paint) stays its own.
     if (IsChartPeriod(period)) record_.period = period;
-    record_.zoom = ValidZoom(stored.zoom) ? stored.zoom : stored.zoom <= 0 ? 1 : std::min(stored.zoom, 16);
+    // A zoom of 0 or less is 1; others fall to the power of two at or below them, at most 16.
+    record_.zoom = std::clamp(stored.zoom, 1, 16);
     while (!ValidZoom(record_.zoom)) --record_.zoom;
     record_.scaleUnit = 75;
     record_.screen = 1;
