@@ -206,6 +206,32 @@ class ChartWindowTest : public QObject {
     QCOMPARE(window->PaintCount(), paints);
   }
 
+  // The symbol drop-down lists Market Watch with the chart's symbol checked; another entry
+  // switches the symbol and keeps period and zoom.
+  void symbolDropDownSwitchesTheSymbol() {
+    auto window = Open(20);
+    QVERIFY(window);
+    auto* button = Find<QToolButton>(window.get(), "symbolButton");
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("EURUSD"));
+    QTest::mouseClick(Find<QToolButton>(window.get(), "zoomOutButton"), Qt::LeftButton);
+    QStringList items;
+    QStringList checked;
+    QVERIFY(ChooseFromPopup(button, QStringLiteral("USDJPY"), [&](QMenu* m) {
+      for (QAction* a : m->actions()) {
+        items << a->text();
+        if (a->isChecked()) checked << a->text();
+      }
+    }));
+    QCOMPARE(items, (QStringList{"EURUSD", "GBPUSD", "USDJPY"}));
+    QCOMPARE(checked, QStringList{"EURUSD"});
+    QCOMPARE(window->Model().Symbol(), std::string("USDJPY"));
+    QCOMPARE(window->Model().Record().digits, 2);
+    QCOMPARE(window->Model().Record().period, 60);
+    QCOMPARE(window->Model().Record().zoom, 2);
+    QCOMPARE(button->text(), QStringLiteral("USDJPY"));
+  }
+
   void chartMenuChecksAndSchemes() {
     auto window = Open(50);
     QVERIFY(window);
@@ -376,10 +402,17 @@ class ChartWindowTest : public QObject {
     QCOMPARE(view.Chart(), chart.data());
     QCOMPARE(view.findChildren<ui::ChartWindow*>().size(), 1);
 
-    // Ticks of the chart's symbol reach it through code 3 and repaint it.
+    // Quotes that name another symbol do not reach the chart, even when its series changed.
     Settle();
-    const int paints = chart->PaintCount();
+    int paints = chart->PaintCount();
     center_->AddTick({kMonday, "GBPUSD", 1.5, 1.5002});
+    db_->ApplyTicks(std::vector<core::TickRecord>{{1, kMonday, 1.1f, 1.1002f}}.data(), 1);
+    QCoreApplication::postEvent(&view, new ui::InternalEvent(core::NotifyQuotes, 0));
+    Settle();
+    QCOMPARE(chart->PaintCount(), paints);
+
+    // Ticks of the chart's symbol reach it through code 3 and repaint it.
+    paints = chart->PaintCount();
     db_->ApplyTicks(std::vector<core::TickRecord>{{2, kMonday, 1.5f, 1.5002f}}.data(), 1);
     QCoreApplication::postEvent(&view, new ui::InternalEvent(core::NotifyQuotes, 0));
     QTRY_VERIFY(chart->PaintCount() > paints);
