@@ -5,6 +5,7 @@
 
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
+#include "ui/ChartWindow.h"
 #include "ui/InternalMessage.h"
 #include "ui/ShowSymbolDialog.h"
 #include "ui/StatusCommandBar.h"
@@ -125,6 +126,10 @@ void CMarketWatchView::OnCommand(int id) {
     case kCmdShowAll: ShowAllSymbols(); break;
     case kCmdHeader: list_->ToggleHeader(); break;
     case kCmdGrid: list_->ToggleGrid(); break;
+    case kCmdChartClosed:
+      chart_ = nullptr;
+      PostInternal(this, core::NotifyQuotes);
+      break;
     default: break;
   }
 }
@@ -138,8 +143,23 @@ void CMarketWatchView::NewOrder() {
   core::PostNotification(core::NotifyNewOrder, symbolIndex);
 }
 
-// The chart window arrives with the charts; until then only the current symbol is recorded.
-void CMarketWatchView::ViewChart() {}
+// One chart window at a time: a second "View Chart" brings the open one to the front.
+void CMarketWatchView::ViewChart() {
+  if (chart_) {
+    chart_->show();
+    chart_->raise();
+    chart_->activateWindow();
+    return;
+  }
+  int row = list_->SelectedIndex();
+  if (row < 0) row = 0;
+  market::MarketWatchEntry e;
+  if (!db_.EntryAt(row, e)) return;
+  history::HistoryCenter& history = history_ ? *history_ : history::HistoryCenter::Instance();
+  chart_ = new ChartWindow(db_, history, e.Symbol(), 60, this);
+  connect(chart_, &ChartWindow::closing, this, [this] { OnCommand(kCmdChartClosed); });
+  chart_->show();
+}
 
 void CMarketWatchView::HideSymbol() {
   const int row = list_->SelectedIndex();
@@ -193,12 +213,20 @@ void CMarketWatchView::OnInternal(int code, long) {
       if (list_->RowCount() == 0) list_->RebuildRows();
       QString changed;
       list_->RefreshPrices(&changed);
+      if (chart_ && changed.contains(FromAnsi(chart_->Model().Symbol()))) PostInternal(chart_, code);
       break;
     }
     case core::NotifyConnection:
       if (ConnectionState() == 1) list_->PostArrange();
+      if (chart_) PostInternal(chart_, code);
       break;
-    default: break;  // 17 and 19 concern the chart window
+    case core::NotifyHistoryData:
+      if (chart_) PostInternal(chart_, code);
+      break;
+    case core::NotifyIndicator:
+      if (chart_) chart_->UpdateIndicator();
+      break;
+    default: break;
   }
 }
 

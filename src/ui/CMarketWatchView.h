@@ -3,9 +3,12 @@
 // securities database, whose changed marks the session thread sets before it posts code 3.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include "history/HistoryCenter.h"
 #include "market/SecuritiesDatabase.h"
+#include "ui/ChartWindow.h"
 #include "ui/GridListCtrl.h"
 
 namespace fw::ui {
@@ -50,6 +53,10 @@ class CMarketWatchView : public QWidget {
   explicit CMarketWatchView(market::SecuritiesDatabase& db, QWidget* parent = nullptr);
 
   MarketWatchList* List() const { return list_; }
+  // The open chart window, or null.
+  ChartWindow* Chart() const { return chart_; }
+  // The bar database charts open their series in (the program's unless a test sets another).
+  void SetHistoryCenter(history::HistoryCenter& history) { history_ = &history; }
 
   void OnCommand(int id);
   void NewOrder();
@@ -67,6 +74,8 @@ class CMarketWatchView : public QWidget {
   void OnInternal(int code, long param);
 
   market::SecuritiesDatabase& db_;
+  history::HistoryCenter* history_ = nullptr;
+  QPointer<ChartWindow> chart_;
   MarketWatchList* list_;
 };
 

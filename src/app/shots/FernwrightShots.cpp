@@ -17,7 +17,9 @@
 #include "history/HistoryCenter.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
+#include "inds/IndicatorFactory.h"
 #include "ui/ChangePasswordDialog.h"
+#include "ui/ChartWindow.h"
 #include "ui/CMainFrame.h"
 #include "ui/InternalMessage.h"
 #include "ui/OpenDemoWizard.h"
@@ -28,6 +30,7 @@
 
 #ifdef FW_HAVE_SESSION
 #include "link/MessageBytes.h"
+#include "session/HistoryDownloadThread.h"
 #include "session/SessionThread.h"
 #include "session/TradeWorker.h"
 #endif
@@ -173,6 +176,33 @@ int main(int argc, char** argv) {
     d.OnNext();
     failed += !Save(d, out + QStringLiteral("/demo-account-2.png"));
   }
+#ifdef FW_HAVE_SESSION
+  {
+    // The EURUSD chart with its downloaded history and indicators, in both colour schemes.
+    session::HistoryDownloadThread historyThread(history, securities, shared);
+    historyThread.Start();
+    auto* list = frame->MarketWatch()->List();
+    for (int row = 0; row < list->RowCount(); ++row)
+      if (list->Model().Text(row, 0) == QStringLiteral("EURUSD")) list->SelectRow(row);
+    frame->MarketWatch()->ViewChart();
+    ui::ChartWindow* chart = frame->MarketWatch()->Chart();
+    for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
+      chart->Model().AddPane(inds::MakeIndicatorKind(kind));
+    chart->OnCommand(ui::kCmdIndicatorsClosed);
+    chart->OnCommand(ui::kCmdBarChart + 1);
+    waited.restart();
+    while (chart->Model().SeriesBarCount() == 0 && waited.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle(1500);
+    failed += chart->Model().SeriesBarCount() == 0;
+    failed += !Save(*chart, out + QStringLiteral("/chart.png"));
+    chart->OnCommand(ui::kCmdSchemeBlackOnWhite);
+    Settle(300);
+    failed += !Save(*chart, out + QStringLiteral("/chart-black-on-white.png"));
+    chart->close();
+    historyThread.Stop();
+  }
+#endif
 
   frame.reset();
   core::SetStopFlag();

@@ -1,0 +1,145 @@
+// Opening a chart from a 200,000-bar .hst to its first painted frame: a fresh HistoryCenter, the
+// model opened on the series (the file read), laid out on an 800 x 600 client, recalculated and
+// painted once with candles and the Moving Average, Alligator, Parabolic SAR, Fractals, MACD and
+// RSI panes. The canvas only counts calls, so the figure is the model's own work.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Bar.h"
+#include "core/Files.h"
+#include "core/InstallFolder.h"
+#include "history/HistoryCenter.h"
+#include "history/HstFile.h"
+#include "inds/Canvas.h"
+#include "inds/ChartModel.h"
+#include "inds/IndicatorFactory.h"
+#include "market/SecuritiesDatabase.h"
+
+namespace {
+
+using namespace fw;
+
+constexpr int32_t kFileBars = 200000;
+
+class CountingCanvas : public inds::Canvas {
+ public:
+  int64_t calls = 0;
+  void SelectPen(inds::PenStyle, int32_t, uint32_t) override { ++calls; }
+  void SelectBrush(uint32_t) override { ++calls; }
+  void SelectFont(const std::string&, int32_t) override { ++calls; }
+  void SetTextColour(uint32_t) override { ++calls; }
+  void SetBackgroundColour(uint32_t) override { ++calls; }
+  void SetOpaqueText(bool) override { ++calls; }
+  void MoveTo(int32_t, int32_t) override { ++calls; }
+  void LineTo(int32_t, int32_t) override { ++calls; }
+  void Rectangle(const inds::PaneRect&) override { ++calls; }
+  void Ellipse(const inds::PaneRect&) override { ++calls; }
+  void FillRect(const inds::PaneRect&, uint32_t) override { ++calls; }
+  void Text(int32_t, int32_t, const std::string&) override { ++calls; }
+  inds::TextSize MeasureText(const std::string& t) override { return {int32_t(t.size()) * 5, 11}; }
+  void SetClip(const inds::PaneRect&) override { ++calls; }
+  void ClearClip() override { ++calls; }
+};
+
+std::filesystem::path MakeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "fwchart.XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  std::filesystem::path p = pattern;
+  for (const char* sub : {"profiles", "bases", "logs"}) std::filesystem::create_directory(p / sub);
+  core::SetInstallFolder(p);
+  return p;
+}
+
+core::SymbolRecord Eurusd() {
+  core::SymbolRecord r;
+  r.SetText(core::SymbolRecord::kName, 12, "EURUSD");
+  r.SetI32(core::SymbolRecord::kSymbolIndex, 1);
+  r.SetI32(core::SymbolRecord::kDigits, 4);
+  r.SetF64(core::SymbolRecord::kContractSize, 100000.0);
+  return r;
+}
+
+// EURUSD60.hst with a random walk of kFileBars hourly bars.
+void WriteSeries(const std::filesystem::path& bases) {
+  std::vector<uint8_t> bytes(history::hst_layout::kHeaderSize + size_t(kFileBars) * core::bar_layout::kSize, 0);
+  history::FillHstHeader(bytes.data(), "EURUSD", 60);
+  uint64_t s = 0x9E3779B97F4A7C15ull;
+  double price = 1.2;
+  for (int32_t i = 0; i < kFileBars; ++i) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    const double step = (double(s >> 11) / double(1ull << 53) - 0.5) * 0.002;
+    core::Bar b = core::MakeBar(946684800 + i * 3600, price, price - 0.0007, price + 0.0009, price + step, 10 + i % 90);
+    b.low = std::min(b.low, b.close);
+    b.high = std::max(b.high, b.close);
+    price = b.close;
+    core::WriteBar(bytes.data() + history::hst_layout::kHeaderSize + size_t(i) * core::bar_layout::kSize, b);
+  }
+  core::WriteFileAtomically(bases / "EURUSD60.hst", bytes);
+}
+
+void BM_OpenChartToFirstFrame(benchmark::State& state) {
+  const auto folder = MakeFolder();
+  WriteSeries(folder / "bases");
+  market::SecuritiesDatabase db(folder / "profiles");
+  db.ReplaceSymbols({Eurusd()});
+  int32_t bars = 0;
+  int64_t calls = 0;
+  for (auto _ : state) {
+    history::HistoryCenter center(db, folder / "bases");
+    inds::ChartModel model(center, db);
+    model.InitModel("EURUSD", 60);
+    for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
+      model.AddPane(inds::MakeIndicatorKind(kind));
+    model.SetChartType(1);
+    model.Layout({0, 0, 800, 600}, true);
+    model.Recalculate();
+    model.ScrollTo(inds::ChartModel::kNewest);
+    CountingCanvas canvas;
+    model.Paint(canvas);
+    bars = model.Record().barCount;
+    calls = canvas.calls;
+    benchmark::DoNotOptimize(calls);
+  }
+  state.counters["bars_shown"] = bars;
+  state.counters["canvas_calls"] = double(calls);
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_OpenChartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The repaint after one tick when the series holds 200,000 bars in memory (a long run of
+// downloads): the series copy, the check of which bars changed and the one column updated.
+void BM_TickRepaintLongSeries(benchmark::State& state) {
+  const auto folder = MakeFolder();
+  market::SecuritiesDatabase db(folder / "profiles");
+  db.ReplaceSymbols({Eurusd()});
+  history::HistoryCenter center(db, folder / "bases");
+  inds::ChartModel model(center, db);
+  model.InitModel("EURUSD", 60);
+  std::vector<core::Bar> bars;
+  bars.reserve(kFileBars);
+  for (int32_t i = 0; i < kFileBars; ++i) bars.push_back(core::MakeBar(946684800 + i * 3600, 1.2, 1.19, 1.21, 1.2, 10));
+  const auto job = center.NextDownload(946684800);
+  if (!job || !center.FinishDownload(job->series, bars.data(), kFileBars)) std::abort();
+  model.Layout({0, 0, 800, 600}, true);
+  model.Recalculate();
+  model.ScrollTo(inds::ChartModel::kNewest);
+  const int32_t last = bars.back().time;
+  int i = 0;
+  for (auto _ : state) {
+    const double p = 1.2 + 0.0001 * (++i % 7);
+    center.AddTick({last + 1, "EURUSD", p, p + 0.0002});
+    CountingCanvas canvas;
+    model.Paint(canvas);
+    benchmark::DoNotOptimize(canvas.calls);
+  }
+  state.counters["bars"] = model.Record().barCount;
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_TickRepaintLongSeries)->Unit(benchmark::kMillisecond);
+
+}  // namespace

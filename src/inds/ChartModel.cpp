@@ -1,0 +1,524 @@
+#include "inds/ChartModel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "core/Files.h"
+#include "core/Le.h"
+#include "core/TimeStamp.h"
+#include "inds/ChartProfile.h"
+#include "inds/IndMain.h"
+#include "inds/IndicatorFactory.h"
+#include "inds/ProfileText.h"
+
+namespace fw::inds {
+
+namespace {
+
+using core::LockHolder;
+
+// Call-site codes of the sync log.
+enum LockCode : int {
+  kLockInit = 6100, kLockReset, kLockAdd, kLockRemove, kLockPaneAt, kLockDelete, kLockRecalculate, kLockScroll,
+  kLockLayout, kLockCursor, kLockHit, kLockDrag, kLockPoll, kLockSymbol, kLockSave, kLockLoad, kLockScheme,
+  kLockPaint, kLockRead, kLockChange
+};
+
+// A profile is a head, some indicator sections and nothing else: a few hundred kilobytes is far
+// beyond any real one, and reading stops there.
+constexpr size_t kProfileLimit = 1 << 20;
+constexpr size_t kProfileLineLimit = 250;
+
+struct Scheme {
+  uint32_t background, foreground, grid, volumes, bars;
+};
+constexpr Scheme kSchemes[2] = {{0x000000, 0xFFFFFF, 0x998877, 0x32CD32, 0x00FF00},
+                                {0xFFFFFF, 0x000000, 0xC0C0C0, 0x008000, 0x000000}};
+
+void SetSymbolField(ChartRecord& r, std::string_view symbol) {
+  std::memset(r.symbol, 0, sizeof r.symbol);
+  std::memcpy(r.symbol, symbol.data(), std::min(symbol.size(), sizeof r.symbol - 1));
+}
+
+bool ValidZoom(int32_t z) { return z == 1 || z == 2 || z == 4 || z == 8 || z == 16; }
+
+// The first bar of `fresh` that may differ from `old`: the last old bar when every bar before it
+// is unchanged (a tick, or a tick that opened a new bar), else 0 (a reload).
+int32_t FirstChanged(const std::vector<core::Bar>& old, const std::vector<core::Bar>& fresh) {
+  if (old.empty() || fresh.size() < old.size()) return 0;
+  const size_t keep = old.size() - 1;
+  if (keep > 0 && std::memcmp(old.data(), fresh.data(), keep * sizeof(core::Bar)) != 0) return 0;
+  return int32_t(keep);
+}
+
+}  // namespace
+
+ChartModel::ChartModel(history::HistoryCenter& history, market::SecuritiesDatabase& securities)
+    : history_(history), securities_(securities) {
+  ResetLocked();
+}
+
+ChartModel::~ChartModel() = default;
+
+int32_t ChartModel::Digits(std::string_view symbol) { return std::clamp(securities_.SymbolDigits(symbol), 0, 8); }
+
+void ChartModel::InitModel(std::string_view symbol, int32_t period) {
+  LockHolder hold(lock_, kLockInit);
+  ResetLocked();
+  SetSymbolField(record_, symbol);
+  record_.period = IsChartPeriod(period) ? period : 60;
+  record_.digits = Digits(record_.symbol);
+  history_.OpenSeries(record_.symbol, record_.period);
+  record_.barCount = history_.BarCount(record_.symbol, record_.period);
+}
+
+void ChartModel::ResetModel() {
+  LockHolder hold(lock_, kLockReset);
+  ResetLocked();
+}
+
+void ChartModel::ResetLocked() {
+  panes_.clear();
+  seenVersion_ = 0;
+  record_ = ChartRecord{};
+  colors_ = ChartColors{};
+  client_ = priceArea_ = PaneRect{};
+  cursorX_ = cursorY_ = -1;
+  drag_ = Drag{};
+  bars_.clear();
+  columns_.Update(nullptr, 0);
+  haveCopy_ = false;
+  ApplyColorScheme(0);
+  AddPane(std::make_unique<IndMain>());
+}
+
+bool ChartModel::AddPane(std::unique_ptr<Indicator> pane) {
+  LockHolder hold(lock_, kLockAdd);
+  if (!pane || int(panes_.size()) >= kMaxPanes) return false;
+  for (const auto& p : panes_)
+    if (p->SameAs(*pane)) return false;
+  pane->SetOwner(this);
+  if (pane->Kind() == PaneKind::Overlay) {
+    int rows = 0;
+    for (const auto& p : panes_)
+      if (p->Kind() != PaneKind::Separate) rows += p->LabelRows();
+    pane->SetLabelRow(rows);
+  }
+  panes_.push_back(std::move(pane));
+  return true;
+}
+
+void ChartModel::AssignLabelRows() {
+  int rows = 0;
+  for (const auto& p : panes_) {
+    if (p->Kind() == PaneKind::Overlay) p->SetLabelRow(rows);
+    if (p->Kind() != PaneKind::Separate) rows += p->LabelRows();
+  }
+}
+
+bool ChartModel::RemovePane(int index) {
+  LockHolder hold(lock_, kLockRemove);
+  if (index < 0 || index >= int(panes_.size())) return false;
+  const bool overlay = panes_[size_t(index)]->Kind() == PaneKind::Overlay;
+  if (drag_.pane == panes_[size_t(index)].get()) drag_ = Drag{};
+  panes_.erase(panes_.begin() + index);
+  if (overlay) AssignLabelRows();
+  return true;
+}
+
+Indicator* ChartModel::PaneAt(int index) {
+  LockHolder hold(lock_, kLockPaneAt);
+  return index >= 0 && index < int(panes_.size()) ? panes_[size_t(index)].get() : nullptr;
+}
+
+int ChartModel::PaneCount() {
+  LockHolder hold(lock_, kLockPaneAt);
+  return int(panes_.size());
+}
+
+void ChartModel::DeletePanes() {
+  LockHolder hold(lock_, kLockDelete);
+  drag_ = Drag{};
+  panes_.clear();
+}
+
+void ChartModel::AttachBars() {
+  const std::string symbol = record_.symbol;
+  const uint32_t version = history_.SeriesVersion(symbol, record_.period);
+  const bool sameSeries = haveCopy_ && symbol == copySymbol_ && record_.period == copyPeriod_;
+  if (!sameSeries || version != copyVersion_) {
+    history::SeriesSnapshot snap;
+    if (history_.CopySeries(symbol, record_.period, snap))
+      record_.digits = std::clamp(snap.digits, 0, 8);
+    else
+      snap.bars.clear();
+    const int32_t from = sameSeries ? FirstChanged(bars_, snap.bars) : 0;
+    columns_.Update(snap.bars.data(), int32_t(snap.bars.size()), from);
+    bars_.swap(snap.bars);
+    haveCopy_ = true;
+    copyVersion_ = version;
+    copySymbol_ = symbol;
+    copyPeriod_ = record_.period;
+  }
+  record_.bars = bars_.empty() ? nullptr : bars_.data();
+  record_.barCount = int32_t(bars_.size());
+  columns_.AttachTo(record_);
+}
+
+void ChartModel::DetachBars() {
+  record_.bars = nullptr;
+  record_.columns = {};
+}
+
+void ChartModel::Recalculate() {
+  LockHolder hold(lock_, kLockRecalculate);
+  AttachBars();
+  for (const auto& p : panes_) p->Calculate(record_);
+  DetachBars();
+}
+
+int32_t ChartModel::ScrollTo(int32_t position) {
+  LockHolder hold(lock_, kLockScroll);
+  const int64_t capacity = std::max(record_.visibleCapacity, 0);
+  int64_t limit = int64_t(record_.barCount) - capacity;
+  if (record_.chartShift) limit += capacity / 5;
+  const int64_t first = std::max<int64_t>(std::min<int64_t>(position, limit), 0);
+  record_.firstVisible = int32_t(first);
+  return record_.firstVisible;
+}
+
+void ChartModel::Layout(const PaneRect& client, bool force) {
+  LockHolder hold(lock_, kLockLayout);
+  if (!force && client == client_) return;
+  client_ = client;
+  record_.scaleUnit = 75;
+  int n = 0;
+  for (const auto& p : panes_)
+    if (p->Kind() != PaneKind::Overlay) ++n;
+  if (n == 0) return;
+  priceArea_ = {client.left + 1, client.top + 1, client.right - 40, client.bottom - 16};
+  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  record_.visibleCapacity = std::max((priceArea_.right - priceArea_.left - 2) / zoom, 0);
+
+  const int64_t H = priceArea_.bottom - priceArea_.top;
+  const int64_t share = n == 1 ? H : n == 2 ? H * 70 / 100 - 2 : n == 3 ? H * 60 / 100 - 2 : H * 50 / 100 - 2;
+  const int m = std::min(n, kMaxSeparateShare);
+  const int64_t r = n == 1 ? H : (H - share) / (m - 1);
+
+  std::vector<int64_t> heights(panes_.size(), 0);
+  int64_t t = 0;
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    if (panes_[i]->Kind() != PaneKind::Separate) continue;
+    int64_t h = r + panes_[i]->HeightAdjust();
+    if (h < 4) h = 4;
+    if (t + h >= H) h = H - t - 4;
+    // Too many panes for the height: the rest get none rather than an upside-down rectangle.
+    h = std::max<int64_t>(h, 0);
+    heights[i] = h;
+    t += h + 2;
+  }
+  int64_t y = priceArea_.top;
+  for (size_t i = 0; i < panes_.size(); ++i) {
+    const PaneKind kind = panes_[i]->Kind();
+    if (kind == PaneKind::Overlay) continue;
+    const int64_t h = kind == PaneKind::Price ? std::max<int64_t>(H - t, 0) : heights[i];
+    panes_[i]->SetRect({priceArea_.left, int32_t(y), priceArea_.right, int32_t(y + h)});
+    y += h + 2;
+  }
+}
+
+void ChartModel::SetCursor(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockCursor);
+  if (x >= 0) {
+    const int32_t left = priceArea_.left;
+    const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+    const int32_t slots = std::max(record_.visibleCapacity, 1);
+    x = left + zoom * std::min((x - left) / zoom, slots - 1) + 1;
+  }
+  cursorX_ = x;
+  cursorY_ = y;
+}
+
+bool ChartModel::HitSeparator(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockHit);
+  int32_t b = priceArea_.top;
+  for (const auto& p : panes_) {
+    if (p->Kind() == PaneKind::Overlay) continue;
+    if (p->Kind() == PaneKind::Separate && b <= y && y <= p->Rect().top) {
+      drag_ = {8, x, y, x, y, p.get()};
+      return true;
+    }
+    b = p->Rect().bottom;
+  }
+  return false;
+}
+
+void ChartModel::MoveSeparatorDrag(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockDrag);
+  if (drag_.mode != 8) return;
+  drag_.x = x;
+  drag_.y = y;
+}
+
+void ChartModel::EndSeparatorDrag() {
+  LockHolder hold(lock_, kLockDrag);
+  if (drag_.mode != 8) return;
+  for (const auto& p : panes_)
+    if (p.get() == drag_.pane) p->SetHeightAdjust(p->HeightAdjust() + (drag_.startY - drag_.y));
+  drag_ = Drag{};
+  Layout(client_, true);
+}
+
+bool ChartModel::Dragging() {
+  LockHolder hold(lock_, kLockDrag);
+  return drag_.mode == 8;
+}
+
+int32_t ChartModel::DragY() {
+  LockHolder hold(lock_, kLockDrag);
+  return drag_.y;
+}
+
+bool ChartModel::PollSeries() {
+  LockHolder hold(lock_, kLockPoll);
+  const uint32_t version = history_.SeriesVersion(record_.symbol, record_.period);
+  if (version == seenVersion_) return false;
+  seenVersion_ = version;
+  return true;
+}
+
+void ChartModel::SetSymbol(std::string_view symbol) {
+  LockHolder hold(lock_, kLockSymbol);
+  SetSymbolField(record_, symbol);
+  record_.digits = Digits(record_.symbol);
+  history_.OpenSeries(record_.symbol, record_.period);
+  record_.barCount = history_.BarCount(record_.symbol, record_.period);
+}
+
+bool ChartModel::SetPeriod(int32_t period) {
+  LockHolder hold(lock_, kLockChange);
+  if (period == record_.period || !IsChartPeriod(period)) return false;
+  history_.OpenSeries(record_.symbol, period);
+  record_.period = period;
+  record_.barCount = history_.BarCount(record_.symbol, period);
+  return true;
+}
+
+bool ChartModel::SaveProfile(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  {
+    LockHolder hold(lock_, kLockSave);
+    std::string sections;
+    for (const auto& p : panes_) p->Save(sections);
+    ChartRecord stored = record_;
+    stored.bars = nullptr;
+    bytes = ChartProfileBytes(record_.period, colors_, stored, sections);
+  }
+  // Written outside the lock: the disk may be slow and the lock is the user interface's.
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  return core::WriteFileAtomically(path, bytes);
+}
+
+bool ChartModel::LoadProfile(const std::filesystem::path& path) {
+  using namespace chr_layout;
+  const auto bytes = core::ReadFileBytes(path, kProfileLimit);
+  // A file too short for its head is as good as none: the model keeps its state.
+  if (!bytes || bytes->size() < kText) return false;
+  const uint8_t* head = bytes->data();
+  {
+    LockHolder hold(lock_, kLockLoad);
+    const std::string symbol = record_.symbol;
+    const int32_t period = core::GetI32(head + kPeriod);
+    panes_.clear();
+    drag_ = Drag{};
+    AddPane(std::make_unique<IndMain>());
+
+    ChartRecord stored = record_;
+    ReadChartRecord(head + kRecord, stored);
+    ReadChartColors(head + kColors, colors_);
+    // Colours are 0x00BBGGRR; the slots past the five in use stay zero.
+    for (size_t i = 0; i < colors_.values.size(); ++i)
+      colors_.values[i] = i < 5 ? colors_.values[i] & 0xFFFFFFu : 0;
+    // The settings the user chose come from the file, each checked; everything the program
+    // derives (symbol, digits, bar count, capacity, the price pane's last paint) stays its own.
+    if (IsChartPeriod(period)) record_.period = period;
+    // A zoom of 0 or less is 1; others fall to the power of two at or below them, at most 16.
+    record_.zoom = std::clamp(stored.zoom, 1, 16);
+    while (!ValidZoom(record_.zoom)) --record_.zoom;
+    record_.scaleUnit = 75;
+    record_.screen = 1;
+    record_.volumes = stored.volumes != 0;
+    record_.grid = stored.grid != 0;
+    record_.chartType = stored.chartType >= 0 && stored.chartType <= 2 ? stored.chartType : 0;
+    record_.autoScroll = stored.autoScroll != 0;
+    record_.chartShift = stored.chartShift != 0;
+    record_.showDays = stored.showDays != 0;
+    record_.firstVisible = std::max(stored.firstVisible, 0);
+    SetSymbolField(record_, symbol);
+
+    const std::string_view text(reinterpret_cast<const char*>(head) + kText, bytes->size() - kText);
+    ProfileReader in(text);
+    std::string line;
+    while (in.ReadLine(kProfileLineLimit, line)) {
+      if (line.size() < 2 || line[0] != '>') continue;
+      std::unique_ptr<Indicator> pane = IndicatorFactory::Instance().CreateIndicator(line.substr(1));
+      if (!pane) continue;
+      pane->Load(in);
+      AddPane(std::move(pane));
+    }
+    history_.OpenSeries(record_.symbol, record_.period);
+    record_.barCount = history_.BarCount(record_.symbol, record_.period);
+  }
+  SaveProfile(path);
+  Recalculate();
+  return true;
+}
+
+void ChartModel::ApplyColorScheme(int scheme) {
+  LockHolder hold(lock_, kLockScheme);
+  if (scheme < 0 || scheme > 1) return;
+  const Scheme& s = kSchemes[scheme];
+  colors_.values[ChartColors::kBackground] = s.background;
+  colors_.values[ChartColors::kForeground] = s.foreground;
+  colors_.values[ChartColors::kGrid] = s.grid;
+  colors_.values[ChartColors::kVolumes] = s.volumes;
+  colors_.values[ChartColors::kBars] = s.bars;
+}
+
+void ChartModel::Paint(Canvas& canvas) {
+  LockHolder hold(lock_, kLockPaint);
+  const auto& c = colors_.values;
+  canvas.FillRect(client_, c[ChartColors::kBackground]);
+  record_.screen = 1;
+  record_.scaleUnit = 75;
+  AttachBars();
+  if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
+  if (record_.firstVisible < 0) record_.firstVisible = 0;
+  for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
+  if (cursorX_ >= 0 && cursorY_ >= 0)
+    for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
+  DrawTimeAxis(canvas);
+  if (drag_.mode == 8) {
+    canvas.SelectPen(PenStyle::Solid, 1, c[ChartColors::kForeground]);
+    canvas.MoveTo(client_.left, drag_.y);
+    canvas.LineTo(client_.right, drag_.y);
+  }
+  DetachBars();
+}
+
+void ChartModel::DrawTimeAxis(Canvas& canvas) {
+  const int32_t n = BarsOf(record_);
+  if (n <= 0) return;
+  const uint32_t foreground = colors_.values[ChartColors::kForeground];
+  const int32_t unit = record_.scaleUnit;
+  const int32_t spacing = 32 * unit / 75;
+  const int32_t tick = 4 * unit / 75;
+  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  const int32_t step = std::max(spacing / zoom, 1);
+  const int32_t bottom = priceArea_.bottom;
+  const int32_t first = std::max(record_.firstVisible, 0);
+  canvas.SelectFont("Tahoma", 70);
+  canvas.SetTextColour(foreground);
+  canvas.SetOpaqueText(false);
+  canvas.SelectPen(PenStyle::Solid, 1, foreground);
+  char text[64];
+  core::CalendarTime t;
+  for (int64_t x = priceArea_.left, b = first; x < priceArea_.right && b < n; x += spacing, b += step) {
+    canvas.MoveTo(int32_t(x) + 1, bottom);
+    canvas.LineTo(int32_t(x) + 1, bottom + tick);
+    if (!core::StampFields(record_.bars[b].time, t)) continue;
+    if (record_.period < 60)
+      std::snprintf(text, sizeof text, "%d:%02d", t.hour, t.minute);
+    else
+      std::snprintf(text, sizeof text, "%d.%d", t.month, t.day);
+    canvas.Text(int32_t(x), bottom + 4, text);
+  }
+  if (!(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;
+  const int64_t b = int64_t(first) + (cursorX_ - priceArea_.left) / zoom;
+  if (b < 0 || b >= n || !core::StampFields(record_.bars[b].time, t)) return;
+  std::snprintf(text, sizeof text, " %04d.%02d.%02d %d:%02d ", t.year, t.month, t.day, t.hour, t.minute);
+  canvas.SetOpaqueText(true);
+  canvas.SetBackgroundColour(foreground);
+  canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
+  const TextSize size = canvas.MeasureText(text);
+  canvas.Text(std::max(cursorX_ - size.width / 2, priceArea_.left), bottom + 4, text);
+  canvas.SetOpaqueText(false);
+}
+
+void ChartModel::PaintEmpty(Canvas& canvas, const PaneRect& client, bool connected) {
+  LockHolder hold(lock_, kLockPaint);
+  canvas.FillRect(client, colors_.values[ChartColors::kBackground]);
+  const int32_t width = client.right - client.left;
+  canvas.SelectFont("Tahoma", std::max(width / 2, 1));
+  canvas.SetOpaqueText(false);
+  canvas.SetTextColour(colors_.values[ChartColors::kBars]);
+  const std::string text = connected ? "Loading..." : "Offline";
+  const TextSize size = canvas.MeasureText(text);
+  canvas.Text(client.left + (width - size.width) / 2, client.top + (client.bottom - client.top - size.height) / 2,
+              text);
+}
+
+ChartRecord ChartModel::Record() {
+  LockHolder hold(lock_, kLockRead);
+  ChartRecord copy = record_;
+  copy.bars = nullptr;
+  copy.columns = {};
+  return copy;
+}
+
+ChartColors ChartModel::Colors() {
+  LockHolder hold(lock_, kLockRead);
+  return colors_;
+}
+
+std::string ChartModel::Symbol() {
+  LockHolder hold(lock_, kLockRead);
+  return record_.symbol;
+}
+
+int32_t ChartModel::SeriesBarCount() {
+  LockHolder hold(lock_, kLockRead);
+  return history_.BarCount(record_.symbol, record_.period);
+}
+
+PaneRect ChartModel::ClientRect() {
+  LockHolder hold(lock_, kLockRead);
+  return client_;
+}
+
+PaneRect ChartModel::PriceArea() {
+  LockHolder hold(lock_, kLockRead);
+  return priceArea_;
+}
+
+bool ChartModel::SetZoom(int32_t zoom) {
+  LockHolder hold(lock_, kLockChange);
+  if (!ValidZoom(zoom) || zoom == record_.zoom) return false;
+  record_.zoom = zoom;
+  return true;
+}
+
+bool ChartModel::SetChartType(int32_t type) {
+  LockHolder hold(lock_, kLockChange);
+  if (type < 0 || type > 2 || type == record_.chartType) return false;
+  record_.chartType = type;
+  return true;
+}
+
+void ChartModel::ToggleFlag(Flag flag) {
+  LockHolder hold(lock_, kLockChange);
+  int32_t* field = nullptr;
+  switch (flag) {
+    case Flag::Grid: field = &record_.grid; break;
+    case Flag::Volumes: field = &record_.volumes; break;
+    case Flag::AutoScroll: field = &record_.autoScroll; break;
+    case Flag::ChartShift: field = &record_.chartShift; break;
+    case Flag::ShowDays: field = &record_.showDays; break;
+  }
+  *field = *field ? 0 : 1;
+}
+
+}  // namespace fw::inds

@@ -1,0 +1,120 @@
+// Everything a chart window shows: the chart record, its colours, the pane list (the price pane
+// first), the layout of the panes, the cursor and a separator drag, and the bar copy with its
+// price columns. The window only turns input into these operations.
+// Every operation takes the model's lock for its whole duration; the user-interface thread calls
+// them. Lock order: this model, then the securities database or the HistoryCenter.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Bar.h"
+#include "core/LockWrapper.h"
+#include "history/HistoryCenter.h"
+#include "inds/BarColumns.h"
+#include "inds/Canvas.h"
+#include "inds/ChartRecord.h"
+#include "inds/Indicator.h"
+#include "market/SecuritiesDatabase.h"
+
+namespace fw::inds {
+
+class ChartModel {
+ public:
+  // Panes beyond this many (the price pane included) are refused: a profile cannot grow the list
+  // without bound, and more would leave each pane a few pixels.
+  static constexpr int kMaxPanes = 32;
+  static constexpr int32_t kNewest = 1000000;     // ScrollTo: show the newest bar
+  static constexpr int32_t kNewestAlways = 100000000;
+  static constexpr int kMaxSeparateShare = 12;    // panes that share the rest of the height
+
+  ChartModel(history::HistoryCenter& history, market::SecuritiesDatabase& securities);
+  ~ChartModel();
+  ChartModel(const ChartModel&) = delete;
+  ChartModel& operator=(const ChartModel&) = delete;
+
+  void InitModel(std::string_view symbol, int32_t period);
+  void ResetModel();
+  // Takes the pane; false (and the pane destroyed) when an equal pane is shown or the list is full.
+  bool AddPane(std::unique_ptr<Indicator> pane);
+  bool RemovePane(int index);
+  // The pane at that position, or null. The pointer is good until the list changes.
+  Indicator* PaneAt(int index);
+  int PaneCount();
+  void DeletePanes();
+  void Recalculate();
+  // Returns the first visible bar it set.
+  int32_t ScrollTo(int32_t position);
+  void Layout(const PaneRect& client, bool force);
+  void SetCursor(int32_t x, int32_t y);
+  bool HitSeparator(int32_t x, int32_t y);
+  void MoveSeparatorDrag(int32_t x, int32_t y);
+  void EndSeparatorDrag();
+  bool PollSeries();
+  void SetSymbol(std::string_view symbol);
+  // The period command's model part: opens the series of `period`; false when it is the current
+  // period or not one of the eight.
+  bool SetPeriod(int32_t period);
+  bool SaveProfile(const std::filesystem::path& path);
+  bool LoadProfile(const std::filesystem::path& path);
+  void ApplyColorScheme(int scheme);
+  void Paint(Canvas& canvas);
+  // The window's picture while the series has no bars: "Loading..." or "Offline".
+  void PaintEmpty(Canvas& canvas, const PaneRect& client, bool connected);
+
+  // --- settings the window reads and changes
+  ChartRecord Record();  // a copy without the bar copy
+  ChartColors Colors();
+  std::string Symbol();
+  int32_t SeriesBarCount();
+  PaneRect ClientRect();
+  PaneRect PriceArea();
+  bool SetZoom(int32_t zoom);  // false when unchanged
+  bool SetChartType(int32_t type);
+  enum class Flag { Grid, Volumes, AutoScroll, ChartShift, ShowDays };
+  void ToggleFlag(Flag flag);
+  bool Dragging();
+  int32_t DragY();
+
+ private:
+  void ResetLocked();
+  void AssignLabelRows();
+  // A fresh copy of the series into the record (reused while the series version is unchanged),
+  // with the price columns updated from the first bar that differs.
+  void AttachBars();
+  void DetachBars();
+  void DrawTimeAxis(Canvas& canvas);
+  int32_t Digits(std::string_view symbol);
+
+  core::LockWrapper lock_{"ChartModel"};
+  history::HistoryCenter& history_;
+  market::SecuritiesDatabase& securities_;
+  ChartColors colors_;                            // guarded by lock_
+  ChartRecord record_;                            // guarded by lock_
+  std::vector<std::unique_ptr<Indicator>> panes_;  // guarded by lock_; price pane first
+  uint32_t seenVersion_ = 0;                      // guarded by lock_; PollSeries
+  PaneRect client_;                               // guarded by lock_
+  PaneRect priceArea_;                            // guarded by lock_
+  int32_t cursorX_ = -1;                          // guarded by lock_
+  int32_t cursorY_ = -1;                          // guarded by lock_
+  struct Drag {
+    int32_t mode = 0;  // 8 while dragging
+    int32_t x = 0, y = 0;
+    int32_t startX = 0, startY = 0;
+    const Indicator* pane = nullptr;
+  } drag_;  // guarded by lock_
+
+  // The bar copy kept between paints, so the columns change only where the bars did.
+  std::vector<core::Bar> bars_;  // guarded by lock_
+  BarColumns columns_;           // guarded by lock_
+  bool haveCopy_ = false;        // guarded by lock_
+  uint32_t copyVersion_ = 0;     // guarded by lock_
+  std::string copySymbol_;       // guarded by lock_
+  int32_t copyPeriod_ = 0;       // guarded by lock_
+};
+
+}  // namespace fw::inds

@@ -1,0 +1,90 @@
+#include "inds/ChartProfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/InstallFolder.h"
+#include "core/Le.h"
+
+namespace fw::inds {
+
+using namespace chr_layout;
+
+bool IsChartPeriod(int32_t minutes) {
+  return std::find(std::begin(kChartPeriods), std::end(kChartPeriods), minutes) != std::end(kChartPeriods);
+}
+
+void WriteChartRecord(const ChartRecord& r, uint8_t* out) {
+  std::memset(out, 0, kRecordSize);
+  std::memcpy(out + kSymbol, r.symbol, kSymbolSize);
+  out[kSymbol + kSymbolSize - 1] = 0;
+  core::PutI32(out + kRecPeriod, r.period);
+  core::PutI32(out + kDigits, r.digits);
+  core::PutI32(out + kScaleUnit, r.scaleUnit);
+  core::PutI32(out + kScreen, r.screen);
+  core::PutI32(out + kZoom, r.zoom);
+  core::PutI32(out + kVolumes, r.volumes);
+  core::PutI32(out + kGrid, r.grid);
+  core::PutI32(out + kChartType, r.chartType);
+  core::PutI32(out + kAutoScroll, r.autoScroll);
+  core::PutI32(out + kChartShift, r.chartShift);
+  core::PutI32(out + kBarCount, r.barCount);
+  core::PutI32(out + kFirstVisible, r.firstVisible);
+  core::PutI32(out + kVisibleCapacity, r.visibleCapacity);
+  core::PutI32(out + kPaneRect, r.pricePane.left);
+  core::PutI32(out + kPaneRect + 4, r.pricePane.top);
+  core::PutI32(out + kPaneRect + 8, r.pricePane.right);
+  core::PutI32(out + kPaneRect + 12, r.pricePane.bottom);
+  core::PutF64(out + kPriceBottom, r.priceBottom);
+  core::PutF64(out + kPriceTop, r.priceTop);
+  core::PutI32(out + kShowDays, r.showDays);
+}
+
+void ReadChartRecord(const uint8_t* in, ChartRecord& r) {
+  std::memcpy(r.symbol, in + kSymbol, kSymbolSize);
+  r.symbol[kSymbolSize - 1] = 0;
+  r.period = core::GetI32(in + kRecPeriod);
+  r.digits = core::GetI32(in + kDigits);
+  r.scaleUnit = core::GetI32(in + kScaleUnit);
+  r.screen = core::GetI32(in + kScreen);
+  r.zoom = core::GetI32(in + kZoom);
+  r.volumes = core::GetI32(in + kVolumes);
+  r.grid = core::GetI32(in + kGrid);
+  r.chartType = core::GetI32(in + kChartType);
+  r.autoScroll = core::GetI32(in + kAutoScroll);
+  r.chartShift = core::GetI32(in + kChartShift);
+  r.barCount = core::GetI32(in + kBarCount);
+  r.firstVisible = core::GetI32(in + kFirstVisible);
+  r.visibleCapacity = core::GetI32(in + kVisibleCapacity);
+  r.pricePane = {core::GetI32(in + kPaneRect), core::GetI32(in + kPaneRect + 4), core::GetI32(in + kPaneRect + 8),
+                 core::GetI32(in + kPaneRect + 12)};
+  r.priceBottom = core::GetF64(in + kPriceBottom);
+  r.priceTop = core::GetF64(in + kPriceTop);
+  r.showDays = core::GetI32(in + kShowDays);
+}
+
+void WriteChartColors(const ChartColors& colors, uint8_t* out) {
+  for (size_t i = 0; i < colors.values.size(); ++i) core::PutU32(out + 4 * i, colors.values[i]);
+}
+
+void ReadChartColors(const uint8_t* in, ChartColors& colors) {
+  for (size_t i = 0; i < colors.values.size(); ++i) colors.values[i] = core::GetU32(in + 4 * i);
+}
+
+std::vector<uint8_t> ChartProfileBytes(int32_t period, const ChartColors& colors, const ChartRecord& record,
+                                       const std::string& sections) {
+  const std::string heading = kIndicatorsHeading;
+  std::vector<uint8_t> bytes(kText + heading.size() + sections.size(), 0);
+  core::PutI32(bytes.data() + kFormat, kFormatNumber);
+  core::PutI32(bytes.data() + kPeriod, period);
+  WriteChartColors(colors, bytes.data() + kColors);
+  WriteChartRecord(record, bytes.data() + kRecord);
+  std::memcpy(bytes.data() + kText, heading.data(), heading.size());
+  std::memcpy(bytes.data() + kText + heading.size(), sections.data(), sections.size());
+  return bytes;
+}
+
+// The profile folder is created as "default"; one name keeps one folder on a case-sensitive disk.
+std::filesystem::path ChartProfilePath() { return core::ProfilesFolder() / "default" / "chart.chr"; }
+
+}  // namespace fw::inds

@@ -1,0 +1,507 @@
+// The chart window driven by clicks and keys: zoom limits, the period and chart-type drop-downs,
+// the "Chart" menu's check marks and colour schemes, the scroll bar, the crosshair and separator
+// drags with the mouse, "Loading..." / "Offline", the title, the Market Watch hooks, and a live
+// chart against the demo server.
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include "UiTestSupport.h"
+#include "core/InstallFolder.h"
+#include "core/Notify.h"
+#include "core/ServerSettings.h"
+#include "history/HistoryCenter.h"
+#include "inds/ChartProfile.h"
+#include "trading/TradeTable.h"
+#include "inds/IndicatorFactory.h"
+#include "ui/CMainFrame.h"
+#include "ui/CMarketWatchView.h"
+#include "ui/ChartWindow.h"
+#include "ui/InternalMessage.h"
+#include "ui/StatusCommandBar.h"
+#include "ui/UiLink.h"
+
+#ifdef FW_SERVER_PATH
+#include "session/HistoryDownloadThread.h"
+#include "session/SessionThread.h"
+#endif
+
+using namespace fw;
+
+namespace {
+
+constexpr int32_t kMonday = 1704067200;  // 2024-01-01 00:00 UTC
+
+// Clicks `button`, waits for the popup it opens, lets `inspect` look at it, then clicks the item
+// `text` (or closes the popup when `text` is empty). Returns whether the item was found.
+bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect = {}) {
+  bool found = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    poll.stop();
+    if (inspect) inspect(menu);
+    found = text.isEmpty();
+    for (QAction* a : menu->actions()) {
+      if (text.isEmpty() || a->text() != text) continue;
+      found = true;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      return;
+    }
+    menu->close();
+  });
+  poll.start();
+  QTest::mouseClick(button, Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 5000)) return false;
+  return found;
+}
+
+bool Checked(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == text) return a->isChecked();
+  return false;
+}
+
+// Lets every posted event and paint happen.
+void Settle() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+int CountColour(const QImage& image, const QRect& area, QRgb colour) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
+  return n;
+}
+
+}  // namespace
+
+class ChartWindowTest : public QObject {
+  Q_OBJECT
+
+  int folder_ = 0;
+  std::unique_ptr<market::SecuritiesDatabase> db_;
+  std::unique_ptr<history::HistoryCenter> center_;
+  std::filesystem::path profile_;
+  std::atomic<int> state_{1};
+
+  // A window on EURUSD H1 with `bars` hourly bars, shown and painted.
+  std::unique_ptr<ui::ChartWindow> Open(int bars) {
+    auto window = std::make_unique<ui::ChartWindow>(*db_, *center_, "EURUSD", 60, nullptr, profile_);
+    window->resize(480, 360);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    Feed("EURUSD", bars);
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyHistoryData, 0));
+    Settle();
+    return window;
+  }
+
+  void Feed(const std::string& symbol, int count, int32_t from = kMonday) {
+    for (int i = 0; i < count; ++i) {
+      const double p = 1.2 + 0.0001 * (i % 40);
+      center_->AddTick({from + i * 3600, symbol, p, p + 0.0002});
+    }
+  }
+
+  template <class T>
+  static T* Find(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+  }
+
+ private slots:
+  void initTestCase() {
+    ui::Link().connectionState = [this] { return state_.load(); };
+    inds::IndicatorFactory::Instance().Fill();
+  }
+
+  void init() {
+    state_ = 1;
+    const auto profiles = core::ProfilesFolder() / std::to_string(++folder_);
+    db_ = test::MakeDatabase(profiles);
+    for (const char* name : {"EURUSD", "GBPUSD", "USDJPY"}) db_->ShowSymbol(name);
+    std::filesystem::create_directories(profiles / "bases");
+    center_ = std::make_unique<history::HistoryCenter>(*db_, profiles / "bases");
+    profile_ = profiles / "default" / "chart.chr";
+  }
+
+  void cleanup() {
+    center_.reset();
+    db_.reset();
+  }
+
+  void zoomStopsAtItsLimitsWithoutRepaint() {
+    auto window = Open(300);
+    QVERIFY(window);
+    auto* in = Find<QToolButton>(window.get(), "zoomInButton");
+    auto* out = Find<QToolButton>(window.get(), "zoomOutButton");
+    QVERIFY(in && out);
+    QCOMPARE(window->Model().Record().zoom, 4);
+    const int32_t capacity = window->Model().Record().visibleCapacity;
+    for (int32_t expected : {8, 16}) {
+      const int paints = window->PaintCount();
+      QTest::mouseClick(in, Qt::LeftButton);
+      QCOMPARE(window->Model().Record().zoom, expected);
+      QTRY_VERIFY(window->PaintCount() > paints);
+    }
+    QCOMPARE(window->Model().Record().visibleCapacity, capacity / 4);
+    Settle();
+    int paints = window->PaintCount();
+    QTest::mouseClick(in, Qt::LeftButton);
+    Settle();
+    QCOMPARE(window->Model().Record().zoom, 16);
+    QCOMPARE(window->PaintCount(), paints);
+
+    for (int32_t expected : {8, 4, 2, 1}) {
+      QTest::mouseClick(out, Qt::LeftButton);
+      QCOMPARE(window->Model().Record().zoom, expected);
+    }
+    Settle();
+    paints = window->PaintCount();
+    QTest::mouseClick(out, Qt::LeftButton);
+    Settle();
+    QCOMPARE(window->Model().Record().zoom, 1);
+    QCOMPARE(window->PaintCount(), paints);
+  }
+
+  void periodAndChartTypeDropDowns() {
+    auto window = Open(50);
+    QVERIFY(window);
+    auto* period = Find<QToolButton>(window.get(), "periodButton");
+    auto* type = Find<QToolButton>(window.get(), "chartTypeButton");
+    QVERIFY(period && type);
+    QCOMPARE(period->text(), QStringLiteral("H1"));
+
+    // The chart's own period: checked in the menu, and choosing it does nothing.
+    bool h1Checked = false;
+    Settle();
+    int paints = window->PaintCount();
+    QVERIFY(ChooseFromPopup(period, QStringLiteral("1 Hour (H1)"),
+                            [&](QMenu* m) { h1Checked = Checked(m, QStringLiteral("1 Hour (H1)")); }));
+    QVERIFY(h1Checked);
+    Settle();
+    QCOMPARE(window->PaintCount(), paints);
+    QCOMPARE(window->Model().Record().period, 60);
+
+    QVERIFY(ChooseFromPopup(period, QStringLiteral("5 Minutes (M5)")));
+    QCOMPARE(window->Model().Record().period, 5);
+    QCOMPARE(period->text(), QStringLiteral("M5"));
+    QTRY_VERIFY(window->PaintCount() > paints);
+
+    bool barsChecked = false;
+    QVERIFY(ChooseFromPopup(type, QStringLiteral("Candlesticks"),
+                            [&](QMenu* m) { barsChecked = Checked(m, QStringLiteral("Bar Chart")); }));
+    QVERIFY(barsChecked);
+    QCOMPARE(window->Model().Record().chartType, 1);
+    QCOMPARE(type->text(), QStringLiteral("Candles"));
+    Settle();
+    paints = window->PaintCount();
+    QVERIFY(ChooseFromPopup(type, QStringLiteral("Candlesticks")));
+    Settle();
+    QCOMPARE(window->PaintCount(), paints);
+  }
+
+  // The symbol drop-down lists Market Watch with the chart's symbol checked; another entry
+  // switches the symbol and keeps period and zoom.
+  void symbolDropDownSwitchesTheSymbol() {
+    auto window = Open(20);
+    QVERIFY(window);
+    auto* button = Find<QToolButton>(window.get(), "symbolButton");
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("EURUSD"));
+    QTest::mouseClick(Find<QToolButton>(window.get(), "zoomOutButton"), Qt::LeftButton);
+    QStringList items;
+    QStringList checked;
+    QVERIFY(ChooseFromPopup(button, QStringLiteral("USDJPY"), [&](QMenu* m) {
+      for (QAction* a : m->actions()) {
+        items << a->text();
+        if (a->isChecked()) checked << a->text();
+      }
+    }));
+    QCOMPARE(items, (QStringList{"EURUSD", "GBPUSD", "USDJPY"}));
+    QCOMPARE(checked, QStringList{"EURUSD"});
+    QCOMPARE(window->Model().Symbol(), std::string("USDJPY"));
+    QCOMPARE(window->Model().Record().digits, 2);
+    QCOMPARE(window->Model().Record().period, 60);
+    QCOMPARE(window->Model().Record().zoom, 2);
+    QCOMPARE(button->text(), QStringLiteral("USDJPY"));
+  }
+
+  void chartMenuChecksAndSchemes() {
+    auto window = Open(50);
+    QVERIFY(window);
+    auto* menuButton = Find<QToolButton>(window.get(), "chartMenuButton");
+    QVERIFY(menuButton);
+    QCOMPARE(menuButton->text(), QStringLiteral("Chart"));
+
+    QStringList items;
+    QMap<QString, bool> checks;
+    auto look = [&](QMenu* m) {
+      items.clear();
+      for (QAction* a : m->actions())
+        if (!a->isSeparator()) items << a->text(), checks[a->text()] = a->isChecked();
+    };
+    QVERIFY(ChooseFromPopup(menuButton, QStringLiteral("Grid"), look));
+    for (const char* item : {"Indicators...", "Bar Chart", "Candlesticks", "Line Chart", "Periodicity", "Zoom In",
+                             "Zoom Out", "Grid", "Volumes", "Auto Scroll", "Chart Shift", "Show Days",
+                             "Green On Black", "Black On White", "Refresh Chart"})
+      QVERIFY2(items.contains(QString::fromLatin1(item)), item);
+    // Defaults: Grid and Auto Scroll on, green on black, bar chart.
+    QVERIFY(checks["Grid"] && checks["Auto Scroll"] && checks["Green On Black"] && checks["Bar Chart"]);
+    QVERIFY(!checks["Volumes"] && !checks["Chart Shift"] && !checks["Show Days"] && !checks["Black On White"]);
+    QCOMPARE(window->Model().Record().grid, 0);  // the click toggled it
+
+    for (const char* item : {"Volumes", "Show Days", "Auto Scroll", "Black On White"})
+      QVERIFY(ChooseFromPopup(menuButton, QString::fromLatin1(item)));
+    QVERIFY(ChooseFromPopup(menuButton, QString(), look));
+    QVERIFY(!checks["Grid"] && checks["Volumes"] && checks["Show Days"] && !checks["Auto Scroll"]);
+    QVERIFY(checks["Black On White"] && !checks["Green On Black"]);
+
+    // The picture follows the scheme: a white background.
+    QTRY_VERIFY(!window->Picture().isNull() && (window->Picture().pixel(5, 5) & 0xFFFFFF) == 0xFFFFFF);
+    QVERIFY(ChooseFromPopup(menuButton, QStringLiteral("Green On Black")));
+    QTRY_COMPARE(window->Picture().pixel(5, 5) & 0xFFFFFF, 0x000000u);
+  }
+
+  void scrollBarFollowsTheModel() {
+    auto window = Open(1000);
+    QVERIFY(window);
+    auto* bar = Find<QScrollBar>(window.get(), "chartScrollBar");
+    QVERIFY(bar);
+    const inds::ChartRecord r = window->Model().Record();
+    QCOMPARE(r.barCount, 1000);
+    QVERIFY(r.visibleCapacity > 0);
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 1000 - r.visibleCapacity + 1);  // the thumb's last position
+    QCOMPARE(bar->pageStep(), r.visibleCapacity);
+    QCOMPARE(bar->value(), 1000 - r.visibleCapacity);
+
+    const int newest = bar->value();
+    auto click = [bar](QStyle::SubControl part) {
+      QStyleOptionSlider option;
+      option.initFrom(bar);
+      option.orientation = Qt::Horizontal;
+      option.minimum = bar->minimum();
+      option.maximum = bar->maximum();
+      option.sliderPosition = option.sliderValue = bar->value();
+      option.pageStep = bar->pageStep();
+      option.singleStep = bar->singleStep();
+      const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+      QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
+    };
+    click(QStyle::SC_ScrollBarSubLine);
+    QCOMPARE(window->Model().Record().firstVisible, newest - 1);
+    click(QStyle::SC_ScrollBarSubPage);
+    QCOMPARE(window->Model().Record().firstVisible, newest - 1 - r.visibleCapacity);
+    QCOMPARE(bar->value(), newest - 1 - r.visibleCapacity);
+    // Past the newest position the model holds the bar back.
+    click(QStyle::SC_ScrollBarAddPage);
+    click(QStyle::SC_ScrollBarAddPage);
+    QCOMPARE(window->Model().Record().firstVisible, newest);
+    QCOMPARE(bar->value(), newest);
+    click(QStyle::SC_ScrollBarAddLine);
+    QCOMPARE(window->Model().Record().firstVisible, newest);
+    QCOMPARE(bar->value(), newest);
+
+    QVERIFY(ChooseFromPopup(Find<QToolButton>(window.get(), "chartMenuButton"), QStringLiteral("Chart Shift")));
+    QCOMPARE(window->Model().Record().firstVisible, newest + r.visibleCapacity / 5);
+    QCOMPARE(bar->value(), bar->maximum());  // the thumb stops at its end
+  }
+
+  void crosshairAndSeparatorDragWithTheMouse() {
+    auto window = Open(300);
+    QVERIFY(window);
+    QVERIFY(window->Model().AddPane(inds::MakeIndicatorKind("RSI")));
+    window->OnCommand(ui::kCmdIndicatorsClosed);  // what the Indicators dialog sends when it closes
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    QVERIFY(surface);
+    Settle();
+    const inds::PaneRect area = window->Model().PriceArea();
+    const QRect axis(area.left, area.bottom + 4, area.right - area.left, 12);
+    const QRgb white = 0xFFFFFF;
+    const int before = CountColour(window->Picture(), axis, white);
+
+    // Pressed: the cursor's time tag appears under the price area (white on black).
+    const QPoint at(area.left + 200, 30);
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(CountColour(window->Picture(), axis, white) > before + 40);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at);
+    QTRY_COMPARE(CountColour(window->Picture(), axis, white), before);
+
+    inds::Indicator* rsi = window->Model().PaneAt(1);
+    const inds::PaneRect pane = rsi->Rect();
+    const QPoint grip(100, pane.top - 1);
+    QTest::mousePress(surface, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(surface, grip - QPoint(0, 10));
+    QTRY_VERIFY(window->Model().Dragging());
+    QCOMPARE(window->Model().DragY(), grip.y() - 10);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, grip - QPoint(0, 10));
+    QVERIFY(!window->Model().Dragging());
+    QCOMPARE(rsi->Rect().bottom - rsi->Rect().top, pane.bottom - pane.top + 10);
+  }
+
+  void emptyChartSaysLoadingOrOfflineAndTitleFollowsTheConnection() {
+    auto window = Open(0);
+    QVERIFY(window);
+    const QImage picture = window->Picture();
+    QVERIFY(!picture.isNull());
+    QVERIFY(CountColour(picture, picture.rect(), 0x00FF00) > 50);  // "Loading..." in the bars colour
+
+    auto settings = core::SharedServerSettings::Instance().Get();
+    settings.SetAccount(777);
+    core::SharedServerSettings::Instance().Set(settings);
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyConnection, 0));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Fernwright: 777"));
+    state_ = 0;
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyConnection, 0));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Fernwright"));
+    Find<QWidget>(window.get(), "chartSurface")->update();
+    QTRY_VERIFY(window->Picture() != picture);  // now "Offline"
+  }
+
+  void profileSurvivesClosingAndReopening() {
+    {
+      auto window = Open(10);
+      QVERIFY(window);
+      QTest::mouseClick(Find<QToolButton>(window.get(), "zoomInButton"), Qt::LeftButton);
+      QVERIFY(ChooseFromPopup(Find<QToolButton>(window.get(), "chartTypeButton"), QStringLiteral("Line Chart")));
+      QVERIFY(window->Model().AddPane(inds::MakeIndicatorKind("MACD")));
+    }
+    auto window = Open(0);
+    QVERIFY(window);
+    QCOMPARE(window->Model().Record().zoom, 8);
+    QCOMPARE(window->Model().Record().chartType, 2);
+    QCOMPARE(window->Model().PaneCount(), 2);
+    QCOMPARE(QString::fromLatin1(window->Model().PaneAt(1)->ShortName()), QStringLiteral("MACD"));
+    QCOMPARE(Find<QToolButton>(window.get(), "chartTypeButton")->text(), QStringLiteral("Line"));
+  }
+
+  void marketWatchOpensOneChart() {
+    ui::CMarketWatchView view(*db_);
+    view.SetHistoryCenter(*center_);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ui::MarketWatchList* list = view.List();
+    QTRY_COMPARE(list->RowCount(), 3);
+    const QRect row1 = list->visualRect(list->Model().index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row1.center());
+    QTRY_VERIFY(view.Chart() != nullptr);
+    QPointer<ui::ChartWindow> chart = view.Chart();
+    QCOMPARE(chart->Model().Symbol(), std::string("GBPUSD"));
+    QCOMPARE(chart->Model().Record().period, 60);
+    QVERIFY(chart->isWindow());
+
+    view.OnCommand(ui::kCmdViewChart);
+    QCOMPARE(view.Chart(), chart.data());
+    QCOMPARE(view.findChildren<ui::ChartWindow*>().size(), 1);
+
+    // Quotes that name another symbol do not reach the chart, even when its series changed.
+    Settle();
+    int paints = chart->PaintCount();
+    center_->AddTick({kMonday, "GBPUSD", 1.5, 1.5002});
+    db_->ApplyTicks(std::vector<core::TickRecord>{{1, kMonday, 1.1f, 1.1002f}}.data(), 1);
+    QCoreApplication::postEvent(&view, new ui::InternalEvent(core::NotifyQuotes, 0));
+    Settle();
+    QCOMPARE(chart->PaintCount(), paints);
+
+    // Ticks of the chart's symbol reach it through code 3 and repaint it.
+    paints = chart->PaintCount();
+    db_->ApplyTicks(std::vector<core::TickRecord>{{2, kMonday, 1.5f, 1.5002f}}.data(), 1);
+    QCoreApplication::postEvent(&view, new ui::InternalEvent(core::NotifyQuotes, 0));
+    QTRY_VERIFY(chart->PaintCount() > paints);
+    QTRY_COMPARE(chart->Model().Record().barCount, 1);
+
+    chart->close();
+    QTRY_VERIFY(chart.isNull());
+    QCOMPARE(view.Chart(), nullptr);
+    QVERIFY(std::filesystem::exists(inds::ChartProfilePath()));
+  }
+
+  // "View Chart" on EURUSD against the demo server: H1 history arrives, M1 downloads, ticks move
+  // the last bar.
+  void liveChart() {
+#ifndef FW_SERVER_PATH
+    QSKIP("the demo server is not part of this build");
+#else
+    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810500", "chart12"}}, {"--always-open"});
+    QVERIFY(server.Started());
+    core::ServerSettings settings;
+    settings.SetHost("127.0.0.1");
+    settings.SetPort(server.Port());
+    settings.SetAccount(810500);
+    settings.SetPassword("chart12");
+    core::SharedServerSettings::Instance().Set(settings);
+
+    ui::InstallNotificationSink();
+    auto& securities = market::SecuritiesDatabase::Instance();
+    auto& history = history::HistoryCenter::Instance();
+    securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
+    auto& trades = trading::TradeTable::Instance();
+    securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
+    {
+      ui::CMainFrame frame(securities, trades);
+      frame.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&frame));
+      session::HistoryDownloadThread historyThread(history, securities, core::SharedServerSettings::Instance());
+      session::SessionThread sessionThread(session::SessionStores::Program());
+      ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
+      historyThread.Start();
+      sessionThread.Start();
+      QTRY_COMPARE_WITH_TIMEOUT(ui::ConnectionState(), 1, 30000);
+      QTRY_VERIFY_WITH_TIMEOUT(securities.SymbolCount() > 0, 30000);
+      securities.ShowSymbol("EURUSD");
+      securities.SetResubscribe();
+      core::PostNotification(core::NotifySymbols);
+      ui::MarketWatchList* list = frame.MarketWatch()->List();
+      QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 30000);
+      int row = 0;
+      while (row < list->RowCount() && list->Model().Text(row, 0) != QStringLiteral("EURUSD")) ++row;
+      QVERIFY(row < list->RowCount());
+      list->SelectRow(row);
+      ui::ChartWindow* chart = nullptr;
+      auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"), Qt::FindDirectChildrenOnly);
+      QVERIFY(bar);
+      QTest::mouseClick(bar->widgetForAction(bar->ChartAction()), Qt::LeftButton);
+      QTRY_VERIFY((chart = frame.MarketWatch()->Chart()) != nullptr);
+      QCOMPARE(chart->Model().Symbol(), std::string("EURUSD"));
+      QCOMPARE(chart->Model().Record().period, 60);
+      QTRY_VERIFY_WITH_TIMEOUT(chart->Model().Record().barCount > 10, 30000);
+
+      QVERIFY(ChooseFromPopup(chart->findChild<QToolButton*>(QStringLiteral("periodButton")),
+                              QStringLiteral("1 Minute (M1)")));
+      QCOMPARE(chart->Model().Record().period, 1);
+      QTRY_VERIFY_WITH_TIMEOUT(chart->Model().Record().barCount > 10, 30000);
+
+      history::SeriesSnapshot before;
+      QVERIFY(history.CopySeries("EURUSD", 1, before));
+      QTRY_VERIFY_WITH_TIMEOUT(
+          [&] {
+            history::SeriesSnapshot now;
+            return history.CopySeries("EURUSD", 1, now) && !now.bars.empty() &&
+                   (now.bars.size() != before.bars.size() || !(now.bars.back() == before.bars.back()));
+          }(),
+          30000);
+      const int paints = chart->PaintCount();
+      QTRY_VERIFY_WITH_TIMEOUT(chart->PaintCount() > paints, 30000);
+
+      chart->close();
+      historyThread.Stop();
+      core::SetStopFlag();
+      sessionThread.Stop();
+    }
+    core::ClearStopFlagForTests();
+    ui::Link().connectionState = {};
+    QVERIFY(server.Stop());
+#endif
+  }
+};
+
+FW_UI_TEST_MAIN(ChartWindowTest)
+#include "tst_ChartWindow.moc"
