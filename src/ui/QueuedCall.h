@@ -1,6 +1,6 @@
 // How a session worker's report reaches a window: as a queued call on the UI thread that first
-// checks that the window still exists, so a window closed meanwhile gets nothing.
-// QueuedCall is made on the UI thread; the function it returns may be called on any thread.
+// checks that the window still exists, so a window closed meanwhile gets nothing. QueuedCall is
+// made on the UI thread; the function it returns may be called on any thread.
 #pragma once
 
 #include <QCoreApplication>
