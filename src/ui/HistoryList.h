@@ -35,7 +35,6 @@ class HistoryList : public TabList {
   bool Loading() const { return loader_.Running(); }
   // Record rows of the last load; the three total rows follow them.
   int RecordRows() const { return int(records_.size()); }
-  const session::ClosedTotals& Totals() const { return totals_; }
   // The History Trade dialog that "View" opened, while it is open.
   QDialog* ViewDialog() const { return view_; }
 
