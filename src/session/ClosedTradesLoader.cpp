@@ -1,5 +1,7 @@
 #include "session/ClosedTradesLoader.h"
 
+#include <algorithm>
+
 #include "link/ConnectionChannel.h"
 #include "link/Requests.h"
 
@@ -19,14 +21,10 @@ int32_t SortKey(const TradeRecord& r) {
 }  // namespace
 
 void SortClosedTrades(std::vector<TradeRecord>& records) {
-  const size_t n = records.size();
-  for (size_t i = 0; i + 1 < n; ++i) {
-    size_t smallest = i;
-    for (size_t j = i + 1; j < n; ++j) {
-      if (SortKey(records[j]) < SortKey(records[smallest])) smallest = j;
-    }
-    if (smallest != i) std::swap(records[i], records[smallest]);
-  }
+  // Stable, so records with equal keys keep the order the server sent them in; a selection sort
+  // that swaps would move an earlier record behind a later one of the same time.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const TradeRecord& a, const TradeRecord& b) { return SortKey(a) < SortKey(b); });
 }
 
 void LowerCaseSymbols(std::vector<TradeRecord>& records) {
@@ -64,9 +62,14 @@ bool ClosedTradesLoader::Load(int periodIndex) {
   thread_.Join();
   if (periodIndex != kKeepPeriod) period_ = periodIndex;
   const int period = period_.load();
-  return thread_.Start([this, period] { return Run(period); });
+  // Reported once the thread counts as ended, so that a load asked for on that report starts.
+  return thread_.Start([this, period] { return Run(period); },
+                       [this](int replaced) {
+                         if (replaced && loaded_) loaded_();
+                       });
 }
 
+// 1 when the records were replaced, 0 when the load ended before its request.
 int ClosedTradesLoader::Run(int period) {
   connection_.Close();
   const core::ServerSettings settings = settings_.Get();
@@ -88,8 +91,7 @@ int ClosedTradesLoader::Run(int period) {
     core::LockHolder hold(lock_, kLockRun);
     records_ = std::move(taken);
   }
-  if (loaded_) loaded_();
-  return 0;
+  return 1;
 }
 
 std::vector<TradeRecord> ClosedTradesLoader::Records() {

@@ -22,8 +22,8 @@ struct ClosedTotals {
   bool operator==(const ClosedTotals&) const = default;
 };
 
-// Ascending by the open time for types above 5, the close time for the others; a selection sort
-// that swaps the first record with the strictly smallest key into each place.
+// Ascending by the open time for types above 5, the close time for the others; records with
+// equal keys keep their received order.
 void SortClosedTrades(std::vector<core::TradeRecord>& records);
 // Symbols to lower case (ASCII).
 void LowerCaseSymbols(std::vector<core::TradeRecord>& records);
@@ -33,7 +33,8 @@ class ClosedTradesLoader {
  public:
   static constexpr int kKeepPeriod = -1;
 
-  // loaded() runs on the worker thread once the records were replaced (the list's message 112).
+  // loaded() runs on the worker thread once the records were replaced and the load counts as
+  // ended (the list's message 112).
   using Loaded = std::function<void()>;
 
   ClosedTradesLoader(core::SharedServerSettings& settings, Loaded loaded);

@@ -104,6 +104,7 @@ void CTerminalView::OnInternal(int code, long param) {
       trade_->RebuildRows();
       trade_->PostCommand(kCmdTradeArrange);
       break;
+    case core::NotifyHistory: history_->Load(session::ClosedTradesLoader::kKeepPeriod); break;
     case core::NotifyMail:
       // The mailbox's rows arrive with the mailbox window; the tab comes forward already.
       if (CurrentTab() != kTabMailbox || !mailbox_->isVisibleTo(this)) SelectTab(kTabMailbox);
@@ -112,7 +113,7 @@ void CTerminalView::OnInternal(int code, long param) {
       if (CurrentTab() != kTabTrade || !trade_->isVisibleTo(this)) SelectTab(kTabTrade);
       trade_->OpenNewOrder(int16_t(param));
       break;
-    default: break;  // 9 and 11 concern the History and News windows
+    default: break;  // 11 concerns the News window
   }
 }
 

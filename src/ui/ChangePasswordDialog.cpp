@@ -5,9 +5,8 @@
 
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
-#include "link/ConnectionChannel.h"
-#include "link/Requests.h"
 #include "ui/MessageBox.h"
+#include "ui/QueuedCall.h"
 #include "ui/UiText.h"
 
 namespace fw::ui {
@@ -21,25 +20,12 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* name) {
   return e;
 }
 
-// Connect, log in with the old password, send the new one: 0 changed, 17 no connection, the
-// login's answer, or 2 when the change itself failed.
-int ChangePasswordOn(link::ServerConnection& c, const core::ServerSettings& s, const std::string& oldPassword,
-                     const std::string& newPassword) {
-  c.Close();
-  c.SetProxy(s.Proxy());
-  if (!c.Connect(s.Host().c_str(), s.Port())) return 17;
-  int result = c.Login(s.Account(), oldPassword.c_str());
-  if (result == 0) {
-    link::ConnectionChannel channel(c);
-    if (!link::ChangePassword(channel, newPassword)) result = 2;
-  }
-  c.Close();
-  return result;
-}
 }  // namespace
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
-    : FullScreenDialog(QStringLiteral("Change Password"), kDialogFullScreen, parent) {
+    : FullScreenDialog(QStringLiteral("Change Password"), kDialogFullScreen, parent),
+      worker_(core::SharedServerSettings::Instance(),
+              QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("changePasswordDialog"));
   const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
   auto* form = new QFormLayout;
@@ -75,14 +61,8 @@ void ChangePasswordDialog::UpdateOk() {
 }
 
 void ChangePasswordDialog::accept() {
-  const std::string oldPassword = ToAnsi(old_->text().left(15));
-  request_ = ToAnsi(new_->text().left(15));
-  const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
-  const std::string newPassword = request_;
-  if (!worker_.Start(
-          this, [s, oldPassword, newPassword](link::ServerConnection& c) { return ChangePasswordOn(c, s, oldPassword, newPassword); },
-          [this](int result) { OnFinished(result); }))
-    Beep();
+  request_ = ToAnsi(new_->text().left(int(session::PasswordWorker::kPasswordLimit)));
+  if (!worker_.Begin(ToAnsi(old_->text()), request_)) Beep();
 }
 
 void ChangePasswordDialog::OnFinished(int result) {

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/DialogWorker.h"
+#include "session/PasswordWorker.h"
 #include "ui/FullScreenDialog.h"
 
 namespace fw::ui {
@@ -28,7 +28,7 @@ class ChangePasswordDialog : public FullScreenDialog {
   QLineEdit* repeat_;
   QPushButton* ok_;
   std::string request_;  // the new password of the attempt
-  DialogWorker worker_;  // last member: destroyed (and joined) first
+  session::PasswordWorker worker_;  // last member: destroyed (and joined) first
 };
 
 }  // namespace fw::ui

@@ -13,7 +13,10 @@ namespace fw::ui {
 
 // ---- model
 
-int GridListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int GridListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return source_ ? virtualCount_ : int(rows_.size());
+}
 int GridListModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(columns_.size());
 }
@@ -40,7 +43,37 @@ void GridListModel::AddColumn(const QString& header, Qt::Alignment align) {
   endInsertColumns();
 }
 
+void GridListModel::SetRowSource(RowSource source) {
+  beginResetModel();
+  rows_.clear();
+  source_ = std::move(source);
+  virtualCount_ = 0;
+  endResetModel();
+}
+
+void GridListModel::SetVirtualCount(int count) {
+  if (!source_) return;
+  count = std::max(count, 0);
+  // Rows are added or removed at the end only, so a selection above them stays where it was.
+  if (count > virtualCount_) {
+    beginInsertRows({}, virtualCount_, count - 1);
+    virtualCount_ = count;
+    endInsertRows();
+  } else if (count < virtualCount_) {
+    beginRemoveRows({}, count, virtualCount_ - 1);
+    virtualCount_ = count;
+    endRemoveRows();
+  }
+  if (virtualCount_ > 0) emit dataChanged(index(0, 0), index(virtualCount_ - 1, columnCount() - 1));
+}
+
+GridListModel::Row GridListModel::VirtualRow(int row) const {
+  if (row < 0 || row >= virtualCount_) return {};
+  return source_(row);
+}
+
 void GridListModel::InsertRow(int row, const QString& text, int icon) {
+  if (source_) return;
   row = std::clamp(row, 0, rowCount());
   beginInsertRows({}, row, row);
   Row r;
@@ -52,6 +85,7 @@ void GridListModel::InsertRow(int row, const QString& text, int icon) {
 }
 
 void GridListModel::RemoveRow(int row) {
+  if (source_) return;
   if (row < 0 || row >= rowCount()) return;
   beginRemoveRows({}, row, row);
   rows_.erase(rows_.begin() + row);
@@ -61,10 +95,12 @@ void GridListModel::RemoveRow(int row) {
 void GridListModel::Clear() {
   beginResetModel();
   rows_.clear();
+  virtualCount_ = 0;
   endResetModel();
 }
 
 void GridListModel::SetText(int row, int column, const QString& text) {
+  if (source_) return;
   if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return;
   auto& cell = rows_[size_t(row)].cells[size_t(column)];
   if (cell == text) return;
@@ -73,23 +109,35 @@ void GridListModel::SetText(int row, int column, const QString& text) {
 }
 
 void GridListModel::SetIcon(int row, int icon) {
+  if (source_) return;
   if (row < 0 || row >= rowCount() || rows_[size_t(row)].icon == icon) return;
   rows_[size_t(row)].icon = icon;
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void GridListModel::SetItemData(int row, int32_t data) {
+  if (source_) return;
   if (row >= 0 && row < rowCount()) rows_[size_t(row)].data = data;
 }
 
-int32_t GridListModel::ItemData(int row) const { return row >= 0 && row < rowCount() ? rows_[size_t(row)].data : 0; }
+int32_t GridListModel::ItemData(int row) const {
+  if (source_) return VirtualRow(row).data;
+  return row >= 0 && row < rowCount() ? rows_[size_t(row)].data : 0;
+}
 
 QString GridListModel::Text(int row, int column) const {
+  if (source_) {
+    const Row r = VirtualRow(row);
+    return column >= 0 && size_t(column) < r.cells.size() ? r.cells[size_t(column)] : QString();
+  }
   if (row < 0 || row >= rowCount() || column < 0 || size_t(column) >= rows_[size_t(row)].cells.size()) return {};
   return rows_[size_t(row)].cells[size_t(column)];
 }
 
-int GridListModel::Icon(int row) const { return row >= 0 && row < rowCount() ? rows_[size_t(row)].icon : -1; }
+int GridListModel::Icon(int row) const {
+  if (source_) return VirtualRow(row).icon;
+  return row >= 0 && row < rowCount() ? rows_[size_t(row)].icon : -1;
+}
 
 // ---- drawing
 

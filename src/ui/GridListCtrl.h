@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 namespace fw::ui {
@@ -32,6 +33,12 @@ class GridListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   void AddColumn(const QString& header, Qt::Alignment align);
+  // Owner-data mode: the rows are not stored; `source` gives a row when it is drawn or read.
+  // SetVirtualCount sets how many there are and has every shown row asked again. The stored-row
+  // operations below do nothing in this mode.
+  using RowSource = std::function<Row(int row)>;
+  void SetRowSource(RowSource source);
+  void SetVirtualCount(int count);
   void InsertRow(int row, const QString& text, int icon);
   void RemoveRow(int row);
   void Clear();
@@ -44,8 +51,12 @@ class GridListModel : public QAbstractTableModel {
   Qt::Alignment Align(int column) const { return columns_[size_t(column)].align; }
 
  private:
+  Row VirtualRow(int row) const;
+
   std::vector<Column> columns_;
   std::vector<Row> rows_;
+  RowSource source_;
+  int virtualCount_ = 0;
 };
 
 class GridListCtrl : public QTableView {

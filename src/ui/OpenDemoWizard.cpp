@@ -8,8 +8,8 @@
 
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
-#include "link/ConnectionChannel.h"
 #include "ui/MessageBox.h"
+#include "ui/QueuedCall.h"
 #include "ui/UiText.h"
 
 namespace fw::ui {
@@ -42,22 +42,12 @@ const QStringList kLeverages = {"1:1", "1:10", "1:20", "1:25", "1:33", "1:50", "
 
 QSettings Profile() { return QSettings(QStringLiteral("Brightmoor Software"), QStringLiteral("Fernwright")); }
 
-int RegisterOn(link::ServerConnection& c, const core::ServerSettings& s, link::RegistrationRecord& record) {
-  int result = 2;
-  c.Close();
-  c.SetProxy(s.Proxy());
-  if (c.Connect(s.Host().c_str(), s.Port())) {
-    link::ConnectionChannel channel(c);
-    result = link::RegisterDemo(channel, record);
-    c.Close();
-  }
-  return result;
-}
-
 }  // namespace
 
 OpenDemoWizard::OpenDemoWizard(QWidget* parent)
-    : FullScreenDialog(QStringLiteral("Demo Account"), kDialogFullScreen, parent) {
+    : FullScreenDialog(QStringLiteral("Demo Account"), kDialogFullScreen, parent),
+      worker_(core::SharedServerSettings::Instance(),
+              QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("openDemoWizard"));
   pages_ = new QStackedWidget(this);
   Body()->addWidget(pages_);
@@ -243,25 +233,17 @@ void OpenDemoWizard::OnRegister() {
   TransferPage1();
   TransferPage2();
   if (worker_.Running()) {
-    cancelled_ = true;
-    worker_.Abort();
+    worker_.Cancel();
     return;
   }
-  cancelled_ = false;
   TitleControl()->setText(QStringLiteral("Opening Demo Account..."));
-  const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
-  auto record = std::make_shared<link::RegistrationRecord>(record_);
-  worker_.Start(
-      this, [s, record](link::ServerConnection& c) { return RegisterOn(c, s, *record); },
-      [this, record](int result) {
-        if (result == 0) record_ = *record;
-        OnFinished(result);
-      });
+  worker_.Begin(record_);
   UpdateButtons();
 }
 
 void OpenDemoWizard::OnFinished(int result) {
-  if (cancelled_) return;
+  // A report already on its way when the attempt was cancelled.
+  if (worker_.Cancelled()) return;
   TitleControl()->setText(QStringLiteral("Demo Account"));
   if (result != 0) {
     UpdateButtons();
@@ -270,6 +252,7 @@ void OpenDemoWizard::OnFinished(int result) {
                 QStringLiteral("Account"), QMessageBox::Critical);
     return;
   }
+  record_ = worker_.Record();
   QDialog::accept();
   auto& shared = core::SharedServerSettings::Instance();
   core::ServerSettings s = shared.Get();
@@ -287,10 +270,7 @@ void OpenDemoWizard::OnFinished(int result) {
 }
 
 void OpenDemoWizard::reject() {
-  if (worker_.Running()) {
-    cancelled_ = true;
-    worker_.Abort();
-  }
+  if (worker_.Running()) worker_.Cancel();
   QDialog::reject();
 }
 

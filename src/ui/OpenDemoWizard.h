@@ -11,7 +11,7 @@
 #include <array>
 
 #include "link/Registration.h"
-#include "ui/DialogWorker.h"
+#include "session/RegistrationWorker.h"
 #include "ui/FullScreenDialog.h"
 #include "ui/HintEdit.h"
 
@@ -55,9 +55,8 @@ class OpenDemoWizard : public FullScreenDialog {
   QPushButton* cancel_;
   int page_ = 0;
   bool page1Valid_ = false;
-  bool cancelled_ = false;
   link::RegistrationRecord record_;
-  DialogWorker worker_;  // last member: destroyed (and joined) first
+  session::RegistrationWorker worker_;  // last member: destroyed (and joined) first
 };
 
 }  // namespace fw::ui

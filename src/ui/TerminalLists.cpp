@@ -1,7 +1,6 @@
 #include "ui/TerminalLists.h"
 
 #include "core/ServerSettings.h"
-#include "ui/TradeList.h"
 
 namespace fw::ui {
 
@@ -19,14 +18,6 @@ std::vector<int> TwoColumns(int w, int numerator, int denominator) {
 }
 
 }  // namespace
-
-HistoryList::HistoryList(QWidget* parent)
-    : TabList({layout::kFlagsHistory, 32838, 32875, 32839,
-               {Left("Type"), Right("Lots"), Left("Symbol"), Right("Profit")},
-               TradeColumnWidths},
-              parent) {
-  setObjectName(QStringLiteral("historyList"));
-}
 
 NewsList::NewsList(QWidget* parent)
     : TabList({layout::kFlagsNews, 32825, 32873, 32829, {Left("Time"), Left("Subject")},

@@ -1,19 +1,14 @@
-// The lists of the History, News, Alerts and Mailbox tabs: their columns, arrange rules, display
-// flags and layout commands. Their rows arrive with the history, news, alerts and mailbox
-// windows. UI thread only.
+// The lists of the News, Alerts and Mailbox tabs (and the History tab's, in its own file): their
+// columns, arrange rules, display flags and layout commands. Their rows arrive with the news,
+// alerts and mailbox windows. UI thread only.
 #pragma once
 
+#include "ui/HistoryList.h"
 #include "ui/TabList.h"
 
 namespace fw::ui {
 
 inline constexpr int kCmdCheckAlerts = 32858;
-
-class HistoryList : public TabList {
-  Q_OBJECT
- public:
-  explicit HistoryList(QWidget* parent);
-};
 
 class NewsList : public TabList {
   Q_OBJECT

@@ -384,13 +384,8 @@ TEST_F(WorkersTest, CancelledRegistrationEndsAtOnceAndReportsNothing) {
 
 TradeRecord Closed(int type, int32_t openTime, int32_t closeTime, double profit, const std::string& symbol = "EURUSD",
                    double commission = 0, double swap = 0) {
-  TradeRecord r = fw::test::MakeTrade(int32_t(closeTime * 10 + openTime), symbol, int16_t(type), 100, 1.1);
-  r.SetI32(TradeRecord::kOpenTime, openTime);
-  r.SetI32(TradeRecord::kCloseTime, closeTime);
-  r.SetF64(TradeRecord::kProfit, profit);
-  r.SetF64(TradeRecord::kCommission, commission);
-  r.SetF64(TradeRecord::kSwap, swap);
-  return r;
+  return fw::test::MakeClosedTrade(int32_t(closeTime * 10 + openTime), symbol, int16_t(type), openTime, closeTime,
+                                   profit, commission, swap);
 }
 
 std::vector<int32_t> Tickets(const std::vector<TradeRecord>& records) {
@@ -404,6 +399,11 @@ TEST_F(WorkersTest, ClosedTradesSortByCloseTimeOrBalanceOpenTimeKeepingEqualKeys
                                       Closed(6, 7, 0, 0)};
   SortClosedTrades(records);
   EXPECT_EQ(Tickets(records), (std::vector<int32_t>{52, 53, 7, 101}));
+  // Two equal keys ahead of a smaller one: swapping the smallest to the front would put the
+  // second of the equal pair before the first.
+  std::vector<TradeRecord> swapped = {Closed(0, 1, 7, 0), Closed(1, 2, 7, 0), Closed(6, 3, 0, 0)};
+  SortClosedTrades(swapped);
+  EXPECT_EQ(Tickets(swapped), (std::vector<int32_t>{3, 71, 72}));
   std::vector<TradeRecord> none;
   SortClosedTrades(none);
   EXPECT_TRUE(none.empty());

@@ -78,4 +78,17 @@ inline core::TradeRecord MakeTrade(int32_t ticket, const std::string& symbol, in
   return t;
 }
 
+// A record of the closed-trades history (volume 1.50 lots unless changed).
+inline core::TradeRecord MakeClosedTrade(int32_t ticket, const std::string& symbol, int16_t type, int32_t openTime,
+                                         int32_t closeTime, double profit, double commission = 0, double swap = 0) {
+  using T = core::TradeRecord;
+  T t = MakeTrade(ticket, symbol, type, 150, 1.2345);
+  t.SetI32(T::kOpenTime, openTime);
+  t.SetI32(T::kCloseTime, closeTime);
+  t.SetF64(T::kProfit, profit);
+  t.SetF64(T::kCommission, commission);
+  t.SetF64(T::kSwap, swap);
+  return t;
+}
+
 }  // namespace fw::test

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "UiTestSupport.h"
 #include "core/AccountsList.h"
@@ -186,6 +188,31 @@ class DialogsTest : public QObject {
     QCOMPARE(core::SharedServerSettings::Instance().Get().Password(), std::string("old"));
     QCOMPARE(player_->played, std::vector<std::string>{"timeout.wav"});
     QVERIFY(dialog.OkButton()->isEnabled());
+  }
+
+  void changePasswordClosedWhileTheServerStalls() {
+    std::atomic<bool> reached{false};
+    test::LoopbackServer server([&reached](int fd) {
+      reached = true;
+      char bytes[64];
+      while (recv(fd, bytes, sizeof bytes, 0) > 0) {
+      }  // takes the login and never answers, until the client goes
+      close(fd);
+    });
+    StoreSettings("127.0.0.1", server.Port(), 77, "old");
+    test::MessageRecorder boxes;
+    auto dialog = std::make_unique<ui::ChangePasswordDialog>(nullptr);
+    dialog->findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QStringLiteral("old"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("fresh"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("repeatPassword"))->setText(QStringLiteral("fresh"));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QTRY_VERIFY(reached.load());
+    QVERIFY(dialog->WorkerRunning());
+    // Closing cuts the worker off; its report, queued by then, finds no dialog to reach.
+    dialog.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(boxes.messages.empty());
+    QCOMPARE(core::SharedServerSettings::Instance().Get().Password(), std::string("old"));
   }
 };
 

@@ -1,12 +1,14 @@
 // The screenshot driver: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD. Runs from its own
 // folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png,
-// trade-tab.png (after opening a buy on the account) and one PNG per dialog.
+// trade-tab.png (after opening a buy on the account), history-tab.png and history-trade.png (after
+// closing it) and one PNG per dialog.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
@@ -59,10 +61,11 @@ bool HavePrices(fw::market::SecuritiesDatabase& db) {
 }
 
 #ifdef FW_HAVE_SESSION
-// Opens a buy of one lot at the current ask, as the New Order dialog does; asks again after a
-// requote. The server's result code.
-int OpenBuy(const std::string& symbol) {
-  fw::session::TradeWorker worker(fw::core::SharedServerSettings::Instance(), [](int, int) {}, false);
+// Asks the prices of `symbol`, then sends the transaction `make` builds from them, as the order
+// dialogs do; asks again after a requote. The server's result code.
+int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
+         const std::function<fw::session::TradeTransaction(const fw::link::Requote&)>& make) {
+  fw::session::TradeWorker worker(fw::core::SharedServerSettings::Instance(), [](int, int) {}, notifyHistory);
   auto run = [&worker](const fw::session::TradeTransaction& t) {
     if (!worker.Begin(t)) return -1;
     worker.Join();
@@ -73,16 +76,35 @@ int OpenBuy(const std::string& symbol) {
     fw::session::TradeTransaction prices;
     prices.kind = fw::session::KindRequestPrices;
     prices.symbol = symbol;
-    prices.volume = 100;
+    prices.volume = volume;
     if ((result = run(prices)) != fw::session::kResultPricesArrived) return result;
+    if ((result = run(make(worker.RequestedPrices()))) != fw::link::kResultRequote) return result;
+  }
+  return result;
+}
+
+// Opens a buy of one lot at the current ask.
+int OpenBuy(const std::string& symbol) {
+  return Deal(symbol, 100, false, [&symbol](const fw::link::Requote& p) {
     fw::session::TradeTransaction open;
     open.order.SetSymbol(symbol);
     open.order.SetVolume(100);
     open.order.SetType(0);
-    open.order.SetPrice(worker.RequestedPrices().ask);
-    if ((result = run(open)) != fw::link::kResultRequote) return result;
-  }
-  return result;
+    open.order.SetPrice(p.ask);
+    return open;
+  });
+}
+
+// Closes a buy at the current bid; the worker asks the History tab to reload.
+int CloseBuy(const fw::core::TradeRecord& trade) {
+  return Deal(trade.Symbol(), trade.Volume(), true, [&trade](const fw::link::Requote& p) {
+    fw::session::TradeTransaction close;
+    close.kind = fw::session::KindCloseOrder;
+    close.ticket = trade.Ticket();
+    close.volume = trade.Volume();
+    close.price = p.bid;
+    return close;
+  });
 }
 #endif
 
@@ -156,6 +178,27 @@ int main(int argc, char** argv) {
     frame->Terminal()->SelectTab(ui::kTabTrade);
     failed += result != 0 || list->TradeRows() == 0;
     failed += !Save(*frame, out + QStringLiteral("/trade-tab.png"));
+
+    // The History tab with the closed buy, the deposit and the totals.
+    core::TradeRecord opened;
+    const int closed = trades.TradeAt(0, opened) ? CloseBuy(opened) : -1;
+    if (closed != 0) std::fprintf(stderr, "closing the position failed: %d\n", closed);
+    auto* history = frame->Terminal()->History();
+    waited.restart();
+    while (history->RecordRows() < 2 && waited.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    frame->Terminal()->SelectTab(ui::kTabHistory);
+    Settle(1000);
+    history->SelectRow(history->RecordRows() - 1);
+    failed += closed != 0 || history->RecordRows() < 2;
+    failed += !Save(*frame, out + QStringLiteral("/history-tab.png"));
+    history->OnCommand(ui::kCmdHistoryView);
+    if (auto* view = history->ViewDialog()) {
+      failed += !Save(*view, out + QStringLiteral("/history-trade.png"));
+      view->close();
+    } else {
+      ++failed;
+    }
   }
 #endif
   {
