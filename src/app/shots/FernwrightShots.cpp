@@ -23,6 +23,7 @@
 #include "ui/OpenDemoWizard.h"
 #include "ui/OptionsDialog.h"
 #include "ui/ShowSymbolDialog.h"
+#include "ui/TradeDialogs.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
   securities.LoadMarketWatch();
   core::AccountsList::Instance().Load(core::ProfilesFolder() / "accounts.ini");
 
+  // Every entry point (command bar, Market Watch, Trade tab) opens these.
+  ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
   auto frame = std::make_unique<ui::CMainFrame>(securities, trades);
