@@ -71,8 +71,8 @@ class TradeServer {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(*request);
           }
-          if (size_t(index) < answers_.size() && answers_[size_t(index)] && !answers_[size_t(index)](peer)) return;
           if (hold_.load()) st::WaitUntil([this] { return !hold_.load(); });
+          if (size_t(index) < answers_.size() && answers_[size_t(index)] && !answers_[size_t(index)](peer)) return;
           peer.DrainUntilClosed();
         }) {}
   int Port() const { return server_.port(); }
@@ -81,7 +81,7 @@ class TradeServer {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
   }
-  // Holds each connection after its answer until Release (for the second click).
+  // Holds each answer back until Release.
   void Hold() { hold_ = true; }
   void Release() { hold_ = false; }
 
@@ -199,6 +199,11 @@ class OrderDialogsTest : public QObject {
     player_->Take();
   }
   void cleanup() {
+    // A failed check can leave a dialog open; it must not outlive the stores it reads.
+    std::vector<QPointer<ui::OrderDialog>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<ui::OrderDialog*>(w)) open.emplace_back(d);
+    for (auto& d : open) delete d.data();
     trades_.reset();
     db_.reset();
   }
