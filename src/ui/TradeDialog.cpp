@@ -66,7 +66,6 @@ TradeDialog::TradeDialog(Kind kind, int32_t ticket, trading::TradeTable& trades,
   profit_->setObjectName(QStringLiteral("profit"));
   profit_->SetSignColouring(true);
   profit_->SetDecimals(2);
-  profit_->SetShowZero(true);
   add("Profit:", profit_);
 
   auto* buttons = new QHBoxLayout;
@@ -130,6 +129,8 @@ void TradeDialog::Fill(const core::TradeRecord& trade) {
   currentPrice_->SetValue(trade.ClosePrice());
   shownPrice_ = trade.ClosePrice();
   if (IsPosition(type_)) {
+    // A pending order has no profit: its box stays empty.
+    profit_->SetShowZero(true);
     profit_->SetValue(trade.Profit());
     if (commission_) commission_->setText(QString::asprintf("%.2lf", trade.Commission()));
     if (swap_) swap_->setText(QString::asprintf("%.2lf", trade.Swap()));

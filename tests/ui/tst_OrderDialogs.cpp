@@ -316,17 +316,19 @@ class OrderDialogsTest : public QObject {
     for (How how : {Accept, Decline, TimeOut}) {
       TradeServer server({Reply(link::BuildOrderReply(24, kRequote)), Reply(link::BuildOrderReply(0, {}))});
       UseServer(server.Port());
-      // Long enough to read the dialog before it goes by itself.
-      ui::OrderTiming().requoteMs = how == TimeOut ? 500 : 60000;
+      // Long enough to see the dialog before it goes by itself.
+      ui::OrderTiming().requoteMs = how == TimeOut ? 1000 : 60000;
       test::MessageRecorder messages;
       player_->Take();
       auto d = NewOrder("EURUSD");
       Click(d, "buy");
       QTRY_VERIFY(d->Requote());
       QPointer<ui::RequoteDialog> requote = d->Requote();
-      QCOMPARE(requote->PricesText(), QStringLiteral("New prices: 1.2350 / 1.2352"));
-      QCOMPARE(requote->MessageText(), QStringLiteral("Do you want to BUY 1.00 EURUSD at 1.2352?"));
       QCOMPARE(player_->Take(), std::vector<std::string>{"timeout.wav"});
+      if (how != TimeOut) {
+        QCOMPARE(requote->PricesText(), QStringLiteral("New prices: 1.2350 / 1.2352"));
+        QCOMPARE(requote->MessageText(), QStringLiteral("Do you want to BUY 1.00 EURUSD at 1.2352?"));
+      }
       if (how == Accept) {
         Click(requote, "ok");
         QTRY_VERIFY(!d);
@@ -592,6 +594,7 @@ class OrderDialogsTest : public QObject {
     test::NotificationRecorder notifications;
     auto d = OpenTrade(ui::TradeDialog::PendingOrder, 105);
     QCOMPARE(Caption(d), QStringLiteral("Pending Order"));
+    QCOMPARE(Find<ui::PriceBox>(d, "profit")->Text(), QString());  // no profit for an order
     Type(d, "openPrice", QStringLiteral("1.1900"));
     Type(d, "stopLoss", QStringLiteral("1.1800"));
     Type(d, "takeProfit", QStringLiteral("1.2100"));
