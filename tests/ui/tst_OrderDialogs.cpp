@@ -549,6 +549,35 @@ class OrderDialogsTest : public QObject {
     delete d;
   }
 
+  // Tab goes through the fields and enabled buttons in the order they are laid out.
+  void tabOrderFollowsTheLayout() {
+    UseServer(test::ClosedPort());
+    auto d = NewOrder("EURUSD");
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    Find<QComboBox>(d, "symbol")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 10; ++i) {
+      order << QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // Request is disabled under instant execution; read-only prices take no focus.
+    QCOMPARE(order, QStringList({"symbol", "lots", "stopLoss", "takeProfit", "pendingType", "atPrice", "send",
+                                 "sell", "buy", "symbol"}));
+    delete d;
+    auto t = OpenTrade(ui::TradeDialog::Trade, 101);
+    t->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(t));
+    Find<QLineEdit>(t, "stopLoss")->setFocus();
+    order.clear();
+    for (int i = 0; i < 5; ++i) {
+      order << QApplication::focusWidget()->objectName();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order, QStringList({"stopLoss", "takeProfit", "modify", "close", "stopLoss"}));
+    delete t;
+  }
+
   void tradeDialogShowsThePosition() {
     TradeRecord t = Trade(301, "eurusd", 0, 250, 1.2, 1.2345);
     t.SetI32(TradeRecord::kOpenTime, 1709251140);  // 2024-02-29 23:59 UTC, a leap day
