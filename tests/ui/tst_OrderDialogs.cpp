@@ -766,6 +766,12 @@ class OrderDialogsTest : public QObject {
     QTRY_COMPARE(messages.messages.size(), size_t(1));
     QCOMPARE(messages.messages[0].caption, QStringLiteral("Delete Order"));
     QCOMPARE(list.OpenDialog()->objectName(), QStringLiteral("pendingOrderDialog"));
+    QTest::keyClick(list.OpenDialog(), Qt::Key_Escape);
+    QTRY_VERIFY(!list.OpenDialog());
+    // Market Watch's New Order (code 12 with a symbol index) preselects that symbol.
+    list.OpenNewOrder(3);
+    QVERIFY(list.OpenDialog());
+    QCOMPARE(Find<QComboBox>(list.OpenDialog(), "symbol")->currentText(), QStringLiteral("USDJPY"));
     ui::TradeDialogs() = {};
   }
 };
