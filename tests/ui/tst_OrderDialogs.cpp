@@ -355,14 +355,20 @@ class OrderDialogsTest : public QObject {
       std::vector<Answer> answers;  // none: the server is down
       QString message;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"server down", {}, "No connection. (0x11)"},
-        {"invalid price", {Reply(link::BuildOrderReply(3, {}))}, "Invalid price. (0x03)"},
-        {"invalid volume", {Reply(link::BuildOrderReply(22, {}))}, "Invalid volume. (0x16)"},
-        {"unknown code 40", {Reply(link::BuildOrderReply(40, {}))}, "Operation failed. (0x28)"},
         {"requote without prices", {Reply(link::BuildOrderReply(24, {0, 0}))}, "Price changed. (0x18)"},
         {"drop mid-reply", {DropMidReply(link::BuildOrderReply(24, kRequote))}, "Operation failed. (0x02)"},
     };
+    // Each refusal the server can send, and one it never defined.
+    const std::pair<int, const char*> refusals[] = {
+        {3, "Invalid price. (0x03)"},   {6, "Invalid login. (0x06)"},       {7, "Timeout error (0x07)"},
+        {8, "Invalid price. (0x08)"},   {9, "Market is closed. (0x09)"},    {10, "Trade is stopped. (0x0A)"},
+        {11, "Not enough money. (0x0B)"}, {12, "Price changed. (0x0C)"},
+        {13, "Unable to quote - please try later. (0x0D)"},                 {14, "Aborted by broker. (0x0E)"},
+        {19, "Invalid stops. (0x13)"},  {22, "Invalid volume. (0x16)"},     {40, "Operation failed. (0x28)"}};
+    for (const auto& [code, text] : refusals)
+      cases.push_back({text, {Reply(link::BuildOrderReply(code, {}))}, QString::fromLatin1(text)});
     for (const Case& c : cases) {
       std::unique_ptr<TradeServer> server;
       if (c.answers.empty()) {
