@@ -24,6 +24,7 @@
 #include "ui/CMainFrame.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtSoundPlayer.h"
+#include "ui/TradeDialogs.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   links.StartHistory();
 #endif
 
+  // Every entry point (command bar, Market Watch, Trade tab) opens these.
+  ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
   auto frame = std::make_unique<ui::CMainFrame>(securities, trades);
