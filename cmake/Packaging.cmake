@@ -16,6 +16,11 @@ foreach(t ${fw_programs})
   file(CREATE_LINK /opt/fernwright/${t} ${FW_PKG_OUT}/bin/${t} SYMBOLIC)
 endforeach()
 execute_process(COMMAND gzip -9nc ${FW_PKG}/debian/changelog OUTPUT_FILE ${FW_PKG_OUT}/changelog.gz)
+set(fw_manuals)
+foreach(t ${fw_programs})
+  execute_process(COMMAND gzip -9nc ${FW_PKG}/man/${t}.1 OUTPUT_FILE ${FW_PKG_OUT}/${t}.1.gz)
+  list(APPEND fw_manuals ${FW_PKG_OUT}/${t}.1.gz)
+endforeach()
 file(GLOB fw_sounds ${PROJECT_SOURCE_DIR}/src/app/sounds/*.wav)
 set(fw_library_permissions PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
@@ -35,6 +40,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION Fernwright COMPONENT p
 
 list(TRANSFORM fw_programs PREPEND ${FW_PKG_OUT}/bin/ OUTPUT_VARIABLE fw_links)
 install(FILES ${fw_links} DESTINATION usr/bin COMPONENT system)
+install(FILES ${fw_manuals} DESTINATION usr/share/man/man1 COMPONENT system)
 install(FILES ${FW_PKG}/fernwright.desktop DESTINATION usr/share/applications COMPONENT system)
 install(FILES ${FW_PKG}/icons/fernwright-48.png DESTINATION usr/share/icons/hicolor/48x48/apps
         RENAME fernwright.png COMPONENT system)

@@ -42,7 +42,8 @@ for f in /opt/fernwright/fernwright /opt/fernwright/fernwright-server /opt/fernw
   /usr/bin/fernwright /usr/bin/fernwright-server /usr/bin/fernwright-tool /usr/bin/fernwright-setup \
   /usr/share/applications/fernwright.desktop /usr/share/icons/hicolor/48x48/apps/fernwright.png \
   /usr/share/icons/hicolor/scalable/apps/fernwright.svg /lib/systemd/system/fernwright-server.service \
-  /usr/share/doc/fernwright/copyright /usr/share/doc/fernwright/changelog.gz; do
+  /usr/share/doc/fernwright/copyright /usr/share/doc/fernwright/changelog.gz \
+  /usr/share/man/man1/fernwright.1.gz /usr/share/man/man1/fernwright-setup.1.gz; do
   grep -qx "$f" "$work/files" || fail "$f is not in the package"
 done
 # Nothing of a user's home, and no data folder, comes with the package.
