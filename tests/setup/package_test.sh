@@ -71,6 +71,9 @@ fernwright-setup uninstall "$work/data" >/dev/null || fail "fernwright-setup uni
 getent passwd fernwright-server >/dev/null || fail "no fernwright-server system user"
 [ -d /var/lib/fernwright-server ] || fail "no /var/lib/fernwright-server"
 [ ! -e /etc/systemd/system/multi-user.target.wants/fernwright-server.service ] || fail "the service was enabled"
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze verify /lib/systemd/system/fernwright-server.service || fail "the service unit does not verify"
+fi
 
 # Run-time data in the program folder goes with the removal hooks in prerm.
 mkdir -p /opt/fernwright/logs
