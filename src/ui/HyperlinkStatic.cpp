@@ -47,7 +47,7 @@ QString Home(const char* name, const QString& below) {
   return QDir::homePath() + below;
 }
 
-// A desktop entry's value from its main group; the file is small and trusted no more than text.
+// One key's value in one group of a desktop entry or a mimeapps.list; larger files are not read.
 QString DesktopValue(const QString& file, const QString& group, const QString& key) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly | QIODevice::Text) || f.size() > 1 << 20) return {};

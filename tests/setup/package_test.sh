@@ -75,6 +75,27 @@ if command -v systemd-analyze >/dev/null; then
   systemd-analyze verify /lib/systemd/system/fernwright-server.service || fail "the service unit does not verify"
 fi
 
+# A user who cannot write /opt/fernwright gets a data folder of their own on the first start,
+# and the program folder stays free of data. The terminal is stopped once the tree is there.
+if getent passwd nobody >/dev/null; then
+  chmod 711 "$work"
+  home="$work/home"
+  mkdir -m 777 "$home"
+  runuser -u nobody -- env HOME="$home" XDG_DATA_HOME= QT_QPA_PLATFORM=offscreen fernwright >"$work/terminal.log" 2>&1 &
+  terminal=$!
+  for _ in $(seq 600); do
+    [ -d "$home/.local/share/Fernwright/profiles/default" ] && break
+    kill -0 "$terminal" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM "$terminal" 2>/dev/null || true
+  wait "$terminal" || true
+  for sub in profiles/default bases logs mailbox; do
+    [ -d "$home/.local/share/Fernwright/$sub" ] || { cat "$work/terminal.log"; fail "no $sub in the user's data folder"; }
+  done
+  [ ! -e /opt/fernwright/profiles ] || fail "the terminal wrote data into /opt/fernwright"
+fi
+
 # Run-time data in the program folder goes with the removal hooks in prerm.
 mkdir -p /opt/fernwright/logs
 touch /opt/fernwright/logs/20261214.log
