@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +14,6 @@
 
 #include "RunTimeData.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace fw::setup {
 namespace {
@@ -89,18 +87,21 @@ std::set<std::string> Without(std::set<std::string> all, std::initializer_list<c
   return all;
 }
 
-int RunTool(const std::vector<std::string>& args) {
+// Runs the tool, as another user when `uid` is given (root only); 127 when it cannot be started.
+int RunTool(const std::vector<std::string>& args, uid_t uid = uid_t(-1)) {
   std::vector<char*> argv{const_cast<char*>(FW_SETUP_TOOL)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int rc = posix_spawn(&pid, FW_SETUP_TOOL, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (uid != uid_t(-1) && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(127);
+    execv(FW_SETUP_TOOL, argv.data());
+    _exit(127);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -197,17 +198,34 @@ TEST(SetupToolTest, BadFoldersExitZeroAndDeleteWhatTheyCan) {
   EXPECT_EQ(RunTool({"remove", odd.string()}), 2);
 }
 
+// As root the tool runs as "nobody" on a tree that user owns, all but the root-owned bases folder.
 TEST(SetupToolTest, FolderWithoutWritePermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may delete regardless of permissions";
+  constexpr uid_t kNobody = 65534;
   test::TempDir dir;
   FillDataFolder(dir.path());
-  chmod((dir.path() / "bases").c_str(), 0555);
-  EXPECT_EQ(RunTool({"uninstall", dir.path().string()}), 0);
-  chmod((dir.path() / "bases").c_str(), 0755);
+  const bool root = geteuid() == 0;
+  int rc;
+  if (root) {
+    EXPECT_EQ(chown(dir.path().c_str(), kNobody, kNobody), 0);
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      if (e.path().parent_path() == dir.path() / "bases" || e.path() == dir.path() / "bases") continue;
+      EXPECT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+    }
+    rc = RunTool({"uninstall", dir.path().string()}, kNobody);
+    if (rc == 127) GTEST_SKIP() << "the user nobody cannot run the tool from this build tree";
+  } else {
+    chmod((dir.path() / "bases").c_str(), 0555);
+    rc = RunTool({"uninstall", dir.path().string()});
+    chmod((dir.path() / "bases").c_str(), 0755);
+  }
+  EXPECT_EQ(rc, 0);
   EXPECT_TRUE(fs::exists(dir.path() / "bases" / "EURUSD60.hst"));
+  EXPECT_TRUE(fs::exists(dir.path() / "bases" / "GBPUSD1440.HST"));
   // The rest of the removal still happened.
   EXPECT_FALSE(fs::exists(dir.path() / "logs"));
+  EXPECT_FALSE(fs::exists(dir.path() / "mailbox"));
   EXPECT_FALSE(fs::exists(dir.path() / "profiles" / "accounts.ini"));
+  EXPECT_TRUE(fs::exists(dir.path() / "profiles" / "securities.sym"));
 }
 
 }  // namespace
