@@ -38,6 +38,9 @@ class BarSeries {
   bool incremental_ = false;     // guarded by lock_
   bool dirty_ = false;           // guarded by lock_
   uint32_t version_ = 0;         // guarded by lock_
+  // The version last written to the file: an older image never overwrites a newer one.
+  uint32_t writtenVersion_ = 0;  // guarded by HistoryCenter::writeMutex_
+  bool written_ = false;         // guarded by HistoryCenter::writeMutex_
 };
 
 }  // namespace fw::history

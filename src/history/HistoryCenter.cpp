@@ -93,22 +93,26 @@ bool HistoryCenter::OpenSeries(std::string_view symbol, int32_t period) {
   // Looked up before taking our lock: the securities database comes first in the lock order.
   if (!securities_.FindSymbol(symbol, record)) return false;
   std::string name(symbol);
-  LockHolder hold(lock_, kLockCenter);
-  if (Find(symbol, period)) {
-    Log(Error, "HistoryCenter: '%s' already in the database", name.c_str());
-    return false;
+  std::optional<PendingWrite> repair;
+  {
+    LockHolder hold(lock_, kLockCenter);
+    if (Find(symbol, period)) {
+      Log(Error, "HistoryCenter: '%s' already in the database", name.c_str());
+      return false;
+    }
+    std::unique_ptr<BarSeries> series;
+    try {
+      series = std::make_unique<BarSeries>(record, period);
+      series_.reserve(series_.size() + 1);
+    } catch (const std::bad_alloc&) {
+      Log(Error, "HistoryCenter: not enough memory for '%s'", name.c_str());
+      return false;
+    }
+    Log(Info, "Chart '%s:%d'", name.c_str(), period);
+    LoadInto(*series, repair);
+    series_.push_back(std::move(series));
   }
-  std::unique_ptr<BarSeries> series;
-  try {
-    series = std::make_unique<BarSeries>(record, period);
-    series_.reserve(series_.size() + 1);
-  } catch (const std::bad_alloc&) {
-    Log(Error, "HistoryCenter: not enough memory for '%s'", name.c_str());
-    return false;
-  }
-  Log(Info, "Chart '%s:%d'", name.c_str(), period);
-  LoadSeries(*series);
-  series_.push_back(std::move(series));
+  Write(repair);
   return true;
 }
 
@@ -142,20 +146,24 @@ uint32_t HistoryCenter::SeriesVersion(std::string_view symbol, int32_t period) {
 }
 
 bool HistoryCenter::RefreshSeries(std::string_view symbol, int32_t period, int incremental) {
-  LockHolder hold(lock_, kLockCenter);
-  BarSeries* s = Find(symbol, period);
-  if (!s) return false;
+  std::optional<PendingWrite> image;
   {
-    LockHolder series(s->lock_, kLockSeries);
-    s->incremental_ = incremental != 0;
-    s->historyWanted_ = true;
-    if (incremental != 0) return true;
-    s->bars_.clear();
-    // The emptied series must reach the file, or the old bars would come back on the next start.
-    s->dirty_ = true;
-    ++s->version_;
+    LockHolder hold(lock_, kLockCenter);
+    BarSeries* s = Find(symbol, period);
+    if (!s) return false;
+    {
+      LockHolder series(s->lock_, kLockSeries);
+      s->incremental_ = incremental != 0;
+      s->historyWanted_ = true;
+      if (incremental != 0) return true;
+      s->bars_.clear();
+      // The emptied series must reach the file, or the old bars would come back on the next start.
+      s->dirty_ = true;
+      ++s->version_;
+    }
+    image = SeriesImage(*s);
   }
-  SaveSeries(*s);
+  Write(image);
   return true;
 }
 
@@ -170,6 +178,13 @@ void HistoryCenter::WantHistoryAll(int value) {
 // ---------------------------------------------------------------- files
 
 bool HistoryCenter::LoadSeries(BarSeries& s) {
+  std::optional<PendingWrite> repair;
+  const bool ok = LoadInto(s, repair);
+  Write(repair);
+  return ok;
+}
+
+bool HistoryCenter::LoadInto(BarSeries& s, std::optional<PendingWrite>& repair) {
   using namespace hst_layout;
   LockHolder hold(s.lock_, kLockLoad);
   ++s.version_;
@@ -220,23 +235,46 @@ bool HistoryCenter::LoadSeries(BarSeries& s) {
   }
   if (errors > 0) {
     Log(Error, "HistoryCenter: %d errors in '%s%d'", errors, sym, s.Period());
-    core::WriteFileAtomically(*path, FileImage(s.Symbol(), s.Period(), s.bars_, header));
+    repair = PendingWrite{&s, *path, FileImage(s.Symbol(), s.Period(), s.bars_, header), s.version_};
   }
   return true;
 }
 
-bool HistoryCenter::SaveSeries(BarSeries& s) {
+std::optional<HistoryCenter::PendingWrite> HistoryCenter::SeriesImage(BarSeries& s) {
   LockHolder hold(s.lock_, kLockSave);
-  if (!s.dirty_) return false;
+  if (!s.dirty_) return std::nullopt;
   auto path = SeriesPath(s.Symbol(), s.Period());
-  if (!path) return false;
+  if (!path) return std::nullopt;
+  return PendingWrite{&s, *path, FileImage(s.Symbol(), s.Period(), s.bars_, nullptr), s.version_};
+}
+
+bool HistoryCenter::Write(std::optional<PendingWrite>& pending) {
+  if (!pending) return false;
+  std::lock_guard<std::mutex> order(writeMutex_);
+  BarSeries& s = *pending->series;
+  // Two threads may take images of one series; the one taken later must be the one that stays.
+  if (s.written_ && int32_t(pending->version - s.writtenVersion_) < 0) return false;
   // An unwritable file is skipped without a word.
-  return core::WriteFileAtomically(*path, FileImage(s.Symbol(), s.Period(), s.bars_, nullptr));
+  const bool ok = writer_ ? writer_(pending->path, pending->bytes) : core::WriteFileAtomically(pending->path, pending->bytes);
+  if (ok) {
+    s.written_ = true;
+    s.writtenVersion_ = pending->version;
+  }
+  return ok;
+}
+
+bool HistoryCenter::SaveSeries(BarSeries& s) {
+  auto image = SeriesImage(s);
+  return Write(image);
 }
 
 void HistoryCenter::SaveAll() {
-  LockHolder hold(lock_, kLockCenter);
-  for (auto& s : series_) SaveSeries(*s);
+  std::vector<std::optional<PendingWrite>> images;
+  {
+    LockHolder hold(lock_, kLockCenter);
+    for (auto& s : series_) images.push_back(SeriesImage(*s));
+  }
+  for (auto& image : images) Write(image);
 }
 
 // ---------------------------------------------------------------- ticks
@@ -298,7 +336,12 @@ int HistoryCenter::AddTickTo(BarSeries& s, const core::PriceUpdate& tick) {
 // ---------------------------------------------------------------- downloads
 
 void HistoryCenter::MergeBars(BarSeries& s, const Bar* bars, int count) {
-  if (count < 1) return;
+  auto image = MergeInto(s, bars, count);
+  Write(image);
+}
+
+std::optional<HistoryCenter::PendingWrite> HistoryCenter::MergeInto(BarSeries& s, const Bar* bars, int count) {
+  if (count < 1) return std::nullopt;
   const size_t n = size_t(count);
   {
     LockHolder hold(s.lock_, kLockMerge);
@@ -307,14 +350,14 @@ void HistoryCenter::MergeBars(BarSeries& s, const Bar* bars, int count) {
     try {
       merged.reserve(n + s.bars_.size() + kMergeSpare);
     } catch (const std::bad_alloc&) {
-      return;
+      return std::nullopt;
     }
     if (s.bars_.empty()) {
       // Written later, at exit or with the next save.
       merged.assign(bars, bars + n);
       s.bars_.swap(merged);
       s.dirty_ = true;
-      return;
+      return std::nullopt;
     }
     const auto& a = s.bars_;
     size_t i = 0, j = 0;
@@ -333,7 +376,7 @@ void HistoryCenter::MergeBars(BarSeries& s, const Bar* bars, int count) {
     s.bars_.swap(merged);
     s.dirty_ = true;
   }
-  SaveSeries(s);
+  return SeriesImage(s);
 }
 
 std::optional<int32_t> HistoryCenter::DownloadStart(BarSeries& s, int64_t now) {
@@ -369,11 +412,15 @@ std::optional<DownloadJob> HistoryCenter::NextDownload(int64_t now) {
 }
 
 bool HistoryCenter::FinishDownload(BarSeries* series, const Bar* bars, int count) {
-  LockHolder hold(lock_, kLockCenter);
-  if (!Contains(series)) return false;
-  if (count > 0) MergeBars(*series, bars, count);
-  LockHolder s(series->lock_, kLockSeries);
-  series->historyWanted_ = false;
+  std::optional<PendingWrite> image;
+  {
+    LockHolder hold(lock_, kLockCenter);
+    if (!Contains(series)) return false;
+    if (count > 0) image = MergeInto(*series, bars, count);
+    LockHolder s(series->lock_, kLockSeries);
+    series->historyWanted_ = false;
+  }
+  Write(image);
   return true;
 }
 

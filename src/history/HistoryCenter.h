@@ -8,8 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +60,8 @@ class HistoryCenter {
   void WantHistoryAll(int value);
   void AddTick(const core::PriceUpdate& tick);
 
+  // These three write the file after releasing every lock: a slow disk never holds up ticks or
+  // readers. Not to be called with lock_ held.
   bool LoadSeries(BarSeries& series);
   bool SaveSeries(BarSeries& series);
   // Downloaded bars, ascending; equal times replace existing bars.
@@ -83,7 +88,24 @@ class HistoryCenter {
   // The series file, or nothing when the symbol may not become a path.
   std::optional<std::filesystem::path> SeriesPath(std::string_view symbol, int32_t period) const;
 
+  // Tests: replaces the whole-file writer (default core::WriteFileAtomically).
+  using FileWriter = std::function<bool(const std::filesystem::path&, std::span<const uint8_t>)>;
+  void SetFileWriter(FileWriter writer) { writer_ = std::move(writer); }
+
  private:
+  // A file image taken under the series lock, written once every lock is released.
+  struct PendingWrite {
+    BarSeries* series = nullptr;
+    std::filesystem::path path;
+    std::vector<uint8_t> bytes;
+    uint32_t version = 0;
+  };
+  bool LoadInto(BarSeries& series, std::optional<PendingWrite>& repair);  // REQUIRES: series' lock free
+  std::optional<PendingWrite> SeriesImage(BarSeries& series);
+  std::optional<PendingWrite> MergeInto(BarSeries& series, const core::Bar* bars, int count);
+  // REQUIRES: lock_ not held. Writers queue on writeMutex_, which ticks and readers never take.
+  bool Write(std::optional<PendingWrite>& pending);
+
   BarSeries* Find(std::string_view symbol, int32_t period);  // REQUIRES: lock_ held
   bool Contains(const BarSeries* series) const;              // REQUIRES: lock_ held
   int AddTickTo(BarSeries& series, const core::PriceUpdate& tick);
@@ -93,6 +115,8 @@ class HistoryCenter {
   const std::filesystem::path bases_;
   std::vector<std::unique_ptr<BarSeries>> series_;  // guarded by lock_; opening order, never shrinks
   std::atomic<bool> stop_{false};
+  std::mutex writeMutex_;  // orders the file writes; held only around I/O
+  FileWriter writer_;      // set before threads start
 };
 
 // Installs the center as the database's price sink: every tick applied to a shown symbol reaches

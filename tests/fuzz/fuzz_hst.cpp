@@ -1,6 +1,8 @@
 // The .hst loader with its repair, then ticks, a merge and the download count-back on the series.
 // Input: int32 period, 7 x (int32 start, int32 end) sessions, then the file; when the period is
 // even a made header goes first, so that short inputs reach the bars.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <fstream>
 
@@ -42,9 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   history::SeriesSnapshot snap;
   center.CopySeries("EURUSD", period, snap);
   int32_t last = snap.bars.empty() ? 1700000000 : snap.bars.back().time;
+  // The harness's own arithmetic must not overflow either: a bar time near the int32 limits
+  // would otherwise be reported as a fault of the store.
+  auto near = [last](int64_t offset) {
+    return int32_t(std::clamp<int64_t>(int64_t(last) + offset, INT32_MIN, INT32_MAX));
+  };
   center.AddTick({last, "EURUSD", 1.2, 1.2004});
-  center.AddTick({last + 86400 * 8, "EURUSD", 1.3, 1.3004});
-  center.AddTick({last - 86400, "EURUSD", 1.1, 1.1004});
+  center.AddTick({near(86400 * 8), "EURUSD", 1.3, 1.3004});
+  center.AddTick({near(-86400), "EURUSD", 1.1, 1.1004});
   if (auto job = center.NextDownload(int64_t(last) + 3600)) {
     std::vector<core::Bar> bars(snap.bars.begin(), snap.bars.begin() + long(std::min<size_t>(snap.bars.size(), 30)));
     center.FinishDownload(job->series, bars.data(), int(bars.size()));
