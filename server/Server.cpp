@@ -18,6 +18,7 @@
 #include <cstring>
 #include <random>
 
+#include "LogText.h"
 #include "Protocol.h"
 #include "core/Le.h"
 #include "core/Md5.h"
@@ -88,12 +89,11 @@ void Server::Log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fprintf(stderr, "fernwright-server: %s\n", text);
+  if (options_.logSink) options_.logSink(text);
+  else std::fprintf(stderr, "fernwright-server: %s\n", text);
 }
 
 bool Server::Start(std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(options_.data, ec);
   db_ = AccountDb::Open(options_.data, error);
   if (!db_) return false;
 
@@ -338,7 +338,8 @@ void Server::HandleRegister(Connection& c) {
     number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
     if (number <= 0) result = 2;
   }
-  Log("register from %s: %d (account %d)", c.peer.c_str(), result, number);
+  Log("register \"%s\" from %s: %d (account %d)", EscapeForLog(record ? record->Name() : "").c_str(), c.peer.c_str(),
+      result, number);
   auto answer = link::BuildRegistrationAnswer(result, number, password);
   if (!answer) answer = link::BuildRegistrationAnswer(2, 0, "");
   SendRaw(c, answer->data(), answer->size());
@@ -437,7 +438,7 @@ void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
   if (auto* r = std::get_if<link::PricesRequest>(&request)) {
     auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
     SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
-    Log("prices %d %s: %d", c.account, r->symbol.c_str(), answer.code);
+    Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), answer.code);
     return;
   }
   if (auto* r = std::get_if<link::OpenOrderRequest>(&request)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,7 @@ struct ServerOptions {
   size_t maxConnections = 4096;
   int newsSeconds = 900;  // a market headline this often; 0 for none
   bool log = true;  // one line per connection, login and registration on stderr
+  std::function<void(const std::string&)> logSink;  // receives the lines instead of stderr (tests)
 };
 
 class Server {

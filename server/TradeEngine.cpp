@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 
 #include "Sql.h"
 #include "core/Le.h"
@@ -29,10 +30,16 @@ CREATE TABLE IF NOT EXISTS news(
 )";
 
 constexpr int32_t kMaxVolume = 10000;  // 100 lots
+// The account push carries at most this many trades; an order beyond it would be invisible.
+constexpr size_t kMaxOpenTrades = 4096;
 constexpr size_t kMaxClosedTrades = 32758;
 constexpr int kResultOk = 0, kError = 2, kInvalidParameters = 3, kInvalidPrices = 8, kMarketClosed = 9,
               kTradeDisabled = 10, kNoMoney = 11, kOffQuotes = 13, kInvalidStops = 19, kInvalidVolume = 22,
-              kRequote = 24;
+              kRequote = 24, kNotEnoughRights = 18;
+
+bool AllFinite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
 
 bool IsBuy(int type) { return type == 0 || type == 2 || type == 4; }
 bool IsMarket(int type) { return type == 0 || type == 1; }
@@ -276,6 +283,7 @@ TradeResult TradeEngine::RequestPrices(int32_t account, const std::string& name,
 
 TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now) {
   if (!checksumValid) return {kInvalidParameters, {}};
+  if (!AllFinite({order.Price(), order.StopLoss(), order.TakeProfit()})) return {kInvalidParameters, {}};
   auto i = market_.FindByName(order.Symbol());
   int type = order.Type();
   if (!i || type < 0 || type > 5) return {kInvalidParameters, {}};
@@ -283,12 +291,13 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
   if (order.Volume() <= 0 || order.Volume() > kMaxVolume) return {kInvalidVolume, {}};
   auto acc = db_.Find(account);
   if (!acc) return {kInvalidParameters, {}};
+  if (open_[account].size() >= kMaxOpenTrades) return {kNotEnoughRights, {}};
 
   const auto& info = market_.Info(*i);
   const auto& q = market_.Current(*i);
   link::Requote now_prices{q.bid, q.ask};
   double price = order.Price();
-  if (!std::isfinite(price) || price < 0) return {kInvalidPrices, {}};
+  if (price < 0) return {kInvalidPrices, {}};
 
   Trade t;
   t.account = account;
@@ -349,12 +358,12 @@ int TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
 
 int TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, double sl, double tp) {
   Trade* t = FindOpen(account, ticket);
-  if (!t) return kInvalidParameters;
+  if (!t || !AllFinite({price, sl, tp})) return kInvalidParameters;
   Trade changed = *t;
   changed.stopLoss = sl;
   changed.takeProfit = tp;
   if (!IsMarket(t->type)) {
-    if (!std::isfinite(price) || price <= 0) return kInvalidPrices;
+    if (price <= 0) return kInvalidPrices;
     double buy = BuyPrice(t->symbol), sell = SellPrice(t->symbol);
     int type = t->type;
     bool sideOk = (type == 2 && price < buy) || (type == 3 && price > sell) || (type == 4 && price > buy) ||
@@ -370,7 +379,7 @@ int TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, doub
 
 TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || !IsMarket(t->type)) return {kInvalidParameters, {}};
+  if (!t || !IsMarket(t->type) || !std::isfinite(price)) return {kInvalidParameters, {}};
   if (int code = CheckTradable(t->symbol, now)) return {code, {}};
   if (volume <= 0 || volume > t->volume) return {kInvalidVolume, {}};
   const auto& info = market_.Info(t->symbol);

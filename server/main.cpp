@@ -65,8 +65,6 @@ int AddAccount(const std::vector<std::string>& args) {
   }
   if ((args.size() - 2) % 2 != 0) return Usage();
   std::string error;
-  std::error_code ec;
-  std::filesystem::create_directories(data, ec);
   auto db = fw::server::AccountDb::Open(data, &error);
   if (!db) {
     std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());

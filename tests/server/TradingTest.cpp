@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "Orders.h"
 #include "TestServer.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
@@ -151,13 +152,7 @@ class TradingTest : public ::testing::Test {
            link::Requote* requote = nullptr) {
     Session s;
     if (!s.Open(port())) return -1;
-    link::OrderRequest o;
-    o.SetSymbol(symbol);
-    o.SetType(type);
-    o.SetVolume(volume);
-    o.SetPrice(price);
-    o.SetStopLoss(sl);
-    o.SetTakeProfit(tp);
+    auto o = MakeOrder(symbol, type, volume, price, sl, tp);
     link::Requote q;
     int result = link::OpenOrder(*s.channel, &o, &q);
     if (requote) *requote = q;

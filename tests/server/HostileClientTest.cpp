@@ -1,0 +1,234 @@
+// The server under clients that misbehave on purpose, on loopback, while a well-behaved live
+// session is watched: it must keep getting its ticks, and the hostile client must get nowhere.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "LogText.h"
+#include "TestServer.h"
+#include "core/Md5.h"
+#include "link/ConnectionChannel.h"
+#include "link/MessageBytes.h"
+#include "link/PacketBuffer.h"
+#include "link/PushReaders.h"
+#include "link/Requests.h"
+#include "link/ServerConnection.h"
+#include "link/TradeRequests.h"
+
+namespace fw::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int32_t kAccount = 6001;
+constexpr const char* kPassword = "watched";
+
+// A live session on its own thread, subscribed to every symbol, counting the tick pushes it reads.
+class WatchedSession {
+ public:
+  explicit WatchedSession(int port) {
+    thread_ = std::thread([this, port] { Run(port); });
+    while (!ready_ && !ended_) std::this_thread::sleep_for(1ms);
+  }
+  ~WatchedSession() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool ready() const { return ready_ && !ended_; }
+  long ticks() const { return ticks_; }
+  // Waits (at most 20 s) for `more` tick pushes beyond those read so far; false if the session ended.
+  bool SeesMoreTicks(long more = 2) {
+    long target = ticks_ + more;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+      if (ended_) return false;
+      if (ticks_ >= target) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+
+ private:
+  void Run(int port) {
+    link::ServerConnection c;
+    if (!c.Connect("127.0.0.1", port) || c.Login(kAccount, kPassword) != 0) return void(ended_ = true);
+    link::ConnectionChannel ch(c);
+    auto symbols = link::RequestSymbols(ch, {});
+    core::AccountEntry entry;
+    core::AccountRecord record;
+    if (!symbols || link::RequestAccount(ch, entry, record) != 0) return void(ended_ = true);
+    std::vector<int16_t> all;
+    for (const auto& s : *symbols) all.push_back(int16_t(s.SymbolIndex()));
+    if (link::SendSubscription(ch, all) != 1) return void(ended_ = true);
+    ready_ = true;
+    std::vector<core::TickRecord> ticks;
+    while (!stop_) {
+      int readable = 0;
+      if (!c.IsReadable(readable)) break;
+      if (!readable) {
+        std::this_thread::sleep_for(1ms);
+        continue;
+      }
+      uint8_t m = 0;
+      if (!ch.Receive(&m, 1)) break;
+      bool ok = true;
+      if (m == link::msg::kPushTicks) {
+        ok = link::ReadTickPacket(ch, ticks) >= 0;
+        ++ticks_;
+      } else if (m == link::msg::kPushQuotes) {
+        ok = bool(link::ReadQuotePacket(ch));
+      } else if (m == link::msg::kPushAccount) {
+        link::AccountPushTarget target{[&] { return record; }, [&](const core::AccountRecord& r) { record = r; },
+                                       [](std::vector<core::TradeRecord>) {}};
+        ok = link::ReadAccountPush(ch, target) == 1;
+      } else if (m == link::msg::kPushMail) {
+        std::vector<uint8_t> mail;
+        ok = link::ReadMail(ch, mail);
+      } else if (m == link::msg::kPushNews) {
+        core::NewsRecord news;
+        ok = link::ReadNews(ch, news);
+      } else {
+        ok = false;
+      }
+      if (!ok) break;
+    }
+    ended_ = true;
+  }
+
+  std::thread thread_;
+  std::atomic<bool> ready_{false}, ended_{false}, stop_{false};
+  std::atomic<long> ticks_{0};
+};
+
+class HostileClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto db = AccountDb::Open(data_.path(), nullptr);
+    ASSERT_TRUE(db);
+    for (int32_t n : {kAccount, kAccount + 1}) {
+      Account a;
+      a.number = n;
+      a.key = core::Md5::Of(kPassword);
+      ASSERT_EQ(Server::OpenAccount(*db, a, 10000, std::time(nullptr)), n);
+    }
+  }
+  void Start(const std::function<void(ServerOptions&)>& adjust = [](ServerOptions&) {}) {
+    server_ = std::make_unique<TestServer>(data_.path(), [&](ServerOptions& o) {
+      o.tickRate = 400;
+      o.tickIntervalMs = 50;
+      o.log = true;
+      o.logSink = [this](const std::string& line) {
+        std::lock_guard lock(logMutex_);
+        log_.push_back(line);
+      };
+      adjust(o);
+    });
+    ASSERT_TRUE(server_->started()) << server_->error();
+    watched_ = std::make_unique<WatchedSession>(port());
+    ASSERT_TRUE(watched_->ready());
+  }
+  void TearDown() override {
+    watched_.reset();
+    server_.reset();
+  }
+  int port() { return server_->port(); }
+  // A logged-in short connection of the second account.
+  std::unique_ptr<link::ServerConnection> Login(int32_t account = kAccount + 1) {
+    auto c = std::make_unique<link::ServerConnection>();
+    if (!c->Connect("127.0.0.1", port()) || c->Login(account, kPassword) != 0) return nullptr;
+    return c;
+  }
+  // The open trades of `account`, as the push after its live session's account request shows them.
+  std::vector<core::TradeRecord> OpenTrades(int32_t account) {
+    auto c = Login(account);
+    if (!c) return {};
+    link::ConnectionChannel ch(*c);
+    core::AccountEntry entry;
+    core::AccountRecord record;
+    if (!link::RequestSymbols(ch, {}) || link::RequestAccount(ch, entry, record) != 0) return {};
+    for (int i = 0; i < 100; ++i) {
+      uint8_t m = 0;
+      if (!ch.Receive(&m, 1) || m != link::msg::kPushAccount) return {};
+      std::vector<core::TradeRecord> trades;
+      link::AccountPushTarget target{[&] { return record; }, [&](const core::AccountRecord& r) { record = r; },
+                                     [&](std::vector<core::TradeRecord> t) { trades = std::move(t); }};
+      if (link::ReadAccountPush(ch, target) == 1) return trades;
+    }
+    return {};
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(logMutex_);
+    return log_;
+  }
+
+  test::TempDir data_;
+  std::unique_ptr<TestServer> server_;
+  std::unique_ptr<WatchedSession> watched_;
+  std::mutex logMutex_;
+  std::vector<std::string> log_;  // guarded by logMutex_
+};
+
+TEST(EscapeForLogTest, ControlBytesBackslashesAndHighBytesBecomeHex) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"EURUSD", "EURUSD"},
+      {"a\nb", "a\\x0Ab"},
+      {"\x1b[2J", "\\x1B[2J"},
+      {"back\\slash", "back\\x5Cslash"},
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"\x7f\xff", "\\x7F\\xFF"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeForLog(c.in), c.out) << c.out;
+}
+
+TEST_F(HostileClientTest, ClientBytesReachTheLogEscaped) {
+  Start();
+  auto c = Login();
+  ASSERT_TRUE(c);
+  link::ConnectionChannel ch(*c);
+  link::Requote q;
+  // A symbol that would end the log line and clear the operator's screen.
+  EXPECT_EQ(link::RequestPrices(ch, "A\n\x1b[2J", 100, q), 3);
+  bool seen = false;
+  for (const auto& line : Log()) {
+    for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << line;
+    seen |= line.find("A\\x0A\\x1B[2J") != std::string::npos;
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+}
+
+TEST_F(HostileClientTest, ACloseAtAPriceThatIsNotFiniteIsRefused) {
+  Start();
+  auto c = Login();
+  ASSERT_TRUE(c);
+  link::ConnectionChannel ch(*c);
+  link::OrderRequest o;
+  o.SetSymbol("AUDJPY");  // market execution: any finite price would do
+  o.SetVolume(100);
+  link::Requote q;
+  ASSERT_EQ(link::OpenOrder(ch, &o, &q), 0);
+  auto trades = OpenTrades(kAccount + 1);
+  ASSERT_EQ(trades.size(), 1u);
+  int32_t ticket = trades[0].Ticket();
+  for (double price : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    auto again = Login();
+    ASSERT_TRUE(again);
+    link::ConnectionChannel ch2(*again);
+    EXPECT_EQ(link::CloseOrder(ch2, ticket, price, 100, &q), 3) << price;
+  }
+  ASSERT_EQ(OpenTrades(kAccount + 1).size(), 1u);
+  auto last = Login();
+  ASSERT_TRUE(last);
+  link::ConnectionChannel ch3(*last);
+  EXPECT_EQ(link::CloseOrder(ch3, ticket, 0, 100, &q), 0);  // the same ticket at a finite price closes
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+}
+
+}  // namespace
+}  // namespace fw::server
