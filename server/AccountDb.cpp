@@ -140,7 +140,7 @@ bool AccountDb::SetKey(int32_t number, const PasswordKey& key) {
   Statement s(db_, "UPDATE accounts SET key = ? WHERE number = ?");
   s.Bind(1, key);
   s.Bind(2, int64_t(number));
-  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  return s.DoneOne();
 }
 
 bool AccountDb::SetBalance(int32_t number, double balance, double credit) {
@@ -148,7 +148,15 @@ bool AccountDb::SetBalance(int32_t number, double balance, double credit) {
   s.Bind(1, balance);
   s.Bind(2, credit);
   s.Bind(3, int64_t(number));
-  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  return s.DoneOne();
+}
+
+bool AccountDb::AddToBalance(int32_t number, double balance, double credit) {
+  Statement s(db_, "UPDATE accounts SET balance = balance + ?, credit = credit + ? WHERE number = ?");
+  s.Bind(1, balance);
+  s.Bind(2, credit);
+  s.Bind(3, int64_t(number));
+  return s.DoneOne();
 }
 
 }  // namespace fw::server

@@ -44,6 +44,9 @@ class AccountDb {
   int32_t Create(Account account);
   bool SetKey(int32_t number, const PasswordKey& key);
   bool SetBalance(int32_t number, double balance, double credit);
+  // Adds to the stored balance and credit in SQL, so that a caller's transaction holds the read
+  // and the write together.
+  bool AddToBalance(int32_t number, double balance, double credit);
 
   sqlite3* handle() { return db_; }
 

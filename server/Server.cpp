@@ -20,6 +20,7 @@
 
 #include "LogText.h"
 #include "Protocol.h"
+#include "Sql.h"
 #include "core/Le.h"
 #include "core/Md5.h"
 #include "core/Scramble.h"
@@ -474,16 +475,20 @@ void Server::PushAccountTo(int32_t account) {
 }
 
 int32_t Server::OpenAccount(AccountDb& db, Account account, double deposit, int64_t now) {
-  TradeEngine::EnsureSchema(db);
+  if (!TradeEngine::EnsureSchema(db)) return 0;
   account.balance = 0;
+  // The account, its deposit and its welcome mail exist together or not at all.
+  Transaction tx(db.handle());
+  if (!tx.ok()) return 0;
   int32_t number = account.number > 0 ? (db.Put(account) ? account.number : 0) : db.Create(account);
   if (number <= 0) return 0;
-  if (deposit != 0) TradeEngine::AddBalanceOperation(db, number, 6, deposit, "Deposit", now);
-  TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
-                       "Your demo account is open. Prices, charts and orders work as on a real account, "
-                       "with virtual money.\r\n\r\nGood trading!",
-                       now);
-  return number;
+  if (deposit != 0 && !TradeEngine::RecordBalanceOperation(db, number, 6, deposit, "Deposit", now)) return 0;
+  if (!TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
+                            "Your demo account is open. Prices, charts and orders work as on a real account, "
+                            "with virtual money.\r\n\r\nGood trading!",
+                            now))
+    return 0;
+  return tx.Commit() ? number : 0;
 }
 
 void Server::PushMailAndNews(int64_t now) {

@@ -46,7 +46,11 @@ bool IsMarket(int type) { return type == 0 || type == 1; }
 
 }  // namespace
 
-void TradeEngine::EnsureSchema(AccountDb& db) { sqlite3_exec(db.handle(), kSchema, nullptr, nullptr, nullptr); }
+bool TradeEngine::EnsureSchema(AccountDb& db) {
+  if (sqlite3_exec(db.handle(), kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  ReportSqlError(db.handle(), kSchema);
+  return false;
+}
 
 TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
   EnsureSchema(db_);
@@ -221,12 +225,10 @@ bool TradeEngine::Update(const Trade& t) {
   s.Bind(5, t.takeProfit);
   s.Bind(6, int64_t(t.openTime));
   s.Bind(7, int64_t(t.ticket));
-  return s.Done();
+  return s.DoneOne();
 }
 
 bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment) {
-  auto account = db_.Find(t.account);
-  if (!account) return false;
   Trade closed = t;
   closed.volume = volume;
   closed.closeTime = int32_t(now);
@@ -237,6 +239,7 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
   closed.commission = commission;
 
   Transaction tx(db_.handle());
+  if (!tx.ok()) return false;
   bool ok;
   if (volume == t.volume) {
     Statement s(db_.handle(),
@@ -246,7 +249,7 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
     s.Bind(3, closed.profit);
     s.Bind(4, closed.comment);
     s.Bind(5, int64_t(t.ticket));
-    ok = s.Done();
+    ok = s.DoneOne();
   } else {
     Trade rest = t;
     rest.volume = t.volume - volume;
@@ -259,8 +262,7 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
       ok = s.Done();
     }
   }
-  ok = ok && db_.SetBalance(t.account, account->balance + closed.profit + closed.commission + closed.swap,
-                            account->credit);
+  ok = ok && db_.AddToBalance(t.account, closed.profit + closed.commission + closed.swap, 0);
   if (!ok || !tx.Commit()) return false;
   if (volume == t.volume) {
     RemoveOpen(t.account, t.ticket);
@@ -351,7 +353,7 @@ int TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
   s.Bind(2, IsBuy(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
   s.Bind(3, std::string("deleted"));
   s.Bind(4, int64_t(ticket));
-  if (!s.Done()) return kError;
+  if (!s.DoneOne()) return kError;
   RemoveOpen(account, ticket);
   return kResultOk;
 }
@@ -545,9 +547,13 @@ std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_
 
 bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
                                       const std::string& comment, int64_t now) {
-  auto acc = db.Find(account);
-  if (!acc || (type != 6 && type != 7) || !std::isfinite(amount)) return false;
   Transaction tx(db.handle());
+  return tx.ok() && RecordBalanceOperation(db, account, type, amount, comment, now) && tx.Commit();
+}
+
+bool TradeEngine::RecordBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+                                         const std::string& comment, int64_t now) {
+  if ((type != 6 && type != 7) || !std::isfinite(amount)) return false;
   Statement s(db.handle(),
               "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, profit, "
               "comment, closed) VALUES(?, '', ?, 0, ?, 0, 0, 0, ?, ?, ?, 1)");
@@ -557,9 +563,8 @@ bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, int type, 
   s.Bind(4, now);
   s.Bind(5, amount);
   s.Bind(6, comment);
-  bool ok = s.Done() && (type == 6 ? db.SetBalance(account, acc->balance + amount, acc->credit)
-                                   : db.SetBalance(account, acc->balance, acc->credit + amount));
-  return ok && tx.Commit();
+  // The account must exist: AddToBalance changes exactly one row or fails.
+  return s.Done() && (type == 6 ? db.AddToBalance(account, amount, 0) : db.AddToBalance(account, 0, amount));
 }
 
 bool TradeEngine::AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,

@@ -7,6 +7,7 @@
 
 #include "Orders.h"
 #include "Server.h"
+#include "Sql.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
 #include "support/TempDir.h"
@@ -117,6 +118,43 @@ TEST_F(TradeEngineTest, AnOrderBeyondTheOpenTradeLimitIsRefused) {
   // Room again once one goes.
   ASSERT_EQ(engine_->DeleteOrder(kAccount, Last(), kNow), 0);
   EXPECT_EQ(Open("AUDJPY", 0, 1, 0), 0);
+}
+
+// A close whose transaction cannot begin or commit fails with 2 and changes nothing, in memory or
+// on disk; a statement that cannot be prepared is reported with its SQL text.
+TEST_F(TradeEngineTest, SqlFailuresFailTheOperationAndChangeNothing) {
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  int32_t ticket = Last();
+  SetQuote("AUDJPY", 96.00, 96.02);
+  sqlite3* h = db_->handle();
+
+  // BEGIN fails inside a transaction somebody else left open.
+  ASSERT_EQ(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 100, kNow).code, 2);
+  ASSERT_EQ(sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // COMMIT refused by a commit hook.
+  sqlite3_commit_hook(h, [](void*) { return 1; }, nullptr);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 40, kNow).code, 2);
+  sqlite3_commit_hook(h, nullptr, nullptr);
+  EXPECT_TRUE(sqlite3_get_autocommit(h));
+
+  EXPECT_EQ(Balance(), 10000);
+  ASSERT_EQ(engine_->State(kAccount).trades.size(), 1u);
+  EXPECT_EQ(engine_->State(kAccount).trades[0].Volume(), 100);
+  TradeEngine reloaded(*db_, *market_);
+  ASSERT_EQ(reloaded.State(kAccount).trades.size(), 1u);
+  EXPECT_EQ(reloaded.State(kAccount).trades[0].Volume(), 100);
+  EXPECT_TRUE(engine_->ClosedTrades(kAccount, 0, kNow).size() == 1);  // the deposit only
+
+  std::vector<std::string> reported;
+  SetSqlErrorSink([&](const std::string& line) { reported.push_back(line); });
+  ASSERT_EQ(sqlite3_exec(h, "DROP TABLE mail", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(TradeEngine::AddMail(*db_, kAccount, "Desk", "Subject", "Body", kNow));
+  SetSqlErrorSink(nullptr);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("no such table: mail"), std::string::npos) << reported[0];
+  EXPECT_NE(reported[0].find("INSERT INTO mail"), std::string::npos) << reported[0];
 }
 
 }  // namespace
