@@ -35,7 +35,11 @@
 namespace fw::server {
 namespace {
 
-constexpr size_t kMaxQueued = 16 << 20;  // a client this far behind is dropped
+// Bytes taken in from a peer and not yet processed; beyond this the loop stops reading it and the
+// peer's own TCP window holds the rest back.
+constexpr size_t kReadAhead = 64 << 10;
+// The login and registration packets are a few hundred bytes: more before them is not a client.
+constexpr size_t kMaxBeforeSession = 4096;
 
 int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
 int64_t NowMs() {
@@ -62,7 +66,7 @@ struct Server::Connection {
   size_t plainPos = 0;
   std::vector<uint8_t> out;
   size_t outPos = 0;
-  bool writeWatched = false;
+  uint32_t watched = EPOLLIN;  // the events asked of epoll
   bool closeAfterFlush = false;
   link::SessionCipher cipher;
   int32_t account = 0;
@@ -72,6 +76,9 @@ struct Server::Connection {
   std::vector<size_t> subscription;  // market positions
   int64_t lastActivity = 0;
   int64_t opened = 0;
+
+  size_t Unprocessed() const { return raw.size() + plain.size() - plainPos; }
+  size_t Queued() const { return out.size() - outPos; }
 };
 
 Server::Server(ServerOptions options) : options_(std::move(options)) {}
@@ -228,7 +235,7 @@ void Server::Drop(Connection& c, const char* why) {
 
 void Server::OnReadable(Connection& c) {
   uint8_t buffer[16384];
-  for (;;) {
+  while (c.fd >= 0 && c.Unprocessed() < kReadAhead) {
     ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
     if (n > 0) {
       c.lastActivity = NowSeconds();
@@ -239,8 +246,8 @@ void Server::OnReadable(Connection& c) {
         c.cipher.ReceiveStep(c.plain.data() + old, size_t(n));
       } else {
         c.raw.insert(c.raw.end(), buffer, buffer + n);
+        if (c.raw.size() > kMaxBeforeSession) return Drop(c, "flood");
       }
-      if (c.raw.size() + c.plain.size() > (1u << 20)) return Drop(c, "flood");
       continue;
     }
     if (n == 0) return Drop(c, "peer closed");
@@ -249,6 +256,7 @@ void Server::OnReadable(Connection& c) {
     return Drop(c, "receive failed");
   }
   Consume(c);
+  Watch(c);
 }
 
 void Server::Consume(Connection& c) {
@@ -269,8 +277,9 @@ void Server::Consume(Connection& c) {
       if (!HandleRequest(c)) break;
     }
   }
-  if (c.fd >= 0 && c.plainPos > 0 && c.plainPos == c.plain.size()) {
-    c.plain.clear();
+  // Only what is still unprocessed stays buffered.
+  if (c.fd >= 0 && c.plainPos > 0 && (c.plainPos == c.plain.size() || c.plainPos >= kReadAhead)) {
+    c.plain.erase(c.plain.begin(), c.plain.begin() + std::ptrdiff_t(c.plainPos));
     c.plainPos = 0;
   }
 }
@@ -573,6 +582,9 @@ void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {
 void Server::SendPlain(Connection& c, const std::vector<uint8_t>& plain) { SendPlain(c, plain.data(), plain.size()); }
 
 void Server::SendPlain(Connection& c, const uint8_t* data, size_t size) {
+  if (c.fd < 0) return;
+  // One answer may go beyond the bound; a client that lets the queue stay above it is not reading.
+  if (c.Queued() > options_.maxQueuedBytes) return Drop(c, "too slow");
   size_t old = c.out.size();
   c.out.insert(c.out.end(), data, data + size);
   c.cipher.SendStep(c.out.data() + old, size);
@@ -594,19 +606,33 @@ void Server::Flush(Connection& c) {
     c.out.clear();
     c.outPos = 0;
     if (c.closeAfterFlush) return Drop(c, "done");
-  } else if (c.out.size() - c.outPos > kMaxQueued) {
-    return Drop(c, "too slow");
+  } else if (c.outPos >= (64u << 10)) {
+    c.out.erase(c.out.begin(), c.out.begin() + std::ptrdiff_t(c.outPos));
+    c.outPos = 0;
   }
-  bool want = c.outPos < c.out.size();
-  if (want != c.writeWatched) {
-    epoll_event ev{};
-    ev.events = want ? uint32_t(EPOLLIN | EPOLLOUT) : uint32_t(EPOLLIN);
-    ev.data.fd = c.fd;
-    epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
-    c.writeWatched = want;
-  }
+  Watch(c);
 }
 
-void Server::OnWritable(Connection& c) { Flush(c); }
+void Server::Watch(Connection& c) {
+  if (c.fd < 0) return;
+  uint32_t want = 0;
+  if (c.Unprocessed() < kReadAhead) want |= EPOLLIN;
+  if (c.Queued() > 0) want |= EPOLLOUT;
+  if (want == c.watched) return;
+  epoll_event ev{};
+  ev.events = want;
+  ev.data.fd = c.fd;
+  epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+  c.watched = want;
+}
+
+void Server::OnWritable(Connection& c) {
+  Flush(c);
+  // Room in the output may let a held-back request go on.
+  if (c.fd >= 0 && c.Unprocessed() > 0) {
+    Consume(c);
+    Watch(c);
+  }
+}
 
 }  // namespace fw::server

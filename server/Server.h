@@ -35,6 +35,8 @@ struct ServerOptions {
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
   int loginSeconds = 30;  // a connection must have logged in or registered by then
   size_t maxConnections = 4096;
+  // Output a connection may have queued when an answer is added; a peer this far behind is dropped.
+  size_t maxQueuedBytes = 256 << 10;
   int newsSeconds = 900;  // a market headline this often; 0 for none
   bool log = true;  // one line per connection, login and registration on stderr
   std::function<void(const std::string&)> logSink;  // receives the lines instead of stderr (tests)
@@ -77,6 +79,8 @@ class Server {
   void SendPlain(Connection& c, const uint8_t* data, size_t size);
   void SendRaw(Connection& c, const uint8_t* data, size_t size);
   void Flush(Connection& c);
+  // Asks epoll for input while little waits unprocessed, and for output while some is queued.
+  void Watch(Connection& c);
   void Drop(Connection& c, const char* why);
   void PushTicks(int64_t now);
   void PushMailAndNews(int64_t now);

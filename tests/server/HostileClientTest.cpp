@@ -1,6 +1,7 @@
 // The server under clients that misbehave on purpose, on loopback, while a well-behaved live
 // session is watched: it must keep getting its ticks, and the hostile client must get nowhere.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -158,6 +159,15 @@ class HostileClientTest : public ::testing::Test {
     }
     return {};
   }
+  // Waits (at most 20 s) for a log line containing `text`.
+  bool WaitForLog(const std::string& text) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+      for (const auto& line : Log())
+        if (line.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
   std::vector<std::string> Log() {
     std::lock_guard lock(logMutex_);
     return log_;
@@ -227,6 +237,60 @@ TEST_F(HostileClientTest, ACloseAtAPriceThatIsNotFiniteIsRefused) {
   ASSERT_TRUE(last);
   link::ConnectionChannel ch3(*last);
   EXPECT_EQ(link::CloseOrder(ch3, ticket, 0, 100, &q), 0);  // the same ticket at a finite price closes
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+}
+
+// Sends a burst of `count` history requests through the session cipher.
+bool SendHistoryBurst(link::ServerConnection& c, int count, int32_t period = 1) {
+  link::PacketBuffer burst;
+  for (int k = 0; k < count; ++k) {
+    burst.AddByte(link::msg::kHistory);
+    burst.AddText("EURUSD", 8);
+    burst.AddInt32(period);
+    burst.AddInt32(0);
+  }
+  link::ConnectionChannel ch(c);
+  return ch.Send(burst.Bytes().data(), long(burst.Bytes().size())) == 1;
+}
+
+TEST_F(HostileClientTest, AClientThatNeverReadsIsDroppedOverItsQueue) {
+  Start();
+  auto c = Login();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(SendHistoryBurst(*c, 120));  // megabytes of answers, far beyond the socket buffers
+  ASSERT_TRUE(WaitForLog("(too slow)"));
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+  // What it had queued is gone with it: reading now ends at the server's close.
+  uint8_t buffer[65536];
+  long total = 0;
+  for (;;) {
+    ssize_t n = recv(c->Socket(), buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    total += n;
+  }
+  EXPECT_LT(total, 120L * 100000);
+}
+
+// A client that pipelines is served however much it sends in all: only what waits unprocessed
+// counts against it. Sends end inside requests, so a partial one is always waiting.
+TEST_F(HostileClientTest, APipeliningClientIsNeverCutOff) {
+  Start();
+  auto c = Login();
+  ASSERT_TRUE(c);
+  link::ConnectionChannel ch(*c);
+  ASSERT_TRUE(link::RequestSymbols(ch, {}));  // from now on 02 is a subscription
+  link::PacketBuffer stream;
+  for (int k = 0; k < 150; ++k) {  // 1.2 MB of the largest requests there are
+    stream.AddByte(link::msg::kSymbols);
+    stream.AddInt16(4096);
+    for (int16_t i = 0; i < 4096; ++i) stream.AddInt16(int16_t(1 + i % 24));
+  }
+  stream.AddByte(link::msg::kNewsBody);  // an id that does not exist: answered with 1
+  stream.AddInt32(123456);
+  const auto& bytes = stream.Bytes();
+  for (size_t at = 0; at < bytes.size(); at += 10000)
+    ASSERT_EQ(ch.Send(bytes.data() + at, long(std::min<size_t>(10000, bytes.size() - at))), 1) << at;
+  EXPECT_EQ(ch.ReceiveResult(), 1);
   EXPECT_TRUE(watched_->SeesMoreTicks());
 }
 
