@@ -1,5 +1,7 @@
 // The demo server's simulated market: a seeded random walk per symbol, with history bars of any
-// period drawn from the same price path. Not thread-safe: the event loop is its one user.
+// period drawn from the same price path. Not thread-safe: the event loop is its one user, except
+// that the fixed symbol table (Count, Info, FindByName, FindByIndex) never changes after
+// construction and may be read from any thread.
 #pragma once
 
 #include <cstdint>

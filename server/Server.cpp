@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "LogText.h"
 #include "Protocol.h"
@@ -76,6 +77,11 @@ struct Server::Connection {
   std::vector<size_t> subscription;  // market positions
   int64_t lastActivity = 0;
   int64_t opened = 0;
+  uint64_t id = 0;
+  bool building = false;  // an answer is with the build pool
+  bool inBacklog = false;
+  uint64_t turn = 0;  // the loop turn `handled` counts for
+  int handled = 0;
 
   size_t Unprocessed() const { return raw.size() + plain.size() - plainPos; }
   size_t Queued() const { return out.size() - outPos; }
@@ -84,6 +90,8 @@ struct Server::Connection {
 Server::Server(ServerOptions options) : options_(std::move(options)) {}
 
 Server::~Server() {
+  pool_.reset();
+  if (doneFd_ >= 0) close(doneFd_);
   for (auto& [fd, c] : connections_) close(fd);
   if (listenFd_ >= 0) close(listenFd_);
   if (epollFd_ >= 0) close(epollFd_);
@@ -146,6 +154,13 @@ bool Server::Start(std::string* error) {
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
   ev.data.fd = wakeFd_;
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+  doneFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  ev.data.fd = doneFd_;
+  epoll_ctl(epollFd_, EPOLL_CTL_ADD, doneFd_, &ev);
+  pool_ = std::make_unique<BuildPool>(size_t(std::max(1, options_.buildThreads)), options_.data, [fd = doneFd_] {
+    uint64_t one = 1;
+    (void)!write(fd, &one, sizeof one);
+  });
   Log("listening on %s:%d, %zu symbols", options_.host.c_str(), port_, market_->Count());
   return true;
 }
@@ -160,7 +175,8 @@ void Server::Run() {
   int64_t nextTick = NowMs() + options_.tickIntervalMs;
   int64_t nextSweep = NowSeconds() + 1;
   for (;;) {
-    int timeout = int(std::max<int64_t>(0, nextTick - NowMs()));
+    ++turn_;
+    int timeout = backlog_.empty() ? int(std::max<int64_t>(0, nextTick - NowMs())) : 0;
     int n = epoll_wait(epollFd_, events.data(), int(events.size()), timeout);
     if (n < 0 && errno != EINTR) break;
     for (int i = 0; i < n; ++i) {
@@ -170,11 +186,23 @@ void Server::Run() {
         Accept();
         continue;
       }
+      if (fd == doneFd_) {
+        DeliverBuilt();
+        continue;
+      }
       auto it = connections_.find(fd);
       if (it == connections_.end()) continue;
       auto& c = *it->second;
       if (events[size_t(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) OnReadable(c);
       if (c.fd >= 0 && (events[size_t(i)].events & EPOLLOUT)) OnWritable(c);
+    }
+    // Connections whose budget ran out last turn go on where they stopped.
+    for (int fd : std::exchange(backlog_, {})) {
+      auto it = connections_.find(fd);
+      if (it == connections_.end()) continue;
+      it->second->inBacklog = false;
+      Consume(*it->second);
+      Watch(*it->second);
     }
     if (NowMs() >= nextTick) {
       nextTick = NowMs() + options_.tickIntervalMs;
@@ -186,6 +214,27 @@ void Server::Run() {
       PushMailAndNews(NowSeconds());
     }
     dropped_.clear();
+  }
+}
+
+void Server::Build(Connection& c, BuildPool::Job job) {
+  c.building = true;
+  pool_->Post(c.id, std::move(job));
+}
+
+void Server::DeliverBuilt() {
+  uint64_t count = 0;
+  (void)!read(doneFd_, &count, sizeof count);
+  for (auto& done : pool_->TakeDone()) {
+    auto id = byId_.find(done.connection);
+    if (id == byId_.end()) continue;  // dropped meanwhile
+    auto& c = *connections_.at(id->second);
+    c.building = false;
+    SendPlain(c, done.plain);
+    Flush(c);
+    if (c.fd < 0) continue;
+    Consume(c);
+    Watch(c);
   }
 }
 
@@ -207,6 +256,8 @@ void Server::Accept() {
     inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
     c->peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
     c->opened = c->lastActivity = NowSeconds();
+    c->id = nextId_++;
+    byId_[c->id] = fd;
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -224,6 +275,7 @@ void Server::Drop(Connection& c, const char* why) {
     if (it != liveSessions_.end() && it->second == c.fd) liveSessions_.erase(it);
   }
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+  byId_.erase(c.id);
   auto it = connections_.find(c.fd);
   if (it != connections_.end()) {
     dropped_.push_back(std::move(it->second));
@@ -274,7 +326,19 @@ void Server::Consume(Connection& c) {
       if (c.raw.size() < 1 + kRegistrationSize) return;
       HandleRegister(c);
     } else {
+      if (c.building) break;
+      if (c.turn != turn_) {
+        c.turn = turn_;
+        c.handled = 0;
+      }
+      if (c.handled >= options_.requestsPerTurn) {
+        // The others get their turn first.
+        if (!c.inBacklog) backlog_.push_back(c.fd);
+        c.inBacklog = true;
+        break;
+      }
       if (!HandleRequest(c)) break;
+      ++c.handled;
     }
   }
   // Only what is still unprocessed stays buffered.
@@ -419,10 +483,17 @@ bool Server::HandleRequest(Connection& c) {
       }
     }
   } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
-    SendPlain(c, HistoryReply(*market_, history->symbol, history->period, history->from));
+    // The bars come from the market here; compressing them is the pool's work.
+    Build(c, [bars = HistoryBars(*market_, history->symbol, history->period, history->from)](AccountDb*) {
+      return HistoryReply(bars);
+    });
   } else if (auto* closed = std::get_if<link::ClosedTradesRequest>(&*request)) {
-    auto trades = engine_->ClosedTrades(c.account, closed->periodIndex, NowSeconds());
-    SendPlain(c, link::BuildClosedTradesReply(trades)->Bytes());
+    Build(c, [market = market_.get(), account = c.account, period = closed->periodIndex,
+              now = NowSeconds()](AccountDb* reader) {
+      std::vector<core::TradeRecord> trades;
+      if (reader) trades = TradeEngine::ReadClosedTrades(*reader, *market, account, period, now);
+      return link::BuildClosedTradesReply(trades)->Bytes();
+    });
   } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {
     auto text = engine_->NewsText(news->newsId);
     auto reply = text ? link::BuildNewsBodyReply(0, *text) : std::nullopt;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AccountDb.h"
+#include "BuildPool.h"
 #include "Market.h"
 #include "SymbolCatalog.h"
 #include "TradeEngine.h"
@@ -37,6 +38,8 @@ struct ServerOptions {
   size_t maxConnections = 4096;
   // Output a connection may have queued when an answer is added; a peer this far behind is dropped.
   size_t maxQueuedBytes = 256 << 10;
+  int requestsPerTurn = 4;  // requests of one connection handled before the next connection's
+  int buildThreads = 2;     // threads building history and closed-trade answers
   int newsSeconds = 900;  // a market headline this often; 0 for none
   bool log = true;  // one line per connection, login and registration on stderr
   std::function<void(const std::string&)> logSink;  // receives the lines instead of stderr (tests)
@@ -68,6 +71,9 @@ class Server {
   enum class Phase { Fresh, Login, Register, Session };
 
   void Accept();
+  // Hands a large answer to the pool; the connection takes no further request until it is sent.
+  void Build(Connection& c, BuildPool::Job job);
+  void DeliverBuilt();
   void OnReadable(Connection& c);
   void OnWritable(Connection& c);
   void Consume(Connection& c);
@@ -100,10 +106,17 @@ class Server {
   std::unique_ptr<Market> market_;
   std::unique_ptr<TradeEngine> engine_;
   int64_t nextNews_ = 0;
+  int doneFd_ = -1;  // the build pool's wake-up
+  uint64_t nextId_ = 1;
+  uint64_t turn_ = 0;  // loop turns, for the per-connection request budget
+  std::vector<int> backlog_;  // connections with requests left over from their budget
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  std::unordered_map<uint64_t, int> byId_;  // connection id -> fd, for finished builds
   std::unordered_map<int32_t, int> liveSessions_;  // account -> fd of its live session
   // Dropped connections live on until the end of the loop turn: callers may still hold them.
   std::vector<std::unique_ptr<Connection>> dropped_;
+  // Last: its threads end before the market and the database they read go.
+  std::unique_ptr<BuildPool> pool_;
 };
 
 }  // namespace fw::server

@@ -503,6 +503,11 @@ AccountState TradeEngine::State(int32_t account) {
 }
 
 std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_t periodIndex, int64_t now) {
+  return ReadClosedTrades(db_, market_, account, periodIndex, now);
+}
+
+std::vector<core::TradeRecord> TradeEngine::ReadClosedTrades(AccountDb& db, const Market& market, int32_t account,
+                                                             int32_t periodIndex, int64_t now) {
   int64_t from = 0;
   int64_t today = now - ((now % 86400) + 86400) % 86400;
   switch (periodIndex) {
@@ -512,7 +517,7 @@ std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_
     case 4: from = today; break;
     default: from = 0;
   }
-  Statement s(db_.handle(),
+  Statement s(db.handle(),
               "SELECT ticket, symbol, type, volume, open_time, open_price, sl, tp, close_time, close_price, "
               "commission, swap, profit, comment FROM trades WHERE account = ? AND closed = 1 AND close_time >= ? "
               "ORDER BY close_time DESC, ticket DESC LIMIT ?");
@@ -526,7 +531,7 @@ std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_
     r.SetI32(R::kTicket, int32_t(s.Int(0)));
     std::string symbol = s.Text(1);
     r.SetText(R::kSymbol, 8, symbol);
-    if (auto i = market_.FindByName(symbol)) r.SetI16(R::kDigits, int16_t(market_.Info(*i).digits));
+    if (auto i = market.FindByName(symbol)) r.SetI16(R::kDigits, int16_t(market.Info(*i).digits));
     r.SetI16(R::kType, int16_t(s.Int(2)));
     r.SetI32(R::kVolume, int32_t(s.Int(3)));
     r.SetI32(R::kOpenTime, int32_t(s.Int(4)));

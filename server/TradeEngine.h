@@ -81,6 +81,10 @@ class TradeEngine {
   // Closed trades, cancelled orders and balance operations of a History period (0 all,
   // 1 three months, 2 last month, 3 last week, 4 today), at most the newest 32758.
   std::vector<core::TradeRecord> ClosedTrades(int32_t account, int32_t periodIndex, int64_t now);
+  // The same over any connection to the database; uses only the market's fixed symbol table, so
+  // it may run on another thread with a connection of its own.
+  static std::vector<core::TradeRecord> ReadClosedTrades(AccountDb& db, const Market& market, int32_t account,
+                                                         int32_t periodIndex, int64_t now);
 
   // The tables for trades, mail and news (also for the admin commands, which need no market).
   static bool EnsureSchema(AccountDb& db);

@@ -1,7 +1,10 @@
 // The server under clients that misbehave on purpose, on loopback, while a well-behaved live
 // session is watched: it must keep getting its ticks, and the hostile client must get nowhere.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +12,10 @@
 #include <thread>
 
 #include "LogText.h"
+#include "link/LoginPacket.h"
+#include "link/SessionCipher.h"
 #include "TestServer.h"
+#include "WatchedSession.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
 #include "link/MessageBytes.h"
@@ -26,82 +32,6 @@ using namespace std::chrono_literals;
 
 constexpr int32_t kAccount = 6001;
 constexpr const char* kPassword = "watched";
-
-// A live session on its own thread, subscribed to every symbol, counting the tick pushes it reads.
-class WatchedSession {
- public:
-  explicit WatchedSession(int port) {
-    thread_ = std::thread([this, port] { Run(port); });
-    while (!ready_ && !ended_) std::this_thread::sleep_for(1ms);
-  }
-  ~WatchedSession() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool ready() const { return ready_ && !ended_; }
-  long ticks() const { return ticks_; }
-  // Waits (at most 20 s) for `more` tick pushes beyond those read so far; false if the session ended.
-  bool SeesMoreTicks(long more = 2) {
-    long target = ticks_ + more;
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-      if (ended_) return false;
-      if (ticks_ >= target) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
-  }
-
- private:
-  void Run(int port) {
-    link::ServerConnection c;
-    if (!c.Connect("127.0.0.1", port) || c.Login(kAccount, kPassword) != 0) return void(ended_ = true);
-    link::ConnectionChannel ch(c);
-    auto symbols = link::RequestSymbols(ch, {});
-    core::AccountEntry entry;
-    core::AccountRecord record;
-    if (!symbols || link::RequestAccount(ch, entry, record) != 0) return void(ended_ = true);
-    std::vector<int16_t> all;
-    for (const auto& s : *symbols) all.push_back(int16_t(s.SymbolIndex()));
-    if (link::SendSubscription(ch, all) != 1) return void(ended_ = true);
-    ready_ = true;
-    std::vector<core::TickRecord> ticks;
-    while (!stop_) {
-      int readable = 0;
-      if (!c.IsReadable(readable)) break;
-      if (!readable) {
-        std::this_thread::sleep_for(1ms);
-        continue;
-      }
-      uint8_t m = 0;
-      if (!ch.Receive(&m, 1)) break;
-      bool ok = true;
-      if (m == link::msg::kPushTicks) {
-        ok = link::ReadTickPacket(ch, ticks) >= 0;
-        ++ticks_;
-      } else if (m == link::msg::kPushQuotes) {
-        ok = bool(link::ReadQuotePacket(ch));
-      } else if (m == link::msg::kPushAccount) {
-        link::AccountPushTarget target{[&] { return record; }, [&](const core::AccountRecord& r) { record = r; },
-                                       [](std::vector<core::TradeRecord>) {}};
-        ok = link::ReadAccountPush(ch, target) == 1;
-      } else if (m == link::msg::kPushMail) {
-        std::vector<uint8_t> mail;
-        ok = link::ReadMail(ch, mail);
-      } else if (m == link::msg::kPushNews) {
-        core::NewsRecord news;
-        ok = link::ReadNews(ch, news);
-      } else {
-        ok = false;
-      }
-      if (!ok) break;
-    }
-    ended_ = true;
-  }
-
-  std::thread thread_;
-  std::atomic<bool> ready_{false}, ended_{false}, stop_{false};
-  std::atomic<long> ticks_{0};
-};
 
 class HostileClientTest : public ::testing::Test {
  protected:
@@ -127,7 +57,7 @@ class HostileClientTest : public ::testing::Test {
       adjust(o);
     });
     ASSERT_TRUE(server_->started()) << server_->error();
-    watched_ = std::make_unique<WatchedSession>(port());
+    watched_ = std::make_unique<WatchedSession>(port(), kAccount, kPassword);
     ASSERT_TRUE(watched_->ready());
   }
   void TearDown() override {
@@ -159,11 +89,12 @@ class HostileClientTest : public ::testing::Test {
     }
     return {};
   }
-  // Waits (at most 20 s) for a log line containing `text`.
-  bool WaitForLog(const std::string& text) {
+  // Waits (at most 20 s) for `count` log lines containing `text`.
+  bool WaitForLog(const std::string& text, size_t count = 1) {
     for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
-      for (const auto& line : Log())
-        if (line.find(text) != std::string::npos) return true;
+      size_t seen = 0;
+      for (const auto& line : Log()) seen += line.find(text) != std::string::npos;
+      if (seen >= count) return true;
       std::this_thread::sleep_for(5ms);
     }
     return false;
@@ -253,22 +184,24 @@ bool SendHistoryBurst(link::ServerConnection& c, int count, int32_t period = 1) 
   return ch.Send(burst.Bytes().data(), long(burst.Bytes().size())) == 1;
 }
 
-TEST_F(HostileClientTest, AClientThatNeverReadsIsDroppedOverItsQueue) {
+TEST_F(HostileClientTest, ClientsThatNeverReadAreDroppedOverTheirQueues) {
   Start();
-  auto c = Login();
-  ASSERT_TRUE(c);
-  ASSERT_TRUE(SendHistoryBurst(*c, 120));  // megabytes of answers, far beyond the socket buffers
-  ASSERT_TRUE(WaitForLog("(too slow)"));
-  EXPECT_TRUE(watched_->SeesMoreTicks());
-  // What it had queued is gone with it: reading now ends at the server's close.
-  uint8_t buffer[65536];
-  long total = 0;
-  for (;;) {
-    ssize_t n = recv(c->Socket(), buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    total += n;
+  std::vector<std::unique_ptr<link::ServerConnection>> flooders;
+  for (int i = 0; i < 8; ++i) {
+    flooders.push_back(Login());
+    ASSERT_TRUE(flooders.back());
+    ASSERT_TRUE(SendHistoryBurst(*flooders.back(), 120));  // megabytes of answers each
   }
-  EXPECT_LT(total, 120L * 100000);
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+  EXPECT_TRUE(WaitForLog("(too slow)", 8));
+  for (int i = 0; i < 8; ++i) {
+    // What it had queued is gone with it: reading now ends at the server's close.
+    uint8_t buffer[65536];
+    long total = 0;
+    for (ssize_t n; (n = recv(flooders[size_t(i)]->Socket(), buffer, sizeof buffer, 0)) > 0;) total += n;
+    EXPECT_LT(total, 120L * 100000) << i;
+  }
+  EXPECT_TRUE(watched_->SeesMoreTicks());
 }
 
 // A client that pipelines is served however much it sends in all: only what waits unprocessed
@@ -292,6 +225,73 @@ TEST_F(HostileClientTest, APipeliningClientIsNeverCutOff) {
     ASSERT_EQ(ch.Send(bytes.data() + at, long(std::min<size_t>(10000, bytes.size() - at))), 1) << at;
   EXPECT_EQ(ch.ReceiveResult(), 1);
   EXPECT_TRUE(watched_->SeesMoreTicks());
+}
+
+// A connected socket that has sent its login and `requests` at once, without waiting for answers.
+int PipelinedClient(int port, int32_t account, const std::vector<uint8_t>& requests) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  auto key = link::SessionCipher::KeyOf(kPassword);
+  auto login = link::BuildLoginPacket(account, key, std::time(nullptr));
+  link::SessionCipher cipher;
+  cipher.SetKey(key);
+  cipher.Reset();
+  std::vector<uint8_t> bytes(login.begin(), login.end());
+  std::vector<uint8_t> session = requests;
+  cipher.SendStep(session.data(), session.size());
+  bytes.insert(bytes.end(), session.begin(), session.end());
+  if (send(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) return -1;
+  return fd;
+}
+
+std::vector<uint8_t> PriceRequests(const char* symbol, int count) {
+  link::PacketBuffer p;
+  for (int k = 0; k < count; ++k) {
+    p.AddByte(link::msg::kRequestPrices);
+    p.AddText(symbol, 8);
+    p.AddInt32(100);
+  }
+  return p.Bytes();
+}
+
+// Both connections' bytes wait in the kernel before the loop runs: the one that sent 200 requests
+// first still lets the other's single request through after a few of its own.
+TEST_F(HostileClientTest, AFloodingConnectionYieldsAfterAFewRequests) {
+  std::mutex mutex;
+  std::vector<std::string> log;
+  ServerOptions o;
+  o.port = 0;
+  o.data = data_.path();
+  o.historyDays = 2;
+  o.alwaysOpen = true;
+  o.logSink = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    if (line.rfind("prices ", 0) == 0) log.push_back(line);
+  };
+  Server server(o);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  int flooder = PipelinedClient(server.Port(), kAccount + 1, PriceRequests("EURUSD", 200));
+  int polite = PipelinedClient(server.Port(), kAccount, PriceRequests("GBPUSD", 1));
+  ASSERT_GE(flooder, 0);
+  ASSERT_GE(polite, 0);
+  std::thread loop([&] { server.Run(); });
+  for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    std::lock_guard lock(mutex);
+    if (log.size() == 201) break;
+  }
+  server.Stop();
+  loop.join();
+  close(flooder);
+  close(polite);
+  ASSERT_EQ(log.size(), 201u);
+  size_t before = 0;
+  while (before < log.size() && log[before].find("GBPUSD") == std::string::npos) ++before;
+  EXPECT_LE(before, size_t(2 * o.requestsPerTurn)) << "flooder requests handled before the other's one";
 }
 
 }  // namespace
