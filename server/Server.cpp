@@ -78,6 +78,7 @@ struct Server::Connection {
   int64_t lastActivity = 0;
   int64_t opened = 0;
   uint64_t id = 0;
+  uint32_t address = 0;  // IPv4, host order
   bool building = false;  // an answer is with the build pool
   bool inBacklog = false;
   uint64_t turn = 0;  // the loop turn `handled` counts for
@@ -91,6 +92,7 @@ Server::Server(ServerOptions options) : options_(std::move(options)) {}
 
 Server::~Server() {
   pool_.reset();
+  if (spareFd_ >= 0) close(spareFd_);
   if (doneFd_ >= 0) close(doneFd_);
   for (auto& [fd, c] : connections_) close(fd);
   if (listenFd_ >= 0) close(listenFd_);
@@ -154,6 +156,7 @@ bool Server::Start(std::string* error) {
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
   ev.data.fd = wakeFd_;
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
   doneFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   ev.data.fd = doneFd_;
   epoll_ctl(epollFd_, EPOLL_CTL_ADD, doneFd_, &ev);
@@ -239,12 +242,24 @@ void Server::DeliverBuilt() {
 }
 
 void Server::Accept() {
-  for (;;) {
+  // Bounded, so that a storm of connections does not hold up ticks.
+  for (int k = 0; k < 256; ++k) {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    if (connections_.size() >= options_.maxConnections) {
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE) Shed();
+      return;
+    }
+    uint32_t address = ntohl(addr.sin_addr.s_addr);
+    // Over a cap, the oldest connection that has not logged in makes room (from the same address
+    // when the address is over its own), so silent connections cannot keep a new login out.
+    bool addressFull = (options_.maxPerAddress && perAddress_[address] >= options_.maxPerAddress) ||
+                       (options_.maxPendingPerAddress && pendingPerAddress_[address] >= options_.maxPendingPerAddress);
+    bool room = addressFull ? DropOldestPending(&address)
+                            : connections_.size() < options_.maxConnections || DropOldestPending(nullptr);
+    if (!room) {
       close(fd);
       continue;
     }
@@ -252,12 +267,16 @@ void Server::Accept() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->address = address;
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
     c->peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
     c->opened = c->lastActivity = NowSeconds();
     c->id = nextId_++;
     byId_[c->id] = fd;
+    pending_[c->id] = fd;
+    ++perAddress_[address];
+    ++pendingPerAddress_[address];
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -265,6 +284,37 @@ void Server::Accept() {
     Log("connect %s", c->peer.c_str());
     connections_[fd] = std::move(c);
   }
+}
+
+void Server::Shed() {
+  if (spareFd_ >= 0) {
+    close(spareFd_);
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      ++shed_;
+    }
+    spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && spareFd_ >= 0) return;
+  }
+  // No spare to give: stop listening for readiness until the next sweep.
+  if (!acceptPaused_ && epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr) == 0) acceptPaused_ = true;
+}
+
+bool Server::DropOldestPending(const uint32_t* address) {
+  for (const auto& [id, fd] : pending_) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end() || (address && it->second->address != *address)) continue;
+    Drop(*it->second, "slots full");
+    return true;
+  }
+  return false;
+}
+
+void Server::LeavePending(Connection& c) {
+  if (!pending_.erase(c.id)) return;
+  auto count = pendingPerAddress_.find(c.address);
+  if (count != pendingPerAddress_.end() && --count->second == 0) pendingPerAddress_.erase(count);
 }
 
 void Server::Drop(Connection& c, const char* why) {
@@ -276,6 +326,9 @@ void Server::Drop(Connection& c, const char* why) {
   }
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
   byId_.erase(c.id);
+  LeavePending(c);
+  if (auto count = perAddress_.find(c.address); count != perAddress_.end() && --count->second == 0)
+    perAddress_.erase(count);
   auto it = connections_.find(c.fd);
   if (it != connections_.end()) {
     dropped_.push_back(std::move(it->second));
@@ -372,6 +425,7 @@ void Server::HandleLogin(Connection& c) {
     return;
   }
   c.account = fields.account;
+  LeavePending(c);
   c.cipher.SetKey(account->key);
   c.cipher.Reset();
   c.phase = Phase::Session;
@@ -644,6 +698,17 @@ void Server::Sweep(int64_t now) {
     if (loginLate || now - c->lastActivity > options_.idleSeconds) stale.push_back(c.get());
   }
   for (Connection* c : stale) Drop(*c, c->phase != Phase::Session ? "no login" : "idle");
+  if (shed_ > 0) {
+    Log("out of descriptors: %zu connections closed unserved", shed_);
+    shed_ = 0;
+  }
+  if (acceptPaused_) {
+    if (spareFd_ < 0) spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = listenFd_;
+    acceptPaused_ = epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev) != 0;
+  }
 }
 
 void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {

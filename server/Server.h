@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,8 +35,11 @@ struct ServerOptions {
   bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
-  int loginSeconds = 30;  // a connection must have logged in or registered by then
+  int loginSeconds = 5;  // a connection must have logged in or registered by then
+  // When every slot is taken, a new connection replaces the oldest one not logged in yet.
   size_t maxConnections = 4096;
+  size_t maxPerAddress = 1024;       // connections from one IP address; 0 for no limit
+  size_t maxPendingPerAddress = 64;  // of those, not logged in yet; 0 for no limit
   // Output a connection may have queued when an answer is added; a peer this far behind is dropped.
   size_t maxQueuedBytes = 256 << 10;
   int requestsPerTurn = 4;  // requests of one connection handled before the next connection's
@@ -71,6 +75,13 @@ class Server {
   enum class Phase { Fresh, Login, Register, Session };
 
   void Accept();
+  // Out of descriptors: takes the waiting connection with the spare descriptor and closes it, so
+  // the listening socket does not wake the loop again and again; pauses accepting if it cannot.
+  void Shed();
+  // Makes room by closing the oldest connection that has not logged in (from `address` if given);
+  // false if there is none.
+  bool DropOldestPending(const uint32_t* address);
+  void LeavePending(Connection& c);
   // Hands a large answer to the pool; the connection takes no further request until it is sent.
   void Build(Connection& c, BuildPool::Job job);
   void DeliverBuilt();
@@ -112,6 +123,11 @@ class Server {
   std::vector<int> backlog_;  // connections with requests left over from their budget
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::unordered_map<uint64_t, int> byId_;  // connection id -> fd, for finished builds
+  std::map<uint64_t, int> pending_;         // not logged in yet, oldest first: id -> fd
+  std::unordered_map<uint32_t, size_t> perAddress_, pendingPerAddress_;
+  int spareFd_ = -1;     // given up to accept and close a connection when descriptors run out
+  size_t shed_ = 0;      // connections closed that way since the last sweep
+  bool acceptPaused_ = false;
   std::unordered_map<int32_t, int> liveSessions_;  // account -> fd of its live session
   // Dropped connections live on until the end of the loop turn: callers may still hold them.
   std::vector<std::unique_ptr<Connection>> dropped_;

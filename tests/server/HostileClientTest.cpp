@@ -2,6 +2,7 @@
 // session is watched: it must keep getting its ticks, and the hostile client must get nowhere.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <thread>
 
 #include "LogText.h"
+#include "Orders.h"
+#include "ServerProcess.h"
 #include "link/LoginPacket.h"
 #include "link/SessionCipher.h"
 #include "TestServer.h"
@@ -292,6 +295,109 @@ TEST_F(HostileClientTest, AFloodingConnectionYieldsAfterAFewRequests) {
   size_t before = 0;
   while (before < log.size() && log[before].find("GBPUSD") == std::string::npos) ++before;
   EXPECT_LE(before, size_t(2 * o.requestsPerTurn)) << "flooder requests handled before the other's one";
+}
+
+// A connection that never sends a byte.
+int Silent(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The first byte the server sends on `fd` within 20 s; -1 when it closed the connection, -2 when
+// nothing came.
+int FirstByte(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 20000) <= 0) return -2;
+  uint8_t byte = 0;
+  ssize_t n = recv(fd, &byte, 1, 0);
+  if (n == 1) return byte;
+  return n == 0 || errno == ECONNRESET ? -1 : -2;  // a close with our bytes unread is a reset
+}
+
+struct Fds {
+  std::vector<int> fds;
+  ~Fds() {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+};
+
+// Every slot held by connections that never log in, all from 127.0.0.1 as on a test machine: a
+// new login and a trade still go through at once, in place of the oldest silent connection.
+TEST_F(HostileClientTest, SilentConnectionsLeaveRoomForANewLoginAndTrade) {
+  Start([](ServerOptions& o) { o.maxPendingPerAddress = 0; });
+  Fds silent;
+  for (int i = 0; i < 4100; ++i) {
+    silent.fds.push_back(Silent(port()));
+    ASSERT_GE(silent.fds.back(), 0) << i;
+  }
+  auto c = Login();
+  ASSERT_TRUE(c);
+  link::ConnectionChannel ch(*c);
+  auto order = MakeOrder("AUDJPY", 0, 100, 0);
+  link::Requote q;
+  EXPECT_EQ(link::OpenOrder(ch, &order, &q), 0);
+  EXPECT_EQ(FirstByte(silent.fds[0]), -1);  // the oldest made room
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+}
+
+// One address holds at most a few connections that have not logged in, each for a few seconds.
+TEST_F(HostileClientTest, ConnectionsNotLoggedInAreCappedPerAddressAndTimed) {
+  Start([](ServerOptions& o) {
+    o.maxPendingPerAddress = 8;
+    o.loginSeconds = 1;
+  });
+  Fds silent;
+  for (int i = 0; i < 12; ++i) silent.fds.push_back(Silent(port()));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(FirstByte(silent.fds[size_t(i)]), -1) << i;
+  EXPECT_TRUE(Login());
+  for (int i = 5; i < 12; ++i) EXPECT_EQ(FirstByte(silent.fds[size_t(i)]), -1) << i;  // the login deadline
+  EXPECT_TRUE(WaitForLog("(no login)", 7));
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+}
+
+// The program out of descriptors: connections it cannot take are closed at once, not left to
+// wake the loop, and it serves again when descriptors come free.
+TEST_F(HostileClientTest, OutOfDescriptorsConnectionsAreClosedNotSpunOn) {
+  ServerProcess server({{"--listen", "127.0.0.1:0", "--data", data_.path().string(), "--history-days", "1",
+                         "--always-open"},
+                        "",
+                        64});
+  int port = server.Port();
+  ASSERT_GT(port, 0) << server.output();
+  Fds held;
+  int answer = 0;
+  for (int i = 0; i < 100 && answer == 0; ++i) {
+    held.fds.push_back(PipelinedClient(port, kAccount, {}));
+    answer = FirstByte(held.fds.back());
+  }
+  ASSERT_EQ(answer, -1) << "a login past the descriptor limit is closed";
+  ASSERT_GT(held.fds.size(), 10u);
+  for (int i = 0; i < 3; ++i) {
+    Fds more;
+    more.fds.push_back(Silent(port));
+    EXPECT_EQ(FirstByte(more.fds[0]), -1);
+  }
+  EXPECT_TRUE(server.WaitForOutput("out of descriptors"));
+  for (size_t i = 0; i < 5; ++i) {
+    close(held.fds[i]);
+    held.fds[i] = -1;
+  }
+  int again = -1;
+  for (int attempt = 0; attempt < 20 && again != 0; ++attempt) {
+    Fds next;
+    next.fds.push_back(PipelinedClient(port, kAccount, {}));
+    again = FirstByte(next.fds[0]);
+  }
+  EXPECT_EQ(again, 0);
 }
 
 }  // namespace
