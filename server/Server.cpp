@@ -42,11 +42,6 @@ constexpr size_t kReadAhead = 64 << 10;
 // The login and registration packets are a few hundred bytes: more before them is not a client.
 constexpr size_t kMaxBeforeSession = 4096;
 
-int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string RandomPassword() {
   static const char kChars[] = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -77,6 +72,7 @@ struct Server::Connection {
   std::vector<size_t> subscription;  // market positions
   int64_t lastActivity = 0;
   int64_t opened = 0;
+  int64_t parkedUntil = 0;  // a throttled login waits until then (ms); 0 when not waiting
   uint64_t id = 0;
   uint32_t address = 0;  // IPv4, host order
   bool building = false;  // an answer is with the build pool
@@ -88,7 +84,15 @@ struct Server::Connection {
   size_t Queued() const { return out.size() - outPos; }
 };
 
-Server::Server(ServerOptions options) : options_(std::move(options)) {}
+Server::Server(ServerOptions options)
+    : options_(std::move(options)),
+      registrations_(options_.registrationBurst, int64_t(options_.registrationRefillSeconds) * 1000) {}
+
+int64_t Server::NowMs() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 Server::~Server() {
   pool_.reset();
@@ -179,6 +183,8 @@ void Server::Run() {
   int64_t nextSweep = NowSeconds() + 1;
   for (;;) {
     ++turn_;
+    // A clock set back (or a test's clock held still) never stalls the loop beyond one interval.
+    if (nextTick - NowMs() > options_.tickIntervalMs) nextTick = NowMs() + options_.tickIntervalMs;
     int timeout = backlog_.empty() ? int(std::max<int64_t>(0, nextTick - NowMs())) : 0;
     int n = epoll_wait(epollFd_, events.data(), int(events.size()), timeout);
     if (n < 0 && errno != EINTR) break;
@@ -203,9 +209,23 @@ void Server::Run() {
     for (int fd : std::exchange(backlog_, {})) {
       auto it = connections_.find(fd);
       if (it == connections_.end()) continue;
-      it->second->inBacklog = false;
-      Consume(*it->second);
-      Watch(*it->second);
+      // A reference: a drop erases the map entry, the connection itself lives to the turn's end.
+      Connection& c = *it->second;
+      c.inBacklog = false;
+      Consume(c);
+      Watch(c);
+    }
+    for (int fd : std::exchange(parked_, {})) {
+      auto it = connections_.find(fd);
+      if (it == connections_.end() || !it->second->parkedUntil) continue;
+      if (it->second->parkedUntil > NowMs()) {
+        parked_.push_back(fd);
+        continue;
+      }
+      Connection& c = *it->second;
+      c.parkedUntil = 0;
+      Consume(c);
+      Watch(c);
     }
     if (NowMs() >= nextTick) {
       nextTick = NowMs() + options_.tickIntervalMs;
@@ -373,7 +393,7 @@ void Server::Consume(Connection& c) {
       else if (command == link::msg::kRegisterDemo) c.phase = Phase::Register;
       else return Drop(c, "unknown first byte");
     } else if (c.phase == Phase::Login) {
-      if (c.raw.size() < link::login_layout::kSize) return;
+      if (c.raw.size() < link::login_layout::kSize || c.parkedUntil) return;
       HandleLogin(c);
     } else if (c.phase == Phase::Register) {
       if (c.raw.size() < 1 + kRegistrationSize) return;
@@ -404,9 +424,16 @@ void Server::Consume(Connection& c) {
 void Server::HandleLogin(Connection& c) {
   link::LoginPacket packet;
   std::copy_n(c.raw.begin(), packet.size(), packet.begin());
+  auto fields = link::ReadLoginPacket(packet);
+  // After failures the login waits its turn, unanswered; its bytes stay until then.
+  if (int64_t ready = throttle_.ReadyAt(fields.account, c.address); ready > NowMs()) {
+    c.parkedUntil = ready;
+    parked_.push_back(c.fd);
+    return;
+  }
+  c.parkedUntil = 0;
   std::vector<uint8_t> rest(c.raw.begin() + std::ptrdiff_t(packet.size()), c.raw.end());
   c.raw.clear();
-  auto fields = link::ReadLoginPacket(packet);
 
   int result = 0;
   std::optional<Account> account;
@@ -416,6 +443,8 @@ void Server::HandleLogin(Connection& c) {
   else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = 6;
   else if (account->disabled) result = 5;
   Log("login %d from %s: %d", fields.account, c.peer.c_str(), result);
+  if (result == 6) throttle_.Failed(fields.account, c.address, NowMs());
+  if (result == 0) throttle_.Succeeded(fields.account);
 
   uint8_t answer = uint8_t(result);
   SendRaw(c, &answer, 1);
@@ -446,7 +475,9 @@ void Server::HandleRegister(Connection& c) {
   int result = 0;
   std::string password = RandomPassword();
   int32_t number = 0;
-  if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
+  if (!registrations_.Take(c.address, NowMs())) {
+    result = 4;  // "server is busy": this address has registered enough for now
+  } else if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
       record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
       record->Deposit() > 10000000) {
     result = 3;
@@ -698,6 +729,11 @@ void Server::Sweep(int64_t now) {
     if (loginLate || now - c->lastActivity > options_.idleSeconds) stale.push_back(c.get());
   }
   for (Connection* c : stale) Drop(*c, c->phase != Phase::Session ? "no login" : "idle");
+  if (now >= nextPrune_) {
+    nextPrune_ = now + 60;
+    throttle_.Prune(NowMs());
+    registrations_.Prune(NowMs());
+  }
   if (shed_ > 0) {
     Log("out of descriptors: %zu connections closed unserved", shed_);
     shed_ = 0;

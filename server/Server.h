@@ -17,6 +17,7 @@
 #include "BuildPool.h"
 #include "Market.h"
 #include "SymbolCatalog.h"
+#include "Throttle.h"
 #include "TradeEngine.h"
 #include "link/ServerRequests.h"
 #include "link/SessionCipher.h"
@@ -40,6 +41,8 @@ struct ServerOptions {
   size_t maxConnections = 4096;
   size_t maxPerAddress = 1024;       // connections from one IP address; 0 for no limit
   size_t maxPendingPerAddress = 64;  // of those, not logged in yet; 0 for no limit
+  int registrationBurst = 5;  // demo registrations from one address at once,
+  int registrationRefillSeconds = 60;  // then one more per this many seconds
   // Output a connection may have queued when an answer is added; a peer this far behind is dropped.
   size_t maxQueuedBytes = 256 << 10;
   int requestsPerTurn = 4;  // requests of one connection handled before the next connection's
@@ -47,6 +50,8 @@ struct ServerOptions {
   int newsSeconds = 900;  // a market headline this often; 0 for none
   bool log = true;  // one line per connection, login and registration on stderr
   std::function<void(const std::string&)> logSink;  // receives the lines instead of stderr (tests)
+  // Milliseconds since 1970, called on the loop's thread: the system clock unless a test sets one.
+  std::function<int64_t()> clock;
 };
 
 class Server {
@@ -107,6 +112,8 @@ class Server {
   void PushAccount(Connection& c);
   void Sweep(int64_t now);
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int64_t NowMs() const;
+  int64_t NowSeconds() const { return NowMs() / 1000; }
 
   ServerOptions options_;
   int listenFd_ = -1;
@@ -128,6 +135,10 @@ class Server {
   int spareFd_ = -1;     // given up to accept and close a connection when descriptors run out
   size_t shed_ = 0;      // connections closed that way since the last sweep
   bool acceptPaused_ = false;
+  LoginThrottle throttle_;
+  RegistrationLimit registrations_;
+  std::vector<int> parked_;  // connections whose login waits for the throttle
+  int64_t nextPrune_ = 0;
   std::unordered_map<int32_t, int> liveSessions_;  // account -> fd of its live session
   // Dropped connections live on until the end of the loop turn: callers may still hold them.
   std::vector<std::unique_ptr<Connection>> dropped_;

@@ -24,6 +24,7 @@
 #include "link/MessageBytes.h"
 #include "link/PacketBuffer.h"
 #include "link/PushReaders.h"
+#include "link/Registration.h"
 #include "link/Requests.h"
 #include "link/ServerConnection.h"
 #include "link/TradeRequests.h"
@@ -107,7 +108,22 @@ class HostileClientTest : public ::testing::Test {
     return log_;
   }
 
+  // A clock for the server that moves only when the test says (tests that set o.clock to Clock()).
+  std::function<int64_t()> Clock() {
+    return [this] { return clock_.load(); };
+  }
+  // Moves the clock on in steps of one tick interval until `done` holds; the clock time it took.
+  int64_t AdvanceUntil(const std::function<bool()>& done) {
+    int64_t start = clock_;
+    for (int step = 0; step < 400 && !done(); ++step) {
+      clock_ += 50;
+      std::this_thread::sleep_for(5ms);
+    }
+    return clock_ - start;
+  }
+
   test::TempDir data_;
+  std::atomic<int64_t> clock_{int64_t(std::time(nullptr)) * 1000};
   std::unique_ptr<TestServer> server_;
   std::unique_ptr<WatchedSession> watched_;
   std::mutex logMutex_;
@@ -398,6 +414,66 @@ TEST_F(HostileClientTest, OutOfDescriptorsConnectionsAreClosedNotSpunOn) {
     again = FirstByte(next.fds[0]);
   }
   EXPECT_EQ(again, 0);
+}
+
+// Whether `fd` has a byte to read (without taking it).
+bool HasAnswer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+// Guessing a password: every wrong answer makes the next login for the account and from the
+// address come later on the server's clock, doubling up to 4 s.
+TEST_F(HostileClientTest, FailedLoginsDelayTheNextPerAccountAndPerAddress) {
+  Start([this](ServerOptions& o) { o.clock = Clock(); });
+  auto guess = [&](int32_t account, const char* password) {
+    Fds c;
+    c.fds.push_back(PipelinedClient(port(), account, {}));
+    auto key = link::SessionCipher::KeyOf(password);
+    auto packet = link::BuildLoginPacket(account, key, std::time(nullptr));
+    // PipelinedClient logged in with the watched password; a wrong one needs its own packet.
+    if (std::string(password) != kPassword) {
+      close(c.fds[0]);
+      c.fds[0] = Silent(port());
+      EXPECT_EQ(send(c.fds[0], packet.data(), packet.size(), 0), ssize_t(packet.size()));
+    }
+    int64_t waited = AdvanceUntil([&] { return HasAnswer(c.fds[0]); });
+    return std::make_pair(FirstByte(c.fds[0]), waited);
+  };
+  const int64_t waits[] = {0, 250, 500, 1000, 2000, 4000};
+  for (int64_t wait : waits) {
+    auto [answer, waited] = guess(kAccount + 1, "guess");
+    EXPECT_EQ(answer, 6);
+    EXPECT_GE(waited, wait);
+  }
+  // From this address, an account that never failed waits as long; the guessed account's right
+  // password is accepted once its own wait is over.
+  auto [other, otherWaited] = guess(kAccount, kPassword);
+  EXPECT_EQ(other, 0);
+  EXPECT_GE(otherWaited, 4000);
+  EXPECT_EQ(guess(kAccount + 1, kPassword).first, 0);
+  EXPECT_GT(AdvanceUntil([&, before = watched_->ticks()] { return watched_->ticks() >= before + 2; }), 0);
+}
+
+// Registering demo accounts from one address: five at once, then one a minute.
+TEST_F(HostileClientTest, RegistrationsAreLimitedPerAddress) {
+  Start([this](ServerOptions& o) { o.clock = Clock(); });
+  auto registerOne = [&] {
+    link::RegistrationDetails details;
+    details.name = "Rate Limited";
+    details.email = "r@example.test";
+    auto record = link::BuildRegistrationRecord(details);
+    link::ServerConnection raw;
+    if (!raw.Connect("127.0.0.1", port())) return -1;
+    link::ConnectionChannel ch(raw);
+    return link::RegisterDemo(ch, record);
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(registerOne(), 0) << i;
+  EXPECT_EQ(registerOne(), 4);
+  clock_ += 60000;
+  EXPECT_EQ(registerOne(), 0);
+  EXPECT_EQ(registerOne(), 4);
+  EXPECT_TRUE(WaitForLog("register \"Rate Limited\"", 8));
 }
 
 }  // namespace
