@@ -4,9 +4,23 @@
 
 namespace fw::server {
 
-BuildPool::BuildPool(size_t threads, std::filesystem::path data, std::function<void()> wake)
-    : data_(std::move(data)), wake_(std::move(wake)) {
-  for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+std::unique_ptr<BuildPool> BuildPool::Start(size_t threads, const std::filesystem::path& data,
+                                            std::function<void()> wake, std::string* error) {
+  std::vector<std::unique_ptr<AccountDb>> readers;
+  for (size_t i = 0; i < threads; ++i) {
+    std::string why;
+    readers.push_back(AccountDb::Open(data, &why));
+    if (!readers.back()) {
+      if (error) *error = "cannot open the database for the build threads: " + why;
+      return nullptr;
+    }
+  }
+  return std::unique_ptr<BuildPool>(new BuildPool(std::move(readers), std::move(wake)));
+}
+
+BuildPool::BuildPool(std::vector<std::unique_ptr<AccountDb>> readers, std::function<void()> wake)
+    : readers_(std::move(readers)), wake_(std::move(wake)) {
+  for (auto& reader : readers_) threads_.emplace_back([this, r = reader.get()] { Work(*r); });
 }
 
 BuildPool::~BuildPool() {
@@ -32,9 +46,7 @@ std::vector<BuildPool::Done> BuildPool::TakeDone() {
   return std::exchange(done_, {});
 }
 
-void BuildPool::Work() {
-  std::string error;
-  auto reader = AccountDb::Open(data_, &error);
+void BuildPool::Work(AccountDb& reader) {
   for (;;) {
     std::pair<uint64_t, Job> job;
     {
@@ -44,7 +56,7 @@ void BuildPool::Work() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    Done done{job.first, job.second(reader.get())};
+    Done done{job.first, job.second(reader)};
     {
       std::lock_guard lock(mutex_);
       done_.push_back(std::move(done));

@@ -10,6 +10,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,15 +22,18 @@ namespace fw::server {
 
 class BuildPool {
  public:
-  // `reader` is the thread's own database connection, or nullptr if it could not be opened.
-  using Job = std::function<std::vector<uint8_t>(AccountDb* reader)>;
+  // `reader` is the thread's own database connection.
+  using Job = std::function<std::vector<uint8_t>(AccountDb& reader)>;
   struct Done {
     uint64_t connection = 0;
     std::vector<uint8_t> plain;
   };
 
-  // `wake` is called on a pool thread after a job finishes (the loop writes an eventfd).
-  BuildPool(size_t threads, std::filesystem::path data, std::function<void()> wake);
+  // Opens one database connection per thread in `data`, then starts the threads; nullptr and a
+  // message if a connection cannot be opened. `wake` is called on a pool thread after a job
+  // finishes (the loop writes an eventfd).
+  static std::unique_ptr<BuildPool> Start(size_t threads, const std::filesystem::path& data,
+                                          std::function<void()> wake, std::string* error);
   // Unstarted jobs are dropped; running ones finish first.
   ~BuildPool();
   BuildPool(const BuildPool&) = delete;
@@ -38,9 +43,10 @@ class BuildPool {
   std::vector<Done> TakeDone();
 
  private:
-  void Work();
+  BuildPool(std::vector<std::unique_ptr<AccountDb>> readers, std::function<void()> wake);
+  void Work(AccountDb& reader);
 
-  std::filesystem::path data_;
+  std::vector<std::unique_ptr<AccountDb>> readers_;  // one per thread, used by that thread only
   std::function<void()> wake_;
   std::mutex mutex_;
   std::condition_variable ready_;

@@ -134,9 +134,11 @@ bool Server::Start(std::string* error) {
   engine_ = std::make_unique<TradeEngine>(*db_, *market_);
   nextNews_ = NowSeconds() + options_.newsSeconds;
 
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // Every call is checked: a server that half started would look up and serve nobody.
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    return false;
+  };
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16_t(options_.port));
@@ -144,30 +146,38 @@ bool Server::Start(std::string* error) {
     if (error) *error = "invalid listen address " + options_.host;
     return false;
   }
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 1024) != 0) {
-    if (error) *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + strerror(errno);
-    return false;
-  }
+  std::string where = options_.host + ":" + std::to_string(options_.port);
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) return fail("cannot create the listening socket (socket)");
+  int one = 1;
+  if (setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+    return fail("cannot set SO_REUSEADDR (setsockopt)");
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind " + where);
+  if (listen(listenFd_, 1024) != 0) return fail("cannot listen on " + where);
   socklen_t len = sizeof addr;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    return fail("cannot read the listening address (getsockname)");
   port_ = ntohs(addr.sin_port);
 
-  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = listenFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
-  ev.data.fd = wakeFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+  if ((epollFd_ = epoll_create1(EPOLL_CLOEXEC)) < 0) return fail("cannot create the event loop (epoll_create1)");
+  if ((wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0 || (doneFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0)
+    return fail("cannot create an event descriptor (eventfd)");
+  for (int fd : {listenFd_, wakeFd_, doneFd_}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) return fail("cannot watch a descriptor (epoll_ctl)");
+  }
+  // Without the spare, running out of descriptors pauses accepting instead (see Shed).
   spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  doneFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  ev.data.fd = doneFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, doneFd_, &ev);
-  pool_ = std::make_unique<BuildPool>(size_t(std::max(1, options_.buildThreads)), options_.data, [fd = doneFd_] {
-    uint64_t one = 1;
-    (void)!write(fd, &one, sizeof one);
-  });
+  pool_ = BuildPool::Start(
+      size_t(std::max(1, options_.buildThreads)), options_.data,
+      [fd = doneFd_] {
+        uint64_t one = 1;
+        (void)!write(fd, &one, sizeof one);
+      },
+      error);
+  if (!pool_) return false;
   Log("listening on %s:%d, %zu symbols", options_.host.c_str(), port_, market_->Count());
   return true;
 }
@@ -177,7 +187,7 @@ void Server::Stop() {
   if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
 }
 
-void Server::Run() {
+bool Server::Run() {
   std::vector<epoll_event> events(256);
   int64_t nextTick = NowMs() + options_.tickIntervalMs;
   int64_t nextSweep = NowSeconds() + 1;
@@ -187,10 +197,14 @@ void Server::Run() {
     if (nextTick - NowMs() > options_.tickIntervalMs) nextTick = NowMs() + options_.tickIntervalMs;
     int timeout = backlog_.empty() ? int(std::max<int64_t>(0, nextTick - NowMs())) : 0;
     int n = epoll_wait(epollFd_, events.data(), int(events.size()), timeout);
-    if (n < 0 && errno != EINTR) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Log("the event loop failed (epoll_wait): %s", std::strerror(errno));
+      return false;
+    }
     for (int i = 0; i < n; ++i) {
       int fd = events[size_t(i)].data.fd;
-      if (fd == wakeFd_) return;
+      if (fd == wakeFd_) return true;
       if (fd == listenFd_) {
         Accept();
         continue;
@@ -569,14 +583,13 @@ bool Server::HandleRequest(Connection& c) {
     }
   } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
     // The bars come from the market here; compressing them is the pool's work.
-    Build(c, [bars = HistoryBars(*market_, history->symbol, history->period, history->from)](AccountDb*) {
+    Build(c, [bars = HistoryBars(*market_, history->symbol, history->period, history->from)](AccountDb&) {
       return HistoryReply(bars);
     });
   } else if (auto* closed = std::get_if<link::ClosedTradesRequest>(&*request)) {
     Build(c, [market = market_.get(), account = c.account, period = closed->periodIndex,
-              now = NowSeconds()](AccountDb* reader) {
-      std::vector<core::TradeRecord> trades;
-      if (reader) trades = TradeEngine::ReadClosedTrades(*reader, *market, account, period, now);
+              now = NowSeconds()](AccountDb& reader) {
+      auto trades = TradeEngine::ReadClosedTrades(reader, *market, account, period, now);
       return link::BuildClosedTradesReply(trades)->Bytes();
     });
   } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {

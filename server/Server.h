@@ -64,8 +64,8 @@ class Server {
   // Opens the database, builds the market and starts listening; false with a message on failure.
   bool Start(std::string* error);
   int Port() const { return port_; }
-  // Serves until Stop().
-  void Run();
+  // Serves until Stop() (true) or until the event loop fails (false, with a log line).
+  bool Run();
   void Stop();
 
   AccountDb& Accounts() { return *db_; }

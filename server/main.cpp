@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
-  server.Run();
+  bool served = server.Run();
   g_server = nullptr;
-  return 0;
+  return served ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -474,6 +476,21 @@ TEST_F(HostileClientTest, RegistrationsAreLimitedPerAddress) {
   EXPECT_EQ(registerOne(), 0);
   EXPECT_EQ(registerOne(), 4);
   EXPECT_TRUE(WaitForLog("register \"Rate Limited\"", 8));
+}
+
+// Signals interrupting the loop's wait (EINTR) are not failures: it goes on serving.
+TEST_F(HostileClientTest, SignalsInterruptingTheLoopAreRetried) {
+  Start();
+  struct sigaction action {}, old {};
+  action.sa_handler = [](int) {};  // no SA_RESTART: epoll_wait returns EINTR
+  ASSERT_EQ(sigaction(SIGUSR2, &action, &old), 0);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(pthread_kill(server_->loopThread(), SIGUSR2), 0);
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_TRUE(watched_->SeesMoreTicks());
+  EXPECT_TRUE(Login());
+  sigaction(SIGUSR2, &old, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // reports what stops it from starting.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "AccountDb.h"
 #include "ServerProcess.h"
 #include "core/Md5.h"
@@ -44,6 +46,47 @@ TEST(ProgramTest, AddAccountReadsThePasswordFromStandardInput) {
     EXPECT_NE(p.output().find(c.message), std::string::npos) << c.what << ": " << p.output();
   }
   EXPECT_FALSE(db->Find(7778));
+}
+
+// Whatever stops the program from starting, it says what and why on one line and exits 1.
+TEST(ProgramTest, StartUpFailuresAreNamedAndEndTheProgram) {
+  test::TempDir dir;
+  ServerProcess running({{"--listen", "127.0.0.1:0", "--data", (dir.path() / "a").string(), "--history-days", "1"}, ""});
+  int port = running.Port();
+  ASSERT_GT(port, 0) << running.output();
+  std::filesystem::create_directories(dir.path() / "file");
+  { std::ofstream(dir.path() / "file" / "data") << "not a folder"; }
+  auto data = (dir.path() / "b").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"port taken", {"--listen", "127.0.0.1:" + std::to_string(port), "--data", data},
+       "cannot bind 127.0.0.1:" + std::to_string(port) + ": Address already in use"},
+      {"not an address", {"--listen", "no.such.host:1", "--data", data}, "invalid listen address no.such.host"},
+      {"data folder is a file", {"--listen", "127.0.0.1:0", "--data", (dir.path() / "file" / "data").string()},
+       "cannot open " + (dir.path() / "file" / "data" / "accounts.db").string() + ": Not a directory"},
+  };
+  for (const auto& c : cases) {
+    ServerProcess p({c.args, ""});
+    EXPECT_EQ(p.Wait(), 1) << c.what;
+    EXPECT_NE(p.output().find("fernwright-server: " + c.message), std::string::npos) << c.what << ": " << p.output();
+  }
+
+  // Out of descriptors at each step of the start-up in turn.
+  std::string all;
+  for (rlim_t files = 5; files <= 12; ++files) {
+    ServerProcess p({{"--listen", "127.0.0.1:0", "--data", (dir.path() / "c").string(), "--history-days", "1"}, "",
+                     files});
+    EXPECT_EQ(p.Wait(), 1) << files << ": " << p.output();
+    bool named = p.output().find("Too many open files") != std::string::npos ||
+                 p.output().find("unable to open database file") != std::string::npos;
+    EXPECT_TRUE(named) << files << ": " << p.output();
+    all += p.output();
+  }
+  for (const char* call : {"(socket)", "(epoll_create1)", "(eventfd)", "for the build threads"})
+    EXPECT_NE(all.find(call), std::string::npos) << call << " in\n" << all;
 }
 
 }  // namespace

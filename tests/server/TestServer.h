@@ -45,6 +45,8 @@ class TestServer {
   bool started() const { return started_; }
   const std::string& error() const { return error_; }
   int port() const { return server_->Port(); }
+  // The thread running the loop (to interrupt it with a signal).
+  std::thread::native_handle_type loopThread() { return thread_.native_handle(); }
   // Only while the loop is stopped, or before it has anything to do with the account.
   Server& server() { return *server_; }
 
