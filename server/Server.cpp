@@ -715,7 +715,7 @@ void Server::PushAccount(Connection& c) {
 
 void Server::PushTicks(int64_t now) {
   int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
-  auto ticks = market_->Step(now, count);
+  auto ticks = options_.prices ? options_.prices(*market_, now) : market_->Step(now, count);
   if (ticks.empty()) return;
   std::vector<size_t> moved;
   for (const auto& t : ticks) moved.push_back(t.symbol);

@@ -52,6 +52,9 @@ struct ServerOptions {
   std::function<void(const std::string&)> logSink;  // receives the lines instead of stderr (tests)
   // Milliseconds since 1970, called on the loop's thread: the system clock unless a test sets one.
   std::function<int64_t()> clock;
+  // Moves the market once per tick interval and returns the ticks to push, on the loop's thread:
+  // the seeded random walk (Market::Step) unless a test scripts the prices.
+  std::function<std::vector<MarketTick>(Market& market, int64_t now)> prices;
 };
 
 class Server {
