@@ -289,8 +289,12 @@ void Server::Accept() {
     uint32_t address = ntohl(addr.sin_addr.s_addr);
     // Over a cap, the oldest connection that has not logged in makes room (from the same address
     // when the address is over its own), so silent connections cannot keep a new login out.
-    bool addressFull = (options_.maxPerAddress && perAddress_[address] >= options_.maxPerAddress) ||
-                       (options_.maxPendingPerAddress && pendingPerAddress_[address] >= options_.maxPendingPerAddress);
+    auto count = [address](const std::unordered_map<uint32_t, size_t>& counts) {
+      auto it = counts.find(address);
+      return it == counts.end() ? size_t(0) : it->second;
+    };
+    bool addressFull = (options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
+                       (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress);
     bool room = addressFull ? DropOldestPending(&address)
                             : connections_.size() < options_.maxConnections || DropOldestPending(nullptr);
     if (!room) {

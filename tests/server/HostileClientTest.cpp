@@ -132,6 +132,83 @@ class HostileClientTest : public ::testing::Test {
   std::vector<std::string> log_;  // guarded by logMutex_
 };
 
+// A connected socket that has sent its login and `requests` at once, without waiting for answers.
+// A receive buffer given keeps the kernel from holding megabytes for a client that never reads.
+int PipelinedClient(int port, int32_t account, const std::vector<uint8_t>& requests, int receiveBuffer = 0) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+  auto key = link::SessionCipher::KeyOf(kPassword);
+  auto login = link::BuildLoginPacket(account, key, std::time(nullptr));
+  link::SessionCipher cipher;
+  cipher.SetKey(key);
+  cipher.Reset();
+  std::vector<uint8_t> bytes(login.begin(), login.end());
+  std::vector<uint8_t> session = requests;
+  cipher.SendStep(session.data(), session.size());
+  bytes.insert(bytes.end(), session.begin(), session.end());
+  if (send(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) return -1;
+  return fd;
+}
+
+std::vector<uint8_t> PriceRequests(const char* symbol, int count) {
+  link::PacketBuffer p;
+  for (int k = 0; k < count; ++k) {
+    p.AddByte(link::msg::kRequestPrices);
+    p.AddText(symbol, 8);
+    p.AddInt32(100);
+  }
+  return p.Bytes();
+}
+
+std::vector<uint8_t> HistoryRequests(int count) {
+  link::PacketBuffer p;
+  for (int k = 0; k < count; ++k) {
+    p.AddByte(link::msg::kHistory);
+    p.AddText("EURUSD", 8);
+    p.AddInt32(1);  // minute bars: the largest answers
+    p.AddInt32(0);
+  }
+  return p.Bytes();
+}
+
+// A connection that never sends a byte.
+int Silent(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The first byte the server sends on `fd` within 20 s; -1 when it closed the connection, -2 when
+// nothing came.
+int FirstByte(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 20000) <= 0) return -2;
+  uint8_t byte = 0;
+  ssize_t n = recv(fd, &byte, 1, 0);
+  if (n == 1) return byte;
+  return n == 0 || errno == ECONNRESET ? -1 : -2;  // a close with our bytes unread is a reset
+}
+
+struct Fds {
+  std::vector<int> fds;
+  ~Fds() {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+};
+
 TEST(EscapeForLogTest, ControlBytesBackslashesAndHighBytesBecomeHex) {
   struct Case {
     std::string in;
@@ -192,35 +269,21 @@ TEST_F(HostileClientTest, ACloseAtAPriceThatIsNotFiniteIsRefused) {
   EXPECT_TRUE(watched_->SeesMoreTicks());
 }
 
-// Sends a burst of `count` history requests through the session cipher.
-bool SendHistoryBurst(link::ServerConnection& c, int count, int32_t period = 1) {
-  link::PacketBuffer burst;
-  for (int k = 0; k < count; ++k) {
-    burst.AddByte(link::msg::kHistory);
-    burst.AddText("EURUSD", 8);
-    burst.AddInt32(period);
-    burst.AddInt32(0);
-  }
-  link::ConnectionChannel ch(c);
-  return ch.Send(burst.Bytes().data(), long(burst.Bytes().size())) == 1;
-}
-
 TEST_F(HostileClientTest, ClientsThatNeverReadAreDroppedOverTheirQueues) {
   Start();
-  std::vector<std::unique_ptr<link::ServerConnection>> flooders;
+  Fds flooders;
   for (int i = 0; i < 8; ++i) {
-    flooders.push_back(Login());
-    ASSERT_TRUE(flooders.back());
-    ASSERT_TRUE(SendHistoryBurst(*flooders.back(), 120));  // megabytes of answers each
+    flooders.fds.push_back(PipelinedClient(port(), kAccount + 1, HistoryRequests(120), 4096));  // megabytes
+    ASSERT_GE(flooders.fds.back(), 0);
   }
   EXPECT_TRUE(watched_->SeesMoreTicks());
   EXPECT_TRUE(WaitForLog("(too slow)", 8));
-  for (int i = 0; i < 8; ++i) {
+  for (int fd : flooders.fds) {
     // What it had queued is gone with it: reading now ends at the server's close.
     uint8_t buffer[65536];
     long total = 0;
-    for (ssize_t n; (n = recv(flooders[size_t(i)]->Socket(), buffer, sizeof buffer, 0)) > 0;) total += n;
-    EXPECT_LT(total, 120L * 100000) << i;
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) total += n;
+    EXPECT_LT(total, 120L * 100000);
   }
   EXPECT_TRUE(watched_->SeesMoreTicks());
 }
@@ -246,37 +309,6 @@ TEST_F(HostileClientTest, APipeliningClientIsNeverCutOff) {
     ASSERT_EQ(ch.Send(bytes.data() + at, long(std::min<size_t>(10000, bytes.size() - at))), 1) << at;
   EXPECT_EQ(ch.ReceiveResult(), 1);
   EXPECT_TRUE(watched_->SeesMoreTicks());
-}
-
-// A connected socket that has sent its login and `requests` at once, without waiting for answers.
-int PipelinedClient(int port, int32_t account, const std::vector<uint8_t>& requests) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(uint16_t(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
-  auto key = link::SessionCipher::KeyOf(kPassword);
-  auto login = link::BuildLoginPacket(account, key, std::time(nullptr));
-  link::SessionCipher cipher;
-  cipher.SetKey(key);
-  cipher.Reset();
-  std::vector<uint8_t> bytes(login.begin(), login.end());
-  std::vector<uint8_t> session = requests;
-  cipher.SendStep(session.data(), session.size());
-  bytes.insert(bytes.end(), session.begin(), session.end());
-  if (send(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) return -1;
-  return fd;
-}
-
-std::vector<uint8_t> PriceRequests(const char* symbol, int count) {
-  link::PacketBuffer p;
-  for (int k = 0; k < count; ++k) {
-    p.AddByte(link::msg::kRequestPrices);
-    p.AddText(symbol, 8);
-    p.AddInt32(100);
-  }
-  return p.Bytes();
 }
 
 // Both connections' bytes wait in the kernel before the loop runs: the one that sent 200 requests
@@ -314,39 +346,6 @@ TEST_F(HostileClientTest, AFloodingConnectionYieldsAfterAFewRequests) {
   while (before < log.size() && log[before].find("GBPUSD") == std::string::npos) ++before;
   EXPECT_LE(before, size_t(2 * o.requestsPerTurn)) << "flooder requests handled before the other's one";
 }
-
-// A connection that never sends a byte.
-int Silent(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(uint16_t(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The first byte the server sends on `fd` within 20 s; -1 when it closed the connection, -2 when
-// nothing came.
-int FirstByte(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 20000) <= 0) return -2;
-  uint8_t byte = 0;
-  ssize_t n = recv(fd, &byte, 1, 0);
-  if (n == 1) return byte;
-  return n == 0 || errno == ECONNRESET ? -1 : -2;  // a close with our bytes unread is a reset
-}
-
-struct Fds {
-  std::vector<int> fds;
-  ~Fds() {
-    for (int fd : fds)
-      if (fd >= 0) close(fd);
-  }
-};
 
 // Every slot held by connections that never log in, all from 127.0.0.1 as on a test machine: a
 // new login and a trade still go through at once, in place of the oldest silent connection.
