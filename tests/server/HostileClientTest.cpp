@@ -95,9 +95,9 @@ class HostileClientTest : public ::testing::Test {
     }
     return {};
   }
-  // Waits (at most 20 s) for `count` log lines containing `text`.
+  // Waits (at most 60 s: sanitizers slow the server down) for `count` log lines containing `text`.
   bool WaitForLog(const std::string& text, size_t count = 1) {
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
       size_t seen = 0;
       for (const auto& line : Log()) seen += line.find(text) != std::string::npos;
       if (seen >= count) return true;
@@ -270,7 +270,7 @@ TEST_F(HostileClientTest, ACloseAtAPriceThatIsNotFiniteIsRefused) {
 }
 
 TEST_F(HostileClientTest, ClientsThatNeverReadAreDroppedOverTheirQueues) {
-  Start();
+  Start([](ServerOptions& o) { o.maxQueuedBytes = 64 << 10; });  // fewer answers to build before the drop
   Fds flooders;
   for (int i = 0; i < 8; ++i) {
     flooders.fds.push_back(PipelinedClient(port(), kAccount + 1, HistoryRequests(120), 4096));  // megabytes
