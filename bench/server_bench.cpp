@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "RunningServer.h"
 #include "Server.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
@@ -21,47 +22,12 @@ namespace {
 
 using namespace fw;
 
-struct RunningServer {
-  explicit RunningServer(int tickRate) {
-    data = std::filesystem::temp_directory_path() / ("fw_bench_server." + std::to_string(getpid()));
-    std::filesystem::create_directories(data);
-    {
-      auto db = server::AccountDb::Open(data, nullptr);
-      server::Account a;
-      a.key = core::Md5::Of("bench");
-      a.balance = 10000;
-      for (int32_t n = 1; n <= 200; ++n) {
-        a.number = n;
-        server::Server::OpenAccount(*db, a, 1000000, std::time(nullptr));
-      }
-    }
-    server::ServerOptions o;
-    o.port = 0;
-    o.data = data;
-    o.historyDays = 2;
-    o.tickRate = tickRate;
-    o.tickIntervalMs = 10;
-    o.alwaysOpen = true;
-    o.log = false;
-    srv = std::make_unique<server::Server>(o);
-    std::string error;
-    if (!srv->Start(&error)) std::abort();
-    loop = std::thread([this] { srv->Run(); });
-  }
-  ~RunningServer() {
-    srv->Stop();
-    loop.join();
-    std::filesystem::remove_all(data);
-  }
-  std::filesystem::path data;
-  std::unique_ptr<server::Server> srv;
-  std::thread loop;
-};
+using bench::RunningServer;
 
 // Each session subscribes to every symbol and counts the tick records it reads.
 void BM_TicksToSessions(benchmark::State& state) {
   const int sessions = int(state.range(0));
-  RunningServer running(100000);
+  RunningServer running([](server::ServerOptions& o) { o.tickRate = 100000; });
   std::atomic<long> records{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;
@@ -120,7 +86,7 @@ void BM_TicksToSessions(benchmark::State& state) {
 BENCHMARK(BM_TicksToSessions)->Arg(1)->Arg(10)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void BM_Logins(benchmark::State& state) {
-  RunningServer running(10);
+  RunningServer running([](server::ServerOptions& o) { o.tickRate = 10; });
   int32_t n = 0;
   for (auto _ : state) {
     link::ServerConnection c;
@@ -134,7 +100,7 @@ BENCHMARK(BM_Logins)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One market order per short connection, as the trade dialogs send them: connect, login, order.
 void BM_Orders(benchmark::State& state) {
-  RunningServer running(10);
+  RunningServer running([](server::ServerOptions& o) { o.tickRate = 10; });
   int32_t n = 0;
   for (auto _ : state) {
     link::ServerConnection c;

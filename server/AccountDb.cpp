@@ -2,9 +2,13 @@
 
 #include "Sql.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace fw::server {
@@ -26,11 +30,34 @@ CREATE TABLE IF NOT EXISTS accounts(
 
 constexpr int32_t kFirstNumber = 100001;
 
+// The stored keys let anyone log in under this protocol: the folder and the database files
+// (SQLite gives -wal and -shm the mode of the database) are for the server's user only.
+bool PrepareFiles(const std::filesystem::path& folder, const std::filesystem::path& path, std::string* error) {
+  auto fail = [&](const std::string& what, const std::filesystem::path& p) {
+    if (error) *error = what + " " + p.string() + ": " + std::strerror(errno);
+    return false;
+  };
+  std::error_code ec;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create", folder);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail("cannot open", path);
+  bool ok = fchmod(fd, 0600) == 0;
+  close(fd);
+  if (!ok) return fail("cannot restrict", path);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    auto side = path.string() + suffix;
+    if (chmod(side.c_str(), 0600) != 0 && errno != ENOENT) return fail("cannot restrict", side);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<AccountDb> AccountDb::Open(const std::filesystem::path& folder, std::string* error) {
   sqlite3* db = nullptr;
   auto path = folder / "accounts.db";
+  if (!PrepareFiles(folder, path, error)) return nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     if (error) *error = db ? sqlite3_errmsg(db) : "cannot open database";
     sqlite3_close(db);
@@ -113,7 +140,7 @@ bool AccountDb::SetKey(int32_t number, const PasswordKey& key) {
   Statement s(db_, "UPDATE accounts SET key = ? WHERE number = ?");
   s.Bind(1, key);
   s.Bind(2, int64_t(number));
-  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  return s.DoneOne();
 }
 
 bool AccountDb::SetBalance(int32_t number, double balance, double credit) {
@@ -121,7 +148,15 @@ bool AccountDb::SetBalance(int32_t number, double balance, double credit) {
   s.Bind(1, balance);
   s.Bind(2, credit);
   s.Bind(3, int64_t(number));
-  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  return s.DoneOne();
+}
+
+bool AccountDb::AddToBalance(int32_t number, double balance, double credit) {
+  Statement s(db_, "UPDATE accounts SET balance = balance + ?, credit = credit + ? WHERE number = ?");
+  s.Bind(1, balance);
+  s.Bind(2, credit);
+  s.Bind(3, int64_t(number));
+  return s.DoneOne();
 }
 
 }  // namespace fw::server

@@ -30,7 +30,8 @@ struct Account {
 
 class AccountDb {
  public:
-  // Opens (creating when needed) accounts.db in `folder`; nullptr and a message on failure.
+  // Opens (creating when needed) accounts.db in `folder`; nullptr and a message on failure. A new
+  // folder is made 0700, the database files are 0600.
   static std::unique_ptr<AccountDb> Open(const std::filesystem::path& folder, std::string* error);
   ~AccountDb();
   AccountDb(const AccountDb&) = delete;
@@ -43,6 +44,9 @@ class AccountDb {
   int32_t Create(Account account);
   bool SetKey(int32_t number, const PasswordKey& key);
   bool SetBalance(int32_t number, double balance, double credit);
+  // Adds to the stored balance and credit in SQL, so that a caller's transaction holds the read
+  // and the write together.
+  bool AddToBalance(int32_t number, double balance, double credit);
 
   sqlite3* handle() { return db_; }
 

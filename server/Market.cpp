@@ -112,24 +112,34 @@ std::vector<MarketTick> Market::Step(int64_t now, int count) {
     auto& s = series_[i];
     s.mid = NextMid(i, s.mid, infos_[i].volatility / std::sqrt(3600.0), live_);
     double bid = Round(i, s.mid - infos_[i].spread / 2);
-    double ask = Round(i, bid + infos_[i].spread);
-    auto& q = quotes_[i];
-    if (BarTime(now, 1440) != BarTime(q.time, 1440)) {
-      q.high = ask;
-      q.low = bid;
-    }
-    q.time = int32_t(now);
-    q.bid = bid;
-    q.ask = ask;
-    q.high = std::max(q.high, ask);
-    q.low = std::min(q.low, bid);
-    Fold(i, s.minutes, BarTime(now, 1), bid, ask, 1);
+    Apply(i, now, bid, Round(i, bid + infos_[i].spread));
+    const auto& q = quotes_[i];
     // Several moves of one symbol in one step reach the client as its latest price only.
     auto same = std::find_if(ticks.begin(), ticks.end(), [i](const MarketTick& t) { return t.symbol == i; });
     if (same != ticks.end()) same->quote = q;
     else ticks.push_back({i, q});
   }
   return ticks;
+}
+
+void Market::Apply(size_t i, int64_t now, double bid, double ask) {
+  auto& q = quotes_[i];
+  if (BarTime(now, 1440) != BarTime(q.time, 1440)) {
+    q.high = ask;
+    q.low = bid;
+  }
+  q.time = int32_t(now);
+  q.bid = bid;
+  q.ask = ask;
+  q.high = std::max(q.high, ask);
+  q.low = std::min(q.low, bid);
+  Fold(i, series_[i].minutes, BarTime(now, 1), bid, ask, 1);
+}
+
+void Market::SetQuote(size_t i, double bid, double ask, int64_t now) {
+  if (i >= infos_.size()) return;
+  series_[i].mid = (bid + ask) / 2;
+  Apply(i, now, bid, ask);
 }
 
 std::optional<size_t> Market::FindByIndex(int32_t symbolIndex) const {

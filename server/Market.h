@@ -1,5 +1,7 @@
 // The demo server's simulated market: a seeded random walk per symbol, with history bars of any
-// period drawn from the same price path. Not thread-safe: the event loop is its one user.
+// period drawn from the same price path. Not thread-safe: the event loop is its one user, except
+// that the fixed symbol table (Count, Info, FindByName, FindByIndex) never changes after
+// construction and may be read from any thread.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,10 @@ class Market {
   const Quote& Current(size_t i) const { return quotes_[i]; }
   bool InSession(size_t i, int64_t t) const { return infos_[i].InSession(t); }
 
+  // Makes bid/ask the current quote of symbol i at time `now`, as a tick would: a scripted price
+  // source for tests and demos. The day's range and the minute history follow.
+  void SetQuote(size_t i, double bid, double ask, int64_t now);
+
   // Moves about `count` prices of symbols in session at time `now`; returns the new quotes.
   std::vector<MarketTick> Step(int64_t now, int count);
 
@@ -62,7 +68,7 @@ class Market {
   double Round(size_t i, double price) const;
   double NextMid(size_t i, double mid, double sigma, std::mt19937_64& rng);
   void Fold(size_t i, std::vector<core::Bar>& bars, int32_t barTime, double bid, double ask, int volume);
-  void ApplyPrice(size_t i, int64_t t, double mid);
+  void Apply(size_t i, int64_t now, double bid, double ask);
 
   std::vector<SymbolInfo> infos_;
   std::vector<Series> series_;

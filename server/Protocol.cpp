@@ -128,10 +128,16 @@ std::vector<uint8_t> TicksPush(const std::vector<MarketTick>& ticks, const std::
   return out;
 }
 
+std::vector<core::Bar> HistoryBars(const Market& market, const std::string& symbol, int32_t period, int32_t from) {
+  auto i = market.FindByName(symbol);
+  if (!i || period <= 0) return {};
+  return market.History(*i, period, from, kMaxHistoryBars);
+}
+
+std::vector<uint8_t> HistoryReply(std::span<const core::Bar> bars) { return Bytes(link::BuildHistoryReply(bars)); }
+
 std::vector<uint8_t> HistoryReply(const Market& market, const std::string& symbol, int32_t period, int32_t from) {
-  std::vector<core::Bar> bars;
-  if (auto i = market.FindByName(symbol); i && period > 0) bars = market.History(*i, period, from, kMaxHistoryBars);
-  return Bytes(link::BuildHistoryReply(bars));
+  return HistoryReply(HistoryBars(market, symbol, period, from));
 }
 
 }  // namespace fw::server

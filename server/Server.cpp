@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
+#include "LogText.h"
 #include "Protocol.h"
+#include "Sql.h"
 #include "core/Le.h"
 #include "core/Md5.h"
 #include "core/Scramble.h"
@@ -33,13 +36,12 @@
 namespace fw::server {
 namespace {
 
-constexpr size_t kMaxQueued = 16 << 20;  // a client this far behind is dropped
+// Bytes taken in from a peer and not yet processed; beyond this the loop stops reading it and the
+// peer's own TCP window holds the rest back.
+constexpr size_t kReadAhead = 64 << 10;
+// The login and registration packets are a few hundred bytes: more before them is not a client.
+constexpr size_t kMaxBeforeSession = 4096;
 
-int64_t NowSeconds() { return int64_t(std::time(nullptr)); }
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string RandomPassword() {
   static const char kChars[] = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -60,7 +62,7 @@ struct Server::Connection {
   size_t plainPos = 0;
   std::vector<uint8_t> out;
   size_t outPos = 0;
-  bool writeWatched = false;
+  uint32_t watched = EPOLLIN;  // the events asked of epoll
   bool closeAfterFlush = false;
   link::SessionCipher cipher;
   int32_t account = 0;
@@ -70,11 +72,32 @@ struct Server::Connection {
   std::vector<size_t> subscription;  // market positions
   int64_t lastActivity = 0;
   int64_t opened = 0;
+  int64_t parkedUntil = 0;  // a throttled login waits until then (ms); 0 when not waiting
+  uint64_t id = 0;
+  uint32_t address = 0;  // IPv4, host order
+  bool building = false;  // an answer is with the build pool
+  bool inBacklog = false;
+  uint64_t turn = 0;  // the loop turn `handled` counts for
+  int handled = 0;
+
+  size_t Unprocessed() const { return raw.size() + plain.size() - plainPos; }
+  size_t Queued() const { return out.size() - outPos; }
 };
 
-Server::Server(ServerOptions options) : options_(std::move(options)) {}
+Server::Server(ServerOptions options)
+    : options_(std::move(options)),
+      registrations_(options_.registrationBurst, int64_t(options_.registrationRefillSeconds) * 1000) {}
+
+int64_t Server::NowMs() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 Server::~Server() {
+  pool_.reset();
+  if (spareFd_ >= 0) close(spareFd_);
+  if (doneFd_ >= 0) close(doneFd_);
   for (auto& [fd, c] : connections_) close(fd);
   if (listenFd_ >= 0) close(listenFd_);
   if (epollFd_ >= 0) close(epollFd_);
@@ -88,12 +111,11 @@ void Server::Log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fprintf(stderr, "fernwright-server: %s\n", text);
+  if (options_.logSink) options_.logSink(text);
+  else std::fprintf(stderr, "fernwright-server: %s\n", text);
 }
 
 bool Server::Start(std::string* error) {
-  std::error_code ec;
-  std::filesystem::create_directories(options_.data, ec);
   db_ = AccountDb::Open(options_.data, error);
   if (!db_) return false;
 
@@ -112,9 +134,11 @@ bool Server::Start(std::string* error) {
   engine_ = std::make_unique<TradeEngine>(*db_, *market_);
   nextNews_ = NowSeconds() + options_.newsSeconds;
 
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // Every call is checked: a server that half started would look up and serve nobody.
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    return false;
+  };
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(uint16_t(options_.port));
@@ -122,22 +146,38 @@ bool Server::Start(std::string* error) {
     if (error) *error = "invalid listen address " + options_.host;
     return false;
   }
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 1024) != 0) {
-    if (error) *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) + ": " + strerror(errno);
-    return false;
-  }
+  std::string where = options_.host + ":" + std::to_string(options_.port);
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) return fail("cannot create the listening socket (socket)");
+  int one = 1;
+  if (setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+    return fail("cannot set SO_REUSEADDR (setsockopt)");
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind " + where);
+  if (listen(listenFd_, 1024) != 0) return fail("cannot listen on " + where);
   socklen_t len = sizeof addr;
-  getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    return fail("cannot read the listening address (getsockname)");
   port_ = ntohs(addr.sin_port);
 
-  epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = listenFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
-  ev.data.fd = wakeFd_;
-  epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
+  if ((epollFd_ = epoll_create1(EPOLL_CLOEXEC)) < 0) return fail("cannot create the event loop (epoll_create1)");
+  if ((wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0 || (doneFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0)
+    return fail("cannot create an event descriptor (eventfd)");
+  for (int fd : {listenFd_, wakeFd_, doneFd_}) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) return fail("cannot watch a descriptor (epoll_ctl)");
+  }
+  // Without the spare, running out of descriptors pauses accepting instead (see Shed).
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pool_ = BuildPool::Start(
+      size_t(std::max(1, options_.buildThreads)), options_.data,
+      [fd = doneFd_] {
+        uint64_t one = 1;
+        (void)!write(fd, &one, sizeof one);
+      },
+      error);
+  if (!pool_) return false;
   Log("listening on %s:%d, %zu symbols", options_.host.c_str(), port_, market_->Count());
   return true;
 }
@@ -147,19 +187,30 @@ void Server::Stop() {
   if (wakeFd_ >= 0) (void)!write(wakeFd_, &one, sizeof one);
 }
 
-void Server::Run() {
+bool Server::Run() {
   std::vector<epoll_event> events(256);
   int64_t nextTick = NowMs() + options_.tickIntervalMs;
   int64_t nextSweep = NowSeconds() + 1;
   for (;;) {
-    int timeout = int(std::max<int64_t>(0, nextTick - NowMs()));
+    ++turn_;
+    // A clock set back (or a test's clock held still) never stalls the loop beyond one interval.
+    if (nextTick - NowMs() > options_.tickIntervalMs) nextTick = NowMs() + options_.tickIntervalMs;
+    int timeout = backlog_.empty() ? int(std::max<int64_t>(0, nextTick - NowMs())) : 0;
     int n = epoll_wait(epollFd_, events.data(), int(events.size()), timeout);
-    if (n < 0 && errno != EINTR) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Log("the event loop failed (epoll_wait): %s", std::strerror(errno));
+      return false;
+    }
     for (int i = 0; i < n; ++i) {
       int fd = events[size_t(i)].data.fd;
-      if (fd == wakeFd_) return;
+      if (fd == wakeFd_) return true;
       if (fd == listenFd_) {
         Accept();
+        continue;
+      }
+      if (fd == doneFd_) {
+        DeliverBuilt();
         continue;
       }
       auto it = connections_.find(fd);
@@ -167,6 +218,28 @@ void Server::Run() {
       auto& c = *it->second;
       if (events[size_t(i)].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) OnReadable(c);
       if (c.fd >= 0 && (events[size_t(i)].events & EPOLLOUT)) OnWritable(c);
+    }
+    // Connections whose budget ran out last turn go on where they stopped.
+    for (int fd : std::exchange(backlog_, {})) {
+      auto it = connections_.find(fd);
+      if (it == connections_.end()) continue;
+      // A reference: a drop erases the map entry, the connection itself lives to the turn's end.
+      Connection& c = *it->second;
+      c.inBacklog = false;
+      Consume(c);
+      Watch(c);
+    }
+    for (int fd : std::exchange(parked_, {})) {
+      auto it = connections_.find(fd);
+      if (it == connections_.end() || !it->second->parkedUntil) continue;
+      if (it->second->parkedUntil > NowMs()) {
+        parked_.push_back(fd);
+        continue;
+      }
+      Connection& c = *it->second;
+      c.parkedUntil = 0;
+      Consume(c);
+      Watch(c);
     }
     if (NowMs() >= nextTick) {
       nextTick = NowMs() + options_.tickIntervalMs;
@@ -181,13 +254,50 @@ void Server::Run() {
   }
 }
 
+void Server::Build(Connection& c, BuildPool::Job job) {
+  c.building = true;
+  pool_->Post(c.id, std::move(job));
+}
+
+void Server::DeliverBuilt() {
+  uint64_t count = 0;
+  (void)!read(doneFd_, &count, sizeof count);
+  for (auto& done : pool_->TakeDone()) {
+    auto id = byId_.find(done.connection);
+    if (id == byId_.end()) continue;  // dropped meanwhile
+    auto& c = *connections_.at(id->second);
+    c.building = false;
+    SendPlain(c, done.plain);
+    Flush(c);
+    if (c.fd < 0) continue;
+    Consume(c);
+    Watch(c);
+  }
+}
+
 void Server::Accept() {
-  for (;;) {
+  // Bounded, so that a storm of connections does not hold up ticks.
+  for (int k = 0; k < 256; ++k) {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    if (connections_.size() >= options_.maxConnections) {
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE) Shed();
+      return;
+    }
+    uint32_t address = ntohl(addr.sin_addr.s_addr);
+    // Over a cap, the oldest connection that has not logged in makes room (from the same address
+    // when the address is over its own), so silent connections cannot keep a new login out.
+    auto count = [address](const std::unordered_map<uint32_t, size_t>& counts) {
+      auto it = counts.find(address);
+      return it == counts.end() ? size_t(0) : it->second;
+    };
+    bool addressFull = (options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
+                       (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress);
+    bool room = addressFull ? DropOldestPending(&address)
+                            : connections_.size() < options_.maxConnections || DropOldestPending(nullptr);
+    if (!room) {
       close(fd);
       continue;
     }
@@ -195,10 +305,16 @@ void Server::Accept() {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->address = address;
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
     c->peer = std::string(text) + ":" + std::to_string(ntohs(addr.sin_port));
     c->opened = c->lastActivity = NowSeconds();
+    c->id = nextId_++;
+    byId_[c->id] = fd;
+    pending_[c->id] = fd;
+    ++perAddress_[address];
+    ++pendingPerAddress_[address];
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -206,6 +322,37 @@ void Server::Accept() {
     Log("connect %s", c->peer.c_str());
     connections_[fd] = std::move(c);
   }
+}
+
+void Server::Shed() {
+  if (spareFd_ >= 0) {
+    close(spareFd_);
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      ++shed_;
+    }
+    spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && spareFd_ >= 0) return;
+  }
+  // No spare to give: stop listening for readiness until the next sweep.
+  if (!acceptPaused_ && epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr) == 0) acceptPaused_ = true;
+}
+
+bool Server::DropOldestPending(const uint32_t* address) {
+  for (const auto& [id, fd] : pending_) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end() || (address && it->second->address != *address)) continue;
+    Drop(*it->second, "slots full");
+    return true;
+  }
+  return false;
+}
+
+void Server::LeavePending(Connection& c) {
+  if (!pending_.erase(c.id)) return;
+  auto count = pendingPerAddress_.find(c.address);
+  if (count != pendingPerAddress_.end() && --count->second == 0) pendingPerAddress_.erase(count);
 }
 
 void Server::Drop(Connection& c, const char* why) {
@@ -216,6 +363,10 @@ void Server::Drop(Connection& c, const char* why) {
     if (it != liveSessions_.end() && it->second == c.fd) liveSessions_.erase(it);
   }
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+  byId_.erase(c.id);
+  LeavePending(c);
+  if (auto count = perAddress_.find(c.address); count != perAddress_.end() && --count->second == 0)
+    perAddress_.erase(count);
   auto it = connections_.find(c.fd);
   if (it != connections_.end()) {
     dropped_.push_back(std::move(it->second));
@@ -227,7 +378,7 @@ void Server::Drop(Connection& c, const char* why) {
 
 void Server::OnReadable(Connection& c) {
   uint8_t buffer[16384];
-  for (;;) {
+  while (c.fd >= 0 && c.Unprocessed() < kReadAhead) {
     ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
     if (n > 0) {
       c.lastActivity = NowSeconds();
@@ -238,8 +389,8 @@ void Server::OnReadable(Connection& c) {
         c.cipher.ReceiveStep(c.plain.data() + old, size_t(n));
       } else {
         c.raw.insert(c.raw.end(), buffer, buffer + n);
+        if (c.raw.size() > kMaxBeforeSession) return Drop(c, "flood");
       }
-      if (c.raw.size() + c.plain.size() > (1u << 20)) return Drop(c, "flood");
       continue;
     }
     if (n == 0) return Drop(c, "peer closed");
@@ -248,6 +399,7 @@ void Server::OnReadable(Connection& c) {
     return Drop(c, "receive failed");
   }
   Consume(c);
+  Watch(c);
 }
 
 void Server::Consume(Connection& c) {
@@ -259,17 +411,30 @@ void Server::Consume(Connection& c) {
       else if (command == link::msg::kRegisterDemo) c.phase = Phase::Register;
       else return Drop(c, "unknown first byte");
     } else if (c.phase == Phase::Login) {
-      if (c.raw.size() < link::login_layout::kSize) return;
+      if (c.raw.size() < link::login_layout::kSize || c.parkedUntil) return;
       HandleLogin(c);
     } else if (c.phase == Phase::Register) {
       if (c.raw.size() < 1 + kRegistrationSize) return;
       HandleRegister(c);
     } else {
+      if (c.building) break;
+      if (c.turn != turn_) {
+        c.turn = turn_;
+        c.handled = 0;
+      }
+      if (c.handled >= options_.requestsPerTurn) {
+        // The others get their turn first.
+        if (!c.inBacklog) backlog_.push_back(c.fd);
+        c.inBacklog = true;
+        break;
+      }
       if (!HandleRequest(c)) break;
+      ++c.handled;
     }
   }
-  if (c.fd >= 0 && c.plainPos > 0 && c.plainPos == c.plain.size()) {
-    c.plain.clear();
+  // Only what is still unprocessed stays buffered.
+  if (c.fd >= 0 && c.plainPos > 0 && (c.plainPos == c.plain.size() || c.plainPos >= kReadAhead)) {
+    c.plain.erase(c.plain.begin(), c.plain.begin() + std::ptrdiff_t(c.plainPos));
     c.plainPos = 0;
   }
 }
@@ -277,9 +442,16 @@ void Server::Consume(Connection& c) {
 void Server::HandleLogin(Connection& c) {
   link::LoginPacket packet;
   std::copy_n(c.raw.begin(), packet.size(), packet.begin());
+  auto fields = link::ReadLoginPacket(packet);
+  // After failures the login waits its turn, unanswered; its bytes stay until then.
+  if (int64_t ready = throttle_.ReadyAt(fields.account, c.address); ready > NowMs()) {
+    c.parkedUntil = ready;
+    parked_.push_back(c.fd);
+    return;
+  }
+  c.parkedUntil = 0;
   std::vector<uint8_t> rest(c.raw.begin() + std::ptrdiff_t(packet.size()), c.raw.end());
   c.raw.clear();
-  auto fields = link::ReadLoginPacket(packet);
 
   int result = 0;
   std::optional<Account> account;
@@ -289,6 +461,8 @@ void Server::HandleLogin(Connection& c) {
   else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = 6;
   else if (account->disabled) result = 5;
   Log("login %d from %s: %d", fields.account, c.peer.c_str(), result);
+  if (result == 6) throttle_.Failed(fields.account, c.address, NowMs());
+  if (result == 0) throttle_.Succeeded(fields.account);
 
   uint8_t answer = uint8_t(result);
   SendRaw(c, &answer, 1);
@@ -298,6 +472,7 @@ void Server::HandleLogin(Connection& c) {
     return;
   }
   c.account = fields.account;
+  LeavePending(c);
   c.cipher.SetKey(account->key);
   c.cipher.Reset();
   c.phase = Phase::Session;
@@ -318,7 +493,9 @@ void Server::HandleRegister(Connection& c) {
   int result = 0;
   std::string password = RandomPassword();
   int32_t number = 0;
-  if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
+  if (!registrations_.Take(c.address, NowMs())) {
+    result = 4;  // "server is busy": this address has registered enough for now
+  } else if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
       record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
       record->Deposit() > 10000000) {
     result = 3;
@@ -338,7 +515,8 @@ void Server::HandleRegister(Connection& c) {
     number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
     if (number <= 0) result = 2;
   }
-  Log("register from %s: %d (account %d)", c.peer.c_str(), result, number);
+  Log("register \"%s\" from %s: %d (account %d)", EscapeForLog(record ? record->Name() : "").c_str(), c.peer.c_str(),
+      result, number);
   auto answer = link::BuildRegistrationAnswer(result, number, password);
   if (!answer) answer = link::BuildRegistrationAnswer(2, 0, "");
   SendRaw(c, answer->data(), answer->size());
@@ -408,10 +586,16 @@ bool Server::HandleRequest(Connection& c) {
       }
     }
   } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
-    SendPlain(c, HistoryReply(*market_, history->symbol, history->period, history->from));
+    // The bars come from the market here; compressing them is the pool's work.
+    Build(c, [bars = HistoryBars(*market_, history->symbol, history->period, history->from)](AccountDb&) {
+      return HistoryReply(bars);
+    });
   } else if (auto* closed = std::get_if<link::ClosedTradesRequest>(&*request)) {
-    auto trades = engine_->ClosedTrades(c.account, closed->periodIndex, NowSeconds());
-    SendPlain(c, link::BuildClosedTradesReply(trades)->Bytes());
+    Build(c, [market = market_.get(), account = c.account, period = closed->periodIndex,
+              now = NowSeconds()](AccountDb& reader) {
+      auto trades = TradeEngine::ReadClosedTrades(reader, *market, account, period, now);
+      return link::BuildClosedTradesReply(trades)->Bytes();
+    });
   } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {
     auto text = engine_->NewsText(news->newsId);
     auto reply = text ? link::BuildNewsBodyReply(0, *text) : std::nullopt;
@@ -437,7 +621,7 @@ void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
   if (auto* r = std::get_if<link::PricesRequest>(&request)) {
     auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
     SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
-    Log("prices %d %s: %d", c.account, r->symbol.c_str(), answer.code);
+    Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), answer.code);
     return;
   }
   if (auto* r = std::get_if<link::OpenOrderRequest>(&request)) {
@@ -473,16 +657,20 @@ void Server::PushAccountTo(int32_t account) {
 }
 
 int32_t Server::OpenAccount(AccountDb& db, Account account, double deposit, int64_t now) {
-  TradeEngine::EnsureSchema(db);
+  if (!TradeEngine::EnsureSchema(db)) return 0;
   account.balance = 0;
+  // The account, its deposit and its welcome mail exist together or not at all.
+  Transaction tx(db.handle());
+  if (!tx.ok()) return 0;
   int32_t number = account.number > 0 ? (db.Put(account) ? account.number : 0) : db.Create(account);
   if (number <= 0) return 0;
-  if (deposit != 0) TradeEngine::AddBalanceOperation(db, number, 6, deposit, "Deposit", now);
-  TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
-                       "Your demo account is open. Prices, charts and orders work as on a real account, "
-                       "with virtual money.\r\n\r\nGood trading!",
-                       now);
-  return number;
+  if (deposit != 0 && !TradeEngine::RecordBalanceOperation(db, number, 6, deposit, "Deposit", now)) return 0;
+  if (!TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
+                            "Your demo account is open. Prices, charts and orders work as on a real account, "
+                            "with virtual money.\r\n\r\nGood trading!",
+                            now))
+    return 0;
+  return tx.Commit() ? number : 0;
 }
 
 void Server::PushMailAndNews(int64_t now) {
@@ -531,7 +719,7 @@ void Server::PushAccount(Connection& c) {
 
 void Server::PushTicks(int64_t now) {
   int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
-  auto ticks = market_->Step(now, count);
+  auto ticks = options_.prices ? options_.prices(*market_, now) : market_->Step(now, count);
   if (ticks.empty()) return;
   std::vector<size_t> moved;
   for (const auto& t : ticks) moved.push_back(t.symbol);
@@ -558,6 +746,22 @@ void Server::Sweep(int64_t now) {
     if (loginLate || now - c->lastActivity > options_.idleSeconds) stale.push_back(c.get());
   }
   for (Connection* c : stale) Drop(*c, c->phase != Phase::Session ? "no login" : "idle");
+  if (now >= nextPrune_) {
+    nextPrune_ = now + 60;
+    throttle_.Prune(NowMs());
+    registrations_.Prune(NowMs());
+  }
+  if (shed_ > 0) {
+    Log("out of descriptors: %zu connections closed unserved", shed_);
+    shed_ = 0;
+  }
+  if (acceptPaused_) {
+    if (spareFd_ < 0) spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = listenFd_;
+    acceptPaused_ = epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev) != 0;
+  }
 }
 
 void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {
@@ -567,6 +771,9 @@ void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {
 void Server::SendPlain(Connection& c, const std::vector<uint8_t>& plain) { SendPlain(c, plain.data(), plain.size()); }
 
 void Server::SendPlain(Connection& c, const uint8_t* data, size_t size) {
+  if (c.fd < 0) return;
+  // One answer may go beyond the bound; a client that lets the queue stay above it is not reading.
+  if (c.Queued() > options_.maxQueuedBytes) return Drop(c, "too slow");
   size_t old = c.out.size();
   c.out.insert(c.out.end(), data, data + size);
   c.cipher.SendStep(c.out.data() + old, size);
@@ -588,19 +795,33 @@ void Server::Flush(Connection& c) {
     c.out.clear();
     c.outPos = 0;
     if (c.closeAfterFlush) return Drop(c, "done");
-  } else if (c.out.size() - c.outPos > kMaxQueued) {
-    return Drop(c, "too slow");
+  } else if (c.outPos >= (64u << 10)) {
+    c.out.erase(c.out.begin(), c.out.begin() + std::ptrdiff_t(c.outPos));
+    c.outPos = 0;
   }
-  bool want = c.outPos < c.out.size();
-  if (want != c.writeWatched) {
-    epoll_event ev{};
-    ev.events = want ? uint32_t(EPOLLIN | EPOLLOUT) : uint32_t(EPOLLIN);
-    ev.data.fd = c.fd;
-    epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
-    c.writeWatched = want;
-  }
+  Watch(c);
 }
 
-void Server::OnWritable(Connection& c) { Flush(c); }
+void Server::Watch(Connection& c) {
+  if (c.fd < 0) return;
+  uint32_t want = 0;
+  if (c.Unprocessed() < kReadAhead) want |= EPOLLIN;
+  if (c.Queued() > 0) want |= EPOLLOUT;
+  if (want == c.watched) return;
+  epoll_event ev{};
+  ev.events = want;
+  ev.data.fd = c.fd;
+  epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
+  c.watched = want;
+}
+
+void Server::OnWritable(Connection& c) {
+  Flush(c);
+  // Room in the output may let a held-back request go on.
+  if (c.fd >= 0 && c.Unprocessed() > 0) {
+    Consume(c);
+    Watch(c);
+  }
+}
 
 }  // namespace fw::server

@@ -6,14 +6,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "AccountDb.h"
+#include "BuildPool.h"
 #include "Market.h"
 #include "SymbolCatalog.h"
+#include "Throttle.h"
 #include "TradeEngine.h"
 #include "link/ServerRequests.h"
 #include "link/SessionCipher.h"
@@ -32,10 +36,25 @@ struct ServerOptions {
   bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
-  int loginSeconds = 30;  // a connection must have logged in or registered by then
+  int loginSeconds = 5;  // a connection must have logged in or registered by then
+  // When every slot is taken, a new connection replaces the oldest one not logged in yet.
   size_t maxConnections = 4096;
+  size_t maxPerAddress = 1024;       // connections from one IP address; 0 for no limit
+  size_t maxPendingPerAddress = 64;  // of those, not logged in yet; 0 for no limit
+  int registrationBurst = 5;  // demo registrations from one address at once,
+  int registrationRefillSeconds = 60;  // then one more per this many seconds
+  // Output a connection may have queued when an answer is added; a peer this far behind is dropped.
+  size_t maxQueuedBytes = 256 << 10;
+  int requestsPerTurn = 4;  // requests of one connection handled before the next connection's
+  int buildThreads = 2;     // threads building history and closed-trade answers
   int newsSeconds = 900;  // a market headline this often; 0 for none
   bool log = true;  // one line per connection, login and registration on stderr
+  std::function<void(const std::string&)> logSink;  // receives the lines instead of stderr (tests)
+  // Milliseconds since 1970, called on the loop's thread: the system clock unless a test sets one.
+  std::function<int64_t()> clock;
+  // Moves the market once per tick interval and returns the ticks to push, on the loop's thread:
+  // the seeded random walk (Market::Step) unless a test scripts the prices.
+  std::function<std::vector<MarketTick>(Market& market, int64_t now)> prices;
 };
 
 class Server {
@@ -48,8 +67,8 @@ class Server {
   // Opens the database, builds the market and starts listening; false with a message on failure.
   bool Start(std::string* error);
   int Port() const { return port_; }
-  // Serves until Stop().
-  void Run();
+  // Serves until Stop() (true) or until the event loop fails (false, with a log line).
+  bool Run();
   void Stop();
 
   AccountDb& Accounts() { return *db_; }
@@ -64,6 +83,16 @@ class Server {
   enum class Phase { Fresh, Login, Register, Session };
 
   void Accept();
+  // Out of descriptors: takes the waiting connection with the spare descriptor and closes it, so
+  // the listening socket does not wake the loop again and again; pauses accepting if it cannot.
+  void Shed();
+  // Makes room by closing the oldest connection that has not logged in (from `address` if given);
+  // false if there is none.
+  bool DropOldestPending(const uint32_t* address);
+  void LeavePending(Connection& c);
+  // Hands a large answer to the pool; the connection takes no further request until it is sent.
+  void Build(Connection& c, BuildPool::Job job);
+  void DeliverBuilt();
   void OnReadable(Connection& c);
   void OnWritable(Connection& c);
   void Consume(Connection& c);
@@ -75,6 +104,8 @@ class Server {
   void SendPlain(Connection& c, const uint8_t* data, size_t size);
   void SendRaw(Connection& c, const uint8_t* data, size_t size);
   void Flush(Connection& c);
+  // Asks epoll for input while little waits unprocessed, and for output while some is queued.
+  void Watch(Connection& c);
   void Drop(Connection& c, const char* why);
   void PushTicks(int64_t now);
   void PushMailAndNews(int64_t now);
@@ -84,6 +115,8 @@ class Server {
   void PushAccount(Connection& c);
   void Sweep(int64_t now);
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int64_t NowMs() const;
+  int64_t NowSeconds() const { return NowMs() / 1000; }
 
   ServerOptions options_;
   int listenFd_ = -1;
@@ -94,10 +127,26 @@ class Server {
   std::unique_ptr<Market> market_;
   std::unique_ptr<TradeEngine> engine_;
   int64_t nextNews_ = 0;
+  int doneFd_ = -1;  // the build pool's wake-up
+  uint64_t nextId_ = 1;
+  uint64_t turn_ = 0;  // loop turns, for the per-connection request budget
+  std::vector<int> backlog_;  // connections with requests left over from their budget
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  std::unordered_map<uint64_t, int> byId_;  // connection id -> fd, for finished builds
+  std::map<uint64_t, int> pending_;         // not logged in yet, oldest first: id -> fd
+  std::unordered_map<uint32_t, size_t> perAddress_, pendingPerAddress_;
+  int spareFd_ = -1;     // given up to accept and close a connection when descriptors run out
+  size_t shed_ = 0;      // connections closed that way since the last sweep
+  bool acceptPaused_ = false;
+  LoginThrottle throttle_;
+  RegistrationLimit registrations_;
+  std::vector<int> parked_;  // connections whose login waits for the throttle
+  int64_t nextPrune_ = 0;
   std::unordered_map<int32_t, int> liveSessions_;  // account -> fd of its live session
   // Dropped connections live on until the end of the loop turn: callers may still hold them.
   std::vector<std::unique_ptr<Connection>> dropped_;
+  // Last: its threads end before the market and the database they read go.
+  std::unique_ptr<BuildPool> pool_;
 };
 
 }  // namespace fw::server

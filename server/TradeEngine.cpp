@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 
 #include "Sql.h"
 #include "core/Le.h"
@@ -29,17 +30,27 @@ CREATE TABLE IF NOT EXISTS news(
 )";
 
 constexpr int32_t kMaxVolume = 10000;  // 100 lots
+// The account push carries at most this many trades; an order beyond it would be invisible.
+constexpr size_t kMaxOpenTrades = 4096;
 constexpr size_t kMaxClosedTrades = 32758;
 constexpr int kResultOk = 0, kError = 2, kInvalidParameters = 3, kInvalidPrices = 8, kMarketClosed = 9,
               kTradeDisabled = 10, kNoMoney = 11, kOffQuotes = 13, kInvalidStops = 19, kInvalidVolume = 22,
-              kRequote = 24;
+              kRequote = 24, kNotEnoughRights = 18;
+
+bool AllFinite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
 
 bool IsBuy(int type) { return type == 0 || type == 2 || type == 4; }
 bool IsMarket(int type) { return type == 0 || type == 1; }
 
 }  // namespace
 
-void TradeEngine::EnsureSchema(AccountDb& db) { sqlite3_exec(db.handle(), kSchema, nullptr, nullptr, nullptr); }
+bool TradeEngine::EnsureSchema(AccountDb& db) {
+  if (sqlite3_exec(db.handle(), kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  ReportSqlError(db.handle(), kSchema);
+  return false;
+}
 
 TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
   EnsureSchema(db_);
@@ -214,12 +225,10 @@ bool TradeEngine::Update(const Trade& t) {
   s.Bind(5, t.takeProfit);
   s.Bind(6, int64_t(t.openTime));
   s.Bind(7, int64_t(t.ticket));
-  return s.Done();
+  return s.DoneOne();
 }
 
 bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment) {
-  auto account = db_.Find(t.account);
-  if (!account) return false;
   Trade closed = t;
   closed.volume = volume;
   closed.closeTime = int32_t(now);
@@ -230,6 +239,7 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
   closed.commission = commission;
 
   Transaction tx(db_.handle());
+  if (!tx.ok()) return false;
   bool ok;
   if (volume == t.volume) {
     Statement s(db_.handle(),
@@ -239,7 +249,7 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
     s.Bind(3, closed.profit);
     s.Bind(4, closed.comment);
     s.Bind(5, int64_t(t.ticket));
-    ok = s.Done();
+    ok = s.DoneOne();
   } else {
     Trade rest = t;
     rest.volume = t.volume - volume;
@@ -252,8 +262,7 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
       ok = s.Done();
     }
   }
-  ok = ok && db_.SetBalance(t.account, account->balance + closed.profit + closed.commission + closed.swap,
-                            account->credit);
+  ok = ok && db_.AddToBalance(t.account, closed.profit + closed.commission + closed.swap, 0);
   if (!ok || !tx.Commit()) return false;
   if (volume == t.volume) {
     RemoveOpen(t.account, t.ticket);
@@ -276,6 +285,7 @@ TradeResult TradeEngine::RequestPrices(int32_t account, const std::string& name,
 
 TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now) {
   if (!checksumValid) return {kInvalidParameters, {}};
+  if (!AllFinite({order.Price(), order.StopLoss(), order.TakeProfit()})) return {kInvalidParameters, {}};
   auto i = market_.FindByName(order.Symbol());
   int type = order.Type();
   if (!i || type < 0 || type > 5) return {kInvalidParameters, {}};
@@ -283,12 +293,13 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
   if (order.Volume() <= 0 || order.Volume() > kMaxVolume) return {kInvalidVolume, {}};
   auto acc = db_.Find(account);
   if (!acc) return {kInvalidParameters, {}};
+  if (open_[account].size() >= kMaxOpenTrades) return {kNotEnoughRights, {}};
 
   const auto& info = market_.Info(*i);
   const auto& q = market_.Current(*i);
   link::Requote now_prices{q.bid, q.ask};
   double price = order.Price();
-  if (!std::isfinite(price) || price < 0) return {kInvalidPrices, {}};
+  if (price < 0) return {kInvalidPrices, {}};
 
   Trade t;
   t.account = account;
@@ -342,19 +353,19 @@ int TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
   s.Bind(2, IsBuy(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
   s.Bind(3, std::string("deleted"));
   s.Bind(4, int64_t(ticket));
-  if (!s.Done()) return kError;
+  if (!s.DoneOne()) return kError;
   RemoveOpen(account, ticket);
   return kResultOk;
 }
 
 int TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, double sl, double tp) {
   Trade* t = FindOpen(account, ticket);
-  if (!t) return kInvalidParameters;
+  if (!t || !AllFinite({price, sl, tp})) return kInvalidParameters;
   Trade changed = *t;
   changed.stopLoss = sl;
   changed.takeProfit = tp;
   if (!IsMarket(t->type)) {
-    if (!std::isfinite(price) || price <= 0) return kInvalidPrices;
+    if (price <= 0) return kInvalidPrices;
     double buy = BuyPrice(t->symbol), sell = SellPrice(t->symbol);
     int type = t->type;
     bool sideOk = (type == 2 && price < buy) || (type == 3 && price > sell) || (type == 4 && price > buy) ||
@@ -370,7 +381,7 @@ int TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, doub
 
 TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || !IsMarket(t->type)) return {kInvalidParameters, {}};
+  if (!t || !IsMarket(t->type) || !std::isfinite(price)) return {kInvalidParameters, {}};
   if (int code = CheckTradable(t->symbol, now)) return {code, {}};
   if (volume <= 0 || volume > t->volume) return {kInvalidVolume, {}};
   const auto& info = market_.Info(t->symbol);
@@ -492,6 +503,11 @@ AccountState TradeEngine::State(int32_t account) {
 }
 
 std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_t periodIndex, int64_t now) {
+  return ReadClosedTrades(db_, market_, account, periodIndex, now);
+}
+
+std::vector<core::TradeRecord> TradeEngine::ReadClosedTrades(AccountDb& db, const Market& market, int32_t account,
+                                                             int32_t periodIndex, int64_t now) {
   int64_t from = 0;
   int64_t today = now - ((now % 86400) + 86400) % 86400;
   switch (periodIndex) {
@@ -501,7 +517,7 @@ std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_
     case 4: from = today; break;
     default: from = 0;
   }
-  Statement s(db_.handle(),
+  Statement s(db.handle(),
               "SELECT ticket, symbol, type, volume, open_time, open_price, sl, tp, close_time, close_price, "
               "commission, swap, profit, comment FROM trades WHERE account = ? AND closed = 1 AND close_time >= ? "
               "ORDER BY close_time DESC, ticket DESC LIMIT ?");
@@ -515,7 +531,7 @@ std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_
     r.SetI32(R::kTicket, int32_t(s.Int(0)));
     std::string symbol = s.Text(1);
     r.SetText(R::kSymbol, 8, symbol);
-    if (auto i = market_.FindByName(symbol)) r.SetI16(R::kDigits, int16_t(market_.Info(*i).digits));
+    if (auto i = market.FindByName(symbol)) r.SetI16(R::kDigits, int16_t(market.Info(*i).digits));
     r.SetI16(R::kType, int16_t(s.Int(2)));
     r.SetI32(R::kVolume, int32_t(s.Int(3)));
     r.SetI32(R::kOpenTime, int32_t(s.Int(4)));
@@ -536,9 +552,13 @@ std::vector<core::TradeRecord> TradeEngine::ClosedTrades(int32_t account, int32_
 
 bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
                                       const std::string& comment, int64_t now) {
-  auto acc = db.Find(account);
-  if (!acc || (type != 6 && type != 7) || !std::isfinite(amount)) return false;
   Transaction tx(db.handle());
+  return tx.ok() && RecordBalanceOperation(db, account, type, amount, comment, now) && tx.Commit();
+}
+
+bool TradeEngine::RecordBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+                                         const std::string& comment, int64_t now) {
+  if ((type != 6 && type != 7) || !std::isfinite(amount)) return false;
   Statement s(db.handle(),
               "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, profit, "
               "comment, closed) VALUES(?, '', ?, 0, ?, 0, 0, 0, ?, ?, ?, 1)");
@@ -548,9 +568,8 @@ bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, int type, 
   s.Bind(4, now);
   s.Bind(5, amount);
   s.Bind(6, comment);
-  bool ok = s.Done() && (type == 6 ? db.SetBalance(account, acc->balance + amount, acc->credit)
-                                   : db.SetBalance(account, acc->balance, acc->credit + amount));
-  return ok && tx.Commit();
+  // The account must exist: AddToBalance changes exactly one row or fails.
+  return s.Done() && (type == 6 ? db.AddToBalance(account, amount, 0) : db.AddToBalance(account, 0, amount));
 }
 
 bool TradeEngine::AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,

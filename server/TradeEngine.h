@@ -81,12 +81,19 @@ class TradeEngine {
   // Closed trades, cancelled orders and balance operations of a History period (0 all,
   // 1 three months, 2 last month, 3 last week, 4 today), at most the newest 32758.
   std::vector<core::TradeRecord> ClosedTrades(int32_t account, int32_t periodIndex, int64_t now);
+  // The same over any connection to the database; uses only the market's fixed symbol table, so
+  // it may run on another thread with a connection of its own.
+  static std::vector<core::TradeRecord> ReadClosedTrades(AccountDb& db, const Market& market, int32_t account,
+                                                         int32_t periodIndex, int64_t now);
 
   // The tables for trades, mail and news (also for the admin commands, which need no market).
-  static void EnsureSchema(AccountDb& db);
+  static bool EnsureSchema(AccountDb& db);
   // A balance (type 6) or credit (type 7) operation, e.g. the first deposit.
   static bool AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
                                   const std::string& comment, int64_t now);
+  // The same inside a transaction the caller holds.
+  static bool RecordBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+                                     const std::string& comment, int64_t now);
 
   // Mail waiting for an account's live session; Delivered marks one as pushed.
   std::vector<MailItem> PendingMail(int32_t account);

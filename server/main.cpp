@@ -27,7 +27,10 @@ int Usage() {
   std::fprintf(stderr,
                "usage: fernwright-server [--listen HOST:PORT] [--data DIR] [--seed N] [--tick-rate N] [--config FILE]\n"
                "                        [--history-days N] [--always-open]\n"
-               "       fernwright-server add-account NUMBER PASSWORD [--balance X] [--name TEXT] [--data DIR]\n"
+               "       fernwright-server add-account NUMBER (PASSWORD | --password-stdin) [--balance X] [--name TEXT]\n"
+               "                        [--data DIR]\n"
+               "         --password-stdin reads the password from the first line of standard input, so that\n"
+               "         it does not show in the process list\n"
                "       fernwright-server send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR]\n"
                "       fernwright-server send-news --subject TEXT --body TEXT [--data DIR]\n");
   return 2;
@@ -46,7 +49,13 @@ int AddAccount(const std::vector<std::string>& args) {
   if (args.size() < 2) return Usage();
   long long number;
   if (!ParseInt(args[0].c_str(), 1, 0x7FFFFFFF, number)) return Usage();
-  const std::string& password = args[1];
+  std::string password = args[1];
+  if (password == "--password-stdin") {
+    char line[64] = {};
+    if (!std::fgets(line, sizeof line, stdin)) line[0] = 0;
+    password = line;
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+  }
   if (password.empty() || password.size() > 15) {
     std::fprintf(stderr, "fernwright-server: a password has 1 to 15 characters\n");
     return 2;
@@ -65,8 +74,6 @@ int AddAccount(const std::vector<std::string>& args) {
   }
   if ((args.size() - 2) % 2 != 0) return Usage();
   std::string error;
-  std::error_code ec;
-  std::filesystem::create_directories(data, ec);
   auto db = fw::server::AccountDb::Open(data, &error);
   if (!db) {
     std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
@@ -188,7 +195,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
-  server.Run();
+  bool served = server.Run();
   g_server = nullptr;
-  return 0;
+  return served ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // The account database: numbering, keys and what survives a reopen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "AccountDb.h"
 #include "core/Md5.h"
 #include "support/TempDir.h"
@@ -56,6 +58,34 @@ TEST(AccountDbTest, UnwritableFolderFailsWithAMessage) {
   std::string error;
   EXPECT_FALSE(AccountDb::Open("/proc/no/such/folder", &error));
   EXPECT_FALSE(error.empty());
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+// The keys are password-equivalent: nobody but the server's user may read them.
+TEST(AccountDbTest, TheFolderAndEveryDatabaseFileAreTheOwnersOnly) {
+  test::TempDir dir;
+  auto folder = dir.path() / "data";
+  auto db = AccountDb::Open(folder, nullptr);
+  ASSERT_TRUE(db);
+  Account a;
+  a.key = core::Md5::Of("pw");
+  ASSERT_GT(db->Create(a), 0);  // a write brings the -wal and -shm files
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  for (const char* name : {"accounts.db", "accounts.db-wal", "accounts.db-shm"}) {
+    ASSERT_TRUE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_EQ(ModeOf(folder / name), 0600u) << name;
+  }
+  db.reset();
+  // A database left readable by an older version is restricted when opened.
+  ASSERT_EQ(chmod((folder / "accounts.db").c_str(), 0644), 0);
+  db = AccountDb::Open(folder, nullptr);
+  ASSERT_TRUE(db);
+  EXPECT_EQ(ModeOf(folder / "accounts.db"), 0600u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,15 +14,21 @@ namespace fw::server {
 
 class TestServer {
  public:
-  explicit TestServer(const std::filesystem::path& data, int tickRate = 200, std::vector<SymbolInfo> symbols = {}) {
+  explicit TestServer(const std::filesystem::path& data, int tickRate = 200, std::vector<SymbolInfo> symbols = {})
+      : TestServer(data, [&](ServerOptions& o) {
+          o.tickRate = tickRate;
+          o.symbols = std::move(symbols);
+        }) {}
+  // `adjust` changes the test defaults before the server starts.
+  TestServer(const std::filesystem::path& data, const std::function<void(ServerOptions&)>& adjust) {
     ServerOptions options;
-    options.symbols = std::move(symbols);
     options.port = 0;
     options.data = data;
     options.historyDays = 30;
-    options.tickRate = tickRate;
+    options.tickRate = 200;
     options.alwaysOpen = true;
     options.log = std::getenv("FW_SERVER_LOG") != nullptr;
+    adjust(options);
     server_ = std::make_unique<Server>(options);
     std::string error;
     started_ = server_->Start(&error);
@@ -38,6 +45,8 @@ class TestServer {
   bool started() const { return started_; }
   const std::string& error() const { return error_; }
   int port() const { return server_->Port(); }
+  // The thread running the loop (to interrupt it with a signal).
+  std::thread::native_handle_type loopThread() { return thread_.native_handle(); }
   // Only while the loop is stopped, or before it has anything to do with the account.
   Server& server() { return *server_; }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include "Orders.h"
+#include "ScriptedPrices.h"
 #include "TestServer.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
@@ -134,7 +136,10 @@ class TradingTest : public ::testing::Test {
         ASSERT_EQ(Server::OpenAccount(*db, a, 10000, std::time(nullptr)), kAccount);
       }
     }
-    server_ = std::make_unique<TestServer>(data_.path(), 400, Symbols());
+    server_ = std::make_unique<TestServer>(data_.path(), [this](ServerOptions& o) {
+      o.symbols = Symbols();
+      o.prices = [prices = prices_](Market& market, int64_t now) { return prices->Apply(market, now); };
+    });
     ASSERT_TRUE(server_->started()) << server_->error();
   }
   int port() { return server_->port(); }
@@ -151,20 +156,27 @@ class TradingTest : public ::testing::Test {
            link::Requote* requote = nullptr) {
     Session s;
     if (!s.Open(port())) return -1;
-    link::OrderRequest o;
-    o.SetSymbol(symbol);
-    o.SetType(type);
-    o.SetVolume(volume);
-    o.SetPrice(price);
-    o.SetStopLoss(sl);
-    o.SetTakeProfit(tp);
+    auto o = MakeOrder(symbol, type, volume, price, sl, tp);
     link::Requote q;
     int result = link::OpenOrder(*s.channel, &o, &q);
     if (requote) *requote = q;
     return result;
   }
 
+  // Moves the market to bid/ask and waits (at most 20 s) until a price request sees it.
+  bool MoveTo(const char* symbol, double bid, double ask) {
+    prices_->Set(symbol, bid, ask);
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      auto q = Prices(symbol);
+      if (q.bid == bid && q.ask == ask) return true;
+    }
+    return false;
+  }
+
   test::TempDir data_;
+  // Prices move only when a test says: no test waits on a random walk.
+  std::shared_ptr<ScriptedPrices> prices_ = std::make_shared<ScriptedPrices>();
   std::unique_ptr<TestServer> server_;
 };
 
@@ -297,26 +309,23 @@ TEST_F(TradingTest, PartialCloseCloseByModifyAndDelete) {
 TEST_F(TradingTest, PendingOrdersAndStopsTrigger) {
   Live live;
   ASSERT_TRUE(live.Open(port()));
-  auto q = Prices("WILDUSD");
-  // Stops a few points away on both sides: whichever way the price walks, one triggers.
-  ASSERT_EQ(Open("WILDUSD", 4, 100, q.ask + 0.0010), 0);
-  ASSERT_EQ(Open("WILDUSD", 5, 100, q.bid - 0.0010), 0);
+  ASSERT_TRUE(MoveTo("WILDUSD", 1.3000, 1.3002));
+  ASSERT_EQ(Open("WILDUSD", 4, 100, 1.3010), 0);  // buy stop
+  ASSERT_EQ(Open("WILDUSD", 5, 100, 1.2990), 0);  // sell stop
+  ASSERT_TRUE(MoveTo("WILDUSD", 1.3008, 1.3010));
   ASSERT_TRUE(live.WaitTrades([](const auto& t) {
-    for (const auto& r : t)
-      if (r.Type() == 0 || r.Type() == 1) return true;
-    return false;
+    return t.size() == 2 && TicketOf(t, 0, 100) && TicketOf(t, 5, 100);  // the buy stop became a buy
   }));
-  auto now = Prices("WILDUSD");
-  ASSERT_EQ(Open("WILDUSD", 0, 100, 0, now.bid - 0.0010, now.bid + 0.0010), 0);
-  ASSERT_TRUE(live.WaitTrades([&](const auto&) {
-    Session h;
-    if (!h.Open(port())) return false;
-    auto closed = link::RequestClosedTrades(*h.channel, 0);
-    if (!closed) return false;
-    for (const auto& t : *closed)
-      if (t.Comment() == "[sl]" || t.Comment() == "[tp]") return true;
-    return false;
-  }));
+  ASSERT_EQ(Open("WILDUSD", 0, 100, 0, 1.2950, 1.3050), 0);
+  ASSERT_TRUE(MoveTo("WILDUSD", 1.3050, 1.3052));
+  ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 2; }));
+  Session h;
+  ASSERT_TRUE(h.Open(port()));
+  auto closed = link::RequestClosedTrades(*h.channel, 0);
+  ASSERT_TRUE(closed);
+  ASSERT_FALSE(closed->empty());
+  EXPECT_EQ(closed->back().Comment(), "[tp]");
+  EXPECT_EQ(closed->back().ClosePrice(), 1.3050);
 }
 
 TEST_F(TradingTest, MailAndNewsReachTheLiveSession) {

@@ -1,0 +1,86 @@
+// fernwright-server under clients that flood it with history requests and never read: the
+// longest wait of a well-behaved live session for its ticks, and the memory the process holds.
+// A program of its own (fw_server_flood_bench): each case runs seconds of real time on loopback.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "RunningServer.h"
+#include "WatchedSession.h"
+#include "link/ConnectionChannel.h"
+#include "link/MessageBytes.h"
+#include "link/PacketBuffer.h"
+#include "link/ServerConnection.h"
+
+namespace {
+
+using namespace fw;
+using bench::RunningServer;
+
+// Two years of hourly history, ticks pushed every 100 ms.
+void Options(server::ServerOptions& o) {
+  o.historyDays = 730;
+  o.tickRate = 400;
+  o.tickIntervalMs = 100;
+}
+
+// A logged-in connection that sends about 2 KB of history requests at once and never reads.
+std::unique_ptr<link::ServerConnection> Flooder(int port, int32_t account) {
+  auto c = std::make_unique<link::ServerConnection>();
+  if (!c->Connect("127.0.0.1", port) || c->Login(account, "bench") != 0) return nullptr;
+  link::PacketBuffer burst;
+  const char* symbols[] = {"EURUSD", "GBPUSD", "USDJPY", "USDCHF"};
+  const int32_t periods[] = {1, 60, 240, 1440};
+  for (int k = 0; k < 120; ++k) {
+    burst.AddByte(link::msg::kHistory);
+    burst.AddText(symbols[k % 4], 8);
+    burst.AddInt32(periods[(k / 4) % 4]);
+    burst.AddInt32(0);
+  }
+  link::ConnectionChannel ch(*c);
+  if (!ch.Send(burst.Bytes().data(), long(burst.Bytes().size()))) return nullptr;
+  return c;
+}
+
+double RssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+
+// Arg: how many flooding clients run beside the watched session for three seconds.
+void BM_TickGapUnderHistoryFlood(benchmark::State& state) {
+  RunningServer running(Options);
+  server::WatchedSession watched(running.srv->Port(), 1, "bench");
+  if (!watched.ready()) return state.SkipWithError("watched session failed");
+  for (auto _ : state) {
+    watched.ResetGap();
+    std::vector<std::unique_ptr<link::ServerConnection>> flooders;
+    for (int i = 0; i < state.range(0); ++i) flooders.push_back(Flooder(running.srv->Port(), 2 + i));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    state.counters["longest_tick_gap_ms"] = watched.LongestGapMs();
+  }
+  if (!watched.ready()) state.SkipWithError("watched session ended");
+}
+BENCHMARK(BM_TickGapUnderHistoryFlood)->Arg(0)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The process's resident memory (server and clients) once 30 non-reading flooders have settled.
+void BM_MemoryWithClientsThatNeverRead(benchmark::State& state) {
+  RunningServer running(Options);
+  double before = RssMb();
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<link::ServerConnection>> flooders;
+    for (int i = 0; i < 30; ++i) flooders.push_back(Flooder(running.srv->Port(), 2 + i));
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    state.counters["rss_before_mb"] = before;
+    state.counters["rss_after_mb"] = RssMb();
+  }
+}
+BENCHMARK(BM_MemoryWithClientsThatNeverRead)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

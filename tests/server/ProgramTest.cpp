@@ -1,0 +1,93 @@
+// The fernwright-server program itself, run as a child process: its admin commands and how it
+// reports what stops it from starting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AccountDb.h"
+#include "ServerProcess.h"
+#include "core/Md5.h"
+#include "support/TempDir.h"
+
+namespace fw::server {
+namespace {
+
+TEST(ProgramTest, AddAccountReadsThePasswordFromStandardInput) {
+  test::TempDir dir;
+  auto data = dir.path().string();
+  {
+    ServerProcess add({{"add-account", "7777", "--password-stdin", "--name", "Stdin User", "--data", data},
+                       "s3cret\n"});
+    EXPECT_EQ(add.Wait(), 0) << add.output();
+  }
+  auto db = AccountDb::Open(data, nullptr);
+  ASSERT_TRUE(db);
+  auto account = db->Find(7777);
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->key, core::Md5::Of("s3cret"));
+  EXPECT_EQ(account->name, "Stdin User");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    int exit;
+    const char* message;
+  } cases[] = {
+      {"empty standard input", {"add-account", "7778", "--password-stdin", "--data", data}, "", 2,
+       "1 to 15 characters"},
+      {"a password too long", {"add-account", "7778", "--password-stdin", "--data", data}, "0123456789abcdef\n", 2,
+       "1 to 15 characters"},
+      {"the help names the option", {"add-account"}, "", 2, "--password-stdin"},
+  };
+  for (const auto& c : cases) {
+    ServerProcess p({c.args, c.input});
+    EXPECT_EQ(p.Wait(), c.exit) << c.what;
+    EXPECT_NE(p.output().find(c.message), std::string::npos) << c.what << ": " << p.output();
+  }
+  EXPECT_FALSE(db->Find(7778));
+}
+
+// Whatever stops the program from starting, it says what and why on one line and exits 1.
+TEST(ProgramTest, StartUpFailuresAreNamedAndEndTheProgram) {
+  test::TempDir dir;
+  ServerProcess running({{"--listen", "127.0.0.1:0", "--data", (dir.path() / "a").string(), "--history-days", "1"}, ""});
+  int port = running.Port();
+  ASSERT_GT(port, 0) << running.output();
+  std::filesystem::create_directories(dir.path() / "file");
+  { std::ofstream(dir.path() / "file" / "data") << "not a folder"; }
+  auto data = (dir.path() / "b").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"port taken", {"--listen", "127.0.0.1:" + std::to_string(port), "--data", data},
+       "cannot bind 127.0.0.1:" + std::to_string(port) + ": Address already in use"},
+      {"not an address", {"--listen", "no.such.host:1", "--data", data}, "invalid listen address no.such.host"},
+      {"data folder is a file", {"--listen", "127.0.0.1:0", "--data", (dir.path() / "file" / "data").string()},
+       "cannot open " + (dir.path() / "file" / "data" / "accounts.db").string() + ": Not a directory"},
+  };
+  for (const auto& c : cases) {
+    ServerProcess p({c.args, ""});
+    EXPECT_EQ(p.Wait(), 1) << c.what;
+    EXPECT_NE(p.output().find("fernwright-server: " + c.message), std::string::npos) << c.what << ": " << p.output();
+  }
+
+  // Out of descriptors at each step of the start-up in turn.
+  std::string all;
+  for (rlim_t files = 5; files <= 12; ++files) {
+    ServerProcess p({{"--listen", "127.0.0.1:0", "--data", (dir.path() / "c").string(), "--history-days", "1"}, "",
+                     files});
+    EXPECT_EQ(p.Wait(), 1) << files << ": " << p.output();
+    bool named = p.output().find("Too many open files") != std::string::npos ||
+                 p.output().find("unable to open database file") != std::string::npos;
+    EXPECT_TRUE(named) << files << ": " << p.output();
+    all += p.output();
+  }
+  for (const char* call : {"(socket)", "(epoll_create1)", "(eventfd)", "for the build threads"})
+    EXPECT_NE(all.find(call), std::string::npos) << call << " in\n" << all;
+}
+
+}  // namespace
+}  // namespace fw::server

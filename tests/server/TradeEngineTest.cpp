@@ -1,0 +1,438 @@
+// The trading logic on its own: a market whose prices the test sets, a fixed clock and the
+// engine's answers, balances and history checked against values worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "Orders.h"
+#include "Server.h"
+#include "Sql.h"
+#include "TradeEngine.h"
+#include "core/Md5.h"
+#include "support/TempDir.h"
+
+namespace fw::server {
+namespace {
+
+// 2026-03-18, a Wednesday, 12:00 UTC.
+constexpr int64_t kNow = 1773835200;
+constexpr int32_t kAccount = 9001;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+SymbolInfo Forex(const char* name, int mode, int digits, double price) {
+  SymbolInfo s;
+  s.name = name;
+  s.executionMode = mode;
+  s.digits = digits;
+  s.price = price;
+  s.spread = 2 * std::pow(10.0, -digits);
+  return s;
+}
+
+// One symbol per execution mode, one closed to trading, the yen rate for conversions, and gold
+// as a CFD of 100 ounces.
+std::vector<SymbolInfo> Symbols() {
+  std::vector<SymbolInfo> out = {Forex("EURUSD", 1, 4, 1.1), Forex("GBPJPY", 0, 2, 190),
+                                 Forex("AUDJPY", 2, 2, 95), Forex("USDJPY", 2, 2, 150), Forex("USDX", 1, 2, 100)};
+  out[4].tradeAllowed = 0;
+  SymbolInfo gold = Forex("XAUUSD", 2, 2, 2000);
+  gold.profitMode = 1;
+  gold.contractSize = 100;
+  out.push_back(gold);
+  return out;
+}
+
+class TradeEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = AccountDb::Open(dir_.path(), nullptr);
+    ASSERT_TRUE(db_);
+    Account a;
+    a.number = kAccount;
+    a.key = core::Md5::Of("pw");
+    a.leverage = 100;
+    ASSERT_EQ(Server::OpenAccount(*db_, a, 10000, kNow - 3600), kAccount);
+    market_ = std::make_unique<Market>(Symbols(), 1, kNow - 60, 1);
+    SetQuote("EURUSD", 1.1000, 1.1002);
+    SetQuote("GBPJPY", 190.00, 190.02);
+    SetQuote("AUDJPY", 95.00, 95.02);
+    SetQuote("USDJPY", 150.00, 150.02);
+    SetQuote("XAUUSD", 2000.00, 2000.50);
+    engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  }
+
+  size_t Index(const char* name) { return market_->FindByName(name).value(); }
+  void SetQuote(const char* name, double bid, double ask) { market_->SetQuote(Index(name), bid, ask, kNow); }
+
+  int Open(const char* symbol, int type, int32_t volume, double price, double sl = 0, double tp = 0) {
+    return engine_->OpenOrder(kAccount, MakeOrder(symbol, type, volume, price, sl, tp), true, kNow).code;
+  }
+  // The ticket of the newest open trade.
+  int32_t Last() {
+    auto trades = engine_->State(kAccount).trades;
+    return trades.empty() ? 0 : trades.back().Ticket();
+  }
+  double Balance() { return db_->Find(kAccount)->balance; }
+  std::vector<core::TradeRecord> OpenTrades() { return engine_->State(kAccount).trades; }
+  // The newest record of the history (closed trades, deleted orders, balance operations).
+  core::TradeRecord LastClosed() {
+    auto closed = engine_->ClosedTrades(kAccount, 0, kNow);
+    return closed.empty() ? core::TradeRecord() : closed.back();
+  }
+  std::set<int32_t> Move(const char* name, double bid, double ask) {
+    SetQuote(name, bid, ask);
+    return engine_->OnPrices({Index(name)}, kNow);
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<AccountDb> db_;
+  std::unique_ptr<Market> market_;
+  std::unique_ptr<TradeEngine> engine_;
+};
+
+TEST_F(TradeEngineTest, PricesThatAreNotFiniteAreInvalidParameters) {
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  int32_t position = Last();
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), 0);
+  int32_t pending = Last();
+  struct Case {
+    const char* what;
+    int code;
+  } cases[] = {
+      {"open at NaN", Open("EURUSD", 0, 100, kNaN)},
+      {"open with an infinite stop loss", Open("AUDJPY", 0, 100, 0, kInf)},
+      {"open with a NaN take profit", Open("AUDJPY", 1, 100, 0, 0, kNaN)},
+      {"pending at infinity", Open("EURUSD", 4, 100, kInf)},
+      {"close at NaN", engine_->CloseOrder(kAccount, position, kNaN, 100, kNow).code},
+      {"close at minus infinity", engine_->CloseOrder(kAccount, position, -kInf, 100, kNow).code},
+      {"modify to a NaN price", engine_->ModifyOrder(kAccount, pending, kNaN, 0, 0)},
+      {"modify to an infinite stop", engine_->ModifyOrder(kAccount, position, 0, kInf, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.code, 3) << c.what;
+  // Nothing was executed: the position is whole and the balance untouched.
+  auto trades = engine_->State(kAccount).trades;
+  ASSERT_EQ(trades.size(), 2u);
+  EXPECT_EQ(trades[0].Volume(), 100);
+  EXPECT_EQ(trades[1].OpenPrice(), 1.0900);
+  EXPECT_EQ(Balance(), 10000);
+}
+
+TEST_F(TradeEngineTest, AnOrderBeyondTheOpenTradeLimitIsRefused) {
+  for (int k = 0; k < 4096; ++k) ASSERT_EQ(Open("EURUSD", 2, 1, 1.0500), 0) << k;
+  // 18 ("not enough rights"): the terminal shows "Operation failed." for it.
+  EXPECT_EQ(Open("EURUSD", 2, 1, 1.0500), 18);
+  EXPECT_EQ(Open("AUDJPY", 0, 1, 0), 18);
+  EXPECT_EQ(engine_->State(kAccount).trades.size(), 4096u);
+  // Room again once one goes.
+  ASSERT_EQ(engine_->DeleteOrder(kAccount, Last(), kNow), 0);
+  EXPECT_EQ(Open("AUDJPY", 0, 1, 0), 0);
+}
+
+// Prices of the fixture: EURUSD 1.1000/1.1002 (instant), GBPJPY 190.00/190.02 (request),
+// AUDJPY 95.00/95.02 and USDJPY 150.00/150.02 and XAUUSD 2000.00/2000.50 (market); USDX not tradable.
+TEST_F(TradeEngineTest, EachExecutionModeFillsOrRefusesAsItShould) {
+  struct Case {
+    const char* what;
+    const char* symbol;
+    int type;
+    double price;
+    int code;
+    double filled;  // the open price when code is 0
+  } cases[] = {
+      {"instant buy at the ask", "EURUSD", 0, 1.1002, 0, 1.1002},
+      {"instant buy 3 points off fills at the ask", "EURUSD", 0, 1.1005, 0, 1.1002},
+      {"instant buy 4 points off is requoted", "EURUSD", 0, 1.1006, 24, 0},
+      {"instant sell at the bid", "EURUSD", 1, 1.1000, 0, 1.1000},
+      {"request execution without a granted price", "GBPJPY", 0, 190.02, 13, 0},
+      {"market buy at price 0", "AUDJPY", 0, 0, 0, 95.02},
+      {"market sell at any price", "AUDJPY", 1, 12.34, 0, 95.00},
+  };
+  for (const auto& c : cases) {
+    auto answer = engine_->OpenOrder(kAccount, MakeOrder(c.symbol, c.type, 100, c.price), true, kNow);
+    EXPECT_EQ(answer.code, c.code) << c.what;
+    if (c.code == 24) {
+      EXPECT_EQ(answer.prices, (link::Requote{1.1000, 1.1002})) << c.what;
+    }
+    if (c.code == 0) {
+      EXPECT_EQ(OpenTrades().back().OpenPrice(), c.filled) << c.what;
+    }
+  }
+
+  // Request execution: the granted price holds for 6 s, for one order, even when the market moved.
+  auto grant = engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow);
+  ASSERT_EQ(grant.code, 0);
+  EXPECT_EQ(grant.prices, (link::Requote{190.00, 190.02}));
+  SetQuote("GBPJPY", 190.10, 190.12);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.12), true, kNow).code, 24);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.02), true, kNow + 6).code, 0);
+  EXPECT_EQ(OpenTrades().back().OpenPrice(), 190.02);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.02), true, kNow + 6).code, 13);
+  ASSERT_EQ(engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow).code, 0);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 1, 100, 190.10), true, kNow + 7).code, 13);  // expired
+}
+
+TEST_F(TradeEngineTest, RefusalsCarryTheirCodes) {
+  struct Case {
+    const char* what;
+    link::OrderRequest order;
+    int64_t now;
+    int code;
+  } cases[] = {
+      {"unknown symbol", MakeOrder("NOSUCH", 0, 100, 0), kNow, 3},
+      {"unknown type", MakeOrder("AUDJPY", 6, 100, 0), kNow, 3},
+      {"trade disabled", MakeOrder("USDX", 0, 100, 0), kNow, 10},
+      {"Saturday", MakeOrder("AUDJPY", 0, 100, 0), kNow + 3 * 86400, 9},
+      {"no volume", MakeOrder("AUDJPY", 0, 0, 0), kNow, 22},
+      {"over 100 lots", MakeOrder("AUDJPY", 0, 10001, 0), kNow, 22},
+      {"negative price", MakeOrder("EURUSD", 0, 100, -1.1002), kNow, 8},
+      {"buy limit above the ask", MakeOrder("EURUSD", 2, 100, 1.1003), kNow, 8},
+      {"sell limit below the bid", MakeOrder("EURUSD", 3, 100, 1.0999), kNow, 8},
+      {"buy stop below the ask", MakeOrder("EURUSD", 4, 100, 1.1001), kNow, 8},
+      {"sell stop above the bid", MakeOrder("EURUSD", 5, 100, 1.1001), kNow, 8},
+      {"buy with its stop loss at the bid", MakeOrder("AUDJPY", 0, 100, 0, 95.00), kNow, 19},
+      {"buy with its take profit below the bid", MakeOrder("AUDJPY", 0, 100, 0, 0, 94.99), kNow, 19},
+      {"sell with its stop loss at the ask", MakeOrder("AUDJPY", 1, 100, 0, 95.02), kNow, 19},
+      {"buy limit with its stop above its price", MakeOrder("EURUSD", 2, 100, 1.0900, 1.0950), kNow, 19},
+      // Gold on 100:1 takes 2000.50 x 100 oz / 100 = 2000.50 a lot: five lots need 10002.50.
+      {"not enough money", MakeOrder("XAUUSD", 0, 500, 0), kNow, 11},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine_->OpenOrder(kAccount, c.order, true, c.now).code, c.code) << c.what;
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("AUDJPY", 0, 100, 0), false, kNow).code, 3) << "checksum";
+  EXPECT_TRUE(OpenTrades().empty());
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("XAUUSD", 0, 400, 0), true, kNow).code, 0);
+  EXPECT_DOUBLE_EQ(engine_->State(kAccount).margin, 8002.0);
+}
+
+// Margin per lot on 100:1: a forex pair takes its base currency's worth in dollars (EUR at the
+// EURUSD bid; a base without a dollar rate counts one to one), a CFD its open price x contract.
+TEST_F(TradeEngineTest, MarginFollowsTheBaseCurrencyOrThePrice) {
+  struct Case {
+    const char* symbol;
+    double price;
+    double margin;
+  } cases[] = {{"EURUSD", 1.1002, 1100.0}, {"USDJPY", 0, 1000.0}, {"GBPJPY", 190.02, 1000.0}, {"XAUUSD", 0, 2000.5}};
+  ASSERT_EQ(engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow).code, 0);  // request execution
+  double total = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(Open(c.symbol, 0, 100, c.price), 0) << c.symbol;
+    total += c.margin;
+    EXPECT_NEAR(engine_->State(kAccount).margin, total, 1e-6) << c.symbol;
+  }
+}
+
+// Profits in dollars: a dollar-quoted pair by points x contract, a yen-quoted one converted at the
+// USDJPY rate (the ask for a sell), a CFD by price x contract; each lands in the balance.
+TEST_F(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), 0);
+  int32_t eur = Last();
+  ASSERT_EQ(Open("AUDJPY", 1, 100, 0), 0);
+  int32_t aud = Last();
+  ASSERT_EQ(Open("XAUUSD", 0, 100, 0), 0);
+  int32_t gold = Last();
+  SetQuote("EURUSD", 1.1052, 1.1054);
+  SetQuote("AUDJPY", 94.00, 94.02);
+  SetQuote("XAUUSD", 2010.00, 2010.50);
+  struct Case {
+    int32_t ticket;
+    double price;
+    double profit;
+  } cases[] = {
+      {eur, 1.1052, 500.0},                        // (1.1052 - 1.1002) x 100000
+      {aud, 0, (95.00 - 94.02) * 100000 / 150.02},  // 653.25
+      {gold, 0, (2010.00 - 2000.50) * 100},         // 950
+  };
+  double balance = 10000;
+  for (const auto& c : cases) {
+    ASSERT_EQ(engine_->CloseOrder(kAccount, c.ticket, c.price, 100, kNow).code, 0) << c.ticket;
+    balance += c.profit;
+    EXPECT_NEAR(LastClosed().Profit(), c.profit, 1e-6) << c.ticket;
+    EXPECT_NEAR(Balance(), balance, 1e-6) << c.ticket;
+  }
+  EXPECT_TRUE(OpenTrades().empty());
+}
+
+TEST_F(TradeEngineTest, PartialCloseKeepsTheRestUnderTheSameTicket) {
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), 0);
+  int32_t ticket = Last();
+  SetQuote("EURUSD", 1.1052, 1.1054);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 101, kNow).code, 22);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 0, kNow).code, 22);
+  ASSERT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 40, kNow).code, 0);
+  auto open = OpenTrades();
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].Ticket(), ticket);
+  EXPECT_EQ(open[0].Volume(), 60);
+  auto closed = LastClosed();
+  EXPECT_NE(closed.Ticket(), ticket);
+  EXPECT_EQ(closed.Volume(), 40);
+  EXPECT_NEAR(closed.Profit(), 200.0, 1e-6);
+  EXPECT_NEAR(Balance(), 10200.0, 1e-6);
+  // The rest survives a restart as it is.
+  TradeEngine reloaded(*db_, *market_);
+  ASSERT_EQ(reloaded.State(kAccount).trades.size(), 1u);
+  EXPECT_EQ(reloaded.State(kAccount).trades[0].Volume(), 60);
+}
+
+// Close-by: both close at the sell's opening price, the larger keeps its rest.
+TEST_F(TradeEngineTest, CloseByClosesBothAtTheSellOpeningPrice) {
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), 0);
+  int32_t buy = Last();
+  ASSERT_EQ(Open("EURUSD", 1, 30, 1.1000), 0);
+  int32_t sell = Last();
+  ASSERT_EQ(Open("AUDJPY", 1, 30, 0), 0);
+  int32_t other = Last();
+  struct Case {
+    const char* what;
+    int32_t a, b;
+    int code;
+  } refusals[] = {
+      {"itself", buy, buy, 3}, {"another symbol", buy, other, 3}, {"no such ticket", buy, 999999, 3}};
+  for (const auto& c : refusals) EXPECT_EQ(engine_->CloseBy(kAccount, c.a, c.b, kNow), c.code) << c.what;
+  ASSERT_EQ(engine_->CloseBy(kAccount, buy, sell, kNow), 0);
+  auto closed = engine_->ClosedTrades(kAccount, 0, kNow);
+  ASSERT_GE(closed.size(), 2u);
+  double profits = 0;
+  for (size_t k = closed.size() - 2; k < closed.size(); ++k) {
+    EXPECT_EQ(closed[k].ClosePrice(), 1.1000);
+    EXPECT_EQ(closed[k].Volume(), 30);
+    EXPECT_EQ(closed[k].Comment().rfind("close by #", 0), 0u) << closed[k].Comment();
+    profits += closed[k].Profit();
+  }
+  EXPECT_NEAR(profits, -6.0, 1e-6);  // (1.1000 - 1.1002) x 100000 x 0.30; the sell gains 0
+  EXPECT_NEAR(Balance(), 9994.0, 1e-6);
+  auto open = OpenTrades();
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0].Ticket(), buy);
+  EXPECT_EQ(open[0].Volume(), 70);
+}
+
+// Each pending type stays put one point short of its price and becomes a position at its price.
+TEST_F(TradeEngineTest, PendingOrdersTriggerAtTheirPrice) {
+  struct Case {
+    int type;
+    double price;
+    double shortBid, hitBid;  // asks are 2 points above
+    int becomes;
+  } cases[] = {
+      {2, 1.0950, 1.0949, 1.0948, 0},  // buy limit: ask 1.0951, then 1.0950
+      {3, 1.1050, 1.1049, 1.1050, 1},  // sell limit: bid reaches it
+      {4, 1.1050, 1.1047, 1.1048, 0},  // buy stop: ask 1.1049, then 1.1050
+      {5, 1.0950, 1.0951, 1.0950, 1},  // sell stop: bid falls to it
+  };
+  for (const auto& c : cases) {
+    SetQuote("EURUSD", 1.1000, 1.1002);
+    ASSERT_EQ(Open("EURUSD", c.type, 100, c.price), 0) << c.type;
+    int32_t ticket = Last();
+    EXPECT_TRUE(Move("EURUSD", c.shortBid, c.shortBid + 0.0002).empty()) << c.type;
+    EXPECT_EQ(OpenTrades().back().Type(), c.type);
+    EXPECT_EQ(Move("EURUSD", c.hitBid, c.hitBid + 0.0002), std::set<int32_t>{kAccount}) << c.type;
+    auto t = OpenTrades().back();
+    EXPECT_EQ(t.Ticket(), ticket);
+    EXPECT_EQ(t.Type(), c.becomes) << c.type;
+    EXPECT_EQ(t.OpenPrice(), c.price) << c.type;
+    // A pending order can also be deleted, a position cannot.
+    EXPECT_EQ(engine_->DeleteOrder(kAccount, ticket, kNow), 3);
+  }
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0500), 0);
+  EXPECT_EQ(engine_->DeleteOrder(kAccount, Last(), kNow), 0);
+  EXPECT_EQ(LastClosed().Comment(), "deleted");
+}
+
+// Stops close positions at the price that reached them, with "[sl]" or "[tp]".
+TEST_F(TradeEngineTest, StopLossAndTakeProfitClosePositions) {
+  struct Case {
+    int type;
+    double sl, tp;
+    double bid;  // the move; asks 2 points above
+    const char* comment;
+    double profit;
+  } cases[] = {
+      {0, 1.0950, 1.1100, 1.0950, "[sl]", (1.0950 - 1.1002) * 100000},
+      {0, 1.0950, 1.1100, 1.1100, "[tp]", (1.1100 - 1.1002) * 100000},
+      {1, 1.1050, 1.0900, 1.1048, "[sl]", (1.1000 - 1.1050) * 100000},  // ask 1.1050
+      {1, 1.1050, 1.0900, 1.0898, "[tp]", (1.1000 - 1.0900) * 100000},  // ask 1.0900
+  };
+  double balance = 10000;
+  for (const auto& c : cases) {
+    SetQuote("EURUSD", 1.1000, 1.1002);
+    ASSERT_EQ(Open("EURUSD", c.type, 100, c.type == 0 ? 1.1002 : 1.1000, c.sl, c.tp), 0);
+    EXPECT_TRUE(Move("EURUSD", 1.1010, 1.1012).empty());
+    EXPECT_EQ(Move("EURUSD", c.bid, c.bid + 0.0002), std::set<int32_t>{kAccount}) << c.comment;
+    EXPECT_TRUE(OpenTrades().empty());
+    auto closed = LastClosed();
+    EXPECT_EQ(closed.Comment(), c.comment);
+    EXPECT_NEAR(closed.Profit(), c.profit, 1e-6) << c.comment;
+    balance += c.profit;
+    EXPECT_NEAR(Balance(), balance, 1e-6);
+  }
+}
+
+TEST_F(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), 0);
+  int32_t pending = Last();
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  int32_t position = Last();
+  struct Case {
+    const char* what;
+    int32_t ticket;
+    double price, sl, tp;
+    int code;
+  } cases[] = {
+      {"pending to a new price with stops", pending, 1.0800, 1.0700, 1.0900, 0},
+      {"pending above the ask", pending, 1.1003, 0, 0, 8},
+      {"pending stop above its price", pending, 1.0800, 1.0850, 0, 19},
+      {"position stops", position, 0, 94.00, 96.00, 0},
+      {"position stop above the bid", position, 0, 95.01, 0, 19},
+      {"unknown ticket", 999999, 1.0800, 0, 0, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine_->ModifyOrder(kAccount, c.ticket, c.price, c.sl, c.tp), c.code) << c.what;
+  auto open = OpenTrades();
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0].OpenPrice(), 1.0800);
+  EXPECT_EQ(open[0].StopLoss(), 1.0700);
+  EXPECT_EQ(open[1].StopLoss(), 94.00);
+  EXPECT_EQ(open[1].TakeProfit(), 96.00);
+}
+
+// A close whose transaction cannot begin or commit fails with 2 and changes nothing, in memory or
+// on disk; a statement that cannot be prepared is reported with its SQL text.
+TEST_F(TradeEngineTest, SqlFailuresFailTheOperationAndChangeNothing) {
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  int32_t ticket = Last();
+  SetQuote("AUDJPY", 96.00, 96.02);
+  sqlite3* h = db_->handle();
+
+  // BEGIN fails inside a transaction somebody else left open.
+  ASSERT_EQ(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 100, kNow).code, 2);
+  ASSERT_EQ(sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  // COMMIT refused by a commit hook.
+  sqlite3_commit_hook(h, [](void*) { return 1; }, nullptr);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 40, kNow).code, 2);
+  sqlite3_commit_hook(h, nullptr, nullptr);
+  EXPECT_TRUE(sqlite3_get_autocommit(h));
+
+  EXPECT_EQ(Balance(), 10000);
+  ASSERT_EQ(engine_->State(kAccount).trades.size(), 1u);
+  EXPECT_EQ(engine_->State(kAccount).trades[0].Volume(), 100);
+  TradeEngine reloaded(*db_, *market_);
+  ASSERT_EQ(reloaded.State(kAccount).trades.size(), 1u);
+  EXPECT_EQ(reloaded.State(kAccount).trades[0].Volume(), 100);
+  EXPECT_TRUE(engine_->ClosedTrades(kAccount, 0, kNow).size() == 1);  // the deposit only
+
+  std::vector<std::string> reported;
+  SetSqlErrorSink([&](const std::string& line) { reported.push_back(line); });
+  ASSERT_EQ(sqlite3_exec(h, "DROP TABLE mail", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(TradeEngine::AddMail(*db_, kAccount, "Desk", "Subject", "Body", kNow));
+  SetSqlErrorSink(nullptr);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("no such table: mail"), std::string::npos) << reported[0];
+  EXPECT_NE(reported[0].find("INSERT INTO mail"), std::string::npos) << reported[0];
+}
+
+}  // namespace
+}  // namespace fw::server
