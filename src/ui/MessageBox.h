@@ -20,4 +20,10 @@ void SetMessageHook(MessageHook hook);
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon);
 void Beep();
 
+// Yes/No questions with No as the default button; true for Yes. Tests answer them through their
+// own hook, which returns the answer at once.
+using QuestionHook = std::function<bool(const MessageRecord&)>;
+void SetQuestionHook(QuestionHook hook);
+bool AskYesNo(QWidget* parent, const QString& text, const QString& caption);
+
 }  // namespace fw::ui
