@@ -1,6 +1,5 @@
 #include "ui/TerminalLists.h"
 
-#include <QMouseEvent>
 #include <cstdio>
 
 #include "core/InstallFolder.h"
@@ -63,7 +62,7 @@ QString NewsTimeText(const std::string& timeText) {
 
 NewsList::NewsList(alerts::NewsStore& store, QWidget* parent)
     : TabList({layout::kFlagsNews, 32825, 32873, 32829, {Left("Time"), Left("Subject")},
-               [](int w) { return TwoColumns(w, 1, 3); }},
+               [](int w) { return TwoColumns(w, 1, 3); }, kCmdNewsView},
               parent),
       store_(store) {
   setObjectName(QStringLiteral("newsList"));
@@ -110,16 +109,11 @@ void NewsList::FillMenu(QMenu& menu) {
   TabList::FillMenu(menu);
 }
 
-void NewsList::mouseDoubleClickEvent(QMouseEvent* event) {
-  GridListCtrl::mouseDoubleClickEvent(event);
-  if (indexAt(event->position().toPoint()).isValid()) OnCommand(kCmdNewsView);
-}
-
 // ---- Alerts
 
 AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, QWidget* parent)
     : TabList({layout::kFlagsAlerts, 32852, 32876, 32853, {Left("Symbol"), Right("Condition"), Right("Counter")},
-               [](int w) { return std::vector<int>{w / 3, w - w / 3 - w / 4, w / 4}; }},
+               [](int w) { return std::vector<int>{w / 3, w - w / 3 - w / 4, w / 4}; }, kCmdAlertModify},
               parent),
       securities_(securities),
       file_(std::move(file)),
@@ -230,16 +224,11 @@ void AlertsList::FillMenu(QMenu& menu) {
   TabList::FillMenu(menu);
 }
 
-void AlertsList::mouseDoubleClickEvent(QMouseEvent* event) {
-  GridListCtrl::mouseDoubleClickEvent(event);
-  if (indexAt(event->position().toPoint()).isValid()) OnCommand(kCmdAlertModify);
-}
-
 // ---- Mailbox
 
 MailboxList::MailboxList(alerts::MailStore& store, QWidget* parent)
     : TabList({layout::kFlagsMailbox, 32821, 32874, 32828, {Left("Time"), Left("Subject")},
-               [](int w) { return TwoColumns(w, 4, 9); }},
+               [](int w) { return TwoColumns(w, 4, 9); }, kCmdMailView},
               parent),
       store_(store) {
   setObjectName(QStringLiteral("mailboxList"));
@@ -300,11 +289,6 @@ void MailboxList::FillMenu(QMenu& menu) {
   AddItem(menu, QStringLiteral("Delete"), kCmdMailDelete, selected);
   menu.addSeparator();
   TabList::FillMenu(menu);
-}
-
-void MailboxList::mouseDoubleClickEvent(QMouseEvent* event) {
-  GridListCtrl::mouseDoubleClickEvent(event);
-  if (indexAt(event->position().toPoint()).isValid()) OnCommand(kCmdMailView);
 }
 
 }  // namespace fw::ui

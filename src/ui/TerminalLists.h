@@ -49,9 +49,6 @@ class NewsList : public TabList {
   void OnCommand(int id) override;
   void FillMenu(QMenu& menu) override;
 
- protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
  private:
   void View();
 
@@ -81,9 +78,6 @@ class AlertsList : public TabList {
   int ChecksRun() const { return checksRun_; }
   void RebuildRows();
 
- protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-
  private:
   void Edit(int index);  // -1: a new alert
   int SelectedAlert();
@@ -110,9 +104,6 @@ class MailboxList : public TabList {
 
   void OnCommand(int id) override;
   void FillMenu(QMenu& menu) override;
-
- protected:
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void View();
