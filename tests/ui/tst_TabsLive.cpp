@@ -80,7 +80,8 @@ class TabsLiveTest : public QObject {
     QStringList subjects;
     for (int r = 0; r < view->Mailbox()->RowCount(); ++r) subjects << view->Mailbox()->Model().Text(r, 1);
     QVERIFY(subjects.contains(QStringLiteral("Margin notice")));
-    if (core::SoundTable::Instance().Slot(core::SoundEmailNotify).enabled) {
+    QCOMPARE(core::SoundTable::Instance().Slot(core::SoundEmailNotify).enabled, 1);
+    {
       std::lock_guard<std::mutex> hold(sounds->mutex);
       QVERIFY(std::find(sounds->played.begin(), sounds->played.end(),
                         core::SoundTable::Instance().Slot(core::SoundEmailNotify).path) != sounds->played.end());
