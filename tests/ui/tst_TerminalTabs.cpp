@@ -516,6 +516,43 @@ class TerminalTabsTest : public QObject {
     delete dialog;  // the worker is stopped, not waited out
   }
 
+  void newsDialogSaysWhenGarbageComesBack() {
+    test::LoopbackServer server([](int fd) {
+      const char garbage[] = "\x7f\x00garbage that is no greeting\xff\xfe";
+      (void)!::write(fd, garbage, sizeof garbage);
+    });
+    core::ServerSettings s = core::SharedServerSettings::Instance().Get();
+    s.SetHost("127.0.0.1");
+    s.SetPort(server.Port());
+    core::SharedServerSettings::Instance().Set(s);
+    ui::NewsDialog dialog(Headline(5, "14:30", "Garbled"), nullptr);
+    dialog.show();
+    QTRY_COMPARE(Child<QPlainTextEdit>(&dialog, "body")->toPlainText(), QStringLiteral("The news text could not be loaded."));
+  }
+
+  void eventListHoldsTheSoundFilesBareAndSorted() {
+    std::filesystem::create_directories(core::SoundsFolder() / "folder.wav");
+    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt"}) std::ofstream(core::SoundsFolder() / name) << "x";
+    auto list = MakeAlerts();
+    alerts::Alert a = EurusdBelow(1.1, 5);
+    a.event = "ding";
+    list->Table().Add(a);
+    list->RebuildRows();
+    DoubleClickRow(list.get(), 0);
+    QTRY_VERIFY(list->EditDialog());
+    auto* events = Child<QComboBox>(list->EditDialog(), "event");
+    QStringList names;
+    for (int i = 0; i < events->count(); ++i) names << events->itemText(i);
+    QVERIFY(names.indexOf(QStringLiteral("alarm1")) >= 0);
+    QVERIFY(names.indexOf(QStringLiteral("alarm1")) < names.indexOf(QStringLiteral("ding")));
+    QVERIFY(!names.contains(QStringLiteral("folder")));
+    QVERIFY(!names.contains(QStringLiteral("notes")));
+    QCOMPARE(events->currentText(), QStringLiteral("ding"));
+    list->EditDialog()->reject();
+    std::filesystem::remove_all(core::SoundsFolder() / "folder.wav");
+    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt"}) std::filesystem::remove(core::SoundsFolder() / name);
+  }
+
   void bodyTextBreaksUnixAndOldLineEnds() {
     QCOMPARE(ui::BodyText("a\nb\r\nc\rd"), QStringLiteral("a\nb\nc\nd"));
     QCOMPARE(ui::BodyText(std::string("ab\0cd", 5)), QStringLiteral("ab"));
