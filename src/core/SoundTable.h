@@ -41,6 +41,11 @@ class SoundTable {
   // 1 when a sound was started, else 0 (event outside 0..7, empty slot, disabled slot).
   int PlaySoundEvent(int event) const;
 
+  // Plays a file that is no event's (an alert's sound); nothing without a player.
+  void PlayFile(const std::string& path) const {
+    if (player_) player_->Play(path);
+  }
+
   // The application installs its player before threads start; without one nothing sounds.
   void SetPlayer(std::shared_ptr<SoundPlayer> player) { player_ = std::move(player); }
 

@@ -3,6 +3,7 @@
 #include <QResizeEvent>
 #include <QTimerEvent>
 
+#include "core/InstallFolder.h"
 #include "core/Notify.h"
 #include "ui/InternalMessage.h"
 #include "ui/UiFonts.h"
@@ -26,9 +27,9 @@ CTerminalView::CTerminalView(trading::TradeTable& trades, market::SecuritiesData
 
   trade_ = new TradeList(trades, securities, this);
   history_ = new HistoryList(this);
-  news_ = new NewsList(this);
-  alerts_ = new AlertsList(this);
-  mailbox_ = new MailboxList(this);
+  news_ = new NewsList(alerts::NewsStore::Instance(), this);
+  alerts_ = new AlertsList(securities, core::ProfilesFolder() / "alerts.ini", this);
+  mailbox_ = new MailboxList(alerts::MailStore::Instance(), this);
   connect(tabs_, &QTabBar::currentChanged, this, &CTerminalView::ShowTab);
 
   LayOut();
@@ -106,14 +107,15 @@ void CTerminalView::OnInternal(int code, long param) {
       break;
     case core::NotifyHistory: history_->Load(session::ClosedTradesLoader::kKeepPeriod); break;
     case core::NotifyMail:
-      // The mailbox's rows arrive with the mailbox window; the tab comes forward already.
+      mailbox_->OnMail();
       if (CurrentTab() != kTabMailbox || !mailbox_->isVisibleTo(this)) SelectTab(kTabMailbox);
       break;
     case core::NotifyNewOrder:
       if (CurrentTab() != kTabTrade || !trade_->isVisibleTo(this)) SelectTab(kTabTrade);
       trade_->OpenNewOrder(int16_t(param));
       break;
-    default: break;  // 11 concerns the News window
+    case core::NotifyNews: news_->OnNews(); break;
+    default: break;
   }
 }
 

@@ -14,6 +14,11 @@ bool& HookAnswer() {
   static bool yes = false;
   return yes;
 }
+
+QuestionHook& Question() {
+  static QuestionHook hook;
+  return hook;
+}
 }  // namespace
 
 void SetMessageHook(MessageHook hook) {
@@ -23,16 +28,6 @@ void SetMessageHook(MessageHook hook) {
 
 void SetHookAnswer(bool yes) { HookAnswer() = yes; }
 
-bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
-  if (Hook()) {
-    Hook()({text, caption, QMessageBox::Question});
-    return HookAnswer();
-  }
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
-  box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
-}
-
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon) {
   if (Hook()) {
     Hook()({text, caption, icon});
@@ -40,6 +35,20 @@ void ShowMessage(QWidget* parent, const QString& text, const QString& caption, Q
   }
   QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
   box.exec();
+}
+
+void SetQuestionHook(QuestionHook hook) { Question() = std::move(hook); }
+
+bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
+  const MessageRecord question{text, caption, QMessageBox::Question};
+  if (Question()) return Question()(question);
+  if (Hook()) {
+    Hook()(question);
+    return HookAnswer();
+  }
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void Beep() { QApplication::beep(); }

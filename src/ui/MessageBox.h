@@ -18,10 +18,14 @@ using MessageHook = std::function<void(const MessageRecord&)>;
 void SetMessageHook(MessageHook hook);
 
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon);
-// A question with Yes and No, No the default; true for Yes. Under the test hook it is recorded
-// (icon Question) and answered with what SetHookAnswer last set (No after each SetMessageHook).
-bool AskYesNo(QWidget* parent, const QString& text, const QString& caption);
-void SetHookAnswer(bool yes);
 void Beep();
+
+// A question with Yes and No, No the default; true for Yes. Tests answer at once: a question hook
+// answers itself; otherwise the message hook records it (icon Question) and the answer is what
+// SetHookAnswer last set (No after each SetMessageHook).
+bool AskYesNo(QWidget* parent, const QString& text, const QString& caption);
+using QuestionHook = std::function<bool(const MessageRecord&)>;
+void SetQuestionHook(QuestionHook hook);
+void SetHookAnswer(bool yes);
 
 }  // namespace fw::ui

@@ -1,5 +1,7 @@
 #include "ui/TabList.h"
 
+#include <QMouseEvent>
+
 namespace fw::ui {
 
 TabList::TabList(Layout layout, QWidget* parent)
@@ -19,5 +21,10 @@ void TabList::OnCommand(int id) {
 }
 
 void TabList::FillMenu(QMenu& menu) { AddLayoutItems(menu, layout_.arrangeId, layout_.headerId, layout_.gridId); }
+
+void TabList::mouseDoubleClickEvent(QMouseEvent* event) {
+  GridListCtrl::mouseDoubleClickEvent(event);
+  if (layout_.doubleClickId != 0 && indexAt(event->position().toPoint()).isValid()) OnCommand(layout_.doubleClickId);
+}
 
 }  // namespace fw::ui

@@ -21,6 +21,8 @@ class TabList : public GridListCtrl {
     std::vector<GridListModel::Column> columns;
     // The column widths for a client width.
     std::function<std::vector<int>(int width)> widths;
+    // The command a double click on a row runs ("View", "Modify"); 0 for none.
+    int doubleClickId = 0;
   };
 
   TabList(Layout layout, QWidget* parent);
@@ -30,6 +32,9 @@ class TabList : public GridListCtrl {
   void Arrange() override;
   void OnCommand(int id) override;
   void FillMenu(QMenu& menu) override;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   Layout layout_;

@@ -86,6 +86,8 @@ class DemoServer {
   bool Started() const { return started_; }
   int Port() const { return port_; }
   QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  // The server's data folder, for its send-mail and send-news commands.
+  QString DataFolder() const { return QString::fromStdString(data_.path().string()); }
   // Ends the server; whether it exited within 10 s.
   bool Stop();
 

@@ -250,6 +250,60 @@ int main(int argc, char** argv) {
       break;
     }
     failed += pending != 0;
+
+    // The News, Alerts and Mailbox tabs, each with its dialog.
+    ui::CTerminalView* terminal = frame->Terminal();
+    waited.restart();
+    while ((terminal->News()->RowCount() == 0 || terminal->Mailbox()->RowCount() < 2) && waited.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    terminal->SelectTab(ui::kTabNews);
+    terminal->News()->SelectRow(0);
+    failed += terminal->News()->RowCount() == 0;
+    failed += !Save(*frame, out + QStringLiteral("/news-tab.png"));
+    terminal->News()->OnCommand(ui::kCmdNewsView);
+    if (auto* view = terminal->News()->ViewDialog()) {
+      Settle(2000);
+      failed += !Save(*view, out + QStringLiteral("/news.png"));
+      view->close();
+    } else {
+      ++failed;
+    }
+    alerts::Alert bid;
+    bid.symbol = "EURUSD";
+    bid.condition = alerts::BidAbove;
+    bid.value = 0.5;
+    bid.limit = 5;
+    alerts::Alert time = bid;
+    time.symbol = "USDJPY";
+    time.condition = alerts::TimeEquals;
+    time.hour = 9;
+    time.minute = 30;
+    time.enabled = 0;
+    terminal->Alerts()->Table().Add(bid);
+    terminal->Alerts()->Table().Add(time);
+    terminal->Alerts()->RebuildRows();
+    terminal->SelectTab(ui::kTabAlerts);
+    Settle(2500);
+    failed += !Save(*frame, out + QStringLiteral("/alerts-tab.png"));
+    terminal->Alerts()->SelectRow(0);
+    terminal->Alerts()->OnCommand(ui::kCmdAlertModify);
+    if (auto* edit = terminal->Alerts()->EditDialog()) {
+      failed += !Save(*edit, out + QStringLiteral("/alert.png"));
+      edit->close();
+    } else {
+      ++failed;
+    }
+    terminal->SelectTab(ui::kTabMailbox);
+    terminal->Mailbox()->SelectRow(0);
+    failed += terminal->Mailbox()->RowCount() < 2;
+    failed += !Save(*frame, out + QStringLiteral("/mailbox-tab.png"));
+    terminal->Mailbox()->OnCommand(ui::kCmdMailView);
+    if (auto* view = terminal->Mailbox()->ViewDialog()) {
+      failed += !Save(*view, out + QStringLiteral("/mail.png"));
+      view->close();
+    } else {
+      ++failed;
+    }
   }
 #endif
   {
