@@ -21,6 +21,7 @@
 #include "trading/TradeTable.h"
 #include "ui/CFernwrightCEApp.h"
 #include "ui/CMainFrame.h"
+#include "ui/ChartTradeSource.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtSoundPlayer.h"
 #include "ui/UiFonts.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   securities.LoadMarketWatch();
 
   inds::IndicatorFactory::Instance().Fill();
+  ui::InstallChartTrades(trades);
 
   auto& accounts = core::AccountsList::Instance();
   accounts.Load(AccountsFile());

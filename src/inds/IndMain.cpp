@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <strings.h>
 
 #include "core/TradeTypes.h"
@@ -167,7 +168,7 @@ void IndMain::Bars(PaneDrawer& d, const PaneScale& scale) {
     }
     return;
   }
-  uint32_t brush = rising + 1;  // none selected yet
+  std::optional<uint32_t> brush;
   for (int32_t b = r.firstVisible; b < n && x < rect_.right; ++b, x += z) {
     const core::Bar& bar = r.bars[b];
     const int32_t yH = scale.Y(bar.high);
@@ -178,7 +179,7 @@ void IndMain::Bars(PaneDrawer& d, const PaneScale& scale) {
     if (v <= 0) continue;
     if (r.chartType == 1) {
       const uint32_t fill = bar.open > bar.close ? falling : rising;
-      if (fill != brush) c.SelectBrush(brush = fill);
+      if (brush != fill) c.SelectBrush(*(brush = fill));
       c.Rectangle({x - v, std::min(yO, yC), x + v + 1, std::max(yO, yC) + 1});
     } else {
       d.Line(x - v, yO, x, yO);

@@ -136,6 +136,63 @@ TEST(KindPaint, NothingWithoutAnAreaOrBars) {
   EXPECT_TRUE(empty.canvas.texts.empty());
 }
 
+TEST(OverlayPaint, AlligatorReachesIntoTheShiftedSpace) {
+  auto alligator = Make("Alligator");
+  Paint p(Walk(60), kPricePane, 4);  // 99 slots, 60 bars: empty slots on the right
+  p.DrawMain();
+  p.canvas.Clear();
+  p.Draw(*alligator);
+  const struct {
+    uint32_t colour;
+    int32_t shift;
+  } kLines[] = {{0xFF0000, 8}, {0x0000FF, 5}, {0x00FF00, 3}};
+  for (const auto& l : kLines) {
+    const auto segs = p.canvas.SegmentsWith(SolidPen(l.colour));
+    ASSERT_FALSE(segs.empty());
+    // The last point is bar 59 of the line drawn at slot 59 + shift.
+    EXPECT_EQ(segs.back().x1, 1 + (59 + l.shift) * 4) << l.colour;
+  }
+}
+
+TEST(OverlayPaint, FractalChevronsAndSarDots) {
+  // One clear up fractal at bar 3 and down fractal at bar 8.
+  Bars bars;
+  const double highs[] = {1.21, 1.22, 1.23, 1.25, 1.23, 1.22, 1.21, 1.20, 1.19, 1.20, 1.21, 1.22};
+  for (int i = 0; i < 12; ++i) bars.push_back(MakeBar(i * 60, highs[i] - 0.005, highs[i], highs[i] - 0.01, highs[i] - 0.005));
+  auto fractals = Make("Fractals");
+  Paint p(bars, kPricePane, 8);
+  p.DrawMain();
+  p.canvas.Clear();
+  p.Draw(*fractals);
+  const PaneScale s(kPricePane, p.record.priceBottom, p.record.priceTop);
+  const auto segs = p.canvas.SegmentsWith(SolidPen(0x808080));
+  ASSERT_EQ(segs.size(), 8u);
+  const int32_t upX = 1 + 3 * 8;
+  const int32_t upY = s.Y(1.25) + 1;
+  EXPECT_EQ(segs[0].x0, upX);
+  EXPECT_EQ(segs[0].y0, upY - 9);
+  EXPECT_EQ(segs[0].x1, upX + 4);
+  EXPECT_EQ(segs[0].y1, upY - 1);
+  EXPECT_EQ(segs[3].y0, upY - 5);
+  EXPECT_EQ(segs[3].x1, upX - 4);
+  const int32_t downX = 1 + 8 * 8;
+  const int32_t downY = s.Y(1.19 - 0.01) + 1;
+  EXPECT_EQ(segs[4].x0, downX);
+  EXPECT_EQ(segs[4].y0, downY + 7);
+  EXPECT_EQ(segs[6].y0, downY + 3);
+  EXPECT_EQ(segs[7].y1, downY - 1);
+
+  auto sar = Make("Parabolic SAR");
+  p.canvas.Clear();
+  p.Draw(*sar);
+  ASSERT_FALSE(p.canvas.ellipses.empty());
+  for (const auto& dot : p.canvas.ellipses) {
+    const int32_t slot = (dot.rect.left + 1 - 1) / 8;
+    const int32_t y = s.Y(sar->Values(0)[slot]) + 1;
+    EXPECT_EQ(dot.rect, (PaneRect{1 + slot * 8 - 1, y - 2, 1 + slot * 8 + 2, y + 1}));
+  }
+}
+
 TEST(SeparatePane, PercentLevelsAndAxisOfRsi) {
   auto rsi = Make("RSI");
   rsi->SetRect({0, 200, 300, 301});

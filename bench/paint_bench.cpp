@@ -1,0 +1,71 @@
+// Full paint of an 800 × 600 chart: 512 visible candles with Moving Average, Alligator,
+// Parabolic SAR and Fractals over the prices and MACD and RSI panes, through a canvas that only
+// counts its calls (bench builds without Qt): what is measured is the panes' own work, the
+// walk over the visible bars, the mapping and the pen and font look-ups, not rasterisation.
+// BM_PaintAfterTick adds what a tick costs before the repaint: the newest bar changes and every
+// pane is calculated again, as the chart does on a quote.
+#include <benchmark/benchmark.h>
+
+#include "inds/Canvas.h"
+#include "support/ChartScene.h"
+
+namespace {
+
+class CountingCanvas : public fw::inds::Canvas {
+ public:
+  void SelectPen(fw::inds::PenStyle, int32_t, uint32_t) override { ++calls; }
+  void SelectBrush(uint32_t) override { ++calls; }
+  void SelectFont(const std::string&, int32_t) override { ++calls; }
+  void SetTextColour(uint32_t) override { ++calls; }
+  void SetBackgroundColour(uint32_t) override { ++calls; }
+  void SetOpaqueText(bool) override { ++calls; }
+  void MoveTo(int32_t x, int32_t y) override { sum += x + y; }
+  void LineTo(int32_t x, int32_t y) override {
+    sum += x - y;
+    ++segments;
+  }
+  void Rectangle(const fw::inds::PaneRect& r) override { sum += r.left + r.bottom; }
+  void Ellipse(const fw::inds::PaneRect& r) override { sum += r.top; }
+  void FillRect(const fw::inds::PaneRect& r, uint32_t) override { sum += r.right; }
+  void Text(int32_t x, int32_t y, const std::string& s) override { sum += x + y + int64_t(s.size()); }
+  fw::inds::TextSize MeasureText(const std::string& s) override { return {int32_t(s.size()) * 5, 11}; }
+  void SetClip(const fw::inds::PaneRect&) override { ++calls; }
+  void ClearClip() override { ++calls; }
+
+  int64_t calls = 0;
+  int64_t segments = 0;
+  int64_t sum = 0;
+};
+
+void BM_PaintChart(benchmark::State& state) {
+  fw::test::ChartScene scene(800, 600, 5000, 1, 512);
+  const auto colours = fw::test::SchemeColours(0);
+  CountingCanvas canvas;
+  scene.Paint(canvas, colours, 400, 200);  // calculates every pane once
+  for (auto _ : state) {
+    scene.Paint(canvas, colours, 400, 200);
+    benchmark::DoNotOptimize(canvas.sum);
+  }
+  state.counters["segments_per_frame"] = double(canvas.segments) / double(state.iterations() + 1);
+}
+BENCHMARK(BM_PaintChart)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintAfterTick(benchmark::State& state) {
+  fw::test::ChartScene scene(800, 600, 5000, 1, 512);
+  const auto colours = fw::test::SchemeColours(0);
+  CountingCanvas canvas;
+  scene.Paint(canvas, colours);
+  int flip = 0;
+  for (auto _ : state) {
+    fw::core::Bar& last = scene.bars.back();
+    last.close += (flip++ & 1) ? 0.0001 : -0.0001;
+    last.high = std::max(last.high, last.close);
+    last.low = std::min(last.low, last.close);
+    for (auto& p : scene.panes) p->Calculate(scene.record);
+    scene.Paint(canvas, colours);
+    benchmark::DoNotOptimize(canvas.sum);
+  }
+}
+BENCHMARK(BM_PaintAfterTick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
