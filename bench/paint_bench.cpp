@@ -1,13 +1,22 @@
 // Full paint of an 800 × 600 chart: 512 visible candles with Moving Average, Alligator,
-// Parabolic SAR and Fractals over the prices and MACD and RSI panes, through a canvas that only
-// counts its calls (bench builds without Qt): what is measured is the panes' own work, the
-// walk over the visible bars, the mapping and the pen and font look-ups, not rasterisation.
+// Parabolic SAR and Fractals over the prices and MACD and RSI panes. BM_PaintChart goes through
+// a canvas that only counts its calls: the panes' own work, the walk over the visible bars, the
+// mapping and the pen and font look-ups. When the build has the Qt terminal, BM_PaintChartQt
+// paints the same frame into the QImage back buffer through QtCanvas (offscreen platform).
 // BM_PaintAfterTick adds what a tick costs before the repaint: the newest bar changes and every
 // pane is calculated again, as the chart does on a quote.
 #include <benchmark/benchmark.h>
 
 #include "inds/Canvas.h"
 #include "support/ChartScene.h"
+
+#ifdef FW_BENCH_QT
+#include <QGuiApplication>
+#include <QImage>
+
+#include "ui/QtCanvas.h"
+#include "ui/UiFonts.h"
+#endif
 
 namespace {
 
@@ -67,5 +76,28 @@ void BM_PaintAfterTick(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintAfterTick)->Unit(benchmark::kMicrosecond);
+
+#ifdef FW_BENCH_QT
+void BM_PaintChartQt(benchmark::State& state) {
+  if (!QGuiApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fw_bench";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);  // lives until the process ends
+    fw::ui::RegisterTahoma();
+  }
+  fw::test::ChartScene scene(800, 600, 5000, 1, 512);
+  const auto colours = fw::test::SchemeColours(0);
+  QImage image;
+  fw::ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
+  for (auto _ : state) {
+    fw::ui::QtCanvas canvas(image);
+    scene.Paint(canvas, colours, 400, 200);
+  }
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_PaintChartQt)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace

@@ -20,7 +20,6 @@ class AcceleratorOscillator : public SeparatePane {
   void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
   void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
   void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
-
 };
 
 }  // namespace fw::inds

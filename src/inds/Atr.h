@@ -14,11 +14,11 @@ class Atr : public SeparatePane {
   std::string Title() const override;
   void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
   void ComputeRange(const ChartRecord& record) override { SpreadRange(record, 0, 0.0, 1.0); }
+
  protected:
   void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
   void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
   void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
-
 };
 
 }  // namespace fw::inds

@@ -22,7 +22,6 @@ class AwesomeOscillator : public SeparatePane {
   void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
   void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
   void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
-
 };
 
 // AO(i) = (M(i−4) + ... + M(i)) / 5 − (M(i−33) + ... + M(i)) / 34 position by position from

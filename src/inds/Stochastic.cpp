@@ -78,11 +78,14 @@ void Stochastic::Calculate(const ChartRecord& record) {
 }
 
 std::string Stochastic::Title() const { return Printf("Stochastic(%d,%d,%d)", kPeriod_, dPeriod_, slowing_); }
+
 void Stochastic::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
   rows.push_back(Row(" V: ", "%.4lf ", 0, b));
   rows.push_back(Row(" S: ", "%.4lf ", 1, b));
 }
+
 void Stochastic::DrawLevels(PaneDrawer& d, const PaneScale& scale) { PercentLevels(d, scale); }
+
 void Stochastic::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
   const int64_t kStart = int64_t(kPeriod_) + slowing_;
   const int64_t dStart = kStart + dPeriod_;
@@ -96,6 +99,7 @@ void Stochastic::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
       d, scale, Values(1), ValidCount(), 0, rect_.right, [&](int32_t i, double v) { return v != 0 || i >= dStart; },
       Never);
 }
+
 void Stochastic::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
   PercentAxis(scale, {"0", "25", "50", "75", "100"}, labels);
 }

@@ -15,13 +15,13 @@ class WilliamsR : public SeparatePane {
   std::string Title() const override;
   void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
 
- private:
-  SlidingExtremes window_;
  protected:
   void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
   void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
   void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
 
+ private:
+  SlidingExtremes window_;
 };
 
 }  // namespace fw::inds

@@ -3,6 +3,8 @@
 
 #include <QFontMetrics>
 #include <QPen>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,18 +22,28 @@ bool EnsureBackBuffer(QImage& image, QSize logical, qreal dpr) {
 
 QColor QtCanvas::Colour(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-QtCanvas::QtCanvas(QImage& target) : painter_(&target) {
+QtCanvas::QtCanvas(QImage& target) : target_(target), bits_(target.bits()), painter_(&target) {
+  const qreal dpr = target.devicePixelRatio();
+  if (dpr >= 1 && dpr == std::floor(dpr) && target.format() == QImage::Format_RGB32) ratio_ = int(dpr);
+  bounds_ = QRect(QPoint(0, 0), target.deviceIndependentSize().toSize());
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
   SelectPen(inds::PenStyle::Solid, 1, 0);
   SelectFont("Tahoma", 80);
 }
 
-QtCanvas::~QtCanvas() { painter_.end(); }
+QtCanvas::~QtCanvas() {
+  Flush();
+  painter_.end();
+}
 
 void QtCanvas::SelectPen(inds::PenStyle style, int32_t width, uint32_t colour) {
+  Flush();
   pen_ = QPen(Colour(colour));
   pen_.setWidth(std::max(width, 1));
+  // On a plain screen one-pixel lines take the fast cosmetic path; at higher ratios the width
+  // scales with the pixels.
+  pen_.setCosmetic(pen_.width() == 1 && painter_.device()->devicePixelRatioF() == 1.0);
   // Square caps reach over the whole first and last pixel at any pixel ratio.
   pen_.setCapStyle(Qt::SquareCap);
   pen_.setJoinStyle(Qt::MiterJoin);
@@ -43,6 +55,8 @@ void QtCanvas::SelectBrush(uint32_t colour) { brush_ = Colour(colour); }
 
 void QtCanvas::SelectFont(const std::string& face, int32_t size) {
   const QString key = QString::fromStdString(face) + QLatin1Char('/') + QString::number(size);
+  if (key == fontKey_) return;  // panes ask for the chart font again and again
+  fontKey_ = key;
   auto it = fonts_.find(key);
   if (it == fonts_.end()) {
     QFont f = Tahoma(size / 10.0);
@@ -54,47 +68,100 @@ void QtCanvas::SelectFont(const std::string& face, int32_t size) {
   }
   font_ = *it;
   painter_.setFont(font_);
+  metrics_.emplace(font_, painter_.device());
 }
 
 void QtCanvas::MoveTo(int32_t x, int32_t y) {
+  Flush();
   x_ = x;
   y_ = y;
 }
 
 void QtCanvas::LineTo(int32_t x, int32_t y) {
-  Segment(x_, y_, x, y);
-  MoveTo(x, y);
+  if (!FastSegment(x_, y_, x, y)) {
+    // Joined segments go to the painter as one polyline, which is what makes a series cheap.
+    if (polyline_.isEmpty()) polyline_.append(QPoint(x_, y_));
+    if (polyline_.back() != QPoint(x, y)) polyline_.append(QPoint(x, y));
+  }
+  x_ = x;
+  y_ = y;
 }
 
-void QtCanvas::Segment(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+bool QtCanvas::FastSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const int32_t dx = x1 - x0;
   const int32_t dy = y1 - y0;
-  const int32_t steps = std::max(std::abs(dx), std::abs(dy));
-  if (steps == 0) return;
-  // The last pixel drawn is one step of the longer axis short of the end.
-  const double ex = x1 - double(dx) / steps;
-  const double ey = y1 - double(dy) / steps;
-  const QPointF from(x0 + 0.5, y0 + 0.5);
-  const QPointF to(std::round(ex) + 0.5, std::round(ey) + 0.5);
-  if (pen_.style() == Qt::SolidLine && steps == 1)
-    painter_.drawPoint(from);
+  if (dx == 0 && dy == 0) return true;
+  if ((dx != 0 && dy != 0) || pen_.style() != Qt::SolidLine || pen_.width() != 1) return false;
+  // Most chart lines are one pixel wide and straight across or down: a filled run of pixels
+  // is exact at any pixel ratio and far cheaper than a stroke.
+  Flush();
+  const QRect run = dx > 0 ? QRect(x0, y0, dx, 1)
+                    : dx < 0 ? QRect(x1 + 1, y0, -dx, 1)
+                    : dy > 0 ? QRect(x0, y0, 1, dy)
+                             : QRect(x0, y1 + 1, 1, -dy);
+  if (!Run(run, pen_.color().rgb())) painter_.fillRect(run, pen_.color());
+  return true;
+}
+
+void QtCanvas::Flush() {
+  const qsizetype n = polyline_.size();
+  if (n < 2) {
+    polyline_.clear();
+    return;
+  }
+  // A one-pixel cosmetic pen lights the pixel at a whole coordinate; a scaled pen is centred on
+  // the middle of the logical pixel, so that it covers exactly its device pixels.
+  const double c = pen_.isCosmetic() ? 0.0 : 0.5;
+  QVarLengthArray<QPointF, 64> points;
+  for (const QPoint& p : polyline_) points.append(QPointF(p.x() + c, p.y() + c));
+  // Every point but the last is drawn; the last segment stops one step of its longer axis short.
+  const QPoint a = polyline_[n - 2];
+  const QPoint b = polyline_[n - 1];
+  const int32_t steps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+  points[n - 1] = QPointF(std::round(b.x() - double(b.x() - a.x()) / steps) + c,
+                          std::round(b.y() - double(b.y() - a.y()) / steps) + c);
+  if (n == 2 && steps == 1)
+    painter_.drawPoint(points[0]);
   else
-    painter_.drawLine(from, to);
+    painter_.drawPolyline(points.data(), int(n));
+  polyline_.clear();
+}
+
+bool QtCanvas::Run(QRect run, QRgb colour) {
+  if (ratio_ == 0) return false;
+  run &= clip_ ? bounds_ & *clip_ : bounds_;
+  if (run.isEmpty()) return true;
+  const qsizetype stride = target_.bytesPerLine();
+  const int x0 = run.left() * ratio_;
+  const int width = run.width() * ratio_;
+  for (int y = run.top() * ratio_, end = (run.bottom() + 1) * ratio_; y < end; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bits_ + y * stride);
+    std::fill(line + x0, line + x0 + width, colour);
+  }
+  return true;
 }
 
 void QtCanvas::Rectangle(const inds::PaneRect& r) {
+  Flush();
   if (r.right <= r.left || r.bottom <= r.top) return;
-  painter_.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), brush_);
+  const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (!Run(area, brush_.rgb())) painter_.fillRect(area, brush_);
   // The outline on the outermost pixels, inside the rectangle.
   const int32_t l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
-  Segment(l, t, rr, t);
-  Segment(rr, t, rr, b);
-  Segment(rr, b, l, b);
-  Segment(l, b, l, t);
-  if (rr == l && b == t) painter_.drawPoint(QPointF(l + 0.5, t + 0.5));  // 1 × 1: no side has a length
+  const int32_t x = x_, y = y_;  // the current position stays where it was
+  MoveTo(l, t);
+  LineTo(rr, t);
+  LineTo(rr, b);
+  LineTo(l, b);
+  LineTo(l, t);
+  Flush();
+  if (rr == l && b == t) painter_.fillRect(QRect(l, t, 1, 1), pen_.color());  // 1 × 1: no side has a length
+  x_ = x;
+  y_ = y;
 }
 
 void QtCanvas::Ellipse(const inds::PaneRect& r) {
+  Flush();
   if (r.right <= r.left || r.bottom <= r.top) return;
   painter_.save();
   painter_.setBrush(brush_);
@@ -104,29 +171,37 @@ void QtCanvas::Ellipse(const inds::PaneRect& r) {
 }
 
 void QtCanvas::FillRect(const inds::PaneRect& r, uint32_t colour) {
+  Flush();
   if (r.right <= r.left || r.bottom <= r.top) return;
-  painter_.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), Colour(colour));
+  const QRect area(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (!Run(area, Colour(colour).rgb())) painter_.fillRect(area, Colour(colour));
 }
 
 void QtCanvas::Text(int32_t x, int32_t y, const std::string& text) {
+  Flush();
   const QString s = QString::fromStdString(text);
-  const QFontMetrics m(font_, painter_.device());
-  if (opaque_) painter_.fillRect(QRect(x, y, m.horizontalAdvance(s), m.height()), Colour(background_));
-  painter_.save();
+  const QFontMetrics& m = *metrics_;
+  const QRect box(x, y, m.horizontalAdvance(s), m.height());
+  if (opaque_ && !Run(box, Colour(background_).rgb())) painter_.fillRect(box, Colour(background_));
   painter_.setPen(Colour(textColour_));
   painter_.drawText(QPoint(x, y + m.ascent()), s);
-  painter_.restore();
+  painter_.setPen(pen_);
 }
 
 inds::TextSize QtCanvas::MeasureText(const std::string& text) {
-  const QFontMetrics m(font_, painter_.device());
-  return {m.horizontalAdvance(QString::fromStdString(text)), m.height()};
+  return {metrics_->horizontalAdvance(QString::fromStdString(text)), metrics_->height()};
 }
 
 void QtCanvas::SetClip(const inds::PaneRect& r) {
-  painter_.setClipRect(QRect(r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0)));
+  Flush();
+  clip_ = QRect(r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
+  painter_.setClipRect(*clip_);
 }
 
-void QtCanvas::ClearClip() { painter_.setClipping(false); }
+void QtCanvas::ClearClip() {
+  Flush();
+  clip_.reset();
+  painter_.setClipping(false);
+}
 
 }  // namespace fw::ui

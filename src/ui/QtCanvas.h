@@ -6,10 +6,13 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
+#include <QVector>
 #include <QPainter>
 #include <QString>
+#include <optional>
 
 #include "inds/Canvas.h"
 
@@ -47,19 +50,33 @@ class QtCanvas : public inds::Canvas {
   static QColor Colour(uint32_t colorref);
 
  private:
-  // The pixels from (x0, y0) up to but not including (x1, y1).
-  void Segment(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  // A one-pixel solid segment across or down, or nothing to draw: drawn at once, true. Other
+  // segments wait in the polyline.
+  bool FastSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  // Strokes the waiting polyline: its pixels up to but not including its last point.
+  void Flush();
+  // A solid area of logical pixels written straight into the image, clipped; false when the
+  // image's pixel ratio is not a whole number (the painter then fills it).
+  bool Run(QRect run, QRgb colour);
 
+  QImage& target_;
+  uchar* bits_;  // taken before the painter starts, so both write the same buffer
+  int ratio_ = 0;  // whole device pixels per logical pixel, 0 when fractional
+  QRect bounds_;   // the image in logical pixels
+  std::optional<QRect> clip_;
   QPainter painter_;
   QPen pen_;
   QColor brush_;
   QFont font_;
+  std::optional<QFontMetrics> metrics_;  // of font_ on the target
   QHash<QString, QFont> fonts_;
+  QString fontKey_;
   uint32_t textColour_ = 0;
   uint32_t background_ = 0xFFFFFF;
   bool opaque_ = true;
   int32_t x_ = 0;
   int32_t y_ = 0;
+  QVector<QPoint> polyline_;
 };
 
 }  // namespace fw::ui

@@ -75,6 +75,26 @@ class ChartCanvasTest : public QObject {
     QVERIFY(IsColour(image, 10, 11, Qt::white));
   }
 
+  void joinedDiagonalsDrawEveryPointButTheLast() {
+    QImage image = Blank(40, 40);
+    {
+      ui::QtCanvas c(image);
+      c.SelectPen(inds::PenStyle::Solid, 1, 0x0000FF);
+      c.MoveTo(2, 2);
+      c.LineTo(7, 7);
+      c.LineTo(12, 2);
+      c.MoveTo(20, 20);  // ends the first line
+      c.LineTo(23, 26);
+    }
+    for (int i = 0; i < 5; ++i) {
+      QVERIFY(IsColour(image, 2 + i, 2 + i, Qt::red));  // down to the joint
+      QVERIFY(IsColour(image, 7 + i, 7 - i, Qt::red));  // the joint and up
+    }
+    QVERIFY(IsColour(image, 12, 2, Qt::white));
+    QVERIFY(IsColour(image, 20, 20, Qt::red));
+    QVERIFY(IsColour(image, 23, 26, Qt::white));
+  }
+
   void rectangleCoversItsHalfOpenArea() {
     QImage image = Blank(30, 30);
     {
