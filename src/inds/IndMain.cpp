@@ -88,7 +88,8 @@ void IndMain::PriceAxis(PaneDrawer& d, const PaneScale& scale) {
       // The next label needs int((v − B)·k) ≥ bottom − lastY + 31: jump to a little before the
       // first step that can reach it, so that tiny steps do not cost one round each.
       const double need = double(rect_.bottom - lastY + kLabelSpacing - 1) / (k * step);
-      if (need > double(i) + 2 && need < 1e15) i = int64_t(need) - 2;
+      if (!(need < 1e15)) break;  // a pane too low for another label
+      if (need > double(i) + 2) i = int64_t(need) - 2;
       continue;
     }
     if (r.grid) {

@@ -154,6 +154,13 @@ TEST(PricePane, LabelsOfAFinelyQuotedSymbolStayFew) {
   ASSERT_GE(ys.size(), 5u);
   ASSERT_LE(ys.size(), 11u);
   for (size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i - 1] - ys[i], 32);
+
+  // A pane one pixel high has room for one label at most, however many steps the range has.
+  Paint flat(bars, {0, 0, 300, 1}, 4, 8);
+  flat.DrawMain();
+  int labels = 0;
+  for (const auto& t : flat.canvas.texts) labels += t.x == 305;
+  EXPECT_LE(labels, 1);
 }
 
 TEST(PricePane, LastPriceTagOnlyInsideTheRange) {

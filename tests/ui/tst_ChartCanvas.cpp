@@ -169,6 +169,23 @@ class ChartCanvasTest : public QObject {
     }
     QVERIFY(IsColour(image, 24, 10, Qt::white));
     QVERIFY(IsColour(image, 3, 10, Qt::white));
+    // A diagonal covers whole 2 × 2 blocks, one per logical pixel, and leaves out its end.
+    {
+      ui::QtCanvas c(image);
+      c.SelectPen(inds::PenStyle::Solid, 1, 0x000000);
+      c.MoveTo(2, 10);
+      c.LineTo(6, 14);
+      c.LineTo(9, 11);
+    }
+    for (int i = 0; i < 4; ++i)
+      for (int d : {0, 1}) {
+        QVERIFY(IsColour(image, 2 * (2 + i) + d, 2 * (10 + i), Qt::black));
+        QVERIFY(IsColour(image, 2 * (2 + i) + d, 2 * (10 + i) + 1, Qt::black));
+      }
+    QVERIFY(IsColour(image, 2 * 6, 2 * 14, Qt::black));  // the joint
+    QVERIFY(IsColour(image, 2 * 8 + 1, 2 * 12 + 1, Qt::black));
+    QVERIFY(IsColour(image, 2 * 9, 2 * 11, Qt::white));
+    QVERIFY(IsColour(image, 2 * 9 + 1, 2 * 11 + 1, Qt::white));
     QVERIFY(ui::EnsureBackBuffer(image, QSize(21, 20), 2.0));
     QCOMPARE(image.size(), QSize(42, 40));
   }
