@@ -3,6 +3,7 @@
 // and the rows of cursor values. One place, so the kinds only say what is theirs.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -81,7 +82,7 @@ class PaneDrawer {
 };
 
 // Draws one series as a line over the visible bars of a pane, slot s showing values[s − shift]:
-// a value is drawn when `keep(index, value)` holds, and the line starts anew (move, no segment)
+// a value is drawn when it is finite and `keep(index, value)` holds, and the line starts anew (move, no segment)
 // at its first point, after a value that was not drawn and where `restart(index)` holds.
 // Slots run while x < xLimit and index < count; the pen is the caller's.
 template <class Keep, class Restart>
@@ -95,7 +96,7 @@ void SeriesLine(PaneDrawer& d, const PaneScale& scale, const double* values, int
   for (int64_t s = r.firstVisible; x < xLimit; ++s, x += z) {
     const int64_t i = s - shift;
     if (i >= count) break;
-    if (i < 0 || !keep(int32_t(i), values[i])) {
+    if (i < 0 || !std::isfinite(values[i]) || !keep(int32_t(i), values[i])) {
       drawing = false;
       continue;
     }

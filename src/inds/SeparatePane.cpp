@@ -1,6 +1,8 @@
 // The common drawing of separate-window panes.
 #include "inds/SeparatePane.h"
 
+#include <cmath>
+
 namespace fw::inds {
 
 void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
@@ -98,7 +100,7 @@ void SeparatePane::Histogram(PaneDrawer& d, const PaneScale& scale, const double
       const uint32_t now = v[i] > v[i - 1] ? up : down;
       if (now != colour) d.UsePen(PenStyle::Solid, d.LineWidth(), colour = now);
     }
-    if (v[i] != 0) d.Line(x, zeroY, x, scale.Y(v[i]));
+    if (v[i] != 0 && std::isfinite(v[i])) d.Line(x, zeroY, x, scale.Y(v[i]));
   }
 }
 

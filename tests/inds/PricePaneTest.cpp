@@ -24,6 +24,24 @@ TEST(PaneScale, MapsValuesWithTruncation) {
   EXPECT_LT(s.Y(1e300), -1000000);
 }
 
+TEST(PaneScale, SeriesLinesSkipValuesThatAreNotNumbers) {
+  Bars bars = Walk(6);
+  ChartRecord record = RecordOf(bars);
+  record.firstVisible = 0;
+  record.zoom = 10;
+  const ChartColors colours = GreenOnBlack();
+  RecordingCanvas canvas;
+  PaneDrawer d(canvas, colours, record);
+  const PaneScale s({0, 0, 100, 101}, 0.0, 10.0);
+  const double values[] = {1, std::nan(""), 2, 3, INFINITY, 4};
+  SeriesLine(d, s, values, 6, 0, 100, NonZero, Never);
+  // Only 2 → 3 is a segment: the others have a gap on one side.
+  ASSERT_EQ(canvas.segments.size(), 1u);
+  EXPECT_EQ(canvas.segments[0].x0, 21);
+  EXPECT_EQ(canvas.segments[0].y0, s.Y(2));
+  EXPECT_EQ(canvas.segments[0].x1, 31);
+}
+
 TEST(PricePane, TickHalfWidthsByZoom) {
   const struct {
     int32_t zoom, half;
