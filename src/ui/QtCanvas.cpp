@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QPen>
+#include <QStaticText>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -177,20 +178,53 @@ void QtCanvas::FillRect(const inds::PaneRect& r, uint32_t colour) {
   if (!Run(area, Colour(colour).rgb())) painter_.fillRect(area, Colour(colour));
 }
 
+// A text laid out once, with its width.
+struct LaidOut {
+  QStaticText text;
+  int width = 0;
+};
+
+namespace {
+// Laid-out texts by font and text: chart labels repeat from frame to frame, and laying a text
+// out costs more than drawing it. UI thread only; emptied when it grows past its bound.
+constexpr qsizetype kMaxLaidOut = 2048;
+QHash<QString, LaidOut>& LaidOutTexts() {
+  static QHash<QString, LaidOut> cache;
+  return cache;
+}
+}  // namespace
+
+const LaidOut& QtCanvas::Layout(const std::string& text) {
+  QString key = fontKey_;
+  key += QChar(0x1F);
+  key += QString::fromStdString(text);
+  auto& cache = LaidOutTexts();
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    if (cache.size() >= kMaxLaidOut) cache.clear();
+    const QString s = QString::fromStdString(text);
+    LaidOut l;
+    l.text.setText(s);
+    l.text.setTextFormat(Qt::PlainText);
+    l.text.setPerformanceHint(QStaticText::AggressiveCaching);
+    l.text.prepare(QTransform(), font_);
+    l.width = metrics_->horizontalAdvance(s);
+    it = cache.insert(key, l);
+  }
+  return *it;
+}
+
 void QtCanvas::Text(int32_t x, int32_t y, const std::string& text) {
   Flush();
-  const QString s = QString::fromStdString(text);
-  const QFontMetrics& m = *metrics_;
-  const QRect box(x, y, m.horizontalAdvance(s), m.height());
+  const LaidOut& l = Layout(text);
+  const QRect box(x, y, l.width, metrics_->height());
   if (opaque_ && !Run(box, Colour(background_).rgb())) painter_.fillRect(box, Colour(background_));
   painter_.setPen(Colour(textColour_));
-  painter_.drawText(QPoint(x, y + m.ascent()), s);
+  painter_.drawStaticText(QPoint(x, y), l.text);
   painter_.setPen(pen_);
 }
 
-inds::TextSize QtCanvas::MeasureText(const std::string& text) {
-  return {metrics_->horizontalAdvance(QString::fromStdString(text)), metrics_->height()};
-}
+inds::TextSize QtCanvas::MeasureText(const std::string& text) { return {Layout(text).width, metrics_->height()}; }
 
 void QtCanvas::SetClip(const inds::PaneRect& r) {
   Flush();

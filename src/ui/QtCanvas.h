@@ -21,6 +21,8 @@ namespace fw::ui {
 // Makes the back buffer anew only when its logical size or pixel ratio changed; true when it did.
 bool EnsureBackBuffer(QImage& image, QSize logical, qreal devicePixelRatio);
 
+struct LaidOut;
+
 class QtCanvas : public inds::Canvas {
  public:
   explicit QtCanvas(QImage& target);
@@ -53,6 +55,8 @@ class QtCanvas : public inds::Canvas {
   // A one-pixel solid segment across or down, or nothing to draw: drawn at once, true. Other
   // segments wait in the polyline.
   bool FastSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+  // The text laid out in the current font, from the cache.
+  const LaidOut& Layout(const std::string& text);
   // Strokes the waiting polyline: its pixels up to but not including its last point.
   void Flush();
   // A solid area of logical pixels written straight into the image, clipped; false when the
