@@ -59,18 +59,23 @@ void BM_PaintChart(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintChart)->Unit(benchmark::kMicrosecond);
 
+// A quote moves the newest close up or down a point; every pane is calculated again.
+void Tick(fw::test::ChartScene& scene, int n) {
+  fw::core::Bar& last = scene.bars.back();
+  last.close += (n & 1) ? 0.0001 : -0.0001;
+  last.high = std::max(last.high, last.close);
+  last.low = std::min(last.low, last.close);
+  for (auto& p : scene.panes) p->Calculate(scene.record);
+}
+
 void BM_PaintAfterTick(benchmark::State& state) {
   fw::test::ChartScene scene(800, 600, 5000, 1, 512);
   const auto colours = fw::test::SchemeColours(0);
   CountingCanvas canvas;
   scene.Paint(canvas, colours);
-  int flip = 0;
+  int n = 0;
   for (auto _ : state) {
-    fw::core::Bar& last = scene.bars.back();
-    last.close += (flip++ & 1) ? 0.0001 : -0.0001;
-    last.high = std::max(last.high, last.close);
-    last.low = std::min(last.low, last.close);
-    for (auto& p : scene.panes) p->Calculate(scene.record);
+    Tick(scene, n++);
     scene.Paint(canvas, colours);
     benchmark::DoNotOptimize(canvas.sum);
   }
@@ -78,26 +83,32 @@ void BM_PaintAfterTick(benchmark::State& state) {
 BENCHMARK(BM_PaintAfterTick)->Unit(benchmark::kMicrosecond);
 
 #ifdef FW_BENCH_QT
+void StartGui() {
+  if (QGuiApplication::instance()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "fw_bench";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);  // lives until the process ends
+  fw::ui::RegisterTahoma();
+}
+
+// range(0) = 1: a tick before each frame.
 void BM_PaintChartQt(benchmark::State& state) {
-  if (!QGuiApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fw_bench";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);  // lives until the process ends
-    fw::ui::RegisterTahoma();
-  }
+  StartGui();
   fw::test::ChartScene scene(800, 600, 5000, 1, 512);
   const auto colours = fw::test::SchemeColours(0);
   QImage image;
   fw::ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
+  int n = 0;
   for (auto _ : state) {
+    if (state.range(0)) Tick(scene, n++);
     fw::ui::QtCanvas canvas(image);
     scene.Paint(canvas, colours, 400, 200);
   }
   benchmark::DoNotOptimize(image.constBits());
 }
-BENCHMARK(BM_PaintChartQt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintChartQt)->ArgName("tick")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace
