@@ -113,6 +113,36 @@ TEST(KindPaint, DrawRecalculatesWhenTheBarCountChanged) {
   }
 }
 
+TEST(KindPaint, HostileBarsPaintWithoutFault) {
+  // Zero, negative, huge and not-a-number prices, a negative volume: every pane still paints,
+  // with every coordinate a plain int (the sanitizers watch the conversions).
+  Bars bars = Walk(80);
+  bars[10].high = std::nan("");
+  bars[11].low = 0;
+  bars[12].close = -5;
+  bars[13].open = 1e300;
+  bars[14].high = INFINITY;
+  bars[15].volume = -100;
+  bars[40] = MakeBar(bars[40].time, 0, 0, 0, 0, 0);
+  for (const char* name : {"AC", "ADX", "Alligator", "AO", "ATR", "CCI", "Fractals", "MACD", "Momentum",
+                           "Moving Average", "Parabolic SAR", "RSI", "Stochastic Oscillator", "Williams %R"}) {
+    SCOPED_TRACE(name);
+    Paint p(bars, kPricePane, 4);
+    p.record.volumes = 1;
+    p.record.showDays = 1;
+    auto ind = Make(name);
+    if (ind->Kind() != PaneKind::Overlay) ind->SetRect(kLowerPane);
+    p.DrawMain();
+    p.Draw(*ind);
+    for (int32_t x : {1, 45, 57, 300}) {
+      p.Cursor(p.main, x, 100);
+      p.Cursor(*ind, x, 250);
+    }
+    EXPECT_TRUE(ind->ValidCount() == 0 || ind->ValidCount() == 80) << ind->ValidCount();
+    EXPECT_FALSE(p.canvas.segments.empty());
+  }
+}
+
 TEST(KindPaint, NothingWithoutAnAreaOrBars) {
   auto rsi = Make("RSI");
   rsi->SetRect({0, 0, 0, 0});
