@@ -1,7 +1,8 @@
 // Opening a chart from a 200,000-bar .hst to its first painted frame: a fresh HistoryCenter, the
 // model opened on the series (the file read), laid out on an 800 x 600 client, recalculated and
 // painted once with candles and the Moving Average, Alligator, Parabolic SAR, Fractals, MACD and
-// RSI panes. The canvas only counts calls, so the figure is the model's own work.
+// RSI panes. Once on a canvas that only counts calls (the model's own work), and, with the Qt
+// terminal in the build, once into the 800 x 600 back buffer through the Qt canvas.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,6 +20,13 @@
 #include "inds/ChartModel.h"
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
+
+#ifdef FW_BENCH_QT
+#include <QImage>
+
+#include "BenchGui.h"
+#include "ui/QtCanvas.h"
+#endif
 
 namespace {
 
@@ -82,7 +90,9 @@ void WriteSeries(const std::filesystem::path& bases) {
   core::WriteFileAtomically(bases / "EURUSD60.hst", bytes);
 }
 
-void BM_OpenChartToFirstFrame(benchmark::State& state) {
+// `paint(model)` paints the first frame and returns the canvas calls it made (0 when not counted).
+template <class Paint>
+void OpenChartToFirstFrame(benchmark::State& state, Paint paint) {
   const auto folder = MakeFolder();
   WriteSeries(folder / "bases");
   market::SecuritiesDatabase db(folder / "profiles");
@@ -99,17 +109,41 @@ void BM_OpenChartToFirstFrame(benchmark::State& state) {
     model.Layout({0, 0, 800, 600}, true);
     model.Recalculate();
     model.ScrollTo(inds::ChartModel::kNewest);
-    CountingCanvas canvas;
-    model.Paint(canvas);
+    calls = paint(model);
     bars = model.Record().barCount;
-    calls = canvas.calls;
     benchmark::DoNotOptimize(calls);
   }
   state.counters["bars_shown"] = bars;
-  state.counters["canvas_calls"] = double(calls);
+  if (calls > 0) state.counters["canvas_calls"] = double(calls);
   std::filesystem::remove_all(folder);
 }
+
+void BM_OpenChartToFirstFrame(benchmark::State& state) {
+  OpenChartToFirstFrame(state, [](inds::ChartModel& model) {
+    CountingCanvas canvas;
+    model.Paint(canvas);
+    return canvas.calls;
+  });
+}
 BENCHMARK(BM_OpenChartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+#ifdef FW_BENCH_QT
+// The same, painted into a fresh back buffer as the window's first paint does.
+void BM_OpenChartToFirstFrameQt(benchmark::State& state) {
+  bench::StartGui();
+  OpenChartToFirstFrame(state, [](inds::ChartModel& model) {
+    QImage image;
+    ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
+    {
+      ui::QtCanvas canvas(image);
+      model.Paint(canvas);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+    return int64_t(0);
+  });
+}
+BENCHMARK(BM_OpenChartToFirstFrameQt)->Unit(benchmark::kMillisecond);
+#endif
 
 // The repaint after one tick when the series holds 200,000 bars in memory (a long run of
 // downloads): the series copy, the check of which bars changed and the one column updated.

@@ -22,6 +22,7 @@
 #include "trading/TradeTable.h"
 #include "ui/CFernwrightCEApp.h"
 #include "ui/CMainFrame.h"
+#include "ui/ChartTradeSource.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtSoundPlayer.h"
 #include "ui/TradeDialogs.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   securities.LoadMarketWatch();
 
   inds::IndicatorFactory::Instance().Fill();
+  ui::InstallChartTrades(trades);
 
   auto& accounts = core::AccountsList::Instance();
   accounts.Load(AccountsFile());
