@@ -1,7 +1,7 @@
 // The chart window driven by clicks and keys: zoom limits, the period and chart-type drop-downs,
 // the "Chart" menu's check marks and colour schemes, the scroll bar, the crosshair and separator
-// drags with the mouse, "Loading..." / "Offline", the title, the Market Watch hooks, and a live
-// chart against the demo server.
+// drags with the mouse, "Loading..." / "Offline", candles and trade lines in the picture, the title,
+// the Market Watch hooks, a golden of the whole chart, and a live chart against the demo server.
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -18,6 +18,7 @@
 #include "inds/ChartProfile.h"
 #include "inds/ChartTrades.h"
 #include "support/ChartScene.h"
+#include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
 #include "inds/IndicatorFactory.h"
 #include "inds/PaneDraw.h"
@@ -86,6 +87,17 @@ int CountColour(const QImage& image, const QRect& area, QRgb colour) {
     for (int x = area.left(); x <= area.right(); ++x)
       if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
   return n;
+}
+
+// Whether the dashed line of a trade at `price` crosses the price pane of the window's last picture:
+// a quarter of that row at least in the volumes colour.
+bool TradeLineDrawn(ui::ChartWindow& chart, double price) {
+  const inds::ChartRecord r = chart.Model().Record();
+  const int32_t y = inds::OverlayScale(r).Y(price);
+  if (y <= r.pricePane.top || y >= r.pricePane.bottom) return false;
+  const QRgb volumes = ui::QtCanvas::Colour(chart.Model().Colors().values[inds::ChartColors::kVolumes]).rgb();
+  const QRect row(r.pricePane.left, y, r.pricePane.right - r.pricePane.left, 1);
+  return CountColour(chart.Picture(), row, volumes) > row.width() / 4;
 }
 
 }  // namespace
@@ -248,6 +260,37 @@ class ChartWindowTest : public QObject {
     for (int x = inside.left(); x <= inside.right(); ++x)
       tallest = std::max(tallest, CountColour(picture, QRect(x, inside.top(), 1, inside.height()), bars));
     QVERIFY(tallest > inside.height() / 8);
+  }
+
+  // A trade of the chart's symbol appears when the trades change, without waiting for a tick; one of
+  // another symbol never does.
+  void tradeLinesFollowTheTrades() {
+    auto window = Open(50);
+    QVERIFY(window);
+    auto& table = trading::TradeTable::Instance();
+    ui::InstallChartTrades(table);
+    core::ServerSettings settings = core::SharedServerSettings::Instance().Get();
+    settings.SetShowOnChart(1);
+    core::SharedServerSettings::Instance().Set(settings);
+    QTRY_VERIFY(window->Model().Record().pricePane.HasArea());
+    QVERIFY(!TradeLineDrawn(*window, 1.2021));
+
+    const core::TradeRecord other = test::MakeTrade(8, "GBPUSD", 0, 100, 1.2021);
+    QVERIFY(table.SetTrades(&other, 1));
+    int paints = window->PaintCount();
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyTrades, 0));
+    QTRY_VERIFY(window->PaintCount() > paints);
+    QVERIFY(!TradeLineDrawn(*window, 1.2021));
+
+    const core::TradeRecord buy = test::MakeTrade(7, "EURUSD", 0, 100, 1.2021);
+    QVERIFY(table.SetTrades(&buy, 1));
+    paints = window->PaintCount();
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyTrades, 0));
+    QTRY_VERIFY(window->PaintCount() > paints);
+    QVERIFY(TradeLineDrawn(*window, 1.2021));
+
+    table.SetTrades(nullptr, 0);
+    inds::SetTradeLineSource(nullptr);
   }
 
   void periodAndChartTypeDropDowns() {
@@ -578,16 +621,7 @@ class ChartWindowTest : public QObject {
       QCOMPARE(test::OpenBuy("EURUSD", 100), 0);
       core::TradeRecord buy;
       QTRY_VERIFY_WITH_TIMEOUT(trades.TradeAt(0, buy), 30000);
-      const QRgb volumes = ui::QtCanvas::Colour(chart->Model().Colors().values[inds::ChartColors::kVolumes]).rgb();
-      QTRY_VERIFY_WITH_TIMEOUT(
-          [&] {
-            const inds::ChartRecord r = chart->Model().Record();
-            const int32_t y = inds::OverlayScale(r).Y(buy.OpenPrice());
-            if (y <= r.pricePane.top || y >= r.pricePane.bottom) return false;
-            const QRect row(r.pricePane.left, y, r.pricePane.right - r.pricePane.left, 1);
-            return CountColour(chart->Picture(), row, volumes) > row.width() / 4;
-          }(),
-          30000);
+      QTRY_VERIFY_WITH_TIMEOUT(TradeLineDrawn(*chart, buy.OpenPrice()), 30000);
       inds::SetTradeLineSource(nullptr);
 
       chart->close();
