@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Bar.h"
+#include "inds/ChartModel.h"
 #include "inds/ChartRecord.h"
 #include "inds/IndMain.h"
 #include "inds/Indicator.h"
@@ -38,12 +39,10 @@ inline std::vector<core::Bar> SceneWalk(int n) {
   return bars;
 }
 
-// Colours of "Green On Black" (0) and "Black On White" (1).
+// Colours of "Green On Black" (0) and "Black On White" (1), as the chart model applies them.
 inline inds::ChartColors SchemeColours(int scheme) {
   inds::ChartColors c;
-  const uint32_t kSchemes[2][5] = {{0x000000, 0xFFFFFF, 0x998877, 0x32CD32, 0x00FF00},
-                                   {0xFFFFFF, 0x000000, 0xC0C0C0, 0x008000, 0x000000}};
-  for (int i = 0; i < 5; ++i) c.values[size_t(i)] = kSchemes[scheme][i];
+  inds::ApplyScheme(scheme, c);
   return c;
 }
 
