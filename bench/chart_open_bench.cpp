@@ -5,6 +5,7 @@
 // terminal in the build, once into the 800 x 600 back buffer through the Qt canvas.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -72,22 +73,37 @@ core::SymbolRecord Eurusd() {
   return r;
 }
 
-// EURUSD60.hst with a random walk of kFileBars hourly bars.
-void WriteSeries(const std::filesystem::path& bases) {
-  std::vector<uint8_t> bytes(history::hst_layout::kHeaderSize + size_t(kFileBars) * core::bar_layout::kSize, 0);
-  history::FillHstHeader(bytes.data(), "EURUSD", 60);
+// A random walk of hourly bars from 2000-01-01.
+std::vector<core::Bar> Walk(int32_t count) {
+  std::vector<core::Bar> bars;
+  bars.reserve(size_t(count));
   uint64_t s = 0x9E3779B97F4A7C15ull;
   double price = 1.2;
-  for (int32_t i = 0; i < kFileBars; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;
     const double step = (double(s >> 11) / double(1ull << 53) - 0.5) * 0.002;
     core::Bar b = core::MakeBar(946684800 + i * 3600, price, price - 0.0007, price + 0.0009, price + step, 10 + i % 90);
     b.low = std::min(b.low, b.close);
     b.high = std::max(b.high, b.close);
     price = b.close;
-    core::WriteBar(bytes.data() + history::hst_layout::kHeaderSize + size_t(i) * core::bar_layout::kSize, b);
+    bars.push_back(b);
   }
+  return bars;
+}
+
+// EURUSD60.hst with a random walk of kFileBars hourly bars.
+void WriteSeries(const std::filesystem::path& bases) {
+  std::vector<uint8_t> bytes(history::hst_layout::kHeaderSize + size_t(kFileBars) * core::bar_layout::kSize, 0);
+  history::FillHstHeader(bytes.data(), "EURUSD", 60);
+  const std::vector<core::Bar> bars = Walk(kFileBars);
+  for (size_t i = 0; i < bars.size(); ++i)
+    core::WriteBar(bytes.data() + history::hst_layout::kHeaderSize + i * core::bar_layout::kSize, bars[i]);
   core::WriteFileAtomically(bases / "EURUSD60.hst", bytes);
+}
+
+void AddChartIndicators(inds::ChartModel& model) {
+  for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
+    model.AddPane(inds::MakeIndicatorKind(kind));
 }
 
 // `paint(model)` paints the first frame and returns the canvas calls it made (0 when not counted).
@@ -103,8 +119,7 @@ void OpenChartToFirstFrame(benchmark::State& state, Paint paint) {
     history::HistoryCenter center(db, folder / "bases");
     inds::ChartModel model(center, db);
     model.InitModel("EURUSD", 60);
-    for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
-      model.AddPane(inds::MakeIndicatorKind(kind));
+    AddChartIndicators(model);
     model.SetChartType(1);
     model.Layout({0, 0, 800, 600}, true);
     model.Recalculate();
@@ -143,6 +158,45 @@ void BM_OpenChartToFirstFrameQt(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_OpenChartToFirstFrameQt)->Unit(benchmark::kMillisecond);
+
+// One tick on the chart's symbol as the window handles it (the series polled, the panes
+// recalculated, scrolled to the newest bar) and the frame painted through the Qt canvas: 5,000
+// hourly bars, 800 x 600, candles at zoom 1 with the six indicators.
+void BM_TickRepaintChartQt(benchmark::State& state) {
+  bench::StartGui();
+  const auto folder = MakeFolder();
+  market::SecuritiesDatabase db(folder / "profiles");
+  db.ReplaceSymbols({Eurusd()});
+  history::HistoryCenter center(db, folder / "bases");
+  inds::ChartModel model(center, db);
+  model.InitModel("EURUSD", 60);
+  const std::vector<core::Bar> bars = Walk(5000);
+  const auto job = center.NextDownload(bars.back().time);
+  if (!job || !center.FinishDownload(job->series, bars.data(), int(bars.size()))) std::abort();
+  AddChartIndicators(model);
+  model.SetChartType(1);
+  model.SetZoom(1);
+  model.Layout({0, 0, 800, 600}, true);
+  model.Recalculate();
+  model.ScrollTo(inds::ChartModel::kNewestAlways);
+  QImage image;
+  ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
+  const int32_t last = bars.back().time;
+  const double close = bars.back().close;
+  int i = 0;
+  for (auto _ : state) {
+    const double p = close + 0.0001 * (++i % 7);
+    center.AddTick({last + 1, "EURUSD", p, p + 0.0002});
+    if (model.PollSeries()) model.Recalculate();
+    model.ScrollTo(inds::ChartModel::kNewestAlways);
+    ui::QtCanvas canvas(image);
+    model.Paint(canvas);
+  }
+  benchmark::DoNotOptimize(image.constBits());
+  state.counters["bars_shown"] = model.Record().visibleCapacity;
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_TickRepaintChartQt)->Unit(benchmark::kMicrosecond);
 #endif
 
 // The repaint after one tick when the series holds 200,000 bars in memory (a long run of
