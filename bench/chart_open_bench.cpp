@@ -101,6 +101,23 @@ void WriteSeries(const std::filesystem::path& bases) {
   core::WriteFileAtomically(bases / "EURUSD60.hst", bytes);
 }
 
+// A chart model on EURUSD H1 whose series holds `bars`, merged as the history thread merges a
+// download.
+struct DownloadedChart {
+  std::filesystem::path folder = MakeFolder();
+  market::SecuritiesDatabase db{folder / "profiles"};
+  history::HistoryCenter center{db, folder / "bases"};
+  inds::ChartModel model{center, db};
+
+  explicit DownloadedChart(const std::vector<core::Bar>& bars) {
+    db.ReplaceSymbols({Eurusd()});
+    model.InitModel("EURUSD", 60);
+    const auto job = center.NextDownload(bars.back().time);
+    if (!job || !center.FinishDownload(job->series, bars.data(), int(bars.size()))) std::abort();
+  }
+  ~DownloadedChart() { std::filesystem::remove_all(folder); }
+};
+
 void AddChartIndicators(inds::ChartModel& model) {
   for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
     model.AddPane(inds::MakeIndicatorKind(kind));
@@ -164,15 +181,9 @@ BENCHMARK(BM_OpenChartToFirstFrameQt)->Unit(benchmark::kMillisecond);
 // hourly bars, 800 x 600, candles at zoom 1 with the six indicators.
 void BM_TickRepaintChartQt(benchmark::State& state) {
   bench::StartGui();
-  const auto folder = MakeFolder();
-  market::SecuritiesDatabase db(folder / "profiles");
-  db.ReplaceSymbols({Eurusd()});
-  history::HistoryCenter center(db, folder / "bases");
-  inds::ChartModel model(center, db);
-  model.InitModel("EURUSD", 60);
   const std::vector<core::Bar> bars = Walk(5000);
-  const auto job = center.NextDownload(bars.back().time);
-  if (!job || !center.FinishDownload(job->series, bars.data(), int(bars.size()))) std::abort();
+  DownloadedChart chart(bars);
+  inds::ChartModel& model = chart.model;
   AddChartIndicators(model);
   model.SetChartType(1);
   model.SetZoom(1);
@@ -186,7 +197,7 @@ void BM_TickRepaintChartQt(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const double p = close + 0.0001 * (++i % 7);
-    center.AddTick({last + 1, "EURUSD", p, p + 0.0002});
+    chart.center.AddTick({last + 1, "EURUSD", p, p + 0.0002});
     if (model.PollSeries()) model.Recalculate();
     model.ScrollTo(inds::ChartModel::kNewestAlways);
     ui::QtCanvas canvas(image);
@@ -194,7 +205,6 @@ void BM_TickRepaintChartQt(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(image.constBits());
   state.counters["bars_shown"] = model.Record().visibleCapacity;
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_TickRepaintChartQt)->Unit(benchmark::kMicrosecond);
 #endif
@@ -202,17 +212,12 @@ BENCHMARK(BM_TickRepaintChartQt)->Unit(benchmark::kMicrosecond);
 // The repaint after one tick when the series holds 200,000 bars in memory (a long run of
 // downloads): the series copy, the check of which bars changed and the one column updated.
 void BM_TickRepaintLongSeries(benchmark::State& state) {
-  const auto folder = MakeFolder();
-  market::SecuritiesDatabase db(folder / "profiles");
-  db.ReplaceSymbols({Eurusd()});
-  history::HistoryCenter center(db, folder / "bases");
-  inds::ChartModel model(center, db);
-  model.InitModel("EURUSD", 60);
   std::vector<core::Bar> bars;
   bars.reserve(kFileBars);
   for (int32_t i = 0; i < kFileBars; ++i) bars.push_back(core::MakeBar(946684800 + i * 3600, 1.2, 1.19, 1.21, 1.2, 10));
-  const auto job = center.NextDownload(946684800);
-  if (!job || !center.FinishDownload(job->series, bars.data(), kFileBars)) std::abort();
+  DownloadedChart chart(bars);
+  inds::ChartModel& model = chart.model;
+  history::HistoryCenter& center = chart.center;
   model.Layout({0, 0, 800, 600}, true);
   model.Recalculate();
   model.ScrollTo(inds::ChartModel::kNewest);
@@ -226,7 +231,6 @@ void BM_TickRepaintLongSeries(benchmark::State& state) {
     benchmark::DoNotOptimize(canvas.calls);
   }
   state.counters["bars"] = model.Record().barCount;
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_TickRepaintLongSeries)->Unit(benchmark::kMillisecond);
 
