@@ -1,9 +1,11 @@
 // Opening a chart from a 200,000-bar .hst to its first painted frame: a fresh HistoryCenter, the
 // model opened on the series (the file read), laid out on an 800 x 600 client, recalculated and
 // painted once with candles and the Moving Average, Alligator, Parabolic SAR, Fractals, MACD and
-// RSI panes. The canvas only counts calls, so the figure is the model's own work.
+// RSI panes. Once on a canvas that only counts calls (the model's own work), and, with the Qt
+// terminal in the build, once into the 800 x 600 back buffer through the Qt canvas.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,13 @@
 #include "inds/ChartModel.h"
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
+
+#ifdef FW_BENCH_QT
+#include <QImage>
+
+#include "BenchGui.h"
+#include "ui/QtCanvas.h"
+#endif
 
 namespace {
 
@@ -64,25 +73,59 @@ core::SymbolRecord Eurusd() {
   return r;
 }
 
-// EURUSD60.hst with a random walk of kFileBars hourly bars.
-void WriteSeries(const std::filesystem::path& bases) {
-  std::vector<uint8_t> bytes(history::hst_layout::kHeaderSize + size_t(kFileBars) * core::bar_layout::kSize, 0);
-  history::FillHstHeader(bytes.data(), "EURUSD", 60);
+// A random walk of hourly bars from 2000-01-01.
+std::vector<core::Bar> Walk(int32_t count) {
+  std::vector<core::Bar> bars;
+  bars.reserve(size_t(count));
   uint64_t s = 0x9E3779B97F4A7C15ull;
   double price = 1.2;
-  for (int32_t i = 0; i < kFileBars; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;
     const double step = (double(s >> 11) / double(1ull << 53) - 0.5) * 0.002;
     core::Bar b = core::MakeBar(946684800 + i * 3600, price, price - 0.0007, price + 0.0009, price + step, 10 + i % 90);
     b.low = std::min(b.low, b.close);
     b.high = std::max(b.high, b.close);
     price = b.close;
-    core::WriteBar(bytes.data() + history::hst_layout::kHeaderSize + size_t(i) * core::bar_layout::kSize, b);
+    bars.push_back(b);
   }
+  return bars;
+}
+
+// EURUSD60.hst with a random walk of kFileBars hourly bars.
+void WriteSeries(const std::filesystem::path& bases) {
+  std::vector<uint8_t> bytes(history::hst_layout::kHeaderSize + size_t(kFileBars) * core::bar_layout::kSize, 0);
+  history::FillHstHeader(bytes.data(), "EURUSD", 60);
+  const std::vector<core::Bar> bars = Walk(kFileBars);
+  for (size_t i = 0; i < bars.size(); ++i)
+    core::WriteBar(bytes.data() + history::hst_layout::kHeaderSize + i * core::bar_layout::kSize, bars[i]);
   core::WriteFileAtomically(bases / "EURUSD60.hst", bytes);
 }
 
-void BM_OpenChartToFirstFrame(benchmark::State& state) {
+// A chart model on EURUSD H1 whose series holds `bars`, merged as the history thread merges a
+// download.
+struct DownloadedChart {
+  std::filesystem::path folder = MakeFolder();
+  market::SecuritiesDatabase db{folder / "profiles"};
+  history::HistoryCenter center{db, folder / "bases"};
+  inds::ChartModel model{center, db};
+
+  explicit DownloadedChart(const std::vector<core::Bar>& bars) {
+    db.ReplaceSymbols({Eurusd()});
+    model.InitModel("EURUSD", 60);
+    const auto job = center.NextDownload(bars.back().time);
+    if (!job || !center.FinishDownload(job->series, bars.data(), int(bars.size()))) std::abort();
+  }
+  ~DownloadedChart() { std::filesystem::remove_all(folder); }
+};
+
+void AddChartIndicators(inds::ChartModel& model) {
+  for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
+    model.AddPane(inds::MakeIndicatorKind(kind));
+}
+
+// `paint(model)` paints the first frame and returns the canvas calls it made (0 when not counted).
+template <class Paint>
+void OpenChartToFirstFrame(benchmark::State& state, Paint paint) {
   const auto folder = MakeFolder();
   WriteSeries(folder / "bases");
   market::SecuritiesDatabase db(folder / "profiles");
@@ -93,38 +136,88 @@ void BM_OpenChartToFirstFrame(benchmark::State& state) {
     history::HistoryCenter center(db, folder / "bases");
     inds::ChartModel model(center, db);
     model.InitModel("EURUSD", 60);
-    for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
-      model.AddPane(inds::MakeIndicatorKind(kind));
+    AddChartIndicators(model);
     model.SetChartType(1);
     model.Layout({0, 0, 800, 600}, true);
     model.Recalculate();
     model.ScrollTo(inds::ChartModel::kNewest);
-    CountingCanvas canvas;
-    model.Paint(canvas);
+    calls = paint(model);
     bars = model.Record().barCount;
-    calls = canvas.calls;
     benchmark::DoNotOptimize(calls);
   }
   state.counters["bars_shown"] = bars;
-  state.counters["canvas_calls"] = double(calls);
+  if (calls > 0) state.counters["canvas_calls"] = double(calls);
   std::filesystem::remove_all(folder);
 }
+
+void BM_OpenChartToFirstFrame(benchmark::State& state) {
+  OpenChartToFirstFrame(state, [](inds::ChartModel& model) {
+    CountingCanvas canvas;
+    model.Paint(canvas);
+    return canvas.calls;
+  });
+}
 BENCHMARK(BM_OpenChartToFirstFrame)->Unit(benchmark::kMillisecond);
+
+#ifdef FW_BENCH_QT
+// The same, painted into a fresh back buffer as the window's first paint does.
+void BM_OpenChartToFirstFrameQt(benchmark::State& state) {
+  bench::StartGui();
+  OpenChartToFirstFrame(state, [](inds::ChartModel& model) {
+    QImage image;
+    ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
+    {
+      ui::QtCanvas canvas(image);
+      model.Paint(canvas);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+    return int64_t(0);
+  });
+}
+BENCHMARK(BM_OpenChartToFirstFrameQt)->Unit(benchmark::kMillisecond);
+
+// One tick on the chart's symbol as the window handles it (the series polled, the panes
+// recalculated, scrolled to the newest bar) and the frame painted through the Qt canvas: 5,000
+// hourly bars, 800 x 600, candles at zoom 1 with the six indicators.
+void BM_TickRepaintChartQt(benchmark::State& state) {
+  bench::StartGui();
+  const std::vector<core::Bar> bars = Walk(5000);
+  DownloadedChart chart(bars);
+  inds::ChartModel& model = chart.model;
+  AddChartIndicators(model);
+  model.SetChartType(1);
+  model.SetZoom(1);
+  model.Layout({0, 0, 800, 600}, true);
+  model.Recalculate();
+  model.ScrollTo(inds::ChartModel::kNewestAlways);
+  QImage image;
+  ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
+  const int32_t last = bars.back().time;
+  const double close = bars.back().close;
+  int i = 0;
+  for (auto _ : state) {
+    const double p = close + 0.0001 * (++i % 7);
+    chart.center.AddTick({last + 1, "EURUSD", p, p + 0.0002});
+    if (model.PollSeries()) model.Recalculate();
+    model.ScrollTo(inds::ChartModel::kNewestAlways);
+    ui::QtCanvas canvas(image);
+    model.Paint(canvas);
+  }
+  benchmark::DoNotOptimize(image.constBits());
+  state.counters["bars_shown"] = model.Record().visibleCapacity;
+}
+BENCHMARK(BM_TickRepaintChartQt)->Unit(benchmark::kMicrosecond);
+#endif
 
 // The repaint after one tick when the series holds 200,000 bars in memory (a long run of
 // downloads): the series copy, the check of which bars changed and the one column updated.
 void BM_TickRepaintLongSeries(benchmark::State& state) {
-  const auto folder = MakeFolder();
-  market::SecuritiesDatabase db(folder / "profiles");
-  db.ReplaceSymbols({Eurusd()});
-  history::HistoryCenter center(db, folder / "bases");
-  inds::ChartModel model(center, db);
-  model.InitModel("EURUSD", 60);
   std::vector<core::Bar> bars;
   bars.reserve(kFileBars);
   for (int32_t i = 0; i < kFileBars; ++i) bars.push_back(core::MakeBar(946684800 + i * 3600, 1.2, 1.19, 1.21, 1.2, 10));
-  const auto job = center.NextDownload(946684800);
-  if (!job || !center.FinishDownload(job->series, bars.data(), kFileBars)) std::abort();
+  DownloadedChart chart(bars);
+  inds::ChartModel& model = chart.model;
+  history::HistoryCenter& center = chart.center;
   model.Layout({0, 0, 800, 600}, true);
   model.Recalculate();
   model.ScrollTo(inds::ChartModel::kNewest);
@@ -138,7 +231,6 @@ void BM_TickRepaintLongSeries(benchmark::State& state) {
     benchmark::DoNotOptimize(canvas.calls);
   }
   state.counters["bars"] = model.Record().barCount;
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_TickRepaintLongSeries)->Unit(benchmark::kMillisecond);
 

@@ -25,6 +25,7 @@
 #include "trading/TradeTable.h"
 #include "ui/CFernwrightCEApp.h"
 #include "ui/CMainFrame.h"
+#include "ui/ChartTradeSource.h"
 #include "ui/DataFolderCheck.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtSoundPlayer.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
   securities.LoadMarketWatch();
 
   inds::IndicatorFactory::Instance().Fill();
+  ui::InstallChartTrades(trades);
 
   auto& accounts = core::AccountsList::Instance();
   accounts.Load(AccountsFile());

@@ -55,4 +55,20 @@ void AcceleratorOscillator::Calculate(const ChartRecord& record) {
   });
 }
 
+std::string AcceleratorOscillator::Title() const { return "AC"; }
+
+void AcceleratorOscillator::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.5lf ", 0, b));
+}
+
+void AcceleratorOscillator::DrawLevels(PaneDrawer& d, const PaneScale& scale) { LevelLine(d, scale, scale.Y(0)); }
+
+void AcceleratorOscillator::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  Histogram(d, scale, Values(0), Colour(), Colour2());
+}
+
+void AcceleratorOscillator::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  ZeroAxis(scale, "%.4lf", labels);
+}
+
 }  // namespace fw::inds

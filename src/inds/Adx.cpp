@@ -127,4 +127,34 @@ void Adx::ComputeRange(const ChartRecord& record) {
   top_ = top > 99 ? 100.0 : double(top);
 }
 
+std::string Adx::Title() const { return Printf("ADX(%d)", period_); }
+
+void Adx::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
+  rows.push_back(Row(" +DI: ", "%.4lf ", 1, b));
+  rows.push_back(Row(" -DI: ", "%.4lf ", 2, b));
+}
+
+void Adx::DrawLevels(PaneDrawer& d, const PaneScale& scale) { PercentLevels(d, scale); }
+
+void Adx::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  const int64_t p = period_;
+  auto all = [](int32_t, double) { return true; };
+  auto early = [p](int32_t i) { return i <= p; };
+  d.UsePen(PenStyle::Dashed, d.LineWidth(), Colour2());
+  SeriesLine(d, scale, Values(1), ValidCount(), 0, rect_.right, all, early);
+  d.UsePen(PenStyle::Dashed, d.LineWidth(), Colour3());
+  SeriesLine(d, scale, Values(2), ValidCount(), 0, rect_.right, all, early);
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, all, [p](int32_t i) { return i <= 2 * p; });
+}
+
+void Adx::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  for (int q = 0; q <= 4; ++q) {
+    const double v = bottom_ + q * (top_ - bottom_) / 4;
+    const AxisLabel::Place place = q == 0 ? AxisLabel::Bottom : q == 4 ? AxisLabel::Top : AxisLabel::Centred;
+    labels.push_back({place, scale.Y(v), Printf("%.2lf", v)});
+  }
+}
+
 }  // namespace fw::inds

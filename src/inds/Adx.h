@@ -1,18 +1,19 @@
 // The Average Directional Movement Index with its +DI and −DI lines.
 #pragma once
 
-#include "inds/Indicator.h"
+#include "inds/SeparatePane.h"
 
 namespace fw::inds {
 
-class Adx : public Indicator {
+class Adx : public SeparatePane {
  public:
   Adx();
   const char* ShortName() const override { return "ADX"; }
   const char* DisplayName() const override { return "Average Directional Movement Index"; }
-  PaneKind Kind() const override { return PaneKind::Separate; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
+  std::string Title() const override;
+  void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
   void ComputeRange(const ChartRecord& record) override;
 
   int32_t Price() const { return price_; }
@@ -21,6 +22,12 @@ class Adx : public Indicator {
   void SetColour3(uint32_t c) { color3_ = static_cast<int32_t>(c); }
 
  protected:
+  void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
+  void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
+  void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
+  const char* CursorColumn() const override { return " +DI: "; }
+  bool RightAlignedLabels() const override { return true; }
+
   ProfileKeys Keys() override;
   void AfterLoad() override;
 

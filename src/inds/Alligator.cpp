@@ -6,6 +6,7 @@
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/MaMethod.h"
+#include "inds/PaneDraw.h"
 
 namespace fw::inds {
 
@@ -90,6 +91,33 @@ void Alligator::Calculate(const ChartRecord& record) {
   std::memcpy(cacheSymbol_, record.symbol, sizeof cacheSymbol_);
   cachePeriod_ = record.period;
   cacheCount_ = n;
+}
+
+void Alligator::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  const PaneScale scale = OverlayScale(record);
+  if (!record.pricePane.HasArea() || !scale.Valid()) return;
+  PaneDrawer d(c, colours, record);
+  c.SetClip(OverlayClip(record.pricePane));
+  for (int line : {kJaw, kTeeth, kLips}) {
+    d.UsePen(PenStyle::Solid, d.LineWidth(), LineColour(line));
+    SeriesLine(d, scale, Values(line), ValidCount(), shifts_[line], record.pricePane.right, Positive, Never);
+  }
+  c.ClearClip();
+}
+
+void Alligator::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t) {
+  const int32_t b = BarUnderCursor(record, record.pricePane, x);
+  if (b < 0) return;
+  PaneDrawer d(c, colours, record);
+  std::vector<CursorRow> rows;
+  const char* labels[3] = {" Jaw: ", " Teeth: ", " Lips: "};
+  for (int line : {kJaw, kTeeth, kLips}) {
+    const int64_t i = int64_t(b) - shifts_[line];
+    const double* v = Values(line);
+    rows.push_back({labels[line], i >= 0 && i < ValidCount() && v ? Printf("%.4lf ", v[i]) : ""});
+  }
+  DrawOverlayRows(d, labelRow_, Printf("%s(%d,%d,%d)", "Alligator", periods_[kJaw], shifts_[kJaw], shifts_[kTeeth]),
+                  rows, " Teeth: ", true);
 }
 
 }  // namespace fw::inds

@@ -18,6 +18,8 @@ class Alligator : public Indicator {
   PaneKind Kind() const override { return PaneKind::Overlay; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
+  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x,
+                        int32_t y) override;
 
   int32_t LinePeriod(int line) const { return periods_[line]; }
   int32_t LineShift(int line) const { return shifts_[line]; }
@@ -32,6 +34,7 @@ class Alligator : public Indicator {
   int32_t LastRecomputedFrom(int line) const { return recomputedFrom_[line]; }
 
  protected:
+  void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
   ProfileKeys Keys() override;
   void AfterLoad() override { cacheCount_ = 0; }
 

@@ -45,4 +45,21 @@ void Atr::Calculate(const ChartRecord& record) {
   ZeroRange(atr, 0, p - 1);
 }
 
+std::string Atr::Title() const { return Printf("ATR(%d)", period_); }
+
+void Atr::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
+}
+
+void Atr::DrawLevels(PaneDrawer& d, const PaneScale& scale) { LevelLine(d, scale, scale.Y(0)); }
+
+void Atr::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, NonZero, Never);
+}
+
+void Atr::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  ZeroAxis(scale, "%.4lf", labels);
+}
+
 }  // namespace fw::inds

@@ -36,4 +36,20 @@ void AwesomeOscillator::Calculate(const ChartRecord& record) {
   });
 }
 
+std::string AwesomeOscillator::Title() const { return "AO"; }
+
+void AwesomeOscillator::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.5lf ", 0, b));
+}
+
+void AwesomeOscillator::DrawLevels(PaneDrawer& d, const PaneScale& scale) { LevelLine(d, scale, scale.Y(0)); }
+
+void AwesomeOscillator::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  Histogram(d, scale, Values(0), Colour(), Colour2());
+}
+
+void AwesomeOscillator::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  ZeroAxis(scale, "%.4lf", labels);
+}
+
 }  // namespace fw::inds

@@ -2,22 +2,26 @@
 #pragma once
 
 #include "inds/Averages.h"
-#include "inds/Indicator.h"
+#include "inds/SeparatePane.h"
 #include "inds/IndicatorUtil.h"
 
 namespace fw::inds {
 
-class AwesomeOscillator : public Indicator {
+class AwesomeOscillator : public SeparatePane {
  public:
   AwesomeOscillator();
   const char* ShortName() const override { return "AO"; }
   const char* DisplayName() const override { return "Awesome Oscillator"; }
-  PaneKind Kind() const override { return PaneKind::Separate; }
   void Calculate(const ChartRecord& record) override;
+  std::string Title() const override;
+  void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
   void ComputeRange(const ChartRecord& record) override { SpreadRange(record, 0, -1.0, 1.0); }
 
  protected:
   ProfileKeys Keys() override;
+  void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
+  void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
+  void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
 };
 
 // AO(i) = (M(i−4) + ... + M(i)) / 5 − (M(i−33) + ... + M(i)) / 34 position by position from

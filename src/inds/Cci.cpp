@@ -145,4 +145,23 @@ void Cci::Calculate(const ChartRecord& record) {
   ZeroRange(md, 0, p - 1);
 }
 
+std::string Cci::Title() const { return Printf("CCI(%d)", period_); }
+
+void Cci::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
+}
+
+void Cci::DrawLevels(PaneDrawer& d, const PaneScale& scale) {
+  for (double level : {0.0, 100.0, -100.0}) LevelLine(d, scale, scale.Y(level));
+}
+
+void Cci::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, [](int32_t, double) { return true; }, Never);
+}
+
+void Cci::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  for (double level : {0.0, 100.0, -100.0}) labels.push_back({AxisLabel::Above, scale.Y(level), Printf("%.0f", level)});
+}
+
 }  // namespace fw::inds

@@ -2,23 +2,28 @@
 // mean deviation. Its range is set by the calculation from all bars.
 #pragma once
 
-#include "inds/Indicator.h"
+#include "inds/SeparatePane.h"
 
 namespace fw::inds {
 
-class Cci : public Indicator {
+class Cci : public SeparatePane {
  public:
   Cci();
   const char* ShortName() const override { return "CCI"; }
   const char* DisplayName() const override { return "Commodity Channel Index"; }
-  PaneKind Kind() const override { return PaneKind::Separate; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
+  std::string Title() const override;
+  void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
 
   int32_t Price() const { return price_; }
   void SetPrice(int32_t p) { price_ = p; }
 
  protected:
+  void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
+  void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
+  void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
+
   ProfileKeys Keys() override;
   void AfterLoad() override;
 

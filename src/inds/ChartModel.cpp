@@ -377,15 +377,20 @@ bool ChartModel::LoadProfile(const std::filesystem::path& path) {
   return true;
 }
 
+bool ApplyScheme(int scheme, ChartColors& colors) {
+  if (scheme < 0 || scheme > 1) return false;
+  const Scheme& s = kSchemes[scheme];
+  colors.values[ChartColors::kBackground] = s.background;
+  colors.values[ChartColors::kForeground] = s.foreground;
+  colors.values[ChartColors::kGrid] = s.grid;
+  colors.values[ChartColors::kVolumes] = s.volumes;
+  colors.values[ChartColors::kBars] = s.bars;
+  return true;
+}
+
 void ChartModel::ApplyColorScheme(int scheme) {
   LockHolder hold(lock_, kLockScheme);
-  if (scheme < 0 || scheme > 1) return;
-  const Scheme& s = kSchemes[scheme];
-  colors_.values[ChartColors::kBackground] = s.background;
-  colors_.values[ChartColors::kForeground] = s.foreground;
-  colors_.values[ChartColors::kGrid] = s.grid;
-  colors_.values[ChartColors::kVolumes] = s.volumes;
-  colors_.values[ChartColors::kBars] = s.bars;
+  ApplyScheme(scheme, colors_);
 }
 
 void ChartModel::Paint(Canvas& canvas) {

@@ -23,6 +23,10 @@
 
 namespace fw::inds {
 
+// The five colours of "Green On Black" (0) or "Black On White" (1); false (nothing changed) for
+// another scheme.
+bool ApplyScheme(int scheme, ChartColors& colors);
+
 class ChartModel {
  public:
   // Panes beyond this many (the price pane included) are refused: a profile cannot grow the list

@@ -6,6 +6,7 @@
 
 #include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/PaneDraw.h"
 
 namespace fw::inds {
 
@@ -67,6 +68,31 @@ void Fractals::Calculate(const ChartRecord& record) {
   }
   up[0] = up[1] = up[n - 2] = up[n - 1] = 0;
   down[0] = down[1] = down[n - 2] = down[n - 1] = 0;
+}
+
+void Fractals::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  const PaneScale scale = OverlayScale(record);
+  if (!record.pricePane.HasArea() || !scale.Valid() || record.priceTop <= 0 || !Values(0)) return;
+  PaneDrawer d(c, colours, record);
+  c.SetClip(OverlayClip(record.pricePane));
+  c.SetOpaqueText(false);
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  const double* up = Values(0);
+  const double* down = Values(1);
+  int32_t x = d.FirstX(record.pricePane);
+  for (int32_t s = std::max(record.firstVisible, 0); s < ValidCount() && x < record.pricePane.right; ++s, x += d.Zoom()) {
+    if (up[s] > 0) {
+      const int32_t y = scale.Y(up[s]) + 1;
+      for (int32_t tip : {y - 9, y - 5})
+        for (int32_t side : {4, -4}) d.Line(x, tip, x + side, y - 1);
+    }
+    if (down[s] > 0) {
+      const int32_t y = scale.Y(down[s]) + 1;
+      for (int32_t tip : {y + 7, y + 3})
+        for (int32_t side : {4, -4}) d.Line(x, tip, x + side, y - 1);
+    }
+  }
+  c.ClearClip();
 }
 
 }  // namespace fw::inds

@@ -15,6 +15,7 @@ class Fractals : public Indicator {
   void Calculate(const ChartRecord& record) override;
 
  protected:
+  void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
   ProfileKeys Keys() override;
 };
 

@@ -1,17 +1,35 @@
-// The price pane: bars, candles or line with its price axis. Its range follows the visible bars.
+// The price pane: bars, candles or line with its price axis, grid, last-price tag, trade lines,
+// day separators and volumes. Its range follows the visible bars.
 #pragma once
 
 #include "inds/Indicator.h"
 
 namespace fw::inds {
 
+class PaneDrawer;
+class PaneScale;
+
 class IndMain : public Indicator {
  public:
+  IndMain() { UseArrays(0); }
   int LabelRows() const override { return 5; }
   const char* ShortName() const override { return "IndMain"; }
   const char* DisplayName() const override { return "Indicator"; }
   PaneKind Kind() const override { return PaneKind::Price; }
   void ComputeRange(const ChartRecord& record) override;
+  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x,
+                        int32_t y) override;
+
+ protected:
+  void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
+
+ private:
+  void PriceAxis(PaneDrawer& d, const PaneScale& scale);
+  void LastPriceTag(PaneDrawer& d, const PaneScale& scale);
+  void Trades(PaneDrawer& d, const PaneScale& scale);
+  void DaySeparators(PaneDrawer& d);
+  void Bars(PaneDrawer& d, const PaneScale& scale);
+  void Volumes(PaneDrawer& d);
 };
 
 }  // namespace fw::inds

@@ -57,6 +57,11 @@ std::vector<std::string> Indicator::KeyNames() const {
   return names;
 }
 
+void Indicator::Draw(Canvas& canvas, const ChartColors& colours, ChartRecord& record) {
+  if (outputs_ > 0 && validCount_ != BarsOf(record)) Calculate(record);
+  DrawPane(canvas, colours, record);
+}
+
 bool Indicator::ValueAtY(const ChartRecord&, int32_t y, std::string& text) const {
   if (Kind() == PaneKind::Overlay || !(rect_.top < y && y < rect_.bottom)) return false;
   double v = bottom_ + double(rect_.bottom - y - 1) * (top_ - bottom_) / double(rect_.bottom - rect_.top - 1);

@@ -44,8 +44,10 @@ class Indicator {
   virtual const char* DisplayName() const { return "Indicator"; }
   virtual PaneKind Kind() const { return PaneKind::Overlay; }
 
-  // Drawing comes with the chart rendering; the base draws nothing.
-  virtual void Draw(Canvas&, const ChartColors&, ChartRecord&) {}
+  // Draws the pane. A kind with value arrays whose number of valid values differs from the
+  // record's bar count is calculated again first, here, so that no kind can forget it.
+  void Draw(Canvas& canvas, const ChartColors& colours, ChartRecord& record);
+  // The crosshair (price and separate panes) and the values of the bar under cursor x.
   virtual void DrawCursorValues(Canvas&, const ChartColors&, ChartRecord&, int32_t /*x*/, int32_t /*y*/) {}
 
   // "Val: %.4lf" of the value at pixel row y of this pane.
@@ -93,6 +95,8 @@ class Indicator {
   virtual ProfileKeys Keys();
   // Applied after a section was read.
   virtual void AfterLoad() {}
+  // What the kind draws; the base draws nothing.
+  virtual void DrawPane(Canvas&, const ChartColors&, ChartRecord&) {}
 
   // Declares how many value arrays the kind shows and how many more it keeps for its own work.
   void UseArrays(int outputs, int work = 0) {

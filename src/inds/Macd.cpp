@@ -112,4 +112,23 @@ void Macd::ComputeRange(const ChartRecord& record) {
   SpreadRange(record, 0, -1.0, 1.0);
 }
 
+std::string Macd::Title() const { return Printf("MACD(%d,%d,%d)", fast_, slow_, signal_); }
+
+void Macd::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.6lf ", 0, b));
+  rows.push_back(Row(" S: ", "%.6lf ", 1, b));
+}
+
+void Macd::DrawLevels(PaneDrawer& d, const PaneScale& scale) { LevelLine(d, scale, scale.Y(0)); }
+
+void Macd::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  Histogram(d, scale, Values(0), Colour(), Colour());
+  d.UsePen(PenStyle::Dashed, d.LineWidth(), kSignalColour);
+  SeriesLine(d, scale, Values(1), ValidCount(), 0, rect_.right, NonZero, Never);
+}
+
+void Macd::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  ZeroAxis(scale, "%.4lf", labels);
+}
+
 }  // namespace fw::inds

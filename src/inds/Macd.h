@@ -3,18 +3,19 @@
 
 #include <vector>
 
-#include "inds/Indicator.h"
+#include "inds/SeparatePane.h"
 
 namespace fw::inds {
 
-class Macd : public Indicator {
+class Macd : public SeparatePane {
  public:
   Macd();
   const char* ShortName() const override { return "MACD"; }
   const char* DisplayName() const override { return "Moving Average Conv/Div"; }
-  PaneKind Kind() const override { return PaneKind::Separate; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
+  std::string Title() const override;
+  void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
   void ComputeRange(const ChartRecord& record) override;
 
   int32_t Fast() const { return fast_; }
@@ -29,6 +30,12 @@ class Macd : public Indicator {
   void SetPrice(int32_t p) { price_ = p; }
 
  protected:
+  void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
+  void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
+  void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
+  const char* CursorColumn() const override { return " V: "; }
+  bool RightAlignedLabels() const override { return true; }
+
   ProfileKeys Keys() override;
 
  private:

@@ -71,4 +71,23 @@ void Momentum::Calculate(const ChartRecord& record) {
   });
 }
 
+std::string Momentum::Title() const { return Printf("Mom(%d)", period_); }
+
+void Momentum::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
+}
+
+void Momentum::DrawLevels(PaneDrawer& d, const PaneScale& scale) { LevelLine(d, scale, scale.Y(100)); }
+
+void Momentum::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, NonZero, Never);
+}
+
+void Momentum::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  labels.push_back({AxisLabel::Top, 0, Printf("%.2lf", top_)});
+  labels.push_back({AxisLabel::Centred, scale.Y(100), "100.00"});
+  labels.push_back({AxisLabel::Bottom, 0, Printf("%.2lf", bottom_)});
+}
+
 }  // namespace fw::inds

@@ -7,6 +7,7 @@
 #include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/MaMethod.h"
+#include "inds/PaneDraw.h"
 #include "inds/StreamOut.h"
 
 namespace fw::inds {
@@ -120,6 +121,22 @@ void MovingAverage::Calculate(const ChartRecord& record) {
     if (t < n) std::memmove(out, out + t, size_t(n - t) * sizeof(double));
     ZeroRange(out, int32_t(std::max<int64_t>(n - t, 0)), n);
   }
+}
+
+void MovingAverage::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  const PaneScale scale = OverlayScale(record);
+  if (!record.pricePane.HasArea() || !scale.Valid()) return;
+  PaneDrawer d(c, colours, record);
+  c.SetClip(OverlayClip(record.pricePane));
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(d, scale, Values(0), ValidCount(), 0, record.pricePane.right, Positive, Never);
+  c.ClearClip();
+}
+
+void MovingAverage::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t) {
+  PaneDrawer d(c, colours, record);
+  const char* label = method_ >= 0 && method_ < kMaMethodCount ? kMaMethodLabels[method_] : "MA";
+  DrawOverlayValue(d, *this, labelRow_, Printf("%s(%d,%d)", label, period_, shift_), x);
 }
 
 }  // namespace fw::inds

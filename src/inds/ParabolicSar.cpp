@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "inds/IndicatorUtil.h"
+#include "inds/PaneDraw.h"
 #include "inds/StreamOut.h"
 
 namespace fw::inds {
@@ -131,6 +132,29 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
       v[0] = s0 = s;
     });
   });
+}
+
+void ParabolicSar::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  const PaneScale scale = OverlayScale(record);
+  if (!record.pricePane.HasArea() || !scale.Valid() || record.priceTop <= 0 || !Values(0)) return;
+  PaneDrawer d(c, colours, record);
+  c.SetClip(OverlayClip(record.pricePane));
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  c.SelectBrush(Colour());
+  const int32_t h = d.OnScreen() ? 1 : std::max(record.scaleUnit / 75, 1);
+  const double* sar = Values(0);
+  int32_t x = d.FirstX(record.pricePane);
+  for (int32_t s = std::max(record.firstVisible, 0); s < ValidCount() && x < record.pricePane.right; ++s, x += d.Zoom()) {
+    if (!(sar[s] > 0)) continue;
+    const int32_t y = scale.Y(sar[s]) + 1;
+    c.Ellipse({x - h, y - h - 1, x + h + 1, y + h});
+  }
+  c.ClearClip();
+}
+
+void ParabolicSar::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t) {
+  PaneDrawer d(c, colours, record);
+  DrawOverlayValue(d, *this, labelRow_, Printf("SAR(%.2lf,%.2lf)", step_, maximum_), x);
 }
 
 }  // namespace fw::inds

@@ -15,6 +15,8 @@ class ParabolicSar : public Indicator {
   PaneKind Kind() const override { return PaneKind::Overlay; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
+  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x,
+                        int32_t y) override;
 
   double Step() const { return step_; }
   double Maximum() const { return maximum_; }
@@ -23,6 +25,7 @@ class ParabolicSar : public Indicator {
   void SetMaximum(double m) { maximum_ = m; }
 
  protected:
+  void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
   ProfileKeys Keys() override;
 
  private:

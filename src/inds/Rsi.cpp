@@ -85,4 +85,27 @@ void Rsi::Calculate(const ChartRecord& record) {
   });
 }
 
+std::string Rsi::Title() const {
+  return period2_ > 0 ? Printf("RSI(%d,%d)", period_, period2_) : Printf("RSI(%d)", period_);
+}
+
+void Rsi::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
+  if (period2_ > 0) rows.push_back(Row(" S: ", "%.4lf ", 1, b));
+}
+
+void Rsi::DrawLevels(PaneDrawer& d, const PaneScale& scale) { PercentLevels(d, scale); }
+
+void Rsi::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, NonZero, Never);
+  if (period2_ <= 0 || period2_ >= ValidCount()) return;
+  d.UsePen(PenStyle::Dashed, d.LineWidth(), Colour2());
+  SeriesLine(d, scale, Values(1), ValidCount(), 0, rect_.right, NonZero, Never);
+}
+
+void Rsi::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  PercentAxis(scale, {"0", "25", "50", "75", "100"}, labels);
+}
+
 }  // namespace fw::inds

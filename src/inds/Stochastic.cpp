@@ -77,4 +77,31 @@ void Stochastic::Calculate(const ChartRecord& record) {
   }
 }
 
+std::string Stochastic::Title() const { return Printf("Stochastic(%d,%d,%d)", kPeriod_, dPeriod_, slowing_); }
+
+void Stochastic::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
+  rows.push_back(Row(" S: ", "%.4lf ", 1, b));
+}
+
+void Stochastic::DrawLevels(PaneDrawer& d, const PaneScale& scale) { PercentLevels(d, scale); }
+
+void Stochastic::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  const int64_t kStart = int64_t(kPeriod_) + slowing_;
+  const int64_t dStart = kStart + dPeriod_;
+  const double* k = Values(0);
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(
+      d, scale, k, ValidCount(), 0, rect_.right, [&](int32_t i, double v) { return v != 0 || i >= kStart - 1; },
+      [&](int32_t i) { return i < kStart && k[i] == 0; });
+  d.UsePen(PenStyle::Dashed, d.LineWidth(), kSignalColour);
+  SeriesLine(
+      d, scale, Values(1), ValidCount(), 0, rect_.right, [&](int32_t i, double v) { return v != 0 || i >= dStart; },
+      Never);
+}
+
+void Stochastic::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  PercentAxis(scale, {"0", "25", "50", "75", "100"}, labels);
+}
+
 }  // namespace fw::inds

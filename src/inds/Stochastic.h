@@ -2,19 +2,20 @@
 // with an average of it (%D).
 #pragma once
 
-#include "inds/Indicator.h"
+#include "inds/SeparatePane.h"
 #include "inds/SlidingExtremes.h"
 
 namespace fw::inds {
 
-class Stochastic : public Indicator {
+class Stochastic : public SeparatePane {
  public:
   Stochastic();
   const char* ShortName() const override { return "Stochastic Oscillator"; }
   const char* DisplayName() const override { return "Stochastic Oscillator"; }
-  PaneKind Kind() const override { return PaneKind::Separate; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
+  std::string Title() const override;
+  void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
 
   int32_t KPeriod() const { return kPeriod_; }
   int32_t DPeriod() const { return dPeriod_; }
@@ -30,6 +31,10 @@ class Stochastic : public Indicator {
   void SetMethod(int32_t m) { method_ = m; }
 
  protected:
+  void DrawLevels(PaneDrawer& d, const PaneScale& scale) override;
+  void DrawSeries(PaneDrawer& d, const PaneScale& scale) override;
+  void AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const override;
+
   ProfileKeys Keys() override;
 
  private:

@@ -36,4 +36,21 @@ void WilliamsR::Calculate(const ChartRecord& record) {
   });
 }
 
+std::string WilliamsR::Title() const { return Printf("%%R(%d)", period_); }
+
+void WilliamsR::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
+  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
+}
+
+void WilliamsR::DrawLevels(PaneDrawer& d, const PaneScale& scale) { PercentLevels(d, scale); }
+
+void WilliamsR::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
+  d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
+  SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, NonZero, Never);
+}
+
+void WilliamsR::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  PercentAxis(scale, {"-100", "-75", "-50", "-25", "0"}, labels);
+}
+
 }  // namespace fw::inds

@@ -221,6 +221,7 @@ void CMarketWatchView::OnInternal(int code, long) {
       if (chart_) PostInternal(chart_, code);
       break;
     case core::NotifyHistoryData:
+    case core::NotifyTrades:
       if (chart_) PostInternal(chart_, code);
       break;
     case core::NotifyIndicator:

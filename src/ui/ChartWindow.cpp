@@ -8,8 +8,8 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
-#include "ui/ChartCanvas.h"
 #include "ui/InternalMessage.h"
+#include "ui/QtCanvas.h"
 #include "ui/StatusCommandBar.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
@@ -54,30 +54,19 @@ class ChartSurface : public QWidget {
   inds::PaneRect Client() const { return {0, 0, width(), height()}; }
   int paints = 0;
   QImage buffer;
-  QImage picture;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     ++paints;
     inds::ChartModel& model = window_->model_;
-    const QSize size(std::max(width(), 1), std::max(height(), 1));
-    if (model.SeriesBarCount() <= 0) {
-      QImage empty(size, QImage::Format_RGB32);
-      {
-        ChartCanvas canvas(empty);
-        model.PaintEmpty(canvas, Client(), ConnectionState() == 1);
-      }
-      picture = empty;
-    } else {
-      // Made anew only when the size changed.
-      if (buffer.size() != size) buffer = QImage(size, QImage::Format_RGB32);
-      {
-        ChartCanvas canvas(buffer);
-        model.Paint(canvas);
-      }
-      picture = buffer;
+    // At the screen's pixel ratio, so a HiDPI screen gets lines as sharp as its pixels.
+    EnsureBackBuffer(buffer, QSize(std::max(width(), 1), std::max(height(), 1)), devicePixelRatioF());
+    {
+      QtCanvas canvas(buffer);
+      if (model.SeriesBarCount() <= 0) model.PaintEmpty(canvas, Client(), ConnectionState() == 1);
+      else model.Paint(canvas);
     }
-    QPainter(this).drawImage(0, 0, picture);
+    QPainter(this).drawImage(0, 0, buffer);
     // Painting clamps the first visible bar; the scroll bar follows.
     window_->UpdateScrollBar();
   }
@@ -312,7 +301,7 @@ void ChartWindow::UpdateIndicator() {
 void ChartWindow::Repaint() { surface_->update(); }
 
 int ChartWindow::PaintCount() const { return surface_->paints; }
-const QImage& ChartWindow::Picture() const { return surface_->picture; }
+const QImage& ChartWindow::Picture() const { return surface_->buffer; }
 
 void ChartWindow::ChangePeriod(int32_t period) {
   if (!model_.SetPeriod(period)) return;
@@ -392,6 +381,7 @@ void ChartWindow::OnInternal(int code) {
       Repaint();
       return;
     case core::NotifyConnection: UpdateTitle(); return;
+    case core::NotifyTrades: Repaint(); return;  // trade lines follow the trades at once
     case core::NotifyHistoryData:
       model_.Recalculate();
       model_.ScrollTo(inds::ChartModel::kNewestAlways);

@@ -1,29 +1,39 @@
 // The chart window driven by clicks and keys: zoom limits, the period and chart-type drop-downs,
 // the "Chart" menu's check marks and colour schemes, the scroll bar, the crosshair and separator
-// drags with the mouse, "Loading..." / "Offline", the title, the Market Watch hooks, and a live
-// chart against the demo server.
+// drags with the mouse, "Loading..." / "Offline", candles and trade lines in the picture, the title,
+// the Market Watch hooks, a golden of the whole chart, and a live chart against the demo server.
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QToolButton>
 
+#include "GoldenImage.h"
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
+#include "inds/ChartModel.h"
 #include "inds/ChartProfile.h"
+#include "inds/ChartTrades.h"
+#include "support/ChartScene.h"
+#include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
 #include "inds/IndicatorFactory.h"
+#include "inds/PaneDraw.h"
 #include "ui/CMainFrame.h"
 #include "ui/CMarketWatchView.h"
+#include "ui/ChartTradeSource.h"
 #include "ui/ChartWindow.h"
 #include "ui/InternalMessage.h"
+#include "ui/QtCanvas.h"
 #include "ui/StatusCommandBar.h"
+#include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
 #ifdef FW_SERVER_PATH
+#include "LiveTerminal.h"
 #include "session/HistoryDownloadThread.h"
 #include "session/SessionThread.h"
 #endif
@@ -79,6 +89,17 @@ int CountColour(const QImage& image, const QRect& area, QRgb colour) {
   return n;
 }
 
+// Whether the dashed line of a trade at `price` crosses the price pane of the window's last picture:
+// a quarter of that row at least in the volumes colour.
+bool TradeLineDrawn(ui::ChartWindow& chart, double price) {
+  const inds::ChartRecord r = chart.Model().Record();
+  const int32_t y = inds::OverlayScale(r).Y(price);
+  if (y <= r.pricePane.top || y >= r.pricePane.bottom) return false;
+  const QRgb volumes = ui::QtCanvas::Colour(chart.Model().Colors().values[inds::ChartColors::kVolumes]).rgb();
+  const QRect row(r.pricePane.left, y, r.pricePane.right - r.pricePane.left, 1);
+  return CountColour(chart.Picture(), row, volumes) > row.width() / 4;
+}
+
 }  // namespace
 
 class ChartWindowTest : public QObject {
@@ -118,6 +139,7 @@ class ChartWindowTest : public QObject {
   void initTestCase() {
     ui::Link().connectionState = [this] { return state_.load(); };
     inds::IndicatorFactory::Instance().Fill();
+    QVERIFY(ui::RegisterTahoma());
   }
 
   void init() {
@@ -133,6 +155,43 @@ class ChartWindowTest : public QObject {
   void cleanup() {
     center_.reset();
     db_.reset();
+  }
+
+  // The whole chart as the window paints it: candles with Moving Average, Alligator, Parabolic SAR
+  // and Fractals over the prices, MACD and RSI panes, the time axis and the crosshair.
+  void goldenChartModel_data() {
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("green on black") << 0 << QStringLiteral("chart-model-green-on-black.png");
+    QTest::newRow("black on white") << 1 << QStringLiteral("chart-model-black-on-white.png");
+  }
+
+  void goldenChartModel() {
+    QFETCH(int, scheme);
+    QFETCH(QString, file);
+    inds::ChartModel model(*center_, *db_);
+    model.InitModel("EURUSD", 60);
+    std::vector<core::Bar> bars = test::SceneWalk(150);
+    for (size_t i = 0; i < bars.size(); ++i) bars[i].time = kMonday + int32_t(i) * 3600;
+    const auto job = center_->NextDownload(bars.back().time);
+    QVERIFY(job && center_->FinishDownload(job->series, bars.data(), int(bars.size())));
+    for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
+      QVERIFY(model.AddPane(inds::MakeIndicatorKind(kind)));
+    QVERIFY(model.SetChartType(1));
+    model.ApplyColorScheme(scheme);
+    model.Layout({0, 0, 400, 300}, true);
+    model.Recalculate();
+    model.ScrollTo(inds::ChartModel::kNewest);
+    model.SetCursor(241, 90);
+    QImage image;
+    ui::EnsureBackBuffer(image, QSize(400, 300), 1.0);
+    {
+      ui::QtCanvas canvas(image);
+      model.Paint(canvas);
+    }
+    QCOMPARE(model.Record().barCount, 150);
+    const QString wrong = test::CheckGolden(image, file);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   }
 
   void zoomStopsAtItsLimitsWithoutRepaint() {
@@ -167,6 +226,71 @@ class ChartWindowTest : public QObject {
     Settle();
     QCOMPARE(window->Model().Record().zoom, 1);
     QCOMPARE(window->PaintCount(), paints);
+  }
+
+  // History arriving turns "Loading..." into candles: bodies 0.0010 tall, rising and falling in
+  // turn, drawn in the bars colour inside the price pane.
+  void candlesAppearWhenTheHistoryArrives() {
+    auto window = std::make_unique<ui::ChartWindow>(*db_, *center_, "EURUSD", 60, nullptr, profile_);
+    window->resize(480, 360);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(ChooseFromPopup(Find<QToolButton>(window.get(), "chartTypeButton"), QStringLiteral("Candlesticks")));
+    Settle();
+    const QRgb bars = ui::QtCanvas::Colour(window->Model().Colors().values[inds::ChartColors::kBars]).rgb();
+    const int loading = CountColour(window->Picture(), window->Picture().rect(), bars);
+    QVERIFY(loading > 0);  // "Loading..." in the bars colour
+
+    for (int i = 0; i < 120; ++i) {
+      const double open = 1.2 + 0.0002 * (i % 10);
+      const double close = open + (i % 2 ? -0.001 : 0.001);
+      center_->AddTick({kMonday + i * 3600, "EURUSD", open, open + 0.0002});
+      center_->AddTick({kMonday + i * 3600 + 1800, "EURUSD", close, close + 0.0002});
+    }
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyHistoryData, 0));
+    QTRY_COMPARE(window->Model().Record().barCount, 120);
+    QTRY_VERIFY(window->Model().Record().pricePane.HasArea());
+    const inds::PaneRect pane = window->Model().Record().pricePane;
+    const QRect inside(pane.left + 1, pane.top + 1, pane.right - pane.left - 2, pane.bottom - pane.top - 2);
+    // Every visible candle spans about a fifth of the pane's height, three pixels wide at zoom 4.
+    QTRY_VERIFY(CountColour(window->Picture(), inside, bars) > loading + 1000);
+    // Candles stand upright: some column of the pane holds a long run of the bars colour.
+    const QImage picture = window->Picture();
+    int tallest = 0;
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      tallest = std::max(tallest, CountColour(picture, QRect(x, inside.top(), 1, inside.height()), bars));
+    QVERIFY(tallest > inside.height() / 8);
+  }
+
+  // A trade of the chart's symbol appears when the trades change, without waiting for a tick; one of
+  // another symbol never does.
+  void tradeLinesFollowTheTrades() {
+    auto window = Open(50);
+    QVERIFY(window);
+    auto& table = trading::TradeTable::Instance();
+    ui::InstallChartTrades(table);
+    core::ServerSettings settings = core::SharedServerSettings::Instance().Get();
+    settings.SetShowOnChart(1);
+    core::SharedServerSettings::Instance().Set(settings);
+    QTRY_VERIFY(window->Model().Record().pricePane.HasArea());
+    QVERIFY(!TradeLineDrawn(*window, 1.2021));
+
+    const core::TradeRecord other = test::MakeTrade(8, "GBPUSD", 0, 100, 1.2021);
+    QVERIFY(table.SetTrades(&other, 1));
+    int paints = window->PaintCount();
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyTrades, 0));
+    QTRY_VERIFY(window->PaintCount() > paints);
+    QVERIFY(!TradeLineDrawn(*window, 1.2021));
+
+    const core::TradeRecord buy = test::MakeTrade(7, "EURUSD", 0, 100, 1.2021);
+    QVERIFY(table.SetTrades(&buy, 1));
+    paints = window->PaintCount();
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyTrades, 0));
+    QTRY_VERIFY(window->PaintCount() > paints);
+    QVERIFY(TradeLineDrawn(*window, 1.2021));
+
+    table.SetTrades(nullptr, 0);
+    inds::SetTradeLineSource(nullptr);
   }
 
   void periodAndChartTypeDropDowns() {
@@ -490,6 +614,15 @@ class ChartWindowTest : public QObject {
           30000);
       const int paints = chart->PaintCount();
       QTRY_VERIFY_WITH_TIMEOUT(chart->PaintCount() > paints, 30000);
+
+      // A market buy: its dashed line in the volumes colour crosses the price pane at the open price.
+      ui::InstallChartTrades(trades);
+      QCOMPARE(chart->Model().Record().volumes, 0);  // no volume bars share the colour
+      QCOMPARE(test::OpenBuy("EURUSD", 100), 0);
+      core::TradeRecord buy;
+      QTRY_VERIFY_WITH_TIMEOUT(trades.TradeAt(0, buy), 30000);
+      QTRY_VERIFY_WITH_TIMEOUT(TradeLineDrawn(*chart, buy.OpenPrice()), 30000);
+      inds::SetTradeLineSource(nullptr);
 
       chart->close();
       historyThread.Stop();

@@ -22,6 +22,7 @@
 #include "trading/TradeTable.h"
 #include "inds/IndicatorFactory.h"
 #include "ui/ChangePasswordDialog.h"
+#include "ui/ChartTradeSource.h"
 #include "ui/ChartWindow.h"
 #include "ui/CMainFrame.h"
 #include "ui/InternalMessage.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
   auto& trades = trading::TradeTable::Instance();
   securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
   securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
+  ui::InstallChartTrades(trades);
   securities.LoadSymbols();
   securities.LoadMarketWatch();
   core::AccountsList::Instance().Load(core::ProfilesFolder() / "accounts.ini");
@@ -342,7 +344,9 @@ int main(int argc, char** argv) {
   }
 #ifdef FW_HAVE_SESSION
   {
-    // The EURUSD chart with its downloaded history and indicators, in both colour schemes.
+    // The EURUSD chart with its downloaded history, indicators and a fresh buy's trade line, in
+    // both colour schemes.
+    if (const int bought = OpenBuy("EURUSD"); bought != 0) std::fprintf(stderr, "a second buy failed: %d\n", bought);
     session::HistoryDownloadThread historyThread(history, securities, shared);
     historyThread.Start();
     auto* list = frame->MarketWatch()->List();

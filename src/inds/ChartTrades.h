@@ -1,0 +1,29 @@
+// The account's trades as the price pane draws them, and whether the user wants them shown.
+// The program installs the source once at start-up (the trade table lives above this layer);
+// without one no trade is drawn.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fw::inds {
+
+struct TradeLine {
+  int32_t ticket = 0;
+  int32_t type = 0;  // 0 buy .. 5 sell stop
+  std::string symbol;
+  double openPrice = 0;
+  double stopLoss = 0;
+  double takeProfit = 0;
+};
+
+// Fills the trades and returns true when "Show on the Chart" is on.
+using TradeLineSource = std::function<bool(std::vector<TradeLine>& out)>;
+
+void SetTradeLineSource(TradeLineSource source);
+// False (and nothing filled) when no source is installed or the trades are not to be shown.
+bool ChartTradeLines(std::vector<TradeLine>& out);
+
+}  // namespace fw::inds

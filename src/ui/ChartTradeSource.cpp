@@ -1,0 +1,22 @@
+// The trade table as trade lines; balance and credit records are no trades to draw.
+#include "ui/ChartTradeSource.h"
+
+#include "core/ServerSettings.h"
+#include "inds/ChartTrades.h"
+#include "trading/TradeTable.h"
+
+namespace fw::ui {
+
+void InstallChartTrades(trading::TradeTable& trades) {
+  inds::SetTradeLineSource([&trades](std::vector<inds::TradeLine>& out) {
+    if (core::SharedServerSettings::Instance().Get().ShowOnChart() == 0) return false;
+    core::TradeRecord t;
+    for (int i = 0; trades.TradeAt(i, t); ++i) {
+      if (t.Type() < 0 || t.Type() > 5) continue;
+      out.push_back({t.Ticket(), t.Type(), t.Symbol(), t.OpenPrice(), t.StopLoss(), t.TakeProfit()});
+    }
+    return true;
+  });
+}
+
+}  // namespace fw::ui

@@ -1,0 +1,97 @@
+// A small chart painted pane by pane through a canvas: 150 candles of a fixed random walk with
+// Moving Average, Alligator, Parabolic SAR and Fractals over the prices, MACD and RSI panes
+// below, and the crosshair over the price pane. Shared by the golden images and the benchmark;
+// laid out as the chart model lays out a client area with three panes.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/Bar.h"
+#include "inds/ChartModel.h"
+#include "inds/ChartRecord.h"
+#include "inds/IndMain.h"
+#include "inds/Indicator.h"
+#include "inds/IndicatorFactory.h"
+
+namespace fw::test {
+
+inline std::vector<core::Bar> SceneWalk(int n) {
+  std::vector<core::Bar> bars;
+  uint32_t s = 2024;
+  auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return double(s >> 8) / double(1u << 24);
+  };
+  auto round4 = [](double v) { return std::round(v * 10000) / 10000; };
+  double price = 1.2345;
+  for (int i = 0; i < n; ++i) {
+    const double open = round4(price);
+    const double close = round4(price + (next() - 0.48) * 0.003);
+    const double high = round4(std::max(open, close) + next() * 0.001);
+    const double low = round4(std::min(open, close) - next() * 0.001);
+    bars.push_back(core::MakeBar(1700000000 + i * 3600, open, low, high, close, int32_t(10 + next() * 90)));
+    price = close;
+  }
+  return bars;
+}
+
+// Colours of "Green On Black" (0) and "Black On White" (1), as the chart model applies them.
+inline inds::ChartColors SchemeColours(int scheme) {
+  inds::ChartColors c;
+  inds::ApplyScheme(scheme, c);
+  return c;
+}
+
+struct ChartScene {
+  std::vector<core::Bar> bars;
+  inds::ChartRecord record;
+  std::vector<std::unique_ptr<inds::Indicator>> panes;
+  inds::PaneRect client;
+
+  // A client area of width × height; the newest `visible` bars are shown (all slots when 0).
+  ChartScene(int32_t width, int32_t height, int barCount, int32_t zoom, int32_t visible = 0)
+      : bars(SceneWalk(barCount)), client{0, 0, width, height} {
+    std::snprintf(record.symbol, sizeof record.symbol, "EURUSD");
+    record.period = 60;
+    record.digits = 4;
+    record.zoom = zoom;
+    record.chartType = 1;
+    record.bars = bars.data();
+    record.barCount = int32_t(bars.size());
+    const inds::PaneRect area{1, 1, width - 40, height - 16};
+    record.visibleCapacity = (area.right - area.left - 2) / zoom;
+    record.firstVisible = std::max(0, record.barCount - (visible > 0 ? visible : record.visibleCapacity));
+    // Three panes: the price pane 60 % of the height less 2, the other two share the rest.
+    const int32_t h = area.bottom - area.top;
+    const int32_t lower = (h - (h * 60 / 100 - 2)) / 2;
+    const int32_t priceHeight = h - 2 * (lower + 2);
+    panes.push_back(std::make_unique<inds::IndMain>());
+    panes.back()->SetRect({area.left, area.top, area.right, area.top + priceHeight});
+    int row = 5;
+    for (const char* name : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals"}) {
+      panes.push_back(inds::MakeIndicatorKind(name));
+      panes.back()->SetLabelRow(row);
+      row += panes.back()->LabelRows();
+    }
+    int32_t y = area.top + priceHeight + 2;
+    for (const char* name : {"MACD", "RSI"}) {
+      panes.push_back(inds::MakeIndicatorKind(name));
+      panes.back()->SetRect({area.left, y, area.right, y + lower});
+      y += lower + 2;
+    }
+  }
+
+  // The model's paint without the time axis: background, panes, then the cursor over them.
+  void Paint(inds::Canvas& canvas, const inds::ChartColors& colours, int32_t cursorX = -1, int32_t cursorY = -1) {
+    canvas.FillRect(client, colours.values[inds::ChartColors::kBackground]);
+    for (auto& p : panes) p->Draw(canvas, colours, record);
+    if (cursorX < 0 || cursorY < 0) return;
+    for (auto& p : panes) p->DrawCursorValues(canvas, colours, record, cursorX, cursorY);
+  }
+};
+
+}  // namespace fw::test
