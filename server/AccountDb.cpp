@@ -40,11 +40,22 @@ bool PrepareFiles(const std::filesystem::path& folder, const std::filesystem::pa
   std::error_code ec;
   if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create", folder);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail("cannot open", path);
-  bool ok = fchmod(fd, 0600) == 0;
-  close(fd);
-  if (!ok) return fail("cannot restrict", path);
+  // Never open and close a database file that may already be open in this process: closing
+  // any descriptor of it drops the locks SQLite holds on it, and the connections then read stale
+  // pages. An existing file only has its mode set; a new one is created empty.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      errno = EINVAL;
+      return fail("not a regular file:", path);
+    }
+    if (chmod(path.c_str(), 0600) != 0) return fail("cannot restrict", path);
+  } else {
+    if (errno != ENOENT) return fail("cannot open", path);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail("cannot open", path);
+    close(fd);
+  }
   for (const char* suffix : {"-wal", "-shm"}) {
     auto side = path.string() + suffix;
     if (chmod(side.c_str(), 0600) != 0 && errno != ENOENT) return fail("cannot restrict", side);
