@@ -22,6 +22,7 @@
 #include "trading/TradeTable.h"
 #include "ui/CFernwrightCEApp.h"
 #include "ui/CMainFrame.h"
+#include "ui/IndicatorParamDialogs.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtSoundPlayer.h"
 #include "ui/UiFonts.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   securities.LoadMarketWatch();
 
   inds::IndicatorFactory::Instance().Fill();
+  ui::InstallIndicatorEditor();
 
   auto& accounts = core::AccountsList::Instance();
   accounts.Load(AccountsFile());

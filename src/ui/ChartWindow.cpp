@@ -168,7 +168,7 @@ QAction* ChartWindow::AddCommand(QMenu* menu, const QString& text, int id, bool 
 void ChartWindow::BuildCommandBar() {
   chartMenu_ = NewMenu(QStringLiteral("Chart"), QStringLiteral("chartMenu"));
   // The Indicators dialog is a window of its own that reports its end with command 139.
-  AddCommand(chartMenu_, QStringLiteral("Indicators..."), kCmdIndicators)->setEnabled(false);
+  AddCommand(chartMenu_, QStringLiteral("Indicators..."), kCmdIndicators);
   chartMenu_->addSeparator();
   for (int i = 0; i < 3; ++i) AddCommand(chartMenu_, QString::fromLatin1(kTypeItems[i]), kCmdBarChart + i, true);
   chartMenu_->addSeparator();
@@ -331,6 +331,17 @@ void ChartWindow::ChangeZoom(int32_t zoom) {
   Repaint();
 }
 
+void ChartWindow::OpenIndicators() {
+  if (!indicators_) {
+    indicators_ = new IndicatorsDialog(model_, this);
+    indicators_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(indicators_, &IndicatorsDialog::closed, this, [this] { OnCommand(kCmdIndicatorsClosed); });
+  }
+  indicators_->show();
+  indicators_->raise();
+  indicators_->activateWindow();
+}
+
 void ChartWindow::OnCommand(int id) {
   using Flag = inds::ChartModel::Flag;
   const int32_t zoom = model_.Record().zoom;
@@ -358,7 +369,9 @@ void ChartWindow::OnCommand(int id) {
     }
     case kCmdZoomIn: ChangeZoom(std::min(2 * zoom, 16)); return;
     case kCmdZoomOut: ChangeZoom(zoom / 2); return;
+    case kCmdIndicators: OpenIndicators(); return;
     case kCmdIndicatorsClosed:
+      indicators_ = nullptr;
       model_.Layout(model_.ClientRect(), true);
       model_.Recalculate();
       Repaint();

@@ -18,6 +18,10 @@ using MessageHook = std::function<void(const MessageRecord&)>;
 void SetMessageHook(MessageHook hook);
 
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon);
+// A question with Yes and No, No the default; true for Yes. Under the test hook it is recorded
+// (icon Question) and answered with what SetHookAnswer last set (No after each SetMessageHook).
+bool AskYesNo(QWidget* parent, const QString& text, const QString& caption);
+void SetHookAnswer(bool yes);
 void Beep();
 
 }  // namespace fw::ui

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cstdlib>
 
 #include "core/Notify.h"
@@ -22,6 +23,22 @@ MessageRecorder::MessageRecorder() {
   ui::SetMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m); });
 }
 MessageRecorder::~MessageRecorder() { ui::SetMessageHook(nullptr); }
+
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act) {
+  auto done = std::make_shared<bool>(false);
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, done, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(modal);
+    *done = true;
+  });
+  poll->start();
+  return done;
+}
 
 NotificationRecorder::NotificationRecorder() {
   core::SetNotificationSink([this](int code, long param) {

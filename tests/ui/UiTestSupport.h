@@ -68,6 +68,10 @@ class LoopbackServer {
   std::thread thread_;
 };
 
+// Runs `act` on the next modal dialog once it is shown (for actions that open one and wait in
+// its loop); returns a flag that turns true when `act` has run.
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act);
+
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
 
