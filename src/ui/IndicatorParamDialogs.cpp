@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <cmath>
 
 #include "inds/AcceleratorOscillator.h"
@@ -361,7 +362,15 @@ std::unique_ptr<QDialog> MakeParamDialog(inds::Indicator& ind, QWidget* parent) 
 
 bool EditIndicatorProperties(inds::Indicator& indicator, QWidget* parent) {
   std::unique_ptr<QDialog> d = MakeParamDialog(indicator, parent);
-  return d && d->exec() == QDialog::Accepted;
+  if (!d) return false;
+  // The parent may go while the dialog runs, and takes its child dialog with it.
+  QPointer<QDialog> alive = d.get();
+  const int result = d->exec();
+  if (!alive) {
+    (void)d.release();
+    return false;
+  }
+  return result == QDialog::Accepted;
 }
 
 void InstallIndicatorEditor() {

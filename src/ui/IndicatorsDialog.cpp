@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 
 #include "inds/IndicatorFactory.h"
@@ -91,7 +92,10 @@ void IndicatorsDialog::Insert() {
   const QListWidgetItem* item = available_->currentItem();
   if (!item || !item->isSelected()) return;
   std::unique_ptr<inds::Indicator> pane = inds::IndicatorFactory::Instance().CreateIndicator(item->text().toStdString());
-  if (!pane || !pane->EditProperties()) return;
+  if (!pane) return;
+  // The dialog may be closed (and deleted) while the parameter dialog runs.
+  QPointer<IndicatorsDialog> alive = this;
+  if (!pane->EditProperties() || !alive) return;
   // An equal pane already shown refuses the new one (and destroys it).
   if (model_.AddPane(std::move(pane))) {
     FillSelected();

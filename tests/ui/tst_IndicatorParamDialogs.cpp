@@ -168,7 +168,7 @@ class IndicatorParamDialogsTest : public QObject {
     QVERIFY(d);
     for (auto it = typed.begin(); it != typed.end(); ++it) Type(d.get(), it.key(), it.value());
     // Enter in the last field confirms through the default OK button.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(d->focusWidget(), Qt::Key_Return);
     QVERIFY(messages.messages.empty());
     QCOMPARE(d->result(), int(QDialog::Accepted));
     QVERIFY(!d->isVisible());
@@ -230,7 +230,7 @@ class IndicatorParamDialogsTest : public QObject {
     QCOMPARE(int(messages.messages.size()), 1);
     QCOMPARE(messages.messages[0].icon, QMessageBox::Warning);
     QVERIFY(d->isVisible());
-    QCOMPARE(QApplication::focusWidget(), d->findChild<QLineEdit*>(field));
+    QCOMPARE(d->focusWidget(), d->findChild<QLineEdit*>(field));
     QCOMPARE(Settings(*ind), before);
     // Cancel leaves the indicator as it was.
     QTest::keyClick(d.get(), Qt::Key_Escape);
@@ -252,7 +252,7 @@ class IndicatorParamDialogsTest : public QObject {
       auto d = Show(rsi);
       QVERIFY(d);
       Type(d.get(), "period2", QString::fromLatin1(second));
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Return);
       QCOMPARE(d->result(), int(QDialog::Accepted));
       rsi.Calculate(record);
     };
@@ -315,7 +315,7 @@ class IndicatorParamDialogsTest : public QObject {
     auto* method = sheet->findChild<QComboBox*>("method");
     method->setFocus();
     QTest::keyClick(method, Qt::Key_Up);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(sheet->focusWidget(), Qt::Key_Return);
     QCOMPARE(sheet->result(), int(QDialog::Accepted));
     QCOMPARE(alligator.LinePeriod(inds::Alligator::kJaw), 13);
     QCOMPARE(alligator.LineShift(inds::Alligator::kJaw), -2);
@@ -330,7 +330,7 @@ class IndicatorParamDialogsTest : public QObject {
     inds::Rsi rsi;
     auto typed = test::WhenModal([](QWidget* d) {
       Type(d, "period", "21");
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Return);
     });
     QVERIFY(rsi.EditProperties());
     QVERIFY(*typed);
@@ -338,7 +338,7 @@ class IndicatorParamDialogsTest : public QObject {
 
     auto cancelled = test::WhenModal([](QWidget* d) {
       Type(d, "period", "50");
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
     });
     QVERIFY(!rsi.EditProperties());
     QVERIFY(*cancelled);
