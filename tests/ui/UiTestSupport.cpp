@@ -24,6 +24,30 @@ MessageRecorder::MessageRecorder() {
 }
 MessageRecorder::~MessageRecorder() { ui::SetMessageHook(nullptr); }
 
+bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect) {
+  bool found = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    poll.stop();
+    if (inspect) inspect(menu);
+    found = text.isEmpty();
+    for (QAction* a : menu->actions()) {
+      if (text.isEmpty() || a->text() != text) continue;
+      found = true;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      return;
+    }
+    menu->close();
+  });
+  poll.start();
+  QTest::mouseClick(button, Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 5000)) return false;
+  return found;
+}
+
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act) {
   auto done = std::make_shared<bool>(false);
   auto* poll = new QTimer(qApp);

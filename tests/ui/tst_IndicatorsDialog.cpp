@@ -2,7 +2,6 @@
 // (one per window), its lists, Insert / Edit / Delete with the chart's pane list checked after
 // each, an equal pane refused, and closing it laying out and recalculating the chart.
 #include <QListWidget>
-#include <QTimer>
 #include <QToolButton>
 
 #include "UiTestSupport.h"
@@ -23,25 +22,7 @@ namespace {
 // Opens the "Chart" menu of `window` and clicks its item `text`.
 bool ChooseChartMenuItem(QWidget* window, const QString& text) {
   auto* button = window->findChild<QToolButton*>(QStringLiteral("chartMenuButton"));
-  if (!button) return false;
-  bool clicked = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible()) return;
-    poll.stop();
-    for (QAction* a : menu->actions())
-      if (a->text() == text && a->isEnabled()) {
-        clicked = true;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        return;
-      }
-    menu->close();
-  });
-  poll.start();
-  QTest::mouseClick(button, Qt::LeftButton);
-  return QTest::qWaitFor([&] { return !poll.isActive(); }, 5000) && clicked;
+  return button && test::ChooseFromPopup(button, text);
 }
 
 QStringList Items(const QListWidget* list) {
