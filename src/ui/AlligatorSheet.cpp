@@ -36,6 +36,7 @@ AlligatorSheet::AlligatorSheet(inds::Alligator& alligator, QWidget* parent) : QD
   auto* layout = new QVBoxLayout(this);
   pages_ = new QTabWidget(this);
   pages_->setObjectName(QStringLiteral("pages"));
+  pages_->setUsesScrollButtons(false);  // all three page names stay in view
   layout->addWidget(pages_);
 
   QFormLayout* params = AddPage(pages_, QStringLiteral("Parameters"), "parametersPage");

@@ -149,7 +149,11 @@ ChartWindow::ChartWindow(market::SecuritiesDatabase& db, history::HistoryCenter&
   UpdateTitle();
 }
 
-ChartWindow::~ChartWindow() { model_.SaveProfile(profile_); }
+ChartWindow::~ChartWindow() {
+  // The dialog holds the model, which goes before the base class deletes the children.
+  delete indicators_.data();
+  model_.SaveProfile(profile_);
+}
 
 QMenu* ChartWindow::NewMenu(const QString& title, const QString& name) {
   auto* menu = new QMenu(title, this);

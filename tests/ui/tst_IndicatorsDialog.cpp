@@ -215,6 +215,29 @@ class IndicatorsDialogTest : public QObject {
     QVERIFY(OpenDialog());
     QCOMPARE(Items(Find<QListWidget>(window_->Indicators(), "selected")), QStringList{"RSI"});
   }
+
+  // What the dialog made survives closing and reopening the chart (its profile file).
+  void panesComeBackFromTheProfile() {
+    ui::IndicatorsDialog* d = OpenDialog();
+    QVERIFY(d);
+    auto* selected = Find<QListWidget>(d, "selected");
+    ClickItem(Find<QListWidget>(d, "available"), "CCI");
+    auto answered = AnswerDialog(QStringLiteral("30"), true);
+    QTest::mouseClick(Find<QPushButton>(d, "insert"), Qt::LeftButton);
+    QVERIFY(*answered);
+    // Enter in "Selected:" edits the pane.
+    ClickItem(selected, "CCI");
+    answered = AnswerDialog(QStringLiteral("40"), true);
+    QTest::keyClick(selected, Qt::Key_Return);
+    QVERIFY(*answered);
+    QTest::keyClick(d, Qt::Key_Escape);
+    QTRY_VERIFY(!window_->Indicators());
+    const auto profile = core::ProfilesFolder() / std::to_string(folder_) / "chart.chr";
+    window_.reset();
+    window_ = std::make_unique<ui::ChartWindow>(*db_, *center_, "EURUSD", 60, nullptr, profile);
+    QCOMPARE(Panes(window_->Model()), (QStringList{"IndMain", "CCI"}));
+    QCOMPARE(window_->Model().PaneAt(1)->Period(), 40);
+  }
 };
 
 FW_UI_TEST_MAIN(IndicatorsDialogTest)
