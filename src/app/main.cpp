@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <unistd.h>
@@ -22,9 +25,11 @@
 #include "trading/TradeTable.h"
 #include "ui/CFernwrightCEApp.h"
 #include "ui/CMainFrame.h"
+#include "ui/DataFolderCheck.h"
 #include "ui/IndicatorParamDialogs.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtSoundPlayer.h"
+#include "ui/TradeDialogs.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
@@ -45,10 +50,51 @@ void OnSignal(int) {
 
 std::filesystem::path AccountsFile() { return fw::core::ProfilesFolder() / "accounts.ini"; }
 
+// Our own options; anything else is left to Qt (-platform and the like).
+struct Options {
+  std::filesystem::path data;
+  bool help = false;
+  bool version = false;
+  bool bad = false;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) o.help = true;
+    else if (!std::strcmp(a, "--version")) o.version = true;
+    else if (!std::strncmp(a, "--data=", 7) || !std::strcmp(a, "--data")) {
+      const char* value = a[6] == '=' ? a + 7 : (i + 1 < argc ? argv[++i] : "");
+      if (!*value) o.bad = true;
+      else o.data = std::filesystem::absolute(value);
+    }
+  }
+  return o;
+}
+
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace fw;
+  const Options options = ParseOptions(argc, argv);
+  if (options.help || options.bad) {
+    std::fprintf(options.bad ? stderr : stdout,
+                 "usage: fernwright [--data DIR] [--version] [--help]\n"
+                 "  --data DIR  keep profiles, histories, logs and mail in DIR (created when missing)\n"
+                 "Without --data the data lives beside the program when its folder is writable,\n"
+                 "otherwise in $XDG_DATA_HOME/Fernwright (~/.local/share/Fernwright).\n");
+    return options.bad ? 2 : 0;
+  }
+  if (options.version) {
+    std::printf("fernwright 1.53\n");
+    return 0;
+  }
   QApplication app(argc, argv);
   // From here on a signal is a byte in the pipe; the event loop (and any dialog's nested loop)
   // ends when it reads it, and the shutdown below runs as after "Exit".
@@ -64,8 +110,11 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Brightmoor Software"));
   QCoreApplication::setApplicationName(QStringLiteral("Fernwright"));
 
-  core::SetInstallFolder(core::ProgramFolder());
-  core::CreateDataFolders();
+  const auto programFolder = core::ProgramFolder();
+  core::SetInstallFolder(core::ChooseDataFolder(
+      {programFolder, options.data, EnvText("XDG_DATA_HOME"), EnvText("HOME")}));
+  core::SetShippedFolder(programFolder);
+  if (!ui::PrepareDataFolder()) return 1;
   core::RemoveStaleTemporaries(core::InstallFolder());
 
   core::SharedServerSettings::Instance().Load();
@@ -97,6 +146,8 @@ int main(int argc, char** argv) {
   links.StartHistory();
 #endif
 
+  // Every entry point (command bar, Market Watch, Trade tab) opens these.
+  ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
   auto frame = std::make_unique<ui::CMainFrame>(securities, trades);

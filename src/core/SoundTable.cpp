@@ -55,7 +55,7 @@ void SoundTable::Build() {
     auto& slot = slots_[size_t(i)];
     if (CanOpen(slot.path)) continue;
     slot.name = kReplacements[i].name;
-    slot.path = Cut((InstallFolder() / kReplacements[i].file).string(), 127);
+    slot.path = Cut((ShippedFolder() / kReplacements[i].file).string(), 127);
   }
 }
 

@@ -51,7 +51,6 @@ std::string TradeErrorMessage(int result) {
 }
 
 int32_t LotsToVolume(double lots) { return int32_t(lots * 100.0 + 0.5); }
-int32_t LotsToVolumeTruncated(double lots) { return int32_t(lots * 100.0); }
 
 bool RequoteUsable(const link::Requote& requote, int executionMode) {
   return requote.bid > 0 && requote.ask > 0 && executionMode == 1;

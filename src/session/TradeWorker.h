@@ -50,10 +50,9 @@ const char* TradeResultText(int result);
 // The message box text for a failed transaction: the result text and " (0x%02X)".
 std::string TradeErrorMessage(int result);
 
-// Lots as sent with a price request or a close (lots x 100 + 0.5, truncated), and as the New
-// Order dialog's price request sends them (lots x 100, truncated).
+// Lots as every volume is sent, price requests included (lots x 100 + 0.5, truncated): a price
+// asked for 0.29 lots must be asked for the 29 that the order then sends.
 int32_t LotsToVolume(double lots);
-int32_t LotsToVolumeTruncated(double lots);
 
 // Whether a requote can be offered: both prices positive and instant execution (mode 1).
 // Otherwise the dialog shows it as result 24.

@@ -7,6 +7,7 @@
 #include "core/ServerSettings.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/FullScreenDialog.h"
+#include "ui/HyperlinkStatic.h"
 #include "ui/OpenDemoWizard.h"
 #include "ui/OptionsDialog.h"
 #include "ui/UiLink.h"
@@ -71,7 +72,9 @@ void CFernwrightCEApp::ShowAbout() {
   box->Body()->addWidget(new QLabel(QStringLiteral("Fernwright"), box));
   box->Body()->addWidget(new QLabel(QStringLiteral("version %1.%2").arg(1).arg(53, 2, 10, QLatin1Char('0')), box));
   box->Body()->addWidget(new QLabel(QStringLiteral("Copyright Brightmoor Software. All rights reserved."), box));
-  box->Body()->addWidget(new QLabel(QStringLiteral("www.brightmoor-software.example"), box));
+  auto* link = new HyperlinkStatic(QStringLiteral("www.brightmoor-software.example"), QString(), box);
+  link->setObjectName(QStringLiteral("aboutLink"));
+  box->Body()->addWidget(link);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, box);
   box->Body()->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, box, [this, box] {

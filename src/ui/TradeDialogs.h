@@ -8,6 +8,16 @@
 
 #include "core/Records.h"
 
+namespace fw::core {
+class SharedServerSettings;
+}
+namespace fw::market {
+class SecuritiesDatabase;
+}
+namespace fw::trading {
+class TradeTable;
+}
+
 namespace fw::ui {
 
 // Dialog commands a trade dialog sends to the list that opened it.
@@ -25,5 +35,10 @@ struct TradeDialogFactory {
 };
 
 TradeDialogFactory& TradeDialogs();
+
+// Installs New Order, Trade, Pending Order and Close Trade working on these stores; the Trade
+// dialog's "Close" goes on to Close Trade through the list that opened it.
+void InstallTradeDialogs(market::SecuritiesDatabase& securities, trading::TradeTable& trades,
+                         core::SharedServerSettings& settings);
 
 }  // namespace fw::ui

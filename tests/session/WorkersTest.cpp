@@ -251,10 +251,9 @@ TEST_F(WorkersTest, RequotePriceRule) {
 }
 
 TEST_F(WorkersTest, LotsToVolume) {
-  EXPECT_EQ(LotsToVolume(0.29), 29);  // 28.999... + 0.5
-  EXPECT_EQ(LotsToVolumeTruncated(0.29), 28);
+  EXPECT_EQ(LotsToVolume(0.29), 29);  // 28.999... + 0.5, where truncation would give 28
   EXPECT_EQ(LotsToVolume(1.0), 100);
-  EXPECT_EQ(LotsToVolumeTruncated(2.5), 250);
+  EXPECT_EQ(LotsToVolume(2.5), 250);
 }
 
 // ---------------------------------------------------------------- password change

@@ -1,7 +1,8 @@
 // The screenshot driver: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD. Runs from its own
 // folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png,
 // trade-tab.png (after opening a buy on the account), history-tab.png and history-trade.png (after
-// closing it) and one PNG per dialog (the indicator dialogs and an open colour palette among them).
+// closing it) and one PNG per dialog, the order dialogs among them (with a buy limit placed for
+// the Pending Order dialog), and the indicator dialogs with an open colour palette.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,9 +26,13 @@
 #include "ui/CMainFrame.h"
 #include "ui/IndicatorParamDialogs.h"
 #include "ui/InternalMessage.h"
+#include "ui/NewOrderDialog.h"
 #include "ui/OpenDemoWizard.h"
 #include "ui/OptionsDialog.h"
+#include "ui/RequoteDialog.h"
 #include "ui/ShowSymbolDialog.h"
+#include "ui/TradeDialog.h"
+#include "ui/TradeDialogs.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
@@ -107,6 +112,19 @@ int CloseBuy(const fw::core::TradeRecord& trade) {
     return close;
   });
 }
+
+// A buy limit of one lot at `price`; the server's result code.
+int PlaceBuyLimit(const std::string& symbol, double price) {
+  fw::session::TradeWorker worker(fw::core::SharedServerSettings::Instance(), [](int, int) {}, false);
+  fw::session::TradeTransaction t;
+  t.order.SetSymbol(symbol);
+  t.order.SetVolume(100);
+  t.order.SetType(2);
+  t.order.SetPrice(price);
+  if (!worker.Begin(t)) return -1;
+  worker.Join();
+  return worker.ExitCode();
+}
 #endif
 
 }  // namespace
@@ -147,6 +165,8 @@ int main(int argc, char** argv) {
   securities.LoadMarketWatch();
   core::AccountsList::Instance().Load(core::ProfilesFolder() / "accounts.ini");
 
+  // Every entry point (command bar, Market Watch, Trade tab) opens these.
+  ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
   inds::IndicatorFactory::Instance().Fill();
@@ -182,6 +202,16 @@ int main(int argc, char** argv) {
     failed += result != 0 || list->TradeRows() == 0;
     failed += !Save(*frame, out + QStringLiteral("/trade-tab.png"));
 
+    // The dialogs of that position.
+    core::TradeRecord position;
+    if (trades.TradeAt(0, position)) {
+      for (auto [kind, file] : {std::pair{ui::TradeDialog::Trade, "/trade.png"},
+                                std::pair{ui::TradeDialog::CloseTrade, "/close-trade.png"}}) {
+        ui::TradeDialog d(kind, position.Ticket(), trades, securities, shared, frame.get());
+        failed += !Save(d, out + QString::fromLatin1(file));
+      }
+    }
+
     // The History tab with the closed buy, the deposit and the totals.
     core::TradeRecord opened;
     const int closed = trades.TradeAt(0, opened) ? CloseBuy(opened) : -1;
@@ -202,8 +232,45 @@ int main(int argc, char** argv) {
     } else {
       ++failed;
     }
+
+    // A buy limit placed under the market for the Pending Order dialog.
+    market::MarketWatchEntry eurusd;
+    const int pending = securities.FindEntry("EURUSD", eurusd) ? PlaceBuyLimit("EURUSD", eurusd.ask - 0.0200) : -1;
+    if (pending != 0) std::fprintf(stderr, "placing a pending order failed: %d\n", pending);
+    waited.restart();
+    auto hasPending = [&trades] {
+      core::TradeRecord t;
+      for (int i = 0; trades.TradeAt(i, t); ++i)
+        if (t.Type() > 1) return true;
+      return false;
+    };
+    while (!hasPending() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    core::TradeRecord order;
+    for (int i = 0; trades.TradeAt(i, order); ++i) {
+      if (order.Type() <= 1) continue;
+      ui::TradeDialog d(ui::TradeDialog::PendingOrder, order.Ticket(), trades, securities, shared, frame.get());
+      failed += !Save(d, out + QStringLiteral("/pending-order.png"));
+      break;
+    }
+    failed += pending != 0;
   }
 #endif
+  {
+    ui::NewOrderDialog d(securities, shared, "EURUSD", frame.get());
+    failed += !Save(d, out + QStringLiteral("/new-order.png"));
+  }
+  {
+    // A requote as the server sends it for a buy of one lot.
+    market::MarketWatchEntry e;
+    securities.FindEntry("EURUSD", e);
+    session::TradeTransaction t;
+    t.order.SetSymbol("EURUSD");
+    t.order.SetVolume(100);
+    t.order.SetType(0);
+    t.order.SetPrice(e.ask + 0.0003);
+    ui::RequoteDialog d(t, {e.bid + 0.0003, e.ask + 0.0003}, 4, frame.get());
+    failed += !Save(d, out + QStringLiteral("/requote.png"));
+  }
   {
     ui::ShowSymbolDialog d(securities, frame.get());
     failed += !Save(d, out + QStringLiteral("/show-symbol.png"));

@@ -1,0 +1,289 @@
+#include "ui/TradeDialog.h"
+
+#include <QGridLayout>
+#include <ctime>
+
+#include "core/TradeTypes.h"
+#include "ui/MessageBox.h"
+#include "ui/UiText.h"
+
+namespace fw::ui {
+
+namespace {
+constexpr int kRequestExecution = 0;
+
+QString Caption(TradeDialog::Kind kind) {
+  switch (kind) {
+    case TradeDialog::Trade: return QStringLiteral("Trade");
+    case TradeDialog::PendingOrder: return QStringLiteral("Pending Order");
+    case TradeDialog::CloseTrade: break;
+  }
+  return QStringLiteral("Close Trade");
+}
+
+// The stamp's own calendar fields: server time, never the machine's zone.
+QString OpenTimeText(int32_t stamp) {
+  const std::time_t t = stamp;
+  std::tm tm{};
+  if (!gmtime_r(&t, &tm)) return QStringLiteral("unknown");
+  return QString::asprintf("%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                           tm.tm_min);
+}
+
+bool IsPosition(int type) { return type <= 1; }
+}  // namespace
+
+TradeDialog::TradeDialog(Kind kind, int32_t ticket, trading::TradeTable& trades,
+                         market::SecuritiesDatabase& securities, core::SharedServerSettings& settings,
+                         QWidget* parent)
+    : OrderDialog(Caption(kind), 151, true, settings, parent),
+      kind_(kind),
+      ticket_(ticket),
+      trades_(trades),
+      securities_(securities) {
+  setObjectName(kind == Trade ? QStringLiteral("tradeDialog")
+                : kind == PendingOrder ? QStringLiteral("pendingOrderDialog")
+                                       : QStringLiteral("closeTradeDialog"));
+  auto* grid = new QGridLayout;
+  int row = 0;
+  auto add = [&](const char* label, QWidget* field) {
+    grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
+    grid->addWidget(field, row++, 1, 1, 2);
+  };
+  // Created in layout order, which is the tab order.
+  add("Ticket:", ticketField_ = ReadOnlyField("ticket"));
+  add("Open Time:", openTime_ = ReadOnlyField("openTime"));
+  add("Type:", typeField_ = ReadOnlyField("type"));
+  add("Lots:", lots_ = kind == CloseTrade ? Edit("lots") : ReadOnlyField("lots"));
+  add("Symbol:", symbolField_ = ReadOnlyField("symbol"));
+  add("Open Price:", openPrice_ = kind == PendingOrder ? Edit("openPrice") : ReadOnlyField("openPrice"));
+  add("Stop Loss:", stopLoss_ = kind == CloseTrade ? ReadOnlyField("stopLoss") : Edit("stopLoss"));
+  add("Take Profit:", takeProfit_ = kind == CloseTrade ? ReadOnlyField("takeProfit") : Edit("takeProfit"));
+  currentPrice_ = new PriceBox(this);
+  currentPrice_->setObjectName(QStringLiteral("currentPrice"));
+  add("Current Price:", currentPrice_);
+  profit_ = new PriceBox(this);
+  profit_->setObjectName(QStringLiteral("profit"));
+  profit_->SetSignColouring(true);
+  profit_->SetDecimals(2);
+  add("Profit:", profit_);
+
+  auto* buttons = new QHBoxLayout;
+  if (kind == CloseTrade) {
+    closePriceField_ = ReadOnlyField("closePriceText");
+    closePrice_ = new PriceBox(this);
+    closePrice_->setObjectName(QStringLiteral("closePrice"));
+    grid->addWidget(new QLabel(QStringLiteral("Close Price:"), this), row, 0);
+    grid->addWidget(closePriceField_, row, 1, 1, 2);
+    grid->addWidget(closePrice_, row++, 1, 1, 2);
+    closeBy_ = new QComboBox(this);
+    closeBy_->setObjectName(QStringLiteral("closeBy"));
+    add("Close by:", closeBy_);
+    request_ = ActionButton(QStringLiteral("Request"), "request");
+    close_ = ActionButton(QStringLiteral("Close"), "close");
+    closeByButton_ = ActionButton(QStringLiteral("Close by"), "closeByButton");
+    closeByButton_->setEnabled(false);
+    for (QPushButton* b : {request_, close_, closeByButton_}) buttons->addWidget(b);
+    connect(request_, &QPushButton::clicked, this, &TradeDialog::OnRequest);
+    connect(close_, &QPushButton::clicked, this, &TradeDialog::OnClose);
+    connect(closeByButton_, &QPushButton::clicked, this, &TradeDialog::OnCloseBy);
+  } else {
+    add("Commission:", commission_ = ReadOnlyField("commission"));
+    add("Swap:", swap_ = ReadOnlyField("swap"));
+    modify_ = ActionButton(QStringLiteral("Modify"), "modify");
+    buttons->addWidget(modify_);
+    connect(modify_, &QPushButton::clicked, this, &TradeDialog::OnModify);
+    if (kind == Trade) {
+      close_ = ActionButton(QStringLiteral("Close"), "close");
+      buttons->addWidget(close_);
+      connect(close_, &QPushButton::clicked, this, &TradeDialog::OnClosePosition);
+    } else {
+      delete_ = ActionButton(QStringLiteral("Delete"), "delete");
+      buttons->addWidget(delete_);
+      connect(delete_, &QPushButton::clicked, this, &TradeDialog::OnDelete);
+    }
+    MakeDefault(modify_);
+  }
+  Body()->addLayout(grid);
+  Body()->addStretch();
+  Body()->addLayout(buttons);
+
+  ticketField_->setText(QString::number(ticket));
+  core::TradeRecord trade;
+  // A trade closed elsewhere meanwhile shows its ticket alone.
+  if (trades_.FindTrade(ticket, trade)) Fill(trade);
+}
+
+void TradeDialog::Fill(const core::TradeRecord& trade) {
+  type_ = trade.Type();
+  digits_ = trade.Digits();
+  symbol_ = trade.Symbol();
+  openTime_->setText(OpenTimeText(trade.OpenTime()));
+  typeField_->setText(QString::fromLatin1(core::TradeTypeName(type_, true)));
+  lots_->setText(QString::asprintf("%.2lf", trade.Volume() / 100.0));
+  symbolField_->setText(FromAnsi(symbol_).toUpper());
+  openPrice_->setText(PriceText(trade.OpenPrice(), digits_));
+  stopLoss_->setText(PriceText(trade.StopLoss(), digits_));
+  takeProfit_->setText(PriceText(trade.TakeProfit(), digits_));
+  currentPrice_->SetDecimals(digits_);
+  currentPrice_->SetValue(trade.ClosePrice());
+  shownPrice_ = trade.ClosePrice();
+  if (IsPosition(type_)) {
+    // A pending order has no profit: its box stays empty.
+    profit_->SetShowZero(true);
+    profit_->SetValue(trade.Profit());
+    if (commission_) commission_->setText(QString::asprintf("%.2lf", trade.Commission()));
+    if (swap_) swap_->setText(QString::asprintf("%.2lf", trade.Swap()));
+  }
+  if (kind_ != CloseTrade) return;
+
+  core::SymbolRecord record;
+  if (securities_.FindSymbol(symbol_, record)) {
+    executionMode_ = record.ExecutionMode();
+    inverted_ = record.InvertedQuotes();
+  }
+  closePrice_->SetDecimals(digits_);
+  const bool requested = executionMode_ == kRequestExecution;
+  request_->setEnabled(requested);
+  close_->setEnabled(!requested);
+  closePriceField_->setVisible(requested);
+  closePrice_->setVisible(!requested);
+  if (requested) {
+    closePriceField_->setText(QStringLiteral("[request]"));
+  } else {
+    bid_ = ask_ = trade.ClosePrice();
+    closePrice_->SetValue(trade.ClosePrice());
+  }
+  MakeDefault(requested ? request_ : close_);
+
+  closeBy_->addItem(QStringLiteral("-"), 0);
+  core::TradeRecord other;
+  for (int i = 0; trades_.TradeAt(i, other); ++i) {
+    if (other.Ticket() == ticket_ || other.Symbol() != symbol_ || !IsPosition(other.Type()) || other.Type() == type_)
+      continue;
+    closeBy_->addItem(QStringLiteral("#%1").arg(other.Ticket()), other.Ticket());
+  }
+  closeBy_->setCurrentIndex(0);
+  connect(closeBy_, &QComboBox::currentIndexChanged, this, &TradeDialog::UpdateCloseBy);
+}
+
+void TradeDialog::UpdateCloseBy() {
+  if (closeBy_ && !WorkerRunning()) closeByButton_->setEnabled(closeBy_->currentIndex() > 0);
+}
+
+void TradeDialog::OnQuotes() {
+  core::TradeRecord trade;
+  if (!trades_.FindTrade(ticket_, trade)) return;
+  const double price = trade.ClosePrice();
+  if (price != shownPrice_) {
+    const int direction = price < shownPrice_ ? market::Falling : market::Rising;
+    currentPrice_->SetDirection(direction);
+    currentPrice_->SetValue(price);
+    if (closePrice_) closePrice_->SetDirection(direction);
+    shownPrice_ = price;
+  }
+  if (IsPosition(trade.Type())) profit_->SetValue(trade.Profit());
+  if (kind_ == CloseTrade && executionMode_ != kRequestExecution) {
+    bid_ = ask_ = price;
+    closePrice_->SetValue(price);
+  }
+}
+
+void TradeDialog::OnModify() {
+  session::TradeTransaction t;
+  t.kind = session::KindModifyOrder;
+  t.ticket = ticket_;
+  if (!ParsePrice(openPrice_->text(), t.price) || !ParsePrice(stopLoss_->text(), t.stopLoss) ||
+      !ParsePrice(takeProfit_->text(), t.takeProfit)) {
+    Beep();
+    return;
+  }
+  Begin(t, kind_ == Trade ? QStringLiteral("Trade...Modifying") : QStringLiteral("Pending Order...Modifying"),
+        {modify_, kind_ == Trade ? close_ : delete_});
+}
+
+void TradeDialog::OnClosePosition() {
+  if (WorkerRunning()) return;
+  const int32_t ticket = ticket_;
+  // Closed first, so that the Trade tab has forgotten this dialog when it opens the next.
+  close();
+  emit CloseTradeAsked(ticket);
+}
+
+void TradeDialog::OnDelete() {
+  if (!delete_ || WorkerRunning()) return;
+  if (!AskYesNo(this, QStringLiteral("Are you sure you want to delete this order?"), QStringLiteral("Delete Order")))
+    return;
+  session::TradeTransaction t;
+  t.kind = session::KindDeleteOrder;
+  t.ticket = ticket_;
+  Begin(t, QStringLiteral("Pending Order...Deleting"), {modify_, delete_});
+}
+
+void TradeDialog::OnRequest() {
+  RequestPrices(lots_->text(), QStringLiteral("Close Trade...Requesting"), {request_, close_, closeByButton_});
+}
+
+void TradeDialog::OnClose() {
+  if (WorkerRunning()) return;
+  session::TradeTransaction t;
+  t.kind = session::KindCloseOrder;
+  t.ticket = ticket_;
+  if (!ParseLots(lots_->text(), t.volume)) {
+    Beep();
+    return;
+  }
+  StopCountdown();
+  // Closing a buy sells at the bid; inverted quotes exchange the sides.
+  t.price = (type_ == 0) != (inverted_ == 1) ? bid_ : ask_;
+  Begin(t, QStringLiteral("Close Trade...Closing"), {request_, close_, closeByButton_});
+}
+
+void TradeDialog::OnCloseBy() {
+  if (WorkerRunning() || closeBy_->currentIndex() <= 0) return;
+  StopCountdown();
+  session::TradeTransaction t;
+  t.kind = session::KindCloseBy;
+  t.ticket = ticket_;
+  t.opposite = closeBy_->currentData().toInt();
+  Begin(t, QStringLiteral("Close Trade...Closing by"), {request_, close_, closeByButton_});
+}
+
+void TradeDialog::OnPricesArrived(const link::Requote& prices) {
+  bid_ = prices.bid;
+  ask_ = prices.ask;
+  closePriceField_->setText(PriceText((type_ == 0) != (inverted_ == 1) ? bid_ : ask_, digits_));
+  close_->setEnabled(true);
+  request_->setEnabled(false);
+  UpdateCloseBy();
+  MakeDefault(close_);
+}
+
+void TradeDialog::OnCountdownExpired() {
+  close_->setEnabled(false);
+  // A new Request is needed, so it must be possible again.
+  request_->setEnabled(true);
+  MakeDefault(request_);
+}
+
+void TradeDialog::RestoreControls() {
+  switch (kind_) {
+    case Trade:
+      close_->setEnabled(true);
+      modify_->setEnabled(true);
+      break;
+    case PendingOrder:
+      delete_->setEnabled(true);
+      modify_->setEnabled(true);
+      break;
+    case CloseTrade:
+      if (executionMode_ != kRequestExecution)
+        close_->setEnabled(true);
+      else
+        request_->setEnabled(true);
+      UpdateCloseBy();
+      break;
+  }
+}
+
+}  // namespace fw::ui
