@@ -27,6 +27,7 @@
 #include "ui/CMainFrame.h"
 #include "ui/ChartTradeSource.h"
 #include "ui/DataFolderCheck.h"
+#include "ui/IndicatorParamDialogs.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtSoundPlayer.h"
 #include "ui/TradeDialogs.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
 
   inds::IndicatorFactory::Instance().Fill();
   ui::InstallChartTrades(trades);
+  ui::InstallIndicatorEditor();
 
   auto& accounts = core::AccountsList::Instance();
   accounts.Load(AccountsFile());

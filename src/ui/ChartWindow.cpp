@@ -138,7 +138,11 @@ ChartWindow::ChartWindow(market::SecuritiesDatabase& db, history::HistoryCenter&
   UpdateTitle();
 }
 
-ChartWindow::~ChartWindow() { model_.SaveProfile(profile_); }
+ChartWindow::~ChartWindow() {
+  // The dialog holds the model, which goes before the base class deletes the children.
+  delete indicators_.data();
+  model_.SaveProfile(profile_);
+}
 
 QMenu* ChartWindow::NewMenu(const QString& title, const QString& name) {
   auto* menu = new QMenu(title, this);
@@ -157,7 +161,7 @@ QAction* ChartWindow::AddCommand(QMenu* menu, const QString& text, int id, bool 
 void ChartWindow::BuildCommandBar() {
   chartMenu_ = NewMenu(QStringLiteral("Chart"), QStringLiteral("chartMenu"));
   // The Indicators dialog is a window of its own that reports its end with command 139.
-  AddCommand(chartMenu_, QStringLiteral("Indicators..."), kCmdIndicators)->setEnabled(false);
+  AddCommand(chartMenu_, QStringLiteral("Indicators..."), kCmdIndicators);
   chartMenu_->addSeparator();
   for (int i = 0; i < 3; ++i) AddCommand(chartMenu_, QString::fromLatin1(kTypeItems[i]), kCmdBarChart + i, true);
   chartMenu_->addSeparator();
@@ -320,6 +324,17 @@ void ChartWindow::ChangeZoom(int32_t zoom) {
   Repaint();
 }
 
+void ChartWindow::OpenIndicators() {
+  if (!indicators_) {
+    indicators_ = new IndicatorsDialog(model_, this);
+    indicators_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(indicators_, &IndicatorsDialog::closed, this, [this] { OnCommand(kCmdIndicatorsClosed); });
+  }
+  indicators_->show();
+  indicators_->raise();
+  indicators_->activateWindow();
+}
+
 void ChartWindow::OnCommand(int id) {
   using Flag = inds::ChartModel::Flag;
   const int32_t zoom = model_.Record().zoom;
@@ -347,7 +362,9 @@ void ChartWindow::OnCommand(int id) {
     }
     case kCmdZoomIn: ChangeZoom(std::min(2 * zoom, 16)); return;
     case kCmdZoomOut: ChangeZoom(zoom / 2); return;
+    case kCmdIndicators: OpenIndicators(); return;
     case kCmdIndicatorsClosed:
+      indicators_ = nullptr;
       model_.Layout(model_.ClientRect(), true);
       model_.Recalculate();
       Repaint();

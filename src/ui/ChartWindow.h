@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include "inds/ChartModel.h"
 #include "inds/ChartProfile.h"
 #include "market/SecuritiesDatabase.h"
+#include "ui/IndicatorsDialog.h"
 
 namespace fw::ui {
 
@@ -52,6 +54,8 @@ class ChartWindow : public QWidget {
   ~ChartWindow() override;
 
   inds::ChartModel& Model() { return model_; }
+  // The open Indicators dialog, or null.
+  IndicatorsDialog* Indicators() const { return indicators_; }
   void OnCommand(int id);
   // The notification codes the Market Watch view passes on (3, 7, 17).
   void OnInternal(int code);
@@ -84,6 +88,7 @@ class ChartWindow : public QWidget {
   void Scrolled(int value);
   void ChangePeriod(int32_t period);
   void ChangeZoom(int32_t zoom);
+  void OpenIndicators();
 
   market::SecuritiesDatabase& db_;
   history::HistoryCenter& history_;
@@ -100,6 +105,7 @@ class ChartWindow : public QWidget {
   QToolButton* periodButton_ = nullptr;
   QToolButton* typeButton_ = nullptr;
   bool settingScrollBar_ = false;
+  QPointer<IndicatorsDialog> indicators_;
 };
 
 }  // namespace fw::ui

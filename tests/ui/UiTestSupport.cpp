@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cstdlib>
 
 #include "core/Notify.h"
@@ -22,6 +23,46 @@ MessageRecorder::MessageRecorder() {
   ui::SetMessageHook([this](const ui::MessageRecord& m) { messages.push_back(m); });
 }
 MessageRecorder::~MessageRecorder() { ui::SetMessageHook(nullptr); }
+
+bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect) {
+  bool found = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    poll.stop();
+    if (inspect) inspect(menu);
+    found = text.isEmpty();
+    for (QAction* a : menu->actions()) {
+      if (text.isEmpty() || a->text() != text) continue;
+      found = true;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      return;
+    }
+    menu->close();
+  });
+  poll.start();
+  QTest::mouseClick(button, Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 5000)) return false;
+  return found;
+}
+
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act) {
+  auto done = std::make_shared<bool>(false);
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, done, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    act(modal);
+    *done = true;
+  });
+  poll->start();
+  return done;
+}
 
 NotificationRecorder::NotificationRecorder() {
   core::SetNotificationSink([this](int code, long param) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
@@ -67,6 +68,14 @@ class LoopbackServer {
   std::atomic<bool> served_{false};
   std::thread thread_;
 };
+
+// Runs `act` on the next modal dialog once it is shown (for actions that open one and wait in
+// its loop); returns a flag that turns true when `act` has run.
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act);
+
+// Clicks `button`, waits for the popup it opens, lets `inspect` look at it, then clicks the item
+// `text` (or closes the popup when `text` is empty). Returns whether the item was found.
+bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect = {});
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();

@@ -44,31 +44,7 @@ namespace {
 
 constexpr int32_t kMonday = 1704067200;  // 2024-01-01 00:00 UTC
 
-// Clicks `button`, waits for the popup it opens, lets `inspect` look at it, then clicks the item
-// `text` (or closes the popup when `text` is empty). Returns whether the item was found.
-bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect = {}) {
-  bool found = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible()) return;
-    poll.stop();
-    if (inspect) inspect(menu);
-    found = text.isEmpty();
-    for (QAction* a : menu->actions()) {
-      if (text.isEmpty() || a->text() != text) continue;
-      found = true;
-      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-      return;
-    }
-    menu->close();
-  });
-  poll.start();
-  QTest::mouseClick(button, Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 5000)) return false;
-  return found;
-}
+using test::ChooseFromPopup;
 
 bool Checked(QMenu* menu, const QString& text) {
   for (QAction* a : menu->actions())

@@ -2,7 +2,7 @@
 // folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png,
 // trade-tab.png (after opening a buy on the account), history-tab.png and history-trade.png (after
 // closing it) and one PNG per dialog, the order dialogs among them (with a buy limit placed for
-// the Pending Order dialog).
+// the Pending Order dialog), and the indicator dialogs with an open colour palette.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +25,7 @@
 #include "ui/ChartTradeSource.h"
 #include "ui/ChartWindow.h"
 #include "ui/CMainFrame.h"
+#include "ui/IndicatorParamDialogs.h"
 #include "ui/InternalMessage.h"
 #include "ui/NewOrderDialog.h"
 #include "ui/OpenDemoWizard.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv) {
   ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
+  inds::IndicatorFactory::Instance().Fill();
+  ui::InstallIndicatorEditor();
   auto frame = std::make_unique<ui::CMainFrame>(securities, trades);
   frame->show();
 
@@ -342,6 +345,20 @@ int main(int argc, char** argv) {
     d.OnNext();
     failed += !Save(d, out + QStringLiteral("/demo-account-2.png"));
   }
+  {
+    // A parameter dialog, the Alligator's sheet and an open colour palette.
+    auto rsi = inds::MakeIndicatorKind("RSI");
+    auto alligator = inds::MakeIndicatorKind("Alligator");
+    auto average = inds::MakeIndicatorKind("Moving Average");
+    failed += !Save(*ui::MakeParamDialog(*rsi, frame.get()), out + QStringLiteral("/indicator-rsi.png"));
+    failed += !Save(*ui::MakeParamDialog(*alligator, frame.get()), out + QStringLiteral("/alligator.png"));
+    std::unique_ptr<QDialog> d = ui::MakeParamDialog(*average, frame.get());
+    d->show();
+    auto* picker = d->findChild<ui::CColourPicker*>(QStringLiteral("color"));
+    picker->OpenPalette();
+    failed += !picker->Palette() || !Save(*picker->Palette(), out + QStringLiteral("/colour-palette.png"));
+    if (picker->Palette()) picker->Palette()->close();
+  }
 #ifdef FW_HAVE_SESSION
   {
     // The EURUSD chart with its downloaded history, indicators and a fresh buy's trade line, in
@@ -367,6 +384,9 @@ int main(int argc, char** argv) {
     chart->OnCommand(ui::kCmdSchemeBlackOnWhite);
     Settle(300);
     failed += !Save(*chart, out + QStringLiteral("/chart-black-on-white.png"));
+    chart->OnCommand(ui::kCmdIndicators);
+    failed += !chart->Indicators() || !Save(*chart->Indicators(), out + QStringLiteral("/indicators.png"));
+    if (chart->Indicators()) chart->Indicators()->close();
     chart->close();
     historyThread.Stop();
   }
