@@ -13,6 +13,7 @@
 #include "session/SessionThread.h"
 #include "trading/TradeTable.h"
 #include "ui/CMainFrame.h"
+#include "ui/HistoryList.h"
 #include "ui/InternalMessage.h"
 #include "ui/OrderDialog.h"
 #include "ui/TradeDialogs.h"
@@ -123,6 +124,10 @@ class TradingLiveTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(list->Model().Text(1, 0), QStringLiteral("Balance:"), 30000);
     market::MarketWatchEntry eurusd;
     QTRY_VERIFY_WITH_TIMEOUT(securities.FindEntry("EURUSD", eurusd) && eurusd.bid > 0, 30000);
+    // The History tab reloads after each transaction of the Trade, Close Trade and Pending Order
+    // dialogs; at login it holds the first deposit.
+    ui::HistoryList* history = frame.Terminal()->History();
+    QTRY_COMPARE_WITH_TIMEOUT(history->RecordRows(), 1, 30000);
     QString error;
 
     // 1. A market buy of one lot.
@@ -160,6 +165,7 @@ class TradingLiveTest : public QObject {
     QVERIFY2(Complete(d, "close", error), qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(list->Model().Text(0, 1), QStringLiteral("0.50"), 20000);
     QCOMPARE(list->TradeRows(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(history->RecordRows(), 2, 20000);  // the deposit, the half closed
 
     // 4. An opposite sell of 0.50, then the buy closed by it: nothing stays open.
     d = NewOrder();
@@ -177,6 +183,7 @@ class TradingLiveTest : public QObject {
     QVERIFY2(Complete(d, "closeByButton", error), qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(list->TradeRows(), 0, 20000);
     QCOMPARE(list->Model().Text(0, 0), QStringLiteral("Profit:"));
+    QTRY_COMPARE_WITH_TIMEOUT(history->RecordRows(), 4, 20000);  // and the buy and the sell closed by it
 
     // 5. A buy limit 200 points under the market, then deleted from the Trade tab's menu.
     d = NewOrder();
@@ -199,6 +206,7 @@ class TradingLiveTest : public QObject {
       QCOMPARE(confirm.messages[0].text, QStringLiteral("Are you sure you want to delete this order?"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(list->TradeRows(), 0, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(history->RecordRows(), 5, 20000);  // and the cancelled buy limit
 
     frame_ = nullptr;
     core::SetStopFlag();
