@@ -109,6 +109,16 @@ void SharedServerSettings::Set(const ServerSettings& settings) {
   settings_ = settings;
 }
 
+void SharedServerSettings::Update(const std::function<void(ServerSettings&)>& change) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  change(settings_);
+}
+
+void SharedServerSettings::SetWord(size_t offset, int32_t value) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  settings_.SetWord(offset, value);
+}
+
 void SharedServerSettings::ClearPasswordFirstChar() {
   std::lock_guard<std::mutex> hold(mutex_);
   settings_.ClearPasswordFirstChar();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -106,10 +107,17 @@ ServerSettings LoadServerSettings(const std::filesystem::path& file);
 bool SaveServerSettings(ServerSettings& live, const std::filesystem::path& file, std::time_t now);
 
 // The process-wide settings. The UI thread writes them; other threads read consistent copies.
+// The settings every thread reads. Windows change them only through the field-level operations
+// below, each done under the lock on the live record: copying the record, changing one word and
+// writing the copy back would undo what another thread changed meanwhile (a refused password
+// cleared by the session thread would come back). Set is for loading and for tests.
 class SharedServerSettings {
  public:
   ServerSettings Get() const;
   void Set(const ServerSettings& settings);
+  // Runs `change` on the live record under the lock; it must only set fields.
+  void Update(const std::function<void(ServerSettings&)>& change);
+  void SetWord(size_t offset, int32_t value);
   // Login answers 5 and 6 forget the password (first character cleared).
   void ClearPasswordFirstChar();
   void Load();  // from profiles/server.ini under the install folder

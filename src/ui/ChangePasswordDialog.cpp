@@ -74,10 +74,7 @@ void ChangePasswordDialog::OnFinished(int result) {
     return;
   }
   QDialog::accept();
-  auto& shared = core::SharedServerSettings::Instance();
-  core::ServerSettings s = shared.Get();
-  s.SetPassword(request_);
-  shared.Set(s);
+  core::SharedServerSettings::Instance().Update([this](core::ServerSettings& s) { s.SetPassword(request_); });
   core::PlaySoundEvent(core::SoundOk);
 }
 

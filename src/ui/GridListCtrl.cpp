@@ -241,10 +241,7 @@ int32_t GridListCtrl::StoredFlags(size_t offset) {
 }
 
 void GridListCtrl::StoreFlags(size_t offset, int32_t flags) {
-  auto& shared = core::SharedServerSettings::Instance();
-  auto settings = shared.Get();
-  settings.SetWord(offset, flags);
-  shared.Set(settings);
+  core::SharedServerSettings::Instance().SetWord(offset, flags);
 }
 
 int GridListCtrl::ClientWidth() const {

@@ -205,11 +205,10 @@ void OpenDemoWizard::TransferPage1() {
     text.resize(colon);
   }
   if (port == 0) port = 1950;
-  auto& shared = core::SharedServerSettings::Instance();
-  core::ServerSettings s = shared.Get();
-  s.SetHost(text.substr(0, 63));
-  s.SetPort(port);
-  shared.Set(s);
+  core::SharedServerSettings::Instance().Update([&](core::ServerSettings& s) {
+    s.SetHost(text.substr(0, 63));
+    s.SetPort(port);
+  });
 }
 
 void OpenDemoWizard::TransferPage2() {
@@ -254,11 +253,10 @@ void OpenDemoWizard::OnFinished(int result) {
   }
   record_ = worker_.Record();
   QDialog::accept();
-  auto& shared = core::SharedServerSettings::Instance();
-  core::ServerSettings s = shared.Get();
-  s.SetAccount(record_.Account());
-  s.SetPassword(record_.Password());
-  shared.Set(s);
+  core::SharedServerSettings::Instance().Update([this](core::ServerSettings& s) {
+    s.SetAccount(record_.Account());
+    s.SetPassword(record_.Password());
+  });
   core::PlaySoundEvent(core::SoundOk);
   ShowMessage(this,
               QStringLiteral("Thank you for signing up!\n\nYour account parameters are as follows:\n\nName: %1\n"

@@ -101,14 +101,16 @@ void OptionsDialog::accept() {
   std::string host;
   int32_t port = 0;
   ParseServerText(serverText, host, port);
-  auto& shared = core::SharedServerSettings::Instance();
-  core::ServerSettings s = shared.Get();
-  s.SetHost(host);
-  s.SetPort(port);
-  s.SetAccount(int32_t(std::strtol(ToAnsi(login_->currentText().left(20)).c_str(), nullptr, 10)));
-  s.SetPassword(ToAnsi(password_->text().left(15)));
-  s.SetKeepPersonalData(keep_->isChecked() ? 1 : 0);
-  shared.Set(s);
+  const int32_t account = int32_t(std::strtol(ToAnsi(login_->currentText().left(20)).c_str(), nullptr, 10));
+  const std::string password = ToAnsi(password_->text().left(15));
+  const int32_t keep = keep_->isChecked() ? 1 : 0;
+  core::SharedServerSettings::Instance().Update([&](core::ServerSettings& s) {
+    s.SetHost(host);
+    s.SetPort(port);
+    s.SetAccount(account);
+    s.SetPassword(password);
+    s.SetKeepPersonalData(keep);
+  });
   QDialog::accept();
 }
 

@@ -207,10 +207,8 @@ void TradeList::OnCommand(int id) {
       RebuildRows();
       break;
     case kCmdShowOnChart: {
-      auto& shared = core::SharedServerSettings::Instance();
-      auto settings = shared.Get();
-      settings.SetShowOnChart(settings.ShowOnChart() ? 0 : 1);
-      shared.Set(settings);
+      core::SharedServerSettings::Instance().Update(
+          [](core::ServerSettings& s) { s.SetShowOnChart(s.ShowOnChart() ? 0 : 1); });
       break;
     }
     case kCmdTradeHeader: ToggleHeader(); break;
