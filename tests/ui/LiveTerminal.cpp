@@ -3,16 +3,23 @@
 #include <QtTest>
 
 #include "core/Notify.h"
+#include "history/HistoryCenter.h"
+#include "inds/ChartTrades.h"
+#include "inds/IndicatorFactory.h"
 #include "core/ServerSettings.h"
 #include "link/MessageBytes.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
+#include "ui/CMarketWatchView.h"
+#include "ui/ChartTradeSource.h"
+#include "ui/IndicatorParamDialogs.h"
 #include "ui/InternalMessage.h"
+#include "ui/StatusCommandBar.h"
 #include "ui/UiLink.h"
 
 namespace fw::test {
 
-LiveTerminal::LiveTerminal(int port, int32_t account, const std::string& password) {
+LiveTerminal::LiveTerminal(int port, int32_t account, const std::string& password, bool charts) {
   core::ServerSettings settings;
   settings.SetHost("127.0.0.1");
   settings.SetPort(port);
@@ -24,6 +31,17 @@ LiveTerminal::LiveTerminal(int port, int32_t account, const std::string& passwor
   auto& securities = market::SecuritiesDatabase::Instance();
   auto& trades = trading::TradeTable::Instance();
   securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
+  if (charts) {
+    auto& history = history::HistoryCenter::Instance();
+    history.SetStopFlag(false);
+    securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
+    if (inds::IndicatorFactory::Instance().Count() == 0) inds::IndicatorFactory::Instance().Fill();
+    ui::InstallChartTrades(trades);
+    ui::InstallIndicatorEditor();
+    history_ = std::make_unique<session::HistoryDownloadThread>(history, securities,
+                                                                core::SharedServerSettings::Instance());
+    history_->Start();
+  }
   frame_ = std::make_unique<ui::CMainFrame>(securities, trades);
   frame_->show();
   session_ = std::make_unique<session::SessionThread>(session::SessionStores::Program());
@@ -32,6 +50,14 @@ LiveTerminal::LiveTerminal(int port, int32_t account, const std::string& passwor
 }
 
 LiveTerminal::~LiveTerminal() {
+  frame_.reset();  // the windows first: a chart saves its profile as it closes
+  if (history_) {
+    history_->Stop();
+    auto& history = history::HistoryCenter::Instance();
+    history.SaveAll();
+    market::SecuritiesDatabase::Instance().SetPriceSink({});
+    inds::SetTradeLineSource(nullptr);
+  }
   core::SetStopFlag();
   session_->Stop();
   core::ClearStopFlagForTests();
@@ -40,6 +66,32 @@ LiveTerminal::~LiveTerminal() {
 
 bool LiveTerminal::WaitConnected() {
   return QTest::qWaitForWindowExposed(frame_.get()) && QTest::qWaitFor([] { return ui::ConnectionState() == 1; }, 30000);
+}
+
+ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
+  auto& securities = market::SecuritiesDatabase::Instance();
+  if (!QTest::qWaitFor([&] { return securities.SymbolCount() > 0; }, 30000)) return nullptr;
+  securities.ShowSymbol(symbol);
+  securities.SetResubscribe();
+  core::PostNotification(core::NotifySymbols);
+  ui::MarketWatchList* list = frame.MarketWatch()->List();
+  int row = -1;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        for (int r = 0; r < list->RowCount(); ++r)
+          if (list->Model().Text(r, 0) == QString::fromStdString(symbol)) row = r;
+        return row >= 0;
+      },
+      30000);
+  if (!shown) return nullptr;
+  list->SelectRow(row);
+  auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"), Qt::FindDirectChildrenOnly);
+  if (!bar) return nullptr;
+  QTest::mouseClick(bar->widgetForAction(bar->ChartAction()), Qt::LeftButton);
+  if (!QTest::qWaitFor([&] { return frame.MarketWatch()->Chart() != nullptr; }, 5000)) return nullptr;
+  ui::ChartWindow* chart = frame.MarketWatch()->Chart();
+  if (!QTest::qWaitFor([&] { return chart->Model().Record().barCount > 50; }, 30000)) return nullptr;
+  return chart;
 }
 
 int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,

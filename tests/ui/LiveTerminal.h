@@ -7,17 +7,21 @@
 #include <string>
 
 #include "link/TradeRequests.h"
+#include "session/HistoryDownloadThread.h"
 #include "session/SessionThread.h"
 #include "session/TradeWorker.h"
 #include "ui/CMainFrame.h"
+#include "ui/ChartWindow.h"
 
 namespace fw::test {
 
 class LiveTerminal {
  public:
-  // Stores the server and account, shows the main window and starts the session thread.
-  LiveTerminal(int port, int32_t account, const std::string& password);
-  // Stops the session thread.
+  // Stores the server and account, shows the main window and starts the session thread; with
+  // `charts` also the history download thread, the ticks into the bar series and the
+  // indicators as the program installs them.
+  LiveTerminal(int port, int32_t account, const std::string& password, bool charts = false);
+  // Stops the threads as the program does at exit.
   ~LiveTerminal();
   LiveTerminal(const LiveTerminal&) = delete;
   LiveTerminal& operator=(const LiveTerminal&) = delete;
@@ -29,7 +33,12 @@ class LiveTerminal {
  private:
   std::unique_ptr<ui::CMainFrame> frame_;
   std::unique_ptr<session::SessionThread> session_;
+  std::unique_ptr<session::HistoryDownloadThread> history_;
 };
+
+// Selects `symbol` in Market Watch (showing it first), clicks "Chart" on the command bar and
+// waits until the chart holds more than 50 bars; null when any step fails within 30 s.
+ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol);
 
 // Asks the prices of `symbol` for `volume`, then sends the transaction `make` builds from them,
 // each on a trade worker's connection; asks again after a requote. The last exit code.

@@ -532,47 +532,15 @@ class ChartWindowTest : public QObject {
 #else
     test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810500", "chart12"}}, {"--always-open"});
     QVERIFY(server.Started());
-    core::ServerSettings settings;
-    settings.SetHost("127.0.0.1");
-    settings.SetPort(server.Port());
-    settings.SetAccount(810500);
-    settings.SetPassword("chart12");
-    core::SharedServerSettings::Instance().Set(settings);
-
-    ui::InstallNotificationSink();
-    auto& securities = market::SecuritiesDatabase::Instance();
     auto& history = history::HistoryCenter::Instance();
-    securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
     auto& trades = trading::TradeTable::Instance();
-    securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
     {
-      ui::CMainFrame frame(securities, trades);
-      frame.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&frame));
-      session::HistoryDownloadThread historyThread(history, securities, core::SharedServerSettings::Instance());
-      session::SessionThread sessionThread(session::SessionStores::Program());
-      ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
-      historyThread.Start();
-      sessionThread.Start();
-      QTRY_COMPARE_WITH_TIMEOUT(ui::ConnectionState(), 1, 30000);
-      QTRY_VERIFY_WITH_TIMEOUT(securities.SymbolCount() > 0, 30000);
-      securities.ShowSymbol("EURUSD");
-      securities.SetResubscribe();
-      core::PostNotification(core::NotifySymbols);
-      ui::MarketWatchList* list = frame.MarketWatch()->List();
-      QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 30000);
-      int row = 0;
-      while (row < list->RowCount() && list->Model().Text(row, 0) != QStringLiteral("EURUSD")) ++row;
-      QVERIFY(row < list->RowCount());
-      list->SelectRow(row);
-      ui::ChartWindow* chart = nullptr;
-      auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"), Qt::FindDirectChildrenOnly);
-      QVERIFY(bar);
-      QTest::mouseClick(bar->widgetForAction(bar->ChartAction()), Qt::LeftButton);
-      QTRY_VERIFY((chart = frame.MarketWatch()->Chart()) != nullptr);
+      test::LiveTerminal terminal(server.Port(), 810500, "chart12", true);
+      QVERIFY(terminal.WaitConnected());
+      ui::ChartWindow* chart = test::OpenChart(terminal.Frame(), "EURUSD");
+      QVERIFY(chart);
       QCOMPARE(chart->Model().Symbol(), std::string("EURUSD"));
       QCOMPARE(chart->Model().Record().period, 60);
-      QTRY_VERIFY_WITH_TIMEOUT(chart->Model().Record().barCount > 10, 30000);
 
       QVERIFY(ChooseFromPopup(chart->findChild<QToolButton*>(QStringLiteral("periodButton")),
                               QStringLiteral("1 Minute (M1)")));
@@ -592,21 +560,12 @@ class ChartWindowTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(chart->PaintCount() > paints, 30000);
 
       // A market buy: its dashed line in the volumes colour crosses the price pane at the open price.
-      ui::InstallChartTrades(trades);
       QCOMPARE(chart->Model().Record().volumes, 0);  // no volume bars share the colour
       QCOMPARE(test::OpenBuy("EURUSD", 100), 0);
       core::TradeRecord buy;
       QTRY_VERIFY_WITH_TIMEOUT(trades.TradeAt(0, buy), 30000);
       QTRY_VERIFY_WITH_TIMEOUT(TradeLineDrawn(*chart, buy.OpenPrice()), 30000);
-      inds::SetTradeLineSource(nullptr);
-
-      chart->close();
-      historyThread.Stop();
-      core::SetStopFlag();
-      sessionThread.Stop();
     }
-    core::ClearStopFlagForTests();
-    ui::Link().connectionState = {};
     QVERIFY(server.Stop());
 #endif
   }

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QToolButton>
 
+#include "IndicatorDialogDriver.h"
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
@@ -17,48 +18,11 @@
 
 using namespace fw;
 
-namespace {
-
-// Opens the "Chart" menu of `window` and clicks its item `text`.
-bool ChooseChartMenuItem(QWidget* window, const QString& text) {
-  auto* button = window->findChild<QToolButton*>(QStringLiteral("chartMenuButton"));
-  return button && test::ChooseFromPopup(button, text);
-}
-
-QStringList Items(const QListWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-  return out;
-}
-
-QStringList Panes(inds::ChartModel& model) {
-  QStringList out;
-  for (int i = 0; i < model.PaneCount(); ++i) out << QString::fromLatin1(model.PaneAt(i)->ShortName());
-  return out;
-}
-
-void ClickItem(QListWidget* list, const QString& text) {
-  const auto found = list->findItems(text, Qt::MatchExactly);
-  QVERIFY2(!found.isEmpty(), qPrintable(text));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-}
-
-// Answers the next parameter dialog: `period` typed into "period" (if not empty), then Enter or
-// Escape.
-std::shared_ptr<bool> AnswerDialog(const QString& period, bool confirm) {
-  return test::WhenModal([period, confirm](QWidget* d) {
-    if (!period.isEmpty()) {
-      auto* e = d->findChild<QLineEdit*>(QStringLiteral("period"));
-      e->setFocus();
-      e->selectAll();
-      QTest::keyClicks(e, period);
-    }
-    QWidget* target = d->focusWidget() ? d->focusWidget() : d;
-    QTest::keyClick(target, confirm ? Qt::Key_Return : Qt::Key_Escape);
-  });
-}
-
-}  // namespace
+using test::AnswerDialog;
+using test::ChooseChartMenuItem;
+using test::ClickItem;
+using test::Items;
+using test::Panes;
 
 class IndicatorsDialogTest : public QObject {
   Q_OBJECT
