@@ -8,6 +8,7 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
+#include "ui/Icons.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtCanvas.h"
 #include "ui/StatusCommandBar.h"
@@ -205,7 +206,7 @@ void ChartWindow::BuildCommandBar() {
     b->setToolTip(tip);
     b->setMenu(menu);
     b->setPopupMode(QToolButton::InstantPopup);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setToolButtonStyle(name == QLatin1String("symbolButton") ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     bar_->insertWidget(bar_->IndicatorAction(), b);
     return b;
   };
@@ -216,6 +217,8 @@ void ChartWindow::BuildCommandBar() {
     auto* b = new QToolButton(bar_);
     b->setObjectName(name);
     b->setText(text);
+    b->setIcon(ChartBarImage(id == kCmdZoomIn ? 0 : 1));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setToolTip(tip);
     connect(b, &QToolButton::clicked, this, [this, id] { OnCommand(id); });
     bar_->insertWidget(bar_->IndicatorAction(), b);
@@ -265,8 +268,19 @@ void ChartWindow::UpdateButtons() {
   const inds::ChartRecord r = model_.Record();
   symbolButton_->setText(FromAnsi(r.symbol));
   const int p = PeriodIndex(r.period);
+  // The text stays beside the image: screen readers and the tool tip's neighbours read it.
   periodButton_->setText(p >= 0 ? QString::fromLatin1(kPeriodNames[p]) : QString::number(r.period));
-  typeButton_->setText(QString::fromLatin1(kTypeNames[std::clamp(r.chartType, 0, 2)]));
+  const int type = std::clamp(r.chartType, 0, 2);
+  typeButton_->setText(QString::fromLatin1(kTypeNames[type]));
+  if (p != shownPeriodImage_) {
+    shownPeriodImage_ = p;
+    periodButton_->setIcon(p >= 0 ? QIcon(ChartBarImage(7 + p)) : QIcon());
+    periodButton_->setToolButtonStyle(p >= 0 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+  }
+  if (type != shownTypeImage_) {
+    shownTypeImage_ = type;
+    typeButton_->setIcon(ChartBarImage(4 + type));
+  }
 }
 
 void ChartWindow::UpdateScrollBar() {

@@ -105,6 +105,8 @@ class ChartWindow : public QWidget {
   QToolButton* periodButton_ = nullptr;
   QToolButton* typeButton_ = nullptr;
   bool settingScrollBar_ = false;
+  int shownPeriodImage_ = -2;  // the images on the period and chart-type buttons
+  int shownTypeImage_ = -1;
   QPointer<IndicatorsDialog> indicators_;
 };
 

@@ -57,7 +57,64 @@ void Bell(QPainter& g, bool ringing) {
   }
 }
 
+void Magnifier(QPainter& g, bool plus) {
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(QColor(60, 60, 60), 1.5));
+  g.setBrush(Qt::white);
+  g.drawEllipse(QPointF(6.5, 6.5), 5, 5);
+  g.setPen(QPen(QColor(60, 60, 60), 2.5));
+  g.drawLine(QPointF(10.5, 10.5), QPointF(14.5, 14.5));
+  g.setPen(QPen(Qt::black, 1.5));
+  g.drawLine(QPointF(4, 6.5), QPointF(9, 6.5));
+  if (plus) g.drawLine(QPointF(6.5, 4), QPointF(6.5, 9));
+}
+
 }  // namespace
+
+QPixmap ChartBarImage(int index) {
+  static constexpr const char* kPeriods[8] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
+  QPixmap p = Blank();
+  QPainter g(&p);
+  const QColor ink(0, 0, 0);
+  switch (index) {
+    case 0:
+    case 1: Magnifier(g, index == 0); break;
+    case 4:  // open-high-low-close bars
+      g.setPen(ink);
+      for (int x : {3, 8, 13}) {
+        const int top = x == 8 ? 2 : 4, bottom = x == 8 ? 11 : 13;
+        g.drawLine(x, top, x, bottom);
+        g.drawLine(x - 2, top + 3, x, top + 3);
+        g.drawLine(x, bottom - 3, x + 2, bottom - 3);
+      }
+      break;
+    case 5:  // a falling and a rising candle
+      g.setPen(ink);
+      g.drawLine(4, 1, 4, 14);
+      g.drawLine(11, 2, 11, 13);
+      g.fillRect(2, 4, 5, 7, ink);
+      g.setBrush(Qt::white);
+      g.drawRect(9, 5, 4, 5);
+      break;
+    case 6:
+      g.setRenderHint(QPainter::Antialiasing);
+      g.setPen(QPen(ink, 1.5));
+      g.drawPolyline(QPolygonF({QPointF(1, 12), QPointF(5, 6), QPointF(9, 9), QPointF(15, 2)}));
+      break;
+    default:
+      if (index >= 7 && index <= 14) {
+        QFont f = g.font();
+        f.setPixelSize(8);
+        f.setBold(true);
+        f.setStretch(QFont::SemiCondensed);
+        g.setFont(f);
+        g.setPen(ink);
+        g.drawText(QRect(0, 0, kIconSize, kIconSize), Qt::AlignCenter, QString::fromLatin1(kPeriods[index - 7]));
+      }
+      break;
+  }
+  return p;
+}
 
 QPixmap BarImage(int index) {
   QPixmap p = Blank();

@@ -26,6 +26,7 @@
 #include "ui/CMarketWatchView.h"
 #include "ui/ChartTradeSource.h"
 #include "ui/ChartWindow.h"
+#include "ui/Icons.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtCanvas.h"
 #include "ui/StatusCommandBar.h"
@@ -74,6 +75,12 @@ bool TradeLineDrawn(ui::ChartWindow& chart, double price) {
   const QRgb volumes = ui::QtCanvas::Colour(chart.Model().Colors().values[inds::ChartColors::kVolumes]).rgb();
   const QRect row(r.pricePane.left, y, r.pricePane.right - r.pricePane.left, 1);
   return CountColour(chart.Picture(), row, volumes) > row.width() / 4;
+}
+
+// Whether `button` shows image `index` of the chart command bar strip.
+bool ShowsImage(QToolButton* button, int index) {
+  return button->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+         button->icon().pixmap(ui::kIconSize, ui::kIconSize).toImage() == ui::ChartBarImage(index).toImage();
 }
 
 }  // namespace
@@ -276,6 +283,9 @@ class ChartWindowTest : public QObject {
     auto* type = Find<QToolButton>(window.get(), "chartTypeButton");
     QVERIFY(period && type);
     QCOMPARE(period->text(), QStringLiteral("H1"));
+    QVERIFY(ShowsImage(period, 11));
+    QVERIFY(ShowsImage(type, 4));
+    QVERIFY(!ShowsImage(period, 8));
 
     // The chart's own period: checked in the menu, and choosing it does nothing.
     bool h1Checked = false;
@@ -291,6 +301,7 @@ class ChartWindowTest : public QObject {
     QVERIFY(ChooseFromPopup(period, QStringLiteral("5 Minutes (M5)")));
     QCOMPARE(window->Model().Record().period, 5);
     QCOMPARE(period->text(), QStringLiteral("M5"));
+    QVERIFY(ShowsImage(period, 8));
     QTRY_VERIFY(window->PaintCount() > paints);
 
     bool barsChecked = false;
@@ -298,6 +309,7 @@ class ChartWindowTest : public QObject {
                             [&](QMenu* m) { barsChecked = Checked(m, QStringLiteral("Bar Chart")); }));
     QVERIFY(barsChecked);
     QCOMPARE(window->Model().Record().chartType, 1);
+    QVERIFY(ShowsImage(type, 5));
     QCOMPARE(type->text(), QStringLiteral("Candles"));
     Settle();
     paints = window->PaintCount();
