@@ -26,6 +26,7 @@
 #include <QImage>
 
 #include "BenchGui.h"
+#include "ui/FrameRecorder.h"
 #include "ui/QtCanvas.h"
 #endif
 
@@ -178,7 +179,8 @@ BENCHMARK(BM_OpenChartToFirstFrameQt)->Unit(benchmark::kMillisecond);
 
 // One tick on the chart's symbol as the window handles it (the series polled, the panes
 // recalculated, scrolled to the newest bar) and the frame painted through the Qt canvas: 5,000
-// hourly bars, 800 x 600, candles at zoom 1 with the six indicators.
+// hourly bars, 800 x 600, candles at zoom 1 with the six indicators. recorded:1 paints as the
+// chart window does, only where the frame differs from the last one; recorded:0 paints it whole.
 void BM_TickRepaintChartQt(benchmark::State& state) {
   bench::StartGui();
   const std::vector<core::Bar> bars = Walk(5000);
@@ -194,19 +196,29 @@ void BM_TickRepaintChartQt(benchmark::State& state) {
   ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
   const int32_t last = bars.back().time;
   const double close = bars.back().close;
+  const bool recorded = state.range(0) != 0;
+  ui::FrameRecording frame;
+  int64_t painted = 0;
   int i = 0;
   for (auto _ : state) {
     const double p = close + 0.0001 * (++i % 7);
     chart.center.AddTick({last + 1, "EURUSD", p, p + 0.0002});
     if (model.PollSeries()) model.Recalculate();
     model.ScrollTo(inds::ChartModel::kNewestAlways);
-    ui::QtCanvas canvas(image);
-    model.Paint(canvas);
+    if (recorded) {
+      for (const QRect& r : frame.Paint(image, [&model](inds::Canvas& c) { model.Paint(c); }))
+        painted += int64_t(r.width()) * r.height();
+    } else {
+      ui::QtCanvas canvas(image);
+      model.Paint(canvas);
+      painted += 800 * 600;
+    }
   }
   benchmark::DoNotOptimize(image.constBits());
   state.counters["bars_shown"] = model.Record().visibleCapacity;
+  state.counters["pixels_painted"] = double(painted) / double(std::max<int64_t>(state.iterations(), 1));
 }
-BENCHMARK(BM_TickRepaintChartQt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickRepaintChartQt)->ArgName("recorded")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 // The repaint after one tick when the series holds 200,000 bars in memory (a long run of

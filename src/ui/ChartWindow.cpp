@@ -8,6 +8,7 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
+#include "ui/FrameRecorder.h"
 #include "ui/Icons.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtCanvas.h"
@@ -55,17 +56,24 @@ class ChartSurface : public QWidget {
   inds::PaneRect Client() const { return {0, 0, width(), height()}; }
   int paints = 0;
   QImage buffer;
+  FrameRecording frame;  // what the buffer holds
+  QRegion lastArea;      // the part the last paint changed
 
  protected:
   void paintEvent(QPaintEvent*) override {
     ++paints;
     inds::ChartModel& model = window_->model_;
     // At the screen's pixel ratio, so a HiDPI screen gets lines as sharp as its pixels.
-    EnsureBackBuffer(buffer, QSize(std::max(width(), 1), std::max(height(), 1)), devicePixelRatioF());
-    {
+    if (EnsureBackBuffer(buffer, QSize(std::max(width(), 1), std::max(height(), 1)), devicePixelRatioF()))
+      frame.Clear();
+    if (model.SeriesBarCount() <= 0) {
       QtCanvas canvas(buffer);
-      if (model.SeriesBarCount() <= 0) model.PaintEmpty(canvas, Client(), ConnectionState() == 1);
-      else model.Paint(canvas);
+      model.PaintEmpty(canvas, Client(), ConnectionState() == 1);
+      frame.Clear();
+      lastArea = QRect(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
+    } else {
+      // Only what differs from the last frame is painted again: a tick costs its candle.
+      lastArea = frame.Paint(buffer, [&model](inds::Canvas& canvas) { model.Paint(canvas); });
     }
     QPainter(this).drawImage(0, 0, buffer);
     // Painting clamps the first visible bar; the scroll bar follows.
@@ -320,6 +328,7 @@ void ChartWindow::Repaint() { surface_->update(); }
 
 int ChartWindow::PaintCount() const { return surface_->paints; }
 const QImage& ChartWindow::Picture() const { return surface_->buffer; }
+QRegion ChartWindow::LastPaintedArea() const { return surface_->lastArea; }
 
 void ChartWindow::ChangePeriod(int32_t period) {
   if (!model_.SetPeriod(period)) return;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWidget>
@@ -65,6 +66,8 @@ class ChartWindow : public QWidget {
   int PaintCount() const;
   // The picture last painted.
   const QImage& Picture() const;
+  // The part of the picture that the last paint changed (logical pixels).
+  QRegion LastPaintedArea() const;
 
  signals:
   // Command 138: the window is closing.

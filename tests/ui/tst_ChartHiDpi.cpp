@@ -10,6 +10,7 @@
 #include "inds/IndicatorFactory.h"
 #include "ui/ChartWindow.h"
 #include "ui/InternalMessage.h"
+#include "ui/QtCanvas.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
@@ -100,6 +101,27 @@ class ChartHiDpiTest : public QObject {
     // Released: the picture is the idle one again.
     surface->repaint();
     QCOMPARE(window.Picture(), idle);
+
+    // With lines of every kind, a tick repaints a small part and the picture equals a whole
+    // paint of the model at this pixel ratio.
+    for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
+      QVERIFY(window.Model().AddPane(inds::MakeIndicatorKind(kind)));
+    window.OnCommand(ui::kCmdIndicatorsClosed);
+    surface->repaint();
+    for (double bid : {1.2021, 1.2017, 1.2600}) {
+      center_->AddTick({kMonday + 299 * 3600 + 60, "EURUSD", bid, bid + 0.0002});
+      window.OnInternal(core::NotifyQuotes);
+      surface->repaint();
+      QImage full;
+      ui::EnsureBackBuffer(full, surface->size(), 2.0);
+      {
+        ui::QtCanvas canvas(full);
+        window.Model().Paint(canvas);
+      }
+      QVERIFY(window.Picture() == full);
+      const bool rescaled = bid > 1.25;
+      QCOMPARE(window.LastPaintedArea() == QRegion(QRect(QPoint(0, 0), surface->size())), rescaled);
+    }
   }
 };
 

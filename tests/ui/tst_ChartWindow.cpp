@@ -177,6 +177,58 @@ class ChartWindowTest : public QObject {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   }
 
+  // After each change the window paints only where its picture differs, and the picture equals
+  // a whole paint of the model; a tick inside the price range repaints a narrow strip.
+  void repaintsOnlyWhatChanged() {
+    auto window = Open(300);
+    QVERIFY(window);
+    for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
+      QVERIFY(window->Model().AddPane(inds::MakeIndicatorKind(kind)));
+    window->OnCommand(ui::kCmdIndicatorsClosed);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    surface->repaint();
+    const int32_t last = kMonday + 299 * 3600;
+    auto wholePaint = [&] {
+      QImage full;
+      ui::EnsureBackBuffer(full, surface->size(), window->Picture().devicePixelRatio());
+      ui::QtCanvas canvas(full);
+      window->Model().Paint(canvas);
+      return full;
+    };
+    auto tick = [&](double bid) {
+      center_->AddTick({last + 60, "EURUSD", bid, bid + 0.0002});
+      window->OnInternal(core::NotifyQuotes);
+      surface->repaint();
+    };
+    const QRect client(QPoint(0, 0), surface->size());
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      bool narrow;
+    };
+    const Step steps[] = {
+        {"tick inside the range", [&] { tick(1.2021); }, true},
+        {"another tick inside the range", [&] { tick(1.2019); }, true},
+        {"nothing changed", [&] { surface->repaint(); }, true},
+        {"tick above the range", [&] { tick(1.2500); }, false},
+        {"a new bar", [&] { center_->AddTick({last + 3600, "EURUSD", 1.2010, 1.2012}); window->OnInternal(core::NotifyQuotes); surface->repaint(); }, false},
+        {"crosshair", [&] { QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(200, 40)); surface->repaint(); }, false},
+        {"tick under the crosshair", [&] { tick(1.2014); }, true},
+        {"released", [&] { QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 40)); surface->repaint(); }, false},
+        {"black on white", [&] { window->OnCommand(ui::kCmdSchemeBlackOnWhite); surface->repaint(); }, false},
+        {"tick in the other scheme", [&] { tick(1.2016); }, true},
+    };
+    for (const Step& step : steps) {
+      step.act();
+      const QRegion area = window->LastPaintedArea();
+      QVERIFY2(window->Picture() == wholePaint(), step.what);
+      int64_t pixels = 0;
+      for (const QRect& r : area) pixels += int64_t(r.width()) * r.height();
+      if (step.narrow) QVERIFY2(pixels < int64_t(client.width()) * client.height() / 10, step.what);
+      else QVERIFY2(area == QRegion(client), step.what);
+    }
+  }
+
   void zoomStopsAtItsLimitsWithoutRepaint() {
     auto window = Open(300);
     QVERIFY(window);
