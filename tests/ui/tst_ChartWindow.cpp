@@ -560,10 +560,14 @@ class ChartWindowTest : public QObject {
       securities.SetResubscribe();
       core::PostNotification(core::NotifySymbols);
       ui::MarketWatchList* list = frame.MarketWatch()->List();
-      QTRY_VERIFY_WITH_TIMEOUT(list->RowCount() > 0, 30000);
+      // The session may still be adding its default symbols: wait for the row, not for any row.
       int row = 0;
-      while (row < list->RowCount() && list->Model().Text(row, 0) != QStringLiteral("EURUSD")) ++row;
-      QVERIFY(row < list->RowCount());
+      auto findRow = [&] {
+        for (row = 0; row < list->RowCount(); ++row)
+          if (list->Model().Text(row, 0) == QStringLiteral("EURUSD")) return true;
+        return false;
+      };
+      QTRY_VERIFY_WITH_TIMEOUT(findRow(), 30000);
       list->SelectRow(row);
       ui::ChartWindow* chart = nullptr;
       auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"), Qt::FindDirectChildrenOnly);
