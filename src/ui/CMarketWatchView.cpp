@@ -7,6 +7,7 @@
 #include "core/ServerSettings.h"
 #include "ui/ChartWindow.h"
 #include "ui/InternalMessage.h"
+#include "ui/PaintProbe.h"
 #include "ui/ShowSymbolDialog.h"
 #include "ui/StatusCommandBar.h"
 #include "ui/UiFonts.h"
@@ -105,6 +106,11 @@ bool MarketWatchList::SuppressGridLeft(int row, int column) const {
   return column == 2 && model_.Text(row, 1) == model_.Text(row, 2);
 }
 
+void MarketWatchList::paintEvent(QPaintEvent* event) {
+  GridListCtrl::paintEvent(event);
+  if (PaintProbe* probe = PaintProbe::Get()) probe->Painted(model_);
+}
+
 void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
   GridListCtrl::mouseDoubleClickEvent(event);
   view_->ViewChart();
@@ -119,6 +125,7 @@ CMarketWatchView::CMarketWatchView(market::SecuritiesDatabase& db, QWidget* pare
   list_->RebuildRows();
   list_->RefreshPrices();
   quotes_ = new FrameGate([this] { OnQuotes(); }, this);
+  if (PaintProbe* probe = PaintProbe::Get()) probe->StartHeartbeat(this);
 }
 
 void CMarketWatchView::OnQuotes() {

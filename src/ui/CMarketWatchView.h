@@ -42,6 +42,7 @@ class MarketWatchList : public GridListCtrl {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   market::SecuritiesDatabase& db_;

@@ -90,19 +90,8 @@ class TickFlood {
 
  private:
   void Serve(session::test::Peer& peer, int32_t account, const char* password) {
-    if (!peer.AcceptLogin(0, password, account)) return;
     // Only the session's connection asks for the symbols first; any other is closed.
-    auto request = peer.Read(true);
-    if (!request || !std::holds_alternative<link::SymbolsRequest>(*request)) return;
-    if (!peer.Send(link::BuildSymbolsReply(0, symbols_))) return;
-    request = peer.Read();
-    if (!request || !std::holds_alternative<link::AccountRequest>(*request)) return;
-    core::AccountRecord a;
-    a.SetI32(core::AccountRecord::kLogin, account);
-    a.SetI32(core::AccountRecord::kDemo, 1);
-    a.SetText(core::AccountRecord::kName, 64, "Flood Tester");
-    a.SetF64(core::AccountRecord::kBalance, 10000.0);
-    if (!peer.Send(link::BuildAccountReply(0, a))) return;
+    if (!session::test::ServeSessionStart(peer, account, password, symbols_, "Flood Tester", 10000.0)) return;
     std::vector<core::TickRecord> ticks(200);
     for (int64_t n = 0; !stop_; ++n) {
       for (size_t i = 0; i < ticks.size(); ++i) {
