@@ -173,9 +173,10 @@ struct RunResult {
   std::string files;
 };
 
-pid_t StartTerminal(const fs::path& terminal, const fs::path& dir) {
+pid_t StartTerminal(const fs::path& terminal, const fs::path& dir, int chartPanes = -1) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  if (chartPanes >= 0) setenv("FW_PROBE_CHART", std::to_string(chartPanes).c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("FW_PAINT_PROBE", (dir / "probe.txt").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -300,21 +301,103 @@ RunResult Run(const fs::path& terminal, int64_t rate, int seconds, bool keep) {
   return r;
 }
 
+// Runs `program` with `args` and waits for it; its exit code, -1 when it did not run.
+int RunProgram(const fs::path& program, std::vector<std::string> args, const fs::path& log) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(log.c_str(), "a", stdout);
+    if (f) dup2(fileno(stdout), 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The terminal against the demo server (history, ticks of its own) for `seconds`, with a chart
+// of `panes` indicators opened at the first prices or none (-1): its RSS then.
+void RunDemo(const fs::path& terminal, const fs::path& serverProgram, int panes, int seconds) {
+  char pattern[] = "/tmp/fw-feed-harness.XXXXXX";
+  if (!mkdtemp(pattern)) std::abort();
+  const fs::path dir = pattern;
+  fs::create_directories(dir / "profiles");
+  fs::create_directories(dir / "config");
+  fs::create_directories(dir / "server");
+  const int port = session::test::ClosedPort();
+  const std::string number = std::to_string(kAccount);
+  if (RunProgram(serverProgram, {"add-account", number, kPassword, "--data", (dir / "server").string()},
+                 dir / "server.out") != 0) {
+    std::fprintf(stderr, "harness: the demo server did not add the account (see %s)\n", dir.c_str());
+    return;
+  }
+  std::fflush(stdout);
+  const pid_t server = fork();
+  if (server == 0) {
+    FILE* f = std::freopen((dir / "server.out").c_str(), "a", stdout);
+    if (f) dup2(fileno(stdout), 2);
+    const std::string listen = "127.0.0.1:" + std::to_string(port);
+    const std::string data = (dir / "server").string();
+    execl(serverProgram.c_str(), serverProgram.c_str(), "--listen", listen.c_str(), "--data", data.c_str(),
+          "--always-open", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  core::ServerSettings settings;
+  settings.SetHost("127.0.0.1");
+  settings.SetPort(port);
+  settings.SetAccount(kAccount);
+  settings.SetPassword(kPassword);
+  core::SaveServerSettings(settings, dir / "profiles" / "server.ini", std::time(nullptr));
+  const pid_t pid = StartTerminal(terminal, dir, panes);
+  double rssMax = 0;
+  for (int s = 0; s < seconds; ++s) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    rssMax = std::max(rssMax, Sample(pid).rssMb);
+  }
+  const double rss = Sample(pid).rssMb;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  std::ifstream probe(dir / "probe.txt");
+  std::string line;
+  int shownPanes = -1;
+  bool priced = false;
+  while (std::getline(probe, line)) {
+    if (line.rfind("C ", 0) == 0) shownPanes = std::atoi(line.substr(line.rfind(' ') + 1).c_str());
+    if (line.rfind("P ", 0) == 0 && line.find(" 0.0") == std::string::npos) priced = true;
+  }
+  std::printf("demo server, %s: RSS %.1f MB after %d s (max %.1f)%s\n",
+              panes < 0 ? "no chart" : ("chart with " + std::to_string(shownPanes) + " indicators").c_str(), rss,
+              seconds, rssMax, priced ? "" : ", NO PRICES SEEN");
+  std::fflush(stdout);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: fw_feed_harness TERMINAL [--rates R1,R2,...] [--seconds N] [--keep]\n"
-                 "  rates in ticks per second (0: connected, no ticks); default 0,1000,100000,1000000\n");
+                 "usage: fw_feed_harness TERMINAL [--rates R1,R2,...] [--seconds N] [--keep] [--demo-server PATH]\n"
+                 "  rates in ticks per second (0: connected, no ticks); default 0,1000,100000,1000000\n"
+                 "  --demo-server: also the RSS against that server without a chart and with a chart of 5\n"
+                 "  indicators\n");
     return 2;
   }
   const fs::path terminal = fs::absolute(argv[1]);
   std::vector<int64_t> rates = {0, 1000, 100000, 1000000};
   int seconds = 10;
   bool keep = false;
+  fs::path demoServer;
   for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--rates") && i + 1 < argc) {
+    if (!std::strcmp(argv[i], "--demo-server") && i + 1 < argc) demoServer = fs::absolute(argv[++i]);
+    else if (!std::strcmp(argv[i], "--rates") && i + 1 < argc) {
       rates.clear();
       std::stringstream list(argv[++i]);
       std::string item;
@@ -335,6 +418,10 @@ int main(int argc, char** argv) {
                 r.achieved, r.paints, r.p50, r.p99, r.max, r.heartbeatGapMs, r.cpuPercent, r.rssAt2, r.rssAt10,
                 r.rssMax, r.firstPaintMs, r.exitMs, r.files.c_str());
     std::fflush(stdout);
+  }
+  if (!demoServer.empty()) {
+    RunDemo(terminal, demoServer, -1, seconds);
+    RunDemo(terminal, demoServer, 5, seconds);
   }
   return 0;
 }

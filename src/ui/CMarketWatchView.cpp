@@ -135,6 +135,11 @@ void CMarketWatchView::OnQuotes() {
   QString changed;
   list_->RefreshPrices(&changed);
   if (chart_ && changed.contains(FromAnsi(chart_->Model().Symbol()))) PostInternal(chart_, core::NotifyQuotes);
+  PaintProbe* probe = PaintProbe::Get();
+  if (probe && list_->RowCount() > 0 && !changed.isEmpty() && probe->TakeChartRequest()) {
+    ViewChart();
+    if (chart_) probe->AddIndicators(chart_->Model());
+  }
 }
 
 void CMarketWatchView::OnCommand(int id) {

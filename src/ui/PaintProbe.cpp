@@ -1,10 +1,13 @@
 #include "ui/PaintProbe.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 
+#include "inds/ChartModel.h"
+#include "inds/IndicatorFactory.h"
 #include "ui/GridListCtrl.h"
 
 namespace fw::ui {
@@ -22,7 +25,9 @@ PaintProbe* PaintProbe::Get() {
     if (!path || !*path) return nullptr;
     FILE* f = std::fopen(path, "w");
     if (!f) return nullptr;
-    return std::unique_ptr<PaintProbe>(new PaintProbe(f));
+    auto made = std::unique_ptr<PaintProbe>(new PaintProbe(f));
+    if (const char* chart = std::getenv("FW_PROBE_CHART")) made->chartPanes_ = std::clamp(std::atoi(chart), 0, 20);
+    return made;
   }();
   return probe.get();
 }
@@ -43,6 +48,23 @@ void PaintProbe::Painted(const GridListModel& model) {
     shown_[size_t(r)] = bid;
     std::fprintf(file_, "P %lld %s %s\n", now, qPrintable(model.Text(r, 0)), qPrintable(bid));
   }
+}
+
+bool PaintProbe::TakeChartRequest() {
+  if (chartPanes_ < 0) return false;
+  const bool asked = !chartTaken_;
+  chartTaken_ = true;
+  return asked;
+}
+
+void PaintProbe::AddIndicators(inds::ChartModel& model) {
+  auto& factory = inds::IndicatorFactory::Instance();
+  std::string name;
+  int added = 0;
+  for (int i = 0; added < chartPanes_ && factory.AvailableIndicator(i, name); ++i)
+    if (auto pane = factory.CreateIndicator(name); pane && model.AddPane(std::move(pane))) ++added;
+  model.Recalculate();
+  std::fprintf(file_, "C %lld %d\n", NowNs(), added);
 }
 
 void PaintProbe::StartHeartbeat(QObject* owner) {

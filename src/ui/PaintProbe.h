@@ -1,6 +1,7 @@
 // A measuring aid for the feed harness, off unless FW_PAINT_PROBE names a file: each price that
 // Market Watch paints anew ("P <ns> <symbol> <bid>"), the first paint ("F <ns>") and a 50 ms
-// heartbeat of the UI thread ("H <ns>"), times from the monotonic clock. UI thread only.
+// heartbeat of the UI thread ("H <ns>"), times from the monotonic clock. With FW_PROBE_CHART=N
+// the first prices also open a chart with N indicators ("C <ns> <panes>"). UI thread only.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,10 @@
 #include <vector>
 
 class QObject;
+
+namespace fw::inds {
+class ChartModel;
+}
 
 namespace fw::ui {
 
@@ -22,6 +27,10 @@ class PaintProbe {
   void Painted(const GridListModel& model);
   // Starts the heartbeat on `owner`'s thread.
   void StartHeartbeat(QObject* owner);
+  // True once, when a chart is asked for.
+  bool TakeChartRequest();
+  // Adds the first `FW_PROBE_CHART` kinds of the indicator table to `model`; records the panes.
+  void AddIndicators(inds::ChartModel& model);
 
   ~PaintProbe();
 
@@ -30,6 +39,8 @@ class PaintProbe {
 
   FILE* file_;
   bool first_ = true;
+  int chartPanes_ = -1;  // indicators of the chart to open, -1 for none
+  bool chartTaken_ = false;
   std::vector<QString> shown_;  // bid text per row as last recorded
 };
 
