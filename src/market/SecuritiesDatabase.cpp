@@ -99,9 +99,13 @@ void SecuritiesDatabase::LoadSymbols() {
 }
 
 bool SecuritiesDatabase::SaveSymbols() {
-  LockHolder hold(lock_, kLockSave);
-  std::vector<uint8_t> bytes(symbols_.size() * SymbolRecord::kSize);
-  for (size_t i = 0; i < symbols_.size(); ++i) symbols_[i].WriteTo(bytes.data() + i * SymbolRecord::kSize);
+  std::lock_guard<std::mutex> saving(saveMutex_);
+  std::vector<uint8_t> bytes;
+  {
+    LockHolder hold(lock_, kLockSave);
+    bytes.resize(symbols_.size() * SymbolRecord::kSize);
+    for (size_t i = 0; i < symbols_.size(); ++i) symbols_[i].WriteTo(bytes.data() + i * SymbolRecord::kSize);
+  }
   return core::WriteFileAtomically(symbolsFile_, bytes);
 }
 
@@ -111,7 +115,6 @@ void SecuritiesDatabase::ReplaceSymbols(std::vector<SymbolRecord> symbols) {
     LockHolder hold(lock_, kLockReplace);
     symbols_ = std::move(symbols);
     IndexSymbols();
-    SaveSymbols();
     // The walk stays on the same position after a removal.
     for (size_t i = 0; i < entries_.size();) {
       int pos = SymbolPosition(entries_[i].Symbol());
@@ -129,6 +132,7 @@ void SecuritiesDatabase::ReplaceSymbols(std::vector<SymbolRecord> symbols) {
       ++i;
     }
   }
+  SaveSymbols();
   if (removed) {
     // Released first: the trade table's lock comes before this one.
     EnsureTradeSymbols();
@@ -221,10 +225,14 @@ void SecuritiesDatabase::LoadMarketWatch() {
 }
 
 bool SecuritiesDatabase::SaveMarketWatch() {
-  LockHolder hold(lock_, kLockSave);
-  std::vector<uint8_t> bytes(entries_.size() * MarketWatchEntry::kSize);
-  for (size_t i = 0; i < entries_.size(); ++i)
-    WriteMarketWatchEntry(bytes.data() + i * MarketWatchEntry::kSize, entries_[i]);
+  std::lock_guard<std::mutex> saving(saveMutex_);
+  std::vector<uint8_t> bytes;
+  {
+    LockHolder hold(lock_, kLockSave);
+    bytes.resize(entries_.size() * MarketWatchEntry::kSize);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      WriteMarketWatchEntry(bytes.data() + i * MarketWatchEntry::kSize, entries_[i]);
+  }
   return core::WriteFileAtomically(watchFile_, bytes);
 }
 
@@ -258,6 +266,16 @@ bool SecuritiesDatabase::NextChanged(int& position, MarketWatchEntry& out) {
     return true;
   }
   return false;
+}
+
+void SecuritiesDatabase::TakeChanged(std::vector<ChangedEntry>& out) {
+  out.clear();
+  LockHolder hold(lock_, kLockWatch);
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].changed != 1) continue;
+    entries_[i].changed = 0;
+    out.push_back({int(i), entries_[i]});
+  }
 }
 
 bool SecuritiesDatabase::ShowSymbolLocked(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,13 @@ class SecuritiesDatabase {
   // Finds the next entry from `position` with its changed mark set, clears the mark, copies it
   // out and moves `position` past it.
   bool NextChanged(int& position, MarketWatchEntry& out);
+  // Every entry with its changed mark set, in list order with its position, copied out in one
+  // hold of the lock; the marks are cleared. `out` is replaced.
+  struct ChangedEntry {
+    int position = 0;
+    MarketWatchEntry entry;
+  };
+  void TakeChanged(std::vector<ChangedEntry>& out);
   bool ShowSymbol(std::string_view name);
   bool HideSymbolAt(int i);
   void HideAll();
@@ -103,6 +111,9 @@ class SecuritiesDatabase {
   void RemoveEntryLocked(int i);
 
   core::LockWrapper lock_{"SecuritiesDatabase"};
+  // Held from taking a file's image to its rename, never while lock_ is held: the feed and the
+  // windows wait only for the copy, and saves end in the order their images were taken.
+  std::mutex saveMutex_;
   const std::filesystem::path symbolsFile_;
   const std::filesystem::path watchFile_;
   std::vector<core::SymbolRecord> symbols_;  // guarded by lock_

@@ -10,7 +10,7 @@ using core::AccountRecord;
 using core::LockHolder;
 using core::TradeRecord;
 
-enum : int { kLockAccount = 501, kLockTrades, kLockRead, kLockReprice };
+enum : int { kLockAccount = 501, kLockTrades, kLockRead, kLockReprice, kLockSnapshot };
 
 constexpr size_t kInitialCapacity = 32;
 constexpr size_t kSpare = 8;
@@ -114,6 +114,12 @@ bool TradeTable::TradeAt(int index, TradeRecord& out) {
   if (index < 0 || size_t(index) >= trades_.size()) return false;
   out = trades_[size_t(index)];
   return true;
+}
+
+void TradeTable::Snapshot(core::AccountRecord& account, std::vector<core::TradeRecord>& trades) {
+  LockHolder hold(lock_, kLockSnapshot);
+  account = account_;
+  trades = trades_;
 }
 
 bool TradeTable::FindTrade(int32_t ticket, TradeRecord& out) {

@@ -48,6 +48,8 @@ class TradeTable {
   int TradeCount();
   bool TradeAt(int index, core::TradeRecord& out);
   bool FindTrade(int32_t ticket, core::TradeRecord& out);
+  // The account and every trade as of one moment (a repricing never lands between them).
+  void Snapshot(core::AccountRecord& account, std::vector<core::TradeRecord>& trades);
   // The symbols of all trades in table order (the securities database's trade-symbol source).
   std::vector<std::string> TradeSymbols();
 

@@ -7,6 +7,7 @@
 #include "core/ServerSettings.h"
 #include "ui/ChartWindow.h"
 #include "ui/InternalMessage.h"
+#include "ui/PaintProbe.h"
 #include "ui/ShowSymbolDialog.h"
 #include "ui/StatusCommandBar.h"
 #include "ui/UiFonts.h"
@@ -43,18 +44,22 @@ void MarketWatchList::RebuildRows() {
 }
 
 void MarketWatchList::RefreshPrices(QString* collect) {
-  int position = 0;
-  market::MarketWatchEntry e;
-  while (db_.NextChanged(position, e)) {
+  // The copy is all that happens under the database's lock; the text is made from it after.
+  db_.TakeChanged(changed_);
+  for (const auto& [position, e] : changed_) {
     const QString name = FromAnsi(e.Symbol());
     if (collect && collect->size() < 1000) *collect += name + QLatin1Char(',');
-    for (int row = 0; row < RowCount(); ++row) {
-      if (model_.Text(row, 0) != name) continue;
-      model_.SetText(row, 1, Price(e.bid, e.digits));
-      model_.SetText(row, 2, Price(e.ask, e.digits));
-      model_.SetIcon(row, e.direction);
-      break;
+    int row = position;
+    // Rows follow the list's order; a row count behind the list (a rebuild still to come)
+    // falls back to the search by name.
+    if (row >= RowCount() || model_.Text(row, 0) != name) {
+      row = 0;
+      while (row < RowCount() && model_.Text(row, 0) != name) ++row;
+      if (row == RowCount()) continue;
     }
+    model_.SetText(row, 1, Price(e.bid, e.digits));
+    model_.SetText(row, 2, Price(e.ask, e.digits));
+    model_.SetIcon(row, e.direction);
   }
 }
 
@@ -101,6 +106,11 @@ bool MarketWatchList::SuppressGridLeft(int row, int column) const {
   return column == 2 && model_.Text(row, 1) == model_.Text(row, 2);
 }
 
+void MarketWatchList::paintEvent(QPaintEvent* event) {
+  GridListCtrl::paintEvent(event);
+  if (PaintProbe* probe = PaintProbe::Get()) probe->Painted(model_);
+}
+
 void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
   GridListCtrl::mouseDoubleClickEvent(event);
   view_->ViewChart();
@@ -114,6 +124,22 @@ CMarketWatchView::CMarketWatchView(market::SecuritiesDatabase& db, QWidget* pare
   list_->setGeometry(rect());
   list_->RebuildRows();
   list_->RefreshPrices();
+  quotes_ = new FrameGate([this] { OnQuotes(); }, this);
+  if (PaintProbe* probe = PaintProbe::Get()) probe->StartHeartbeat(this);
+}
+
+void CMarketWatchView::OnQuotes() {
+  // The session adds its default symbols to an empty list without a symbols notification; a
+  // rebuild in the middle of that would otherwise keep the list short until the next one.
+  if (list_->RowCount() != db_.EntryCount()) list_->RebuildRows();
+  QString changed;
+  list_->RefreshPrices(&changed);
+  if (chart_ && changed.contains(FromAnsi(chart_->Model().Symbol()))) PostInternal(chart_, core::NotifyQuotes);
+  PaintProbe* probe = PaintProbe::Get();
+  if (probe && list_->RowCount() > 0 && !changed.isEmpty() && probe->TakeChartRequest()) {
+    ViewChart();
+    if (chart_) probe->AddIndicators(chart_->Model());
+  }
 }
 
 void CMarketWatchView::OnCommand(int id) {
@@ -209,13 +235,10 @@ void CMarketWatchView::OnInternal(int code, long) {
       list_->RebuildRows();
       list_->RefreshPrices();
       break;
-    case core::NotifyQuotes: {
-      if (list_->RowCount() == 0) list_->RebuildRows();
-      QString changed;
-      list_->RefreshPrices(&changed);
-      if (chart_ && changed.contains(FromAnsi(chart_->Model().Symbol()))) PostInternal(chart_, code);
+    case core::NotifyQuotes:
+      // A flood of ticks is shown once per screen refresh, with the prices of that moment.
+      quotes_->Request();
       break;
-    }
     case core::NotifyConnection:
       if (ConnectionState() == 1) list_->PostArrange();
       if (chart_) PostInternal(chart_, code);

@@ -9,6 +9,7 @@
 #include "history/HistoryCenter.h"
 #include "market/SecuritiesDatabase.h"
 #include "ui/ChartWindow.h"
+#include "ui/FrameGate.h"
 #include "ui/GridListCtrl.h"
 
 namespace fw::ui {
@@ -41,10 +42,12 @@ class MarketWatchList : public GridListCtrl {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   market::SecuritiesDatabase& db_;
   CMarketWatchView* view_;
+  std::vector<market::SecuritiesDatabase::ChangedEntry> changed_;  // reused between refreshes
 };
 
 class CMarketWatchView : public QWidget {
@@ -72,11 +75,14 @@ class CMarketWatchView : public QWidget {
 
  private:
   void OnInternal(int code, long param);
+  // The changed prices into the rows, and the chart told when its symbol moved.
+  void OnQuotes();
 
   market::SecuritiesDatabase& db_;
   history::HistoryCenter* history_ = nullptr;
   QPointer<ChartWindow> chart_;
   MarketWatchList* list_;
+  FrameGate* quotes_;
 };
 
 }  // namespace fw::ui

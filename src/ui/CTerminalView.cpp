@@ -26,6 +26,7 @@ CTerminalView::CTerminalView(trading::TradeTable& trades, market::SecuritiesData
   for (const char* text : {"Trade", "History", "News", "Alerts", "Mailbox"}) tabs_->addTab(QString::fromLatin1(text));
 
   trade_ = new TradeList(trades, securities, this);
+  quotes_ = new FrameGate([this] { trade_->OnQuotes(); }, this);
   history_ = new HistoryList(this);
   news_ = new NewsList(alerts::NewsStore::Instance(), this);
   alerts_ = new AlertsList(securities, core::ProfilesFolder() / "alerts.ini", this);
@@ -100,7 +101,7 @@ bool CTerminalView::event(QEvent* event) {
 
 void CTerminalView::OnInternal(int code, long param) {
   switch (code) {
-    case core::NotifyQuotes: trade_->OnQuotes(); break;
+    case core::NotifyQuotes: quotes_->Request(); break;
     case core::NotifyTrades:
       trade_->RebuildRows();
       trade_->PostCommand(kCmdTradeArrange);

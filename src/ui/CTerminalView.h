@@ -8,6 +8,7 @@
 
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
+#include "ui/FrameGate.h"
 #include "ui/TerminalLists.h"
 #include "ui/TradeList.h"
 
@@ -59,6 +60,8 @@ class CTerminalView : public QWidget {
   MailboxList* mailbox_ = nullptr;
   AlertsList* alerts_ = nullptr;
   int alertTimer_ = -1;
+  // Code 3 reaches the Trade tab at most once per screen refresh.
+  FrameGate* quotes_ = nullptr;
 };
 
 }  // namespace fw::ui

@@ -62,12 +62,10 @@ QString TradeList::ProfitText(const core::TradeRecord& trade) {
 void TradeList::RebuildRows() {
   const bool fitted = RowsPerPage() >= RowCount();
   core::AccountRecord account;
-  trades_.GetAccount(account);
+  std::vector<core::TradeRecord>& trades = snapshot_;
+  trades_.Snapshot(account, trades);
   if (account.Login() == 0 || account.Name().empty()) return;
 
-  std::vector<core::TradeRecord> trades;
-  core::TradeRecord trade;
-  for (int i = 0; trades_.TradeAt(i, trade); ++i) trades.push_back(trade);
   const int n = int(trades.size());
   const int expected = n + 6 + (account.Margin() >= 1.0 ? 1 : 0);
   {

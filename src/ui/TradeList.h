@@ -69,6 +69,7 @@ class TradeList : public GridListCtrl {
   core::LockWrapper lock_{"TradeList"};
   QPointer<QDialog> dialog_;
   int tradeRows_ = 0;
+  std::vector<core::TradeRecord> snapshot_;  // the last snapshot, reused between rebuilds
 };
 
 }  // namespace fw::ui

@@ -296,6 +296,31 @@ TEST_F(SecuritiesDatabaseTest, LoadMarketWatchRefreshesIndexesAndMarksRows) {
   EXPECT_FALSE(next.NextChanged(position, e));
 }
 
+TEST_F(SecuritiesDatabaseTest, TakeChangedCopiesTheMarkedEntriesWithTheirPositionsOnce) {
+  OfferMajors();
+  for (const char* name : {"EURUSD", "GBPUSD", "USDJPY"}) db_.ShowSymbol(name);
+  std::vector<SecuritiesDatabase::ChangedEntry> changed;
+  db_.TakeChanged(changed);
+  ASSERT_EQ(changed.size(), 3u);  // showing a symbol marks every row
+  db_.TakeChanged(changed);
+  EXPECT_TRUE(changed.empty());
+
+  // The newest price of each ticked row, in list order whatever the packet order.
+  const core::TickRecord ticks[] = {{3, 100, 110.5f, 110.53f}, {1, 100, 1.1f, 1.1002f}, {1, 100, 1.2f, 1.2002f}};
+  db_.ApplyTicks(ticks, 3);
+  db_.TakeChanged(changed);
+  ASSERT_EQ(changed.size(), 2u);
+  EXPECT_EQ(changed[0].position, 0);
+  EXPECT_EQ(changed[0].entry.Symbol(), "EURUSD");
+  EXPECT_EQ(changed[0].entry.bid, 1.1);  // the first record of a packet is applied last
+  EXPECT_EQ(changed[0].entry.changed, 0);
+  EXPECT_EQ(changed[1].position, 2);
+  EXPECT_EQ(changed[1].entry.Symbol(), "USDJPY");
+  int position = 0;
+  MarketWatchEntry e;
+  EXPECT_FALSE(db_.NextChanged(position, e));
+}
+
 TEST_F(SecuritiesDatabaseTest, MarketWatchFileSizes) {
   struct Case {
     long size;

@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <variant>
 
 #include "link/LoginPacket.h"
+#include "link/ServerReplies.h"
 #include "link/SessionCipher.h"
 
 namespace fw::session::test {
@@ -104,6 +106,22 @@ void FakeServer::Run(int maxConnections) {
 
 bool FakeServer::WaitForConnections(int n) const {
   return WaitUntil([&] { return accepted_.load() >= n; });
+}
+
+bool ServeSessionStart(Peer& peer, int32_t account, const char* password, const std::vector<core::SymbolRecord>& symbols,
+                       const char* name, double balance) {
+  if (!peer.AcceptLogin(0, password, account)) return false;
+  auto request = peer.Read(true);
+  if (!request || !std::holds_alternative<link::SymbolsRequest>(*request)) return false;
+  if (!peer.Send(link::BuildSymbolsReply(0, symbols))) return false;
+  request = peer.Read();
+  if (!request || !std::holds_alternative<link::AccountRequest>(*request)) return false;
+  core::AccountRecord a;
+  a.SetI32(core::AccountRecord::kLogin, account);
+  a.SetI32(core::AccountRecord::kDemo, 1);
+  a.SetText(core::AccountRecord::kName, 64, name);
+  a.SetF64(core::AccountRecord::kBalance, balance);
+  return peer.Send(link::BuildAccountReply(0, a));
 }
 
 int ClosedPort() {

@@ -108,6 +108,25 @@ LoopbackServer::~LoopbackServer() {
   close(listen_);
 }
 
+void ExpectPaintsBounded(QWidget* widget, int count, int intervalMs, const std::function<void(int)>& change,
+                         const std::function<void()>& post) {
+  PaintCounter counter(widget);
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 0; i < count; ++i) {
+    change(i);
+    post();
+    QCoreApplication::processEvents();
+  }
+  const qint64 elapsed = clock.elapsed();
+  // The folded last change is painted one interval after the burst.
+  QTest::qWait(intervalMs * 4);
+  const qint64 bound = (clock.elapsed() + intervalMs - 1) / intervalMs + 2;
+  qInfo("%d changes in %lld ms: %d paints (at most %lld)", count, elapsed, counter.Paints(), bound);
+  QVERIFY(counter.Paints() >= 1);
+  QVERIFY(counter.Paints() <= bound);
+}
+
 int ClosedPort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

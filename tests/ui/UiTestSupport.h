@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
@@ -76,6 +77,30 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act);
 // Clicks `button`, waits for the popup it opens, lets `inspect` look at it, then clicks the item
 // `text` (or closes the popup when `text` is empty). Returns whether the item was found.
 bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect = {});
+
+// Counts the paint events a widget receives while it lives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  ~PaintCounter() override {
+    if (widget_) widget_->removeEventFilter(this);
+  }
+  int Paints() const { return paints_; }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints_;
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+  int paints_ = 0;
+};
+
+// Runs `change` `count` times, each followed by `post` and the event loop's posted events as
+// a flooded window would see them. The paints of `widget` stay within one per `intervalMs` of
+// the time it took (plus the first and the last), which fails where each change is painted.
+void ExpectPaintsBounded(QWidget* widget, int count, int intervalMs, const std::function<void(int)>& change,
+                         const std::function<void()>& post);
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();

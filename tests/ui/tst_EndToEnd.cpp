@@ -1,19 +1,26 @@
 // The real program in a temporary folder: SIGTERM while it waits for a connection and while the
 // first-run wizard is open ends it at once through the ordinary shutdown, which leaves server.ini,
 // accounts.ini and securities.dat written; against a demo server it logs in and the quotes reach
-// Market Watch (securities.dat holds them after the SIGTERM).
+// Market Watch (securities.dat holds them after the SIGTERM); a SIGTERM in the middle of a tick
+// flood from a scripted server ends it the same way, with every file written whole.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <variant>
 
+#include "FakeServer.h"
 #include "UiTestSupport.h"
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
 #include "core/ServerSettings.h"
+#include "link/ServerReplies.h"
 #include "market/MarketWatchEntry.h"
+#include "market/SecuritiesDatabase.h"
+#include "support/SymbolFixtures.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/OpenDemoWizard.h"
 #include <QLineEdit>
@@ -68,6 +75,42 @@ void Terminate(QProcess& p) {
   QCOMPARE(p.exitCode(), 0);
 }
 
+// A server that logs the session in, offers `symbols` and then pushes tick packets over them as
+// fast as the socket takes them, until the client goes or the server is told to stop.
+class TickFlood {
+ public:
+  TickFlood(int32_t account, const char* password, std::vector<core::SymbolRecord> symbols)
+      : symbols_(std::move(symbols)), server_([this, account, password](session::test::Peer& peer, int) {
+          Serve(peer, account, password);
+        }) {}
+  ~TickFlood() { stop_ = true; }
+
+  int Port() const { return server_.port(); }
+  int64_t Packets() const { return packets_.load(); }
+
+ private:
+  void Serve(session::test::Peer& peer, int32_t account, const char* password) {
+    // Only the session's connection asks for the symbols first; any other is closed.
+    if (!session::test::ServeSessionStart(peer, account, password, symbols_, "Flood Tester", 10000.0)) return;
+    std::vector<core::TickRecord> ticks(200);
+    for (int64_t n = 0; !stop_; ++n) {
+      for (size_t i = 0; i < ticks.size(); ++i) {
+        const size_t k = size_t(n) * ticks.size() + i;
+        const auto& symbol = symbols_[k % symbols_.size()];
+        const float step = float(k / symbols_.size() % 1000) * 0.0001f;
+        ticks[i] = {int16_t(symbol.SymbolIndex()), int32_t(1700000000 + n / 100), 1.1f + step, 1.1003f + step};
+      }
+      if (!peer.Send(link::BuildTickPush(ticks))) return;
+      ++packets_;
+    }
+  }
+
+  const std::vector<core::SymbolRecord> symbols_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> packets_{0};
+  session::test::FakeServer server_;  // last: its thread uses the members above
+};
+
 }  // namespace
 
 class EndToEndTest : public QObject {
@@ -103,6 +146,49 @@ class EndToEndTest : public QObject {
     QVERIFY(fs::exists(inst.Profile("server.ini")));
     QVERIFY(fs::exists(inst.Profile("securities.dat")));
     QVERIFY(core::LoadServerSettings(inst.Profile("server.ini")).Password().empty());
+  }
+
+  void sigtermDuringATickFloodSavesEverything() {
+    const std::vector<core::SymbolRecord> symbols = {test::MakeSymbol("EURUSD", 1), test::MakeSymbol("GBPUSD", 2),
+                                                     test::MakeSymbol("USDCHF", 3), test::MakeSymbol("AUDUSD", 4),
+                                                     test::MakeSymbol("EURJPY", 5, 2)};
+    TickFlood flood(3002, "flood12", symbols);
+    Installation inst;
+    inst.WriteSettings("127.0.0.1", flood.Port(), 3002, "flood12");
+    QProcess p;
+    inst.Start(p);
+    // Well into the flood: the symbols are stored, and more packets went out than the socket
+    // buffers hold, so the session has been reading them.
+    QTRY_VERIFY_WITH_TIMEOUT(flood.Packets() > 10000 && fs::exists(inst.Profile("securities.sym")), 30000);
+    Terminate(p);
+
+    const core::ServerSettings s = core::LoadServerSettings(inst.Profile("server.ini"));
+    QCOMPARE(s.Account(), 3002);
+    QCOMPARE(s.Password(), std::string("flood12"));
+    market::SecuritiesDatabase stored(inst.folder.path() / "profiles");
+    stored.LoadSymbols();
+    QCOMPARE(stored.SymbolCount(), int(symbols.size()));
+    core::SymbolRecord eurjpy;
+    QVERIFY(stored.FindSymbol("EURJPY", eurjpy));
+    QCOMPARE(eurjpy.Digits(), 2);
+    // The default symbols the session showed, each with a price from the flood.
+    stored.LoadMarketWatch();
+    QVERIFY(fs::file_size(inst.Profile("securities.dat")) % market::MarketWatchEntry::kSize == 0);
+    for (const char* name : {"USDCHF", "GBPUSD", "EURUSD"}) {
+      market::MarketWatchEntry e;
+      QVERIFY2(stored.FindEntry(name, e), name);
+      QVERIFY2(e.bid >= 1.1 && e.bid < 1.3, name);
+    }
+    QVERIFY(fs::exists(inst.Profile("accounts.ini")));
+    // The journal holds the login and ends in whole lines.
+    std::string journal;
+    for (const auto& log : fs::directory_iterator(inst.folder.path() / "logs")) {
+      if (log.path().extension() != ".log") continue;
+      std::ifstream in(log.path());
+      journal.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    QVERIFY(journal.find("login: 0") != std::string::npos);
+    QCOMPARE(journal.back(), '\n');
   }
 
 #ifdef FW_DEMO_SERVER_PATH

@@ -8,6 +8,7 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "ui/CMarketWatchView.h"
+#include "ui/FrameGate.h"
 #include "ui/InternalMessage.h"
 #include "ui/ShowSymbolDialog.h"
 #include "ui/UiLink.h"
@@ -93,7 +94,8 @@ class MarketWatchTest : public QObject {
     const core::TickRecord ticks[] = {Tick(1, 1001, 1.1005f, 1.1007f), Tick(3, 1001, 110.4f, 110.43f)};
     db_->ApplyTicks(ticks, 2);
     Post(core::NotifyQuotes);
-    QCOMPARE(list_->Model().Text(0, 1), QStringLiteral("1.1005"));
+    // Within one screen refresh of the first quotes: shown when the refresh ends.
+    QTRY_COMPARE(list_->Model().Text(0, 1), QStringLiteral("1.1005"));
     QCOMPARE(list_->Model().Icon(0), 0);
     QCOMPARE(list_->Model().Icon(2), 1);
     const QColor blue(0, 0, 255), red(255, 0, 0);
@@ -106,6 +108,27 @@ class MarketWatchTest : public QObject {
     // A selected row is drawn in the highlight colours, not blue.
     list_->SelectRow(0);
     QTRY_COMPARE(CountPixels(list_, 0, 1, blue), 0);
+  }
+
+  // Ten thousand ticks, each posting code 3 as the feed does: the list is painted about once per
+  // screen refresh, and once the burst is over it shows the last prices of every symbol.
+  void aBurstOfChangesIsPaintedOncePerRefresh() {
+    const int16_t indexes[] = {1, 2, 3};
+    const float bases[] = {1.1f, 1.5f, 110.0f};
+    auto bidOf = [&](int i) { return bases[i % 3] + float(i / 3) * (i % 3 == 2 ? 0.001f : 0.00001f); };
+    constexpr int kChanges = 10000;
+    test::ExpectPaintsBounded(
+        list_->viewport(), kChanges, ui::ScreenRefreshMs(),
+        [&](int i) {
+          const core::TickRecord tick = Tick(indexes[i % 3], 1000 + i, bidOf(i), bidOf(i) + 0.01f);
+          db_->ApplyTicks(&tick, 1);
+        },
+        [&] { QCoreApplication::postEvent(view_.get(), new ui::InternalEvent(core::NotifyQuotes, 0)); });
+    if (QTest::currentTestFailed()) return;
+    for (int last = kChanges - 3; last < kChanges; ++last) {
+      const int digits = last % 3 == 2 ? 2 : 4;
+      QCOMPARE(list_->Model().Text(last % 3, 1), QString::number(bidOf(last), 'f', digits));
+    }
   }
 
   void equalBidAndAskShownOnce() {
@@ -135,6 +158,17 @@ class MarketWatchTest : public QObject {
     Post(core::NotifyQuotes);
     QCOMPARE(Column0(list_), QStringList({"USDCHF"}));
     QCOMPARE(list_->Model().Text(0, 2), QStringLiteral("0.9003"));
+  }
+
+  // The session shows its default symbols without a symbols notification: the next quotes
+  // bring the rows in, with their prices.
+  void rowsFollowEntriesAddedWithoutASymbolsNotice() {
+    db_->ShowSymbol("USDCHF");
+    const core::TickRecord ticks[] = {Tick(4, 1000, 0.9f, 0.9003f)};
+    db_->ApplyTicks(ticks, 1);
+    Post(core::NotifyQuotes);
+    QCOMPARE(Column0(list_), QStringList({"EURUSD", "GBPUSD", "USDJPY", "USDCHF"}));
+    QCOMPARE(list_->Model().Text(3, 2), QStringLiteral("0.9003"));
   }
 
   void hideCommandsKeepASensibleSelection() {

@@ -12,6 +12,7 @@
 #include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
 #include "ui/CTerminalView.h"
+#include "ui/FrameGate.h"
 #include "ui/InternalMessage.h"
 #include "ui/UiLink.h"
 
@@ -375,6 +376,29 @@ class TerminalViewTest : public QObject {
     QCOMPARE(watcher.quotes, 1);
     QCOMPARE(list_->Model().Text(8, 3), QStringLiteral("8500"));
     dialog->removeEventFilter(&watcher);
+  }
+
+  // A flood of repriced ticks: the Trade tab is rebuilt and painted about once per screen
+  // refresh, and shows the profit and equity of the last price when the burst is over.
+  void aBurstOfRepricingIsPaintedOncePerRefresh() {
+    ThreeTrades(0);
+    Post(core::NotifyTrades);
+    constexpr int kChanges = 10000;
+    test::ExpectPaintsBounded(
+        list_->viewport(), kChanges, ui::ScreenRefreshMs(),
+        [&](int i) {
+          const core::PriceUpdate update{1000 + i, "EURUSD", 1.2000 + 0.0001 * (i % 500), 1.2002 + 0.0001 * (i % 500)};
+          table_->RepriceTrades(&update, 1);
+        },
+        [&] { QCoreApplication::postEvent(view_.get(), new ui::InternalEvent(core::NotifyQuotes, 0)); });
+    if (QTest::currentTestFailed()) return;
+    // The last price is 1.2499: the 1-lot buy from 1.2000 stands at 499 points.
+    list_->OnCommand(ui::kCmdProfitAsPoints);
+    QCOMPARE(list_->Model().Text(0, 3), QStringLiteral("499"));
+    list_->OnCommand(ui::kCmdProfitAsPoints);
+    TradeRecord buy;
+    QVERIFY(table_->FindTrade(11, buy));
+    QCOMPARE(list_->Model().Text(0, 3), QString::asprintf("%.2lf", buy.Profit()));
   }
 
   void mailAndNewOrderBringTheirTabsForward() {
