@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "Fixture.h"
-#include "inds/ColumnKernels.h"
+#include "inds/kernels/Columns.h"
 
 namespace fw::inds::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/Bar.h"
 #include "inds/BarColumns.h"
 #include "inds/ChartRecord.h"
-#include "inds/ColumnKernels.h"
+#include "inds/kernels/Columns.h"
 #include "inds/Indicator.h"
 #include "inds/IndicatorFactory.h"
 
