@@ -11,17 +11,6 @@ namespace {
 
 std::vector<double> Column(const double* c, int32_t n) { return {c, c + n}; }
 
-// Runs a test body with the wide vector builds and again with the baseline ones.
-template <class Body>
-void WithEachVectorWidth(Body body) {
-  for (bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "widest vectors" : "baseline vectors");
-    const bool before = cols::AllowWideVectors(wide);
-    body();
-    cols::AllowWideVectors(before);
-  }
-}
-
 TEST(BarColumns, FollowTheBarsFromTheFirstChangedOne) {
   Bars bars = Walk(6);
   BarColumns columns;

@@ -101,6 +101,17 @@ inline Indicator& RunOverColumnsNarrow(Indicator& ind, const Bars& bars) {
   return ind;
 }
 
+// Runs a test body with the wide vector builds and again with the baseline ones.
+template <class Body>
+void WithEachVectorWidth(Body body) {
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "widest vectors" : "baseline vectors");
+    const bool before = cols::AllowWideVectors(wide);
+    body();
+    cols::AllowWideVectors(before);
+  }
+}
+
 // How a test hands the bars over: bars only, or bars with their price columns.
 using Runner = Indicator& (*)(Indicator&, const Bars&);
 struct RunnerCase {
