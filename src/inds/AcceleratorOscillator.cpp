@@ -2,8 +2,8 @@
 #include "inds/AcceleratorOscillator.h"
 
 #include "inds/AwesomeOscillator.h"
-#include "inds/kernels/Columns.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/kernels/Columns.h"
 #include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "inds/kernels/Columns.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/kernels/Columns.h"
 #include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {

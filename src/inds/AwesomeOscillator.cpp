@@ -1,8 +1,8 @@
 // AO calculation.
 #include "inds/AwesomeOscillator.h"
 
-#include "inds/kernels/Columns.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/kernels/Columns.h"
 #include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {

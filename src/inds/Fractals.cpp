@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "inds/kernels/Columns.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/PaneDraw.h"
+#include "inds/kernels/Columns.h"
 
 namespace fw::inds {
 

@@ -1,8 +1,8 @@
 // Momentum calculation. A zero older price would give no finite value: that bar has none (0).
 #include "inds/Momentum.h"
 
-#include "inds/kernels/Columns.h"
 #include "inds/IndicatorUtil.h"
+#include "inds/kernels/Columns.h"
 #include "inds/kernels/RowPasses.h"
 
 namespace fw::inds {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "inds/Averages.h"
-#include "inds/kernels/Columns.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/MaMethod.h"
 #include "inds/PaneDraw.h"
+#include "inds/kernels/Columns.h"
 #include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {

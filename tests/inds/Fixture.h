@@ -15,9 +15,9 @@
 #include "core/Bar.h"
 #include "inds/BarColumns.h"
 #include "inds/ChartRecord.h"
-#include "inds/kernels/Columns.h"
 #include "inds/Indicator.h"
 #include "inds/IndicatorFactory.h"
+#include "inds/kernels/Columns.h"
 
 namespace fw::inds::test {
 

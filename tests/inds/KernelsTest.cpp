@@ -11,7 +11,6 @@
 
 #include "Fixture.h"
 #include "inds/kernels/Columns.h"
-#include "inds/kernels/Scalar.h"
 #include "inds/kernels/StreamOut.h"
 
 namespace fw::inds::test {
