@@ -178,6 +178,24 @@ void BM_CopyCloseColumn(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyCloseColumn)->Unit(benchmark::kMillisecond);
 
+// The floor the divider sets under Momentum: its quotient over a slice of the close column that
+// stays in the first-level cache, so that no memory traffic is measured, with plain stores.
+// Every vector width divides at about the same rate per value on current processors.
+void BM_PercentInCache(benchmark::State& state) {
+  constexpr int32_t kSlice = 2048;
+  constexpr int32_t kPeriod = 14;
+  const double* close = Record().columns.close;
+  std::vector<double> out(kSlice);
+  for (auto _ : state) {
+    for (int32_t i = kPeriod; i < kSlice; ++i) out[size_t(i)] = close[i] * 100 / close[i - kPeriod];
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_bar"] = benchmark::Counter(double(state.iterations()) * (kSlice - kPeriod),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PercentInCache)->Unit(benchmark::kMicrosecond);
+
 // The floor under every calculation: one pass that only reads every close (summed in four
 // chains, so that the additions do not set the pace) and writes nothing. The bars are 40 bytes
 // apart in memory, so this is the cost of streaming the bar array itself.

@@ -2,9 +2,9 @@
 #include "inds/AcceleratorOscillator.h"
 
 #include "inds/AwesomeOscillator.h"
-#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/Columns.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -19,17 +19,13 @@ ProfileKeys AcceleratorOscillator::Keys() {
 }
 
 void AcceleratorOscillator::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
-  if (n < 38 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  constexpr int32_t first = AoSeries::kFirst;  // first AO
+  constexpr int32_t firstAc = first + 4;       // first AC: five AO values
+  const int32_t n = BeginCalculation(record, firstAc + 1);
+  if (!n) return;
   double* ac = Array(0);
   double* ao = Array(1);
   const core::Bar* b = record.bars;
-  constexpr int32_t first = AoSeries::kFirst;  // first AO
-  constexpr int32_t firstAc = first + 4;       // first AC: five AO values
   ZeroRange(ao, 0, first);
   ZeroRange(ac, 0, firstAc);
   if (record.columns.high && record.columns.low) {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/Columns.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -34,13 +34,9 @@ bool Adx::SameAs(const Indicator& other) const {
 }
 
 void Adx::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
   const int32_t p = period_;
-  if (n < 1 || p <= 0 || n < p || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, p, p > 0);
+  if (!n) return;
   double* adx = Array(0);
   double* plus = Array(1);
   double* minus = Array(2);

@@ -44,23 +44,20 @@ void Alligator::SetPrice(int32_t p) {
 }
 
 void Alligator::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
-  bool usable = n > 0;
-  for (int l = 0; l < 3; ++l) usable = usable && periods_[l] > 0 && n >= periods_[l];
-  if (!usable) {
-    SetValidCount(0);
-    cacheCount_ = 0;
-    return;
-  }
+  const int32_t bars = BarsOf(record);
+  bool usable = true;
+  for (int l = 0; l < 3; ++l) usable = usable && periods_[l] > 0 && bars >= periods_[l];
   const int32_t c = cacheCount_;
-  const bool incremental = c > 0 && ValidCount() > 0 && Capacity() >= n && (n == c || n == c + 1) &&
+  // Decided before the start below, which sets the valid count anew.
+  const bool incremental = c > 0 && ValidCount() > 0 && Capacity() >= bars && (bars == c || bars == c + 1) &&
                            std::memcmp(cacheSymbol_, record.symbol, sizeof cacheSymbol_) == 0 &&
                            cachePeriod_ == record.period;
-  if (!incremental && !Grow(n, true)) {
+  // An incremental pass finds the arrays large enough, so the growth keeps them as they are.
+  const int32_t n = BeginCalculation(record, 1, usable, true);
+  if (!n) {
     cacheCount_ = 0;
     return;
   }
-  SetValidCount(n);
   double* x = Array(3);
   // Only the newest prices can have changed in an incremental pass; older ones are as stored.
   const int32_t priceFrom = incremental ? c - 1 : 0;

@@ -5,7 +5,7 @@
 
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -15,13 +15,9 @@ Atr::Atr() {
 }
 
 void Atr::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
   const int32_t p = period_;
-  if (n < 1 || p < 1 || n < p || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, p, p >= 1);
+  if (!n) return;
   double* atr = Array(0);
   double* tr = Array(1);
   WithPrices(record, [&](auto src) {

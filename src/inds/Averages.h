@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "inds/kernels/WindowSums.h"
+
 namespace fw::inds::avg {
 
 inline constexpr int32_t kReseedEvery = 1024;
@@ -83,15 +85,6 @@ class SlidingWeightedSum {
   double sum_ = 0;
   double weighted_ = 0;
 };
-
-// out[i] = x[i−p+1] + ... + x[i] for i in [from, to); needs from ≥ p − 1; x and out distinct.
-void WindowSums(const double* x, int32_t p, int32_t from, int32_t to, double* out);
-
-// out[i] = 1·x[i−p+1] + 2·x[i−p+2] + ... + p·x[i] for i in [from, to).
-void WeightedSums(const double* x, int32_t p, int32_t from, int32_t to, double* out);
-
-// out[i − from] = |x[i−p+1] − c| + ... + |x[i] − c| with c = centre[i − from], for i in [from, to).
-void DeviationSums(const double* x, const double* centre, int32_t p, int32_t from, int32_t to, double* out);
 
 // Simple: out[i] = window sum / p for i from max(from, p − 1) to n − 1.
 void Simple(const double* x, int32_t n, int32_t p, int32_t from, double* out);

@@ -1,9 +1,9 @@
 // AO calculation.
 #include "inds/AwesomeOscillator.h"
 
-#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/Columns.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -16,12 +16,8 @@ AwesomeOscillator::AwesomeOscillator() {
 ProfileKeys AwesomeOscillator::Keys() { return {{"colorup", &color_, nullptr}, {"colordown", &color2_, nullptr}}; }
 
 void AwesomeOscillator::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
-  if (n < 34 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, AoSeries::kFirst + 1);
+  if (!n) return;
   const core::Bar* b = record.bars;
   double* ao = Array(0);
   ZeroRange(ao, 0, AoSeries::kFirst);

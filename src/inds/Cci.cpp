@@ -5,7 +5,8 @@
 
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/Columns.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -26,13 +27,9 @@ bool Cci::SameAs(const Indicator& other) const {
 }
 
 void Cci::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
   const int32_t p = period_;
-  if (n < 1 || p < 1 || n < p || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, p, p >= 1);
+  if (!n) return;
   double* cci = Array(0);
   double* price = Array(1);
   double* md = Array(2);
@@ -40,13 +37,12 @@ void Cci::Calculate(const ChartRecord& record) {
   const double perTerm = 1 / dp;  // multiplications in the loops, not divisions
   const double deviationScale = 0.015 / dp;
   // By blocks that start at re-seed positions of the sums: the prices of a block and their
-  // averages first (they stay in the cache), the deviations of the whole block at once, then the
-  // values two at a time (one division instruction for both).
+  // averages first (they stay in the cache), then the deviations and the values of the whole
+  // block at once.
   constexpr int32_t kBlock = 1024;
   static_assert(avg::kReseedEvery % kBlock == 0);
   double mean[kBlock];
-  double dev[kBlock];  // deviation sums, then the mean deviations
-  double value[kBlock];
+  double dev[kBlock];  // deviation sums
   const bool typical = price_ == kPriceTypical;  // the one price with a true division
   WithPriceTerm(record, price_, [&](auto priceOf, auto src) {
     // Locals, not captures: what the loops carry from position to position stays in registers
@@ -71,7 +67,7 @@ void Cci::Calculate(const ChartRecord& record) {
       // Prices and averages in one loop: the running sum's additions wait on the bars anyway.
       int32_t i = from + 1;
       for (; i + 2 <= e; i += 2) {
-        if (ahead) __builtin_prefetch(ahead + std::min(i + kPrefetchAhead, n - 1));
+        FetchAhead(ahead, i, n);
         if (typical) {
           DividePair(src.High(i) + src.Low(i) + src.Close(i), src.High(i + 1) + src.Low(i + 1) + src.Close(i + 1), 3,
                      3, price[i], price[i + 1]);
@@ -89,54 +85,7 @@ void Cci::Calculate(const ChartRecord& record) {
       const int32_t count = e - from;
       const double* x = price + from;
       avg::DeviationSums(price, mean, p, from, e, dev);
-      int32_t k = 0;
-#if defined(__SSE2__)
-      // Where both arrays stand on 16-byte boundaries (every block but perhaps the first), pairs
-      // go from the registers straight to the arrays, past the cache.
-      if (((reinterpret_cast<uintptr_t>(cci + from) | reinterpret_cast<uintptr_t>(md + from)) & 15) == 0) {
-        const __m128d scale = _mm_set1_pd(deviationScale);
-        const __m128d zero = _mm_setzero_pd();
-        __m128d low = _mm_set1_pd(lo);
-        __m128d high = _mm_set1_pd(hi);
-        for (; k + 2 <= count; k += 2) {
-          const __m128d d = _mm_mul_pd(_mm_loadu_pd(dev + k), scale);
-          const __m128d q = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + k), _mm_loadu_pd(mean + k)), d);
-          const __m128d v = _mm_and_pd(q, _mm_cmpneq_pd(d, zero));  // no value where the deviation is 0
-          low = _mm_min_pd(low, v);
-          high = _mm_max_pd(high, v);
-          _mm_stream_pd(cci + from + k, v);
-          _mm_stream_pd(md + from + k, d);
-        }
-        _mm_sfence();
-        lo = MinOf(MinOf(lo, _mm_cvtsd_f64(low)), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
-        hi = MaxOf(MaxOf(hi, _mm_cvtsd_f64(high)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
-      }
-#endif
-      // The rest (a misaligned first block, an odd last position) through the buffers.
-      auto finish = [&](int32_t j, double q) __attribute__((always_inline)) {
-        const double v = IfNonZero(dev[j], q);
-        lo = MinOf(lo, v);
-        hi = MaxOf(hi, v);
-        value[j] = v;
-      };
-      const int32_t rest = k;
-      for (; k + 2 <= count; k += 2) {
-        dev[k] *= deviationScale;
-        dev[k + 1] *= deviationScale;
-        double q0;
-        double q1;
-        DividePair(x[k] - mean[k], x[k + 1] - mean[k + 1], dev[k], dev[k + 1], q0, q1);
-        finish(k, q0);
-        finish(k + 1, q1);
-      }
-      if (k < count) {
-        dev[k] *= deviationScale;
-        finish(k, (x[k] - mean[k]) / dev[k]);
-      }
-      StreamPositions<2>({cci, md}, from + rest, e, nullptr, [&](int32_t j, double* v) __attribute__((always_inline)) {
-        v[0] = value[j - from];
-        v[1] = dev[j - from];
-      });
+      cols::DeviationQuotients(x, mean, dev, deviationScale, count, cci + from, md + from, lo, hi);
     }
     bottom_ = lo;
     top_ = hi;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/PaneDraw.h"
+#include "inds/kernels/Columns.h"
 
 namespace fw::inds {
 
@@ -39,12 +39,8 @@ bool IsFractal(V v, int32_t i, Gt gt, Ge ge) {
 }  // namespace
 
 void Fractals::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
-  if (n <= 4 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, 5);
+  if (!n) return;
   double* up = Array(0);
   double* down = Array(1);
   const core::Bar* b = record.bars;

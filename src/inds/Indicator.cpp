@@ -93,6 +93,16 @@ bool Indicator::Grow(int32_t n, bool keepValues) {
   return true;
 }
 
+int32_t Indicator::BeginCalculation(const ChartRecord& record, int32_t minBars, bool usable, bool keepValues) {
+  const int32_t n = BarsOf(record);
+  if (!usable || n < std::max(minBars, 1) || !Grow(n, keepValues)) {
+    SetValidCount(0);
+    return 0;
+  }
+  SetValidCount(n);
+  return n;
+}
+
 bool Indicator::VisibleRange(const ChartRecord& record, int32_t& first, int32_t& end) {
   int32_t n = BarsOf(record);
   first = record.firstVisible;

@@ -3,7 +3,7 @@
 
 #include "inds/Averages.h"
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -26,12 +26,8 @@ bool Macd::SameAs(const Indicator& other) const {
 }
 
 void Macd::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
-  if (n < 1 || fast_ < 1 || slow_ < 1 || signal_ < 1 || n < signal_ || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, signal_, fast_ >= 1 && slow_ >= 1 && signal_ >= 1);
+  if (!n) return;
   double* macd = Array(0);
   double* signal = Array(1);
   const double kf = 2.0 / (fast_ + 1);

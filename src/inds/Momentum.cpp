@@ -1,12 +1,9 @@
 // Momentum calculation. A zero older price would give no finite value: that bar has none (0).
 #include "inds/Momentum.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/Columns.h"
+#include "inds/kernels/RowPasses.h"
 
 namespace fw::inds {
 
@@ -27,48 +24,16 @@ bool Momentum::SameAs(const Indicator& other) const {
 }
 
 void Momentum::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
   const int32_t p = period_;
-  if (n < 1 || p < 1 || n < p || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, p, p >= 1);
+  if (!n) return;
   double* out = Array(0);
-  const core::Bar* b = record.bars;
   ZeroRange(out, 0, p);
   if (const double* column = ColumnOf(record, price_)) {
     cols::PercentOfEarlier(column, p, p, n, out);
     return;
   }
-  WithAppliedPrice(price_, [&](auto price) {
-    auto one = [&](int32_t i) __attribute__((always_inline)) {
-      const double m = price(b[i]) * 100 / price(b[i - p]);
-      return std::isfinite(m) ? m : 0.0;
-    };
-    int32_t i = p;
-#if defined(__SSE2__)
-    // Two positions per division instruction: the divisions, not the bars, set the pace here.
-    if (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) {
-      out[i] = one(i);
-      ++i;
-    }
-    if ((reinterpret_cast<uintptr_t>(out + i) & 15) == 0) {
-      const __m128d hundred = _mm_set1_pd(100);
-      const __m128d zero = _mm_setzero_pd();
-      for (; i + 2 <= n; i += 2) {
-        __builtin_prefetch(b + std::min(i + kPrefetchAhead, n - 1));
-        const __m128d now = _mm_set_pd(price(b[i + 1]), price(b[i]));
-        const __m128d then = _mm_set_pd(price(b[i + 1 - p]), price(b[i - p]));
-        const __m128d m = _mm_div_pd(_mm_mul_pd(now, hundred), then);
-        const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(m, m), zero);  // false for ±inf and NaN
-        _mm_stream_pd(out + i, _mm_and_pd(m, finite));
-      }
-      _mm_sfence();
-    }
-#endif
-    for (; i < n; ++i) out[i] = one(i);
-  });
+  WithAppliedPrice(price_, [&](auto price) { rows::PercentOfEarlier(record.bars, price, p, p, n, out); });
 }
 
 std::string Momentum::Title() const { return Printf("Mom(%d)", period_); }

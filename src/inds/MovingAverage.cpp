@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "inds/Averages.h"
-#include "inds/ColumnKernels.h"
 #include "inds/IndicatorUtil.h"
 #include "inds/MaMethod.h"
 #include "inds/PaneDraw.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/Columns.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -34,13 +34,9 @@ bool MovingAverage::SameAs(const Indicator& other) const {
 }
 
 void MovingAverage::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
   const int32_t p = period_;
-  if (n <= 0 || p < 1 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, 1, p >= 1);
+  if (!n) return;
   double* out = Array(0);
   const int32_t warm = std::min(p - 1, n);
   const double dp = p;

@@ -5,7 +5,7 @@
 
 #include "inds/IndicatorUtil.h"
 #include "inds/PaneDraw.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -27,24 +27,14 @@ namespace {
 // AF + step when the bar makes a new extreme (a > b) and the sum stays within the maximum, else
 // AF: both conditions in one mask, so that AF waits on one addition and compare per bar.
 inline double Accelerate(double af, double step, double maximum, double a, double b) {
-#if defined(__SSE2__)
-  const __m128d f = _mm_set_sd(af);
-  const __m128d grown = _mm_add_sd(f, _mm_set_sd(step));
-  const __m128d m = _mm_and_pd(_mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b)), _mm_cmple_sd(grown, _mm_set_sd(maximum)));
-  return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, grown), _mm_andnot_pd(m, f)));
-#else
-  return a > b && af + step <= maximum ? af + step : af;
-#endif
+  const double grown = af + step;
+  return IfGreaterAndAtMost(a, b, grown, maximum, grown, af);
 }
 }  // namespace
 
 void ParabolicSar::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
-  if (n <= 0 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record);
+  if (!n) return;
   double* sar = Array(0);
 
   WithPrices(record, [&](auto src) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "inds/IndicatorUtil.h"
-#include "inds/StreamOut.h"
+#include "inds/kernels/StreamOut.h"
 
 namespace fw::inds {
 
@@ -66,12 +66,8 @@ void RsiLine(const core::Bar* ahead, int32_t n, int32_t p, Term term, double* ou
 }  // namespace
 
 void Rsi::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
-  if (n < 1 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record);
+  if (!n) return;
   double* first = Array(0);
   double* second = Array(1);
   const int32_t p1 = period_;

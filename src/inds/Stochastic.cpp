@@ -27,15 +27,11 @@ bool Stochastic::SameAs(const Indicator& other) const {
 }
 
 void Stochastic::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
   const int32_t kp = kPeriod_;
   const int32_t dp = dPeriod_;
   const int32_t sp = slowing_;
-  if (n < 1 || kp < 1 || dp < 1 || sp < 1 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, 1, kp >= 1 && dp >= 1 && sp >= 1);
+  if (!n) return;
   double* k = Array(0);
   double* d = Array(1);
   double* above = Array(2);  // C(e) − LL(e)

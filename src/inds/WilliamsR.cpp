@@ -15,13 +15,9 @@ WilliamsR::WilliamsR() {
 }
 
 void WilliamsR::Calculate(const ChartRecord& record) {
-  const int32_t n = BarsOf(record);
   const int32_t p = period_;
-  if (n < 1 || p <= 0 || !Grow(n)) {
-    SetValidCount(0);
-    return;
-  }
-  SetValidCount(n);
+  const int32_t n = BeginCalculation(record, 1, p > 0);
+  if (!n) return;
   double* out = Array(0);
   ZeroRange(out, 0, std::min(p, n));
   if (p >= n) return;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixture.h"
 #include "inds/Averages.h"
 
 namespace fw::inds {
@@ -25,33 +26,35 @@ std::vector<double> Noise(int n) {
 }
 
 TEST(WindowSums, BitIdenticalToScalarOldestFirst) {
-  const int n = 301;
-  auto x = Noise(n);
-  std::vector<double> c = Noise(n + 5);
-  for (int p : {1, 2, 3, 5, 13, 34, 100}) {
-    for (int from : {p - 1, p + 6}) {
-      std::vector<double> sums(n, -1.0), weighted(n, -1.0), dev(size_t(n - from), -1.0);
-      avg::WindowSums(x.data(), p, from, n, sums.data());
-      avg::WeightedSums(x.data(), p, from, n, weighted.data());
-      // The deviations take their centres and give their sums counted from `from`.
-      avg::DeviationSums(x.data(), c.data() + from, p, from, n, dev.data());
-      for (int i = 0; i < n; ++i) {
-        if (i < from) {
-          EXPECT_EQ(sums[size_t(i)], -1.0);  // outside the range: untouched
-          continue;
+  test::WithEachVectorWidth([] {
+    const int n = 301;
+    auto x = Noise(n);
+    std::vector<double> c = Noise(n + 5);
+    for (int p : {1, 2, 3, 5, 13, 34, 100}) {
+      for (int from : {p - 1, p + 6}) {
+        std::vector<double> sums(n, -1.0), weighted(n, -1.0), dev(size_t(n - from), -1.0);
+        avg::WindowSums(x.data(), p, from, n, sums.data());
+        avg::WeightedSums(x.data(), p, from, n, weighted.data());
+        // The deviations take their centres and give their sums counted from `from`.
+        avg::DeviationSums(x.data(), c.data() + from, p, from, n, dev.data());
+        for (int i = 0; i < n; ++i) {
+          if (i < from) {
+            EXPECT_EQ(sums[size_t(i)], -1.0);  // outside the range: untouched
+            continue;
+          }
+          double s = 0, w = 0, d = 0;
+          for (int j = i - p + 1; j <= i; ++j) {
+            s += x[size_t(j)];
+            w += double(j - (i - p + 1) + 1) * x[size_t(j)];
+            d += std::fabs(x[size_t(j)] - c[size_t(i)]);
+          }
+          ASSERT_EQ(sums[size_t(i)], s) << "p " << p << " i " << i;
+          ASSERT_EQ(weighted[size_t(i)], w) << "p " << p << " i " << i;
+          ASSERT_EQ(dev[size_t(i - from)], d) << "p " << p << " i " << i;
         }
-        double s = 0, w = 0, d = 0;
-        for (int j = i - p + 1; j <= i; ++j) {
-          s += x[size_t(j)];
-          w += double(j - (i - p + 1) + 1) * x[size_t(j)];
-          d += std::fabs(x[size_t(j)] - c[size_t(i)]);
-        }
-        ASSERT_EQ(sums[size_t(i)], s) << "p " << p << " i " << i;
-        ASSERT_EQ(weighted[size_t(i)], w) << "p " << p << " i " << i;
-        ASSERT_EQ(dev[size_t(i - from)], d) << "p " << p << " i " << i;
       }
     }
-  }
+  });
 }
 
 // The sliding sums against exact oldest-first sums over terms whose size jumps by eight orders

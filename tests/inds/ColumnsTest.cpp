@@ -4,23 +4,12 @@
 #include <limits>
 
 #include "Fixture.h"
-#include "inds/ColumnKernels.h"
+#include "inds/kernels/Columns.h"
 
 namespace fw::inds::test {
 namespace {
 
 std::vector<double> Column(const double* c, int32_t n) { return {c, c + n}; }
-
-// Runs a test body with the wide vector builds and again with the baseline ones.
-template <class Body>
-void WithEachVectorWidth(Body body) {
-  for (bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "widest vectors" : "baseline vectors");
-    const bool before = cols::AllowWideVectors(wide);
-    body();
-    cols::AllowWideVectors(before);
-  }
-}
 
 TEST(BarColumns, FollowTheBarsFromTheFirstChangedOne) {
   Bars bars = Walk(6);

@@ -15,9 +15,9 @@
 #include "core/Bar.h"
 #include "inds/BarColumns.h"
 #include "inds/ChartRecord.h"
-#include "inds/ColumnKernels.h"
 #include "inds/Indicator.h"
 #include "inds/IndicatorFactory.h"
+#include "inds/kernels/Columns.h"
 
 namespace fw::inds::test {
 
@@ -99,6 +99,17 @@ inline Indicator& RunOverColumnsNarrow(Indicator& ind, const Bars& bars) {
   RunOverColumns(ind, bars);
   cols::AllowWideVectors(before);
   return ind;
+}
+
+// Runs a test body with the wide vector builds and again with the baseline ones.
+template <class Body>
+void WithEachVectorWidth(Body body) {
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "widest vectors" : "baseline vectors");
+    const bool before = cols::AllowWideVectors(wide);
+    body();
+    cols::AllowWideVectors(before);
+  }
 }
 
 // How a test hands the bars over: bars only, or bars with their price columns.

@@ -42,6 +42,12 @@ void DirectionalIndex(const double* plus, const double* minus, int32_t n, double
 // beyond m(3), c = m(2), at or beyond m(1).
 void FractalMarks(const double* v, int32_t from, int32_t to, bool highs, double* out);
 
+// For k in [0, count): scaled[k] = dev[k]·scale and value[k] = (x[k] − mean[k]) / scaled[k], 0
+// where scaled[k] is 0; lo and hi take in each value in turn (MinOf, MaxOf). Where value and scaled
+// stand on 16-byte boundaries, pairs go out past the cache.
+void DeviationQuotients(const double* x, const double* mean, const double* dev, double scale, int32_t count,
+                        double* value, double* scaled, double& lo, double& hi);
+
 // Whether the AVX2 builds of these passes and of the window sums may be chosen where the
 // processor has them (the default); returns the previous setting. Lets the tests run the
 // baseline builds on any machine.

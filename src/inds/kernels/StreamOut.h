@@ -17,6 +17,11 @@ namespace fw::inds {
 // How far ahead of the bar in use the next bars are fetched.
 inline constexpr int32_t kPrefetchAhead = 512;
 
+// Asks for the bar kPrefetchAhead after i (at most the last one before `to`); nothing without bars.
+[[gnu::always_inline]] inline void FetchAhead(const core::Bar* bars, int32_t i, int32_t to) {
+  if (bars) __builtin_prefetch(bars + std::min(i + kPrefetchAhead, to - 1));
+}
+
 // For i = from, from + 1, ..., to − 1 in this order: fn(i, v) sets v[0 .. N − 1], the values of
 // position i of the N arrays. When `bars` is given, bars up to `to` are fetched ahead of i. The
 // stores are complete when this returns.
@@ -26,9 +31,6 @@ template <int N, class Fn>
   int32_t i = from;
   if (i >= to) return;
   double v[N];
-  auto prefetch = [bars, to](int32_t at) __attribute__((always_inline)) {
-    if (bars) __builtin_prefetch(bars + std::min(at + kPrefetchAhead, to - 1));
-  };
 #if defined(__SSE2__)
   // The arrays must stand alike against 16-byte boundaries; they do (each starts on one), but
   // anything else only loses the bypass.
@@ -43,7 +45,7 @@ template <int N, class Fn>
     }
     double w[N];
     for (; i + 2 <= to; i += 2) {
-      prefetch(i);
+      FetchAhead(bars, i, to);
       fn(i, v);
       fn(i + 1, w);
       for (int k = 0; k < N; ++k) _mm_stream_pd(out[k] + i, _mm_set_pd(w[k], v[k]));
@@ -52,7 +54,7 @@ template <int N, class Fn>
   }
 #endif
   for (; i < to; ++i) {
-    prefetch(i);
+    FetchAhead(bars, i, to);
     fn(i, v);
     for (int k = 0; k < N; ++k) out[k][i] = v[k];
   }

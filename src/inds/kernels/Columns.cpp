@@ -1,7 +1,7 @@
 // The vector passes, written once over generic vectors and built for SSE2 and, chosen at run time
 // where the processor has it, for AVX2. Final value arrays stream out past the cache (see
 // StreamOut.h); the passes that work on a block in the cache store plainly.
-#include "inds/ColumnKernels.h"
+#include "inds/kernels/Columns.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,8 @@
 #endif
 
 #include "inds/Averages.h"
-#include "inds/Vectors.h"
+#include "inds/kernels/Scalar.h"
+#include "inds/kernels/Vectors.h"
 
 namespace fw::inds::cols {
 
@@ -381,6 +382,51 @@ void PercentOfEarlier(const double* x, int32_t p, int32_t from, int32_t to, doub
   if (vec::UseAvx2()) return PercentAvx2(x, p, from, to, out);
 #endif
   Percent<V2>(x, p, from, to, out);
+}
+
+void DeviationQuotients(const double* x, const double* mean, const double* dev, double scale, int32_t count,
+                        double* value, double* scaled, double& lo, double& hi) {
+  int32_t k = 0;
+#if defined(__SSE2__)
+  if (((reinterpret_cast<uintptr_t>(value) | reinterpret_cast<uintptr_t>(scaled)) & 15) == 0) {
+    const __m128d s = _mm_set1_pd(scale);
+    const __m128d zero = _mm_setzero_pd();
+    __m128d low = _mm_set1_pd(lo);
+    __m128d high = _mm_set1_pd(hi);
+    for (; k + 2 <= count; k += 2) {
+      const __m128d d = _mm_mul_pd(_mm_loadu_pd(dev + k), s);
+      const __m128d q = _mm_div_pd(_mm_sub_pd(_mm_loadu_pd(x + k), _mm_loadu_pd(mean + k)), d);
+      const __m128d v = _mm_and_pd(q, _mm_cmpneq_pd(d, zero));
+      low = _mm_min_pd(low, v);
+      high = _mm_max_pd(high, v);
+      _mm_stream_pd(value + k, v);
+      _mm_stream_pd(scaled + k, d);
+    }
+    _mm_sfence();
+    lo = MinOf(MinOf(lo, _mm_cvtsd_f64(low)), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+    hi = MaxOf(MaxOf(hi, _mm_cvtsd_f64(high)), _mm_cvtsd_f64(_mm_unpackhi_pd(high, high)));
+  }
+#endif
+  auto finish = [&](int32_t j, double d, double q) __attribute__((always_inline)) {
+    const double v = IfNonZero(d, q);
+    lo = MinOf(lo, v);
+    hi = MaxOf(hi, v);
+    value[j] = v;
+    scaled[j] = d;
+  };
+  for (; k + 2 <= count; k += 2) {
+    const double d0 = dev[k] * scale;
+    const double d1 = dev[k + 1] * scale;
+    double q0;
+    double q1;
+    DividePair(x[k] - mean[k], x[k + 1] - mean[k + 1], d0, d1, q0, q1);
+    finish(k, d0, q0);
+    finish(k + 1, d1, q1);
+  }
+  if (k < count) {
+    const double d = dev[k] * scale;
+    finish(k, d, (x[k] - mean[k]) / d);
+  }
 }
 
 void AwesomeOscillator(const double* high, const double* low, int32_t from, int32_t to, double* out) {
