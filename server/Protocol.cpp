@@ -79,8 +79,8 @@ RequestNeed RequestSize(uint8_t message, bool symbolsDone, const uint8_t* body, 
 }
 
 std::vector<uint8_t> SymbolsReply(const Market& market, const std::array<uint8_t, 16>& digest) {
-  if (digest == market.TableDigest()) return Bytes(link::BuildSymbolsReply(1, {}));
-  return Bytes(link::BuildSymbolsReply(0, market.Records()));
+  if (digest == market.TableDigest()) return Bytes(link::BuildSymbolsReply(link::Code(link::Result::OkNothing), {}));
+  return Bytes(link::BuildSymbolsReply(link::Code(link::Result::Ok), market.Records()));
 }
 
 core::AccountRecord MakeAccountRecord(const Account& a) {
@@ -101,13 +101,13 @@ core::AccountRecord MakeAccountRecord(const Account& a) {
 }
 
 std::vector<uint8_t> AccountReply(const Account& a) {
-  return link::BuildAccountReply(0, MakeAccountRecord(a)).Bytes();
+  return link::BuildAccountReply(link::Code(link::Result::Ok), MakeAccountRecord(a)).Bytes();
 }
 
 std::vector<uint8_t> QuotesPush(const Market& market, const std::vector<size_t>& subscription) {
   std::vector<core::QuoteRecord> quotes;
   for (size_t i : subscription) {
-    if (quotes.size() == 4096) break;
+    if (quotes.size() == size_t(link::kMaxQuotes)) break;
     const auto& q = market.Current(i);
     quotes.push_back({int16_t(i + 1), q.time, float(q.bid), float(q.ask), float(q.high), float(q.low)});
   }
@@ -120,8 +120,9 @@ std::vector<uint8_t> TicksPush(const std::vector<MarketTick>& ticks, const std::
     if (InSubscription(subscription, t.symbol))
       records.push_back({int16_t(t.symbol + 1), t.quote.time, float(t.quote.bid), float(t.quote.ask)});
   std::vector<uint8_t> out;
-  for (size_t start = 0; start < records.size(); start += 255) {
-    size_t n = std::min<size_t>(255, records.size() - start);
+  constexpr size_t kPerPush = size_t(link::kMaxTicks);
+  for (size_t start = 0; start < records.size(); start += kPerPush) {
+    size_t n = std::min(kPerPush, records.size() - start);
     auto packet = Bytes(link::BuildTickPush(std::span(records).subspan(start, n)));
     out.insert(out.end(), packet.begin(), packet.end());
   }

@@ -42,6 +42,9 @@ constexpr size_t kReadAhead = 64 << 10;
 // The login and registration packets are a few hundred bytes: more before them is not a client.
 constexpr size_t kMaxBeforeSession = 4096;
 
+using link::Code;
+using link::Result;
+
 
 std::string RandomPassword() {
   static const char kChars[] = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -453,20 +456,20 @@ void Server::HandleLogin(Connection& c) {
   std::vector<uint8_t> rest(c.raw.begin() + std::ptrdiff_t(packet.size()), c.raw.end());
   c.raw.clear();
 
-  int result = 0;
+  Result result = Result::Ok;
   std::optional<Account> account;
-  if (fields.build != core::kClientBuild) result = 15;
-  else if (connections_.size() > options_.maxConnections) result = 4;
-  else if (!(account = db_->Find(fields.account))) result = 6;
-  else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = 6;
-  else if (account->disabled) result = 5;
-  Log("login %d from %s: %d", fields.account, c.peer.c_str(), result);
-  if (result == 6) throttle_.Failed(fields.account, c.address, NowMs());
-  if (result == 0) throttle_.Succeeded(fields.account);
+  if (fields.build != core::kClientBuild) result = Result::OldVersion;
+  else if (connections_.size() > options_.maxConnections) result = Result::ServerBusy;
+  else if (!(account = db_->Find(fields.account))) result = Result::InvalidAccount;
+  else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = Result::InvalidAccount;
+  else if (account->disabled) result = Result::AccountDisabled;
+  Log("login %d from %s: %d", fields.account, c.peer.c_str(), Code(result));
+  if (result == Result::InvalidAccount) throttle_.Failed(fields.account, c.address, NowMs());
+  if (result == Result::Ok) throttle_.Succeeded(fields.account);
 
-  uint8_t answer = uint8_t(result);
+  uint8_t answer = uint8_t(Code(result));
   SendRaw(c, &answer, 1);
-  if (result != 0) {
+  if (result != Result::Ok) {
     c.closeAfterFlush = true;
     Flush(c);
     return;
@@ -490,15 +493,15 @@ void Server::HandleRegister(Connection& c) {
   c.raw.clear();
   auto record = link::ReadRegistration(channel);
 
-  int result = 0;
+  Result result = Result::Ok;
   std::string password = RandomPassword();
   int32_t number = 0;
   if (!registrations_.Take(c.address, NowMs())) {
-    result = 4;  // "server is busy": this address has registered enough for now
+    result = Result::ServerBusy;  // this address has registered enough for now
   } else if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
       record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
       record->Deposit() > 10000000) {
-    result = 3;
+    result = Result::InvalidParameters;
   } else {
     Account a;
     a.name = record->Name();
@@ -513,12 +516,12 @@ void Server::HandleRegister(Connection& c) {
     a.phone = record->Phone();
     a.email = record->Email();
     number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
-    if (number <= 0) result = 2;
+    if (number <= 0) result = Result::Error;
   }
   Log("register \"%s\" from %s: %d (account %d)", EscapeForLog(record ? record->Name() : "").c_str(), c.peer.c_str(),
-      result, number);
-  auto answer = link::BuildRegistrationAnswer(result, number, password);
-  if (!answer) answer = link::BuildRegistrationAnswer(2, 0, "");
+      Code(result), number);
+  auto answer = link::BuildRegistrationAnswer(Code(result), number, password);
+  if (!answer) answer = link::BuildRegistrationAnswer(Code(Result::Error), 0, "");
   SendRaw(c, answer->data(), answer->size());
   c.closeAfterFlush = true;
   Flush(c);
@@ -572,7 +575,7 @@ bool Server::HandleRequest(Connection& c) {
   } else if (std::holds_alternative<link::AccountRequest>(*request)) {
     auto account = db_->Find(c.account);
     if (!account) {
-      SendPlain(c, link::BuildResultReply(6).Bytes());
+      SendPlain(c, link::BuildResultReply(Code(Result::InvalidAccount)).Bytes());
     } else {
       SendPlain(c, AccountReply(*account));
       if (c.live) {
@@ -598,14 +601,14 @@ bool Server::HandleRequest(Connection& c) {
     });
   } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {
     auto text = engine_->NewsText(news->newsId);
-    auto reply = text ? link::BuildNewsBodyReply(0, *text) : std::nullopt;
-    SendPlain(c, reply ? reply->Bytes() : link::BuildResultReply(1).Bytes());
+    auto reply = text ? link::BuildNewsBodyReply(Code(Result::Ok), *text) : std::nullopt;
+    SendPlain(c, reply ? reply->Bytes() : link::BuildResultReply(Code(Result::OkNothing)).Bytes());
   } else if (auto* change = std::get_if<link::ChangePasswordRequest>(&*request)) {
-    int result = 0;
-    if (change->newPassword.empty() || change->newPassword.size() > 15) result = 3;
-    else if (!db_->SetKey(c.account, core::Md5::Of(change->newPassword))) result = 2;
-    Log("password change %d: %d", c.account, result);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
+    Result result = Result::Ok;
+    if (change->newPassword.empty() || change->newPassword.size() > 15) result = Result::InvalidParameters;
+    else if (!db_->SetKey(c.account, core::Md5::Of(change->newPassword))) result = Result::Error;
+    Log("password change %d: %d", c.account, Code(result));
+    SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else if (std::holds_alternative<link::PingRequest>(*request)) {
     // Nothing goes back for a ping.
   } else {
@@ -617,7 +620,7 @@ bool Server::HandleRequest(Connection& c) {
 
 void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
   int64_t now = NowSeconds();
-  int result = 0;
+  int result = Code(Result::Ok);
   if (auto* r = std::get_if<link::PricesRequest>(&request)) {
     auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
     SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
@@ -642,11 +645,11 @@ void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
     result = engine_->CloseBy(c.account, r->ticket, r->opposite, now);
     SendPlain(c, link::BuildResultReply(result).Bytes());
   } else {
-    SendPlain(c, link::BuildResultReply(3).Bytes());
+    SendPlain(c, link::BuildResultReply(Code(Result::InvalidParameters)).Bytes());
     return;
   }
   Log("trade %d: %d", c.account, result);
-  if (result == 0) PushAccountTo(c.account);
+  if (result == Code(Result::Ok)) PushAccountTo(c.account);
 }
 
 void Server::PushAccountTo(int32_t account) {
@@ -664,7 +667,7 @@ int32_t Server::OpenAccount(AccountDb& db, Account account, double deposit, int6
   if (!tx.ok()) return 0;
   int32_t number = account.number > 0 ? (db.Put(account) ? account.number : 0) : db.Create(account);
   if (number <= 0) return 0;
-  if (deposit != 0 && !TradeEngine::RecordBalanceOperation(db, number, 6, deposit, "Deposit", now)) return 0;
+  if (deposit != 0 && !TradeEngine::RecordBalanceOperation(db, number, core::TradeType::Balance, deposit, "Deposit", now)) return 0;
   if (!TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
                             "Your demo account is open. Prices, charts and orders work as on a real account, "
                             "with virtual money.\r\n\r\nGood trading!",
@@ -711,7 +714,7 @@ void Server::PushQuotes(Connection& c) {
 
 void Server::PushAccount(Connection& c) {
   auto state = engine_->State(c.account);
-  if (state.trades.size() > 4096) state.trades.resize(4096);
+  if (state.trades.size() > size_t(link::kMaxPushTrades)) state.trades.resize(size_t(link::kMaxPushTrades));
   if (auto push = link::BuildAccountPush(state.balance, state.credit, state.margin, state.trades))
     SendPlain(c, push->Bytes());
   Flush(c);

@@ -15,6 +15,7 @@
 #include "AccountDb.h"
 #include "Market.h"
 #include "core/Records.h"
+#include "core/TradeTypes.h"
 #include "link/TradeRequests.h"
 
 namespace fw::server {
@@ -23,7 +24,7 @@ struct Trade {
   int32_t ticket = 0;
   int32_t account = 0;
   size_t symbol = 0;  // market position
-  int type = 0;
+  core::TradeType type = core::TradeType::Buy;
   int32_t volume = 0;  // hundredths of a lot
   int32_t openTime = 0;
   double openPrice = 0;
@@ -88,11 +89,11 @@ class TradeEngine {
 
   // The tables for trades, mail and news (also for the admin commands, which need no market).
   static bool EnsureSchema(AccountDb& db);
-  // A balance (type 6) or credit (type 7) operation, e.g. the first deposit.
-  static bool AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+  // A balance or credit operation, e.g. the first deposit.
+  static bool AddBalanceOperation(AccountDb& db, int32_t account, core::TradeType type, double amount,
                                   const std::string& comment, int64_t now);
   // The same inside a transaction the caller holds.
-  static bool RecordBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+  static bool RecordBalanceOperation(AccountDb& db, int32_t account, core::TradeType type, double amount,
                                      const std::string& comment, int64_t now);
 
   // Mail waiting for an account's live session; Delivered marks one as pushed.
@@ -120,7 +121,7 @@ class TradeEngine {
   double Profit(const Trade& t, double closePrice) const;
   double Margin(const Trade& t, int32_t leverage) const;
   double UsdPerUnit(const std::string& currency) const;
-  bool StopsValid(int type, double price, double stopLoss, double takeProfit, size_t symbol) const;
+  bool StopsValid(core::TradeType type, double price, double stopLoss, double takeProfit, size_t symbol) const;
   int CheckTradable(size_t symbol, int64_t now) const;
   // Closes `volume` of a position at `price`: realises the profit into the balance and writes
   // the closed part to the history. The rest stays open under the same ticket.

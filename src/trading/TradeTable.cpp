@@ -153,11 +153,11 @@ void TradeTable::RepriceTrades(const core::PriceUpdate* updates, int count) {
     SymbolKey key(update.symbol);
     for (auto& t : trades_) {
       if (!key.Matches(t)) continue;
-      int16_t type = t.Type();
+      const auto type = TradeType(t.Type());
       // A position is valued where it would close, a pending order where it would open.
-      bool atBid = type == TradeBuy || type == TradeSellLimit || type == TradeSellStop;
+      bool atBid = type == TradeType::Buy || type == TradeType::SellLimit || type == TradeType::SellStop;
       t.SetF64(TradeRecord::kClosePrice, atBid ? bid : ask);
-      if (type == TradeBuy || type == TradeSell) ComputeProfit(t, symbol);
+      if (core::IsMarket(type)) ComputeProfit(t, symbol);
     }
   }
   double floating = FloatingResult();
@@ -170,7 +170,7 @@ void TradeTable::RepriceTrades(const core::PriceUpdate* updates, int count) {
 
 void TradeTable::ComputeProfit(TradeRecord& trade, const core::SymbolRecord& symbol) {
   trade.SetF64(TradeRecord::kProfit, 0.0);
-  const bool buy = trade.Type() == TradeBuy;
+  const bool buy = TradeType(trade.Type()) == TradeType::Buy;
   const double lots = trade.Volume() / 100.0;
   const double contract = symbol.ContractSize();
   const double open = trade.OpenPrice();

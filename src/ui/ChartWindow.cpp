@@ -63,7 +63,7 @@ class ChartSurface : public QWidget {
     EnsureBackBuffer(buffer, QSize(std::max(width(), 1), std::max(height(), 1)), devicePixelRatioF());
     {
       QtCanvas canvas(buffer);
-      if (model.SeriesBarCount() <= 0) model.PaintEmpty(canvas, Client(), ConnectionState() == 1);
+      if (model.SeriesBarCount() <= 0) model.PaintEmpty(canvas, Client(), Connected());
       else model.Paint(canvas);
     }
     QPainter(this).drawImage(0, 0, buffer);
@@ -291,7 +291,7 @@ void ChartWindow::Scrolled(int value) {
 }
 
 void ChartWindow::UpdateTitle() {
-  const QString title = ConnectionState() == 1
+  const QString title = Connected()
                             ? QStringLiteral("Fernwright: %1").arg(core::SharedServerSettings::Instance().Get().Account())
                             : QStringLiteral("Fernwright");
   setWindowTitle(title);

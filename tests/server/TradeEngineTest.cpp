@@ -25,7 +25,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 SymbolInfo Forex(const char* name, int mode, int digits, double price) {
   SymbolInfo s;
   s.name = name;
-  s.executionMode = mode;
+  s.executionMode = core::ExecutionMode(mode);
   s.digits = digits;
   s.price = price;
   s.spread = 2 * std::pow(10.0, -digits);
@@ -39,7 +39,7 @@ std::vector<SymbolInfo> Symbols() {
                                  Forex("AUDJPY", 2, 2, 95), Forex("USDJPY", 2, 2, 150), Forex("USDX", 1, 2, 100)};
   out[4].tradeAllowed = 0;
   SymbolInfo gold = Forex("XAUUSD", 2, 2, 2000);
-  gold.profitMode = 1;
+  gold.profitMode = core::ProfitMode::Cfd;
   gold.contractSize = 100;
   out.push_back(gold);
   return out;

@@ -36,7 +36,7 @@ std::vector<SymbolInfo> Symbols() {
   SymbolInfo wild = out[0];
   wild.name = "WILDUSD";
   wild.volatility = 0.6;  // moves several points on every tick
-  wild.executionMode = 2;
+  wild.executionMode = core::ExecutionMode::Market;
   out.push_back(wild);
   return out;
 }

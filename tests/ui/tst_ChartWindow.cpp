@@ -113,7 +113,7 @@ class ChartWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    ui::Link().connectionState = [this] { return state_.load(); };
+    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
     inds::IndicatorFactory::Instance().Fill();
     QVERIFY(ui::RegisterTahoma());
   }
@@ -551,10 +551,10 @@ class ChartWindowTest : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&frame));
       session::HistoryDownloadThread historyThread(history, securities, core::SharedServerSettings::Instance());
       session::SessionThread sessionThread(session::SessionStores::Program());
-      ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
+      ui::Link().connectionState = [&sessionThread] { return sessionThread.State(); };
       historyThread.Start();
       sessionThread.Start();
-      QTRY_COMPARE_WITH_TIMEOUT(ui::ConnectionState(), 1, 30000);
+      QTRY_VERIFY_WITH_TIMEOUT(ui::Connected(), 30000);
       QTRY_VERIFY_WITH_TIMEOUT(securities.SymbolCount() > 0, 30000);
       securities.ShowSymbol("EURUSD");
       securities.SetResubscribe();
