@@ -27,7 +27,6 @@
 #include "core/Scramble.h"
 #include "core/ServerSettings.h"
 #include "link/LoginPacket.h"
-#include "link/MemoryChannel.h"
 #include "link/MessageBytes.h"
 #include "link/Registration.h"
 #include "link/ServerReplies.h"
@@ -417,7 +416,7 @@ void Server::Consume(Connection& c) {
       if (c.raw.size() < link::login_layout::kSize || c.parkedUntil) return;
       HandleLogin(c);
     } else if (c.phase == Phase::Register) {
-      if (c.raw.size() < 1 + kRegistrationSize) return;
+      if (c.raw.size() < 1 + link::RegistrationRecord::kSize) return;
       HandleRegister(c);
     } else {
       if (c.building) break;
@@ -489,9 +488,8 @@ void Server::HandleLogin(Connection& c) {
 }
 
 void Server::HandleRegister(Connection& c) {
-  link::MemoryChannel channel(c.raw.data() + 1, kRegistrationSize);
+  auto record = link::ReadRegistration(std::span(c.raw).subspan(1));
   c.raw.clear();
-  auto record = link::ReadRegistration(channel);
 
   Result result = Result::Ok;
   std::string password = RandomPassword();
@@ -528,26 +526,16 @@ void Server::HandleRegister(Connection& c) {
 }
 
 bool Server::HandleRequest(Connection& c) {
-  const uint8_t* p = c.plain.data() + c.plainPos;
-  size_t available = c.plain.size() - c.plainPos;
-  if (available == 0) return false;
-  uint8_t message = p[0];
-  auto need = RequestSize(message, c.symbolsDone, p + 1, available - 1);
-  if (need.invalid) {
+  auto parsed = link::ParseClientRequest(std::span(c.plain).subspan(c.plainPos), !c.symbolsDone, c.account);
+  if (parsed.status == link::RequestParse::Status::Incomplete) return false;
+  if (parsed.status == link::RequestParse::Status::Invalid) {
     char why[48];
-    std::snprintf(why, sizeof why, "bad request %02X", message);
+    std::snprintf(why, sizeof why, "bad request %02X", parsed.message);
     Drop(c, why);
     return false;
   }
-  if (!need.complete) return false;
-  link::MemoryChannel channel(p, 1 + need.size);
-  channel.SetLogin(c.account, "");
-  c.plainPos += 1 + need.size;
-  auto request = link::ReadClientRequest(channel, !c.symbolsDone);
-  if (!request) {
-    Drop(c, "malformed request");
-    return false;
-  }
+  c.plainPos += parsed.consumed;
+  const auto& request = parsed.request;
 
   if (auto* symbols = std::get_if<link::SymbolsRequest>(&*request)) {
     c.symbolsDone = true;

@@ -8,6 +8,7 @@
 
 #include "Sql.h"
 #include "core/Le.h"
+#include "link/MailBlock.h"
 #include "link/MessageBytes.h"
 
 namespace fw::server {
@@ -608,13 +609,8 @@ std::vector<MailItem> TradeEngine::PendingMail(int32_t account) {
     MailItem m;
     m.id = s.Int(0);
     auto body = s.Blob(4);
-    body.resize(std::min<size_t>(body.size(), 65535 - 204));
-    m.block.assign(204, 0);
-    core::PutI32(&m.block[0], int32_t(s.Int(1)));
-    core::PutText(&m.block[4], 64, s.Text(2));
-    core::PutI32(&m.block[68], int32_t(m.id));
-    core::PutText(&m.block[72], 128, s.Text(3));
-    m.block.insert(m.block.end(), body.begin(), body.end());
+    m.block = link::BuildMailBlock(int32_t(s.Int(1)), s.Text(2), int32_t(m.id), s.Text(3),
+                                   std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     out.push_back(std::move(m));
   }
   return out;

@@ -1,5 +1,6 @@
 #include "link/Registration.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -88,8 +89,14 @@ int RegisterDemo(Channel& channel, RegistrationRecord& record) {
 }
 
 std::optional<RegistrationRecord> ReadRegistration(Channel& channel) {
-  RegistrationRecord record;
-  if (!channel.ReceiveRaw(record.bytes().data(), long(RegistrationRecord::kSize))) return std::nullopt;
+  std::array<uint8_t, RegistrationRecord::kSize> bytes;
+  if (!channel.ReceiveRaw(bytes.data(), long(bytes.size()))) return std::nullopt;
+  return ReadRegistration(bytes);
+}
+
+std::optional<RegistrationRecord> ReadRegistration(std::span<const uint8_t> bytes) {
+  if (bytes.size() < RegistrationRecord::kSize) return std::nullopt;
+  RegistrationRecord record(bytes.data());
   core::UnscrambleBlock(record.bytes().data(), long(RegistrationRecord::kSize));
   return record;
 }
