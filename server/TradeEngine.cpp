@@ -111,77 +111,35 @@ double TradeEngine::SellPrice(size_t i) const {
 
 double TradeEngine::Point(size_t i) const { return std::pow(10.0, -market_.Info(i).digits); }
 
-double TradeEngine::UsdPerUnit(const std::string& currency) const {
-  if (currency == "USD") return 1;
-  if (auto i = market_.FindByName(currency + "USD")) return market_.Current(*i).bid;
-  if (auto i = market_.FindByName("USD" + currency)) {
-    double bid = market_.Current(*i).bid;
-    return bid > 0 ? 1 / bid : 0;
-  }
-  return 0;
+core::PriceLookup MarketPrices(const Market& market) {
+  return [&market](const std::string& pair, bool bid) -> std::optional<double> {
+    auto i = market.FindByName(pair);
+    if (!i) return std::nullopt;
+    return bid ? market.Current(*i).bid : market.Current(*i).ask;
+  };
 }
 
-// The profit in the account currency (USD), with the same formulas the terminal uses to value
-// open positions, so that both sides agree on equity.
-double TradeEngine::Profit(const Trade& t, double close) const {
-  if (!IsMarket(t.type)) return 0;
-  const auto& info = market_.Info(t.symbol);
-  double lots = t.volume / 100.0, c = info.contractSize;
-  bool buy = t.type == TradeType::Buy;
-  std::string name = info.name;
-  if (core::IsForex(info.profitMode) && info.inverted == 1) {
-    if (close == 0 || t.openPrice == 0) return 0;
-    return buy ? c * lots * (1 / close - 1 / t.openPrice) : c * lots * (1 / t.openPrice - 1 / close);
-  }
-  double d = buy ? close - t.openPrice : t.openPrice - close;
-  double f = 0;
-  switch (info.profitMode) {
-    case core::ProfitMode::Forex:
-    case core::ProfitMode::ForexAlike: {
-      std::string base = name.substr(0, 3), quote = name.size() >= 6 ? name.substr(3, 3) : "";
-      if (base == "USD") {
-        f = close != 0 ? c / close : 0;
-      } else if (quote == "USD") {
-        f = c;
-      } else {
-        std::string conversion = "USD" + quote;
-        if (quote == "GBP" || quote == "EUR" || quote == "AUD" || quote == "NZD") conversion = quote + "USD";
-        if (auto i = market_.FindByName(conversion)) {
-          double p = buy ? market_.Current(*i).bid : market_.Current(*i).ask;
-          if (conversion.substr(3) == "USD") f = c * p;
-          else f = p != 0 ? c / p : 0;
-        }
-      }
-      break;
-    }
-    case core::ProfitMode::Futures:
-      f = info.tickValue;
-      break;
-    case core::ProfitMode::Cfd:
-    case core::ProfitMode::Stock:
-    case core::ProfitMode::Mode4:
-    case core::ProfitMode::Mode6:
-    case core::ProfitMode::Mode7:
-      f = c;
-      break;
-    default:
-      f = 0;
-  }
-  double profit = d * f * lots;
-  if (info.profitMode == core::ProfitMode::Futures && info.tickSize > 0) profit /= info.tickSize;
-  return profit;
+core::ValuationTerms TermsOf(const SymbolInfo& info) {
+  core::ValuationTerms terms;
+  terms.mode = info.profitMode;
+  terms.inverted = info.inverted == 1;
+  terms.contractSize = info.contractSize;
+  terms.tickValue = info.tickValue;
+  terms.tickSize = info.tickSize;
+  return terms;
 }
+
+double TradeProfit(const Market& market, const Trade& t, double close) {
+  const auto& info = market.Info(t.symbol);
+  return core::PositionProfit({t.type, t.volume, t.openPrice, close}, info.name, TermsOf(info), MarketPrices(market));
+}
+
+double TradeEngine::Profit(const Trade& t, double close) const { return TradeProfit(market_, t, close); }
 
 double TradeEngine::Margin(const Trade& t, int32_t leverage) const {
-  if (!IsMarket(t.type) || leverage <= 0) return 0;
   const auto& info = market_.Info(t.symbol);
-  double units = info.contractSize * t.volume / 100.0;
-  if (core::IsForex(info.profitMode)) {
-    // Forex margin is the base currency's worth; without a rate for it, one unit counts as a dollar.
-    double usd = UsdPerUnit(info.name.substr(0, 3));
-    return units * (usd > 0 ? usd : 1) / leverage;
-  }
-  return units * t.openPrice / leverage;
+  return core::PositionMargin({t.type, t.volume, t.openPrice, t.closePrice}, info.name, TermsOf(info), leverage,
+                              MarketPrices(market_));
 }
 
 int TradeEngine::CheckTradable(size_t i, int64_t now) const {

@@ -16,6 +16,7 @@
 #include "Market.h"
 #include "core/Records.h"
 #include "core/TradeTypes.h"
+#include "core/Valuation.h"
 #include "link/TradeRequests.h"
 
 namespace fw::server {
@@ -61,6 +62,14 @@ struct NewsItem {
   std::string timeText;
   std::string subject;
 };
+
+// Conversion prices as the server has them: the market's current bid and ask.
+core::PriceLookup MarketPrices(const Market& market);
+// The symbol's figures that value its trades.
+core::ValuationTerms TermsOf(const SymbolInfo& info);
+// The profit of a position closed at `close`: the terminal's valuation on the market's prices, so
+// that both sides agree on equity.
+double TradeProfit(const Market& market, const Trade& t, double close);
 
 class TradeEngine {
  public:
@@ -120,7 +129,6 @@ class TradeEngine {
   double Point(size_t symbol) const;
   double Profit(const Trade& t, double closePrice) const;
   double Margin(const Trade& t, int32_t leverage) const;
-  double UsdPerUnit(const std::string& currency) const;
   bool StopsValid(core::TradeType type, double price, double stopLoss, double takeProfit, size_t symbol) const;
   int CheckTradable(size_t symbol, int64_t now) const;
   // Closes `volume` of a position at `price`: realises the profit into the balance and writes

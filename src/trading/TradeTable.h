@@ -11,6 +11,7 @@
 #include "core/LockWrapper.h"
 #include "core/Records.h"
 #include "core/TradeTypes.h"
+#include "core/Valuation.h"
 #include "market/SecuritiesDatabase.h"
 
 namespace fw::trading {
@@ -53,6 +54,9 @@ class TradeTable {
   core::AccountRecord account_;             // guarded by lock_
   std::vector<core::TradeRecord> trades_;   // guarded by lock_
 };
+
+// Conversion prices as the terminal has them: the Market Watch entries' bid and ask.
+core::PriceLookup MarketWatchPrices(market::SecuritiesDatabase& securities);
 
 // Installs the table as the database's trade-symbol source (EnsureTradeSymbols). Called once at
 // start-up, before any thread starts.
