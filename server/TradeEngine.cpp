@@ -8,28 +8,10 @@
 
 #include "Sql.h"
 #include "core/Le.h"
-#include "link/MailBlock.h"
 #include "link/MessageBytes.h"
 
 namespace fw::server {
 namespace {
-
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS trades(
-  ticket INTEGER PRIMARY KEY AUTOINCREMENT,
-  account INTEGER NOT NULL, symbol TEXT NOT NULL, type INTEGER NOT NULL, volume INTEGER NOT NULL,
-  open_time INTEGER NOT NULL, open_price REAL NOT NULL, sl REAL NOT NULL, tp REAL NOT NULL,
-  close_time INTEGER NOT NULL DEFAULT 0, close_price REAL NOT NULL DEFAULT 0,
-  commission REAL NOT NULL DEFAULT 0, swap REAL NOT NULL DEFAULT 0, profit REAL NOT NULL DEFAULT 0,
-  comment TEXT NOT NULL DEFAULT '', closed INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS trades_by_account ON trades(account, closed);
-CREATE TABLE IF NOT EXISTS mail(
-  id INTEGER PRIMARY KEY AUTOINCREMENT, account INTEGER NOT NULL, time INTEGER NOT NULL,
-  sender TEXT NOT NULL, subject TEXT NOT NULL, body BLOB NOT NULL, delivered INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS news(
-  id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL, subject TEXT NOT NULL, body TEXT NOT NULL,
-  pushed INTEGER NOT NULL DEFAULT 0);
-)";
 
 constexpr int32_t kMaxVolume = 10000;  // 100 lots
 // The account push carries at most this many trades; an order beyond it would be invisible.
@@ -68,14 +50,7 @@ bool OnItsSide(TradeType type, double price, double buy, double sell) {
 
 }  // namespace
 
-bool TradeEngine::EnsureSchema(AccountDb& db) {
-  if (sqlite3_exec(db.handle(), kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  ReportSqlError(db.handle(), kSchema);
-  return false;
-}
-
 TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
-  EnsureSchema(db_);
   Statement s(db_.handle(),
               "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
               "FROM trades WHERE closed = 0 ORDER BY ticket");
@@ -544,83 +519,6 @@ bool TradeEngine::RecordBalanceOperation(AccountDb& db, int32_t account, TradeTy
   s.Bind(6, comment);
   // The account must exist: AddToBalance changes exactly one row or fails.
   return s.Done() && (type == TradeType::Balance ? db.AddToBalance(account, amount, 0) : db.AddToBalance(account, 0, amount));
-}
-
-bool TradeEngine::AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,
-                          const std::string& body, int64_t now) {
-  std::vector<uint8_t> bytes(body.begin(), body.end());
-  Statement s(db.handle(), "INSERT INTO mail(account, time, sender, subject, body) VALUES(?,?,?,?,?)");
-  s.Bind(1, int64_t(account));
-  s.Bind(2, now);
-  s.Bind(3, sender);
-  s.Bind(4, subject);
-  s.BindBlob(5, bytes);
-  return s.Done();
-}
-
-std::vector<MailItem> TradeEngine::PendingMail(int32_t account) {
-  Statement s(db_.handle(),
-              "SELECT id, time, sender, subject, body FROM mail WHERE account = ? AND delivered = 0 ORDER BY id");
-  s.Bind(1, int64_t(account));
-  std::vector<MailItem> out;
-  while (s.Step() == SQLITE_ROW) {
-    MailItem m;
-    m.id = s.Int(0);
-    auto body = s.Blob(4);
-    m.block = link::BuildMailBlock(int32_t(s.Int(1)), s.Text(2), int32_t(m.id), s.Text(3),
-                                   std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-    out.push_back(std::move(m));
-  }
-  return out;
-}
-
-void TradeEngine::MailDelivered(int64_t id) {
-  Statement s(db_.handle(), "UPDATE mail SET delivered = 1 WHERE id = ?");
-  s.Bind(1, id);
-  s.Done();
-}
-
-bool TradeEngine::AddNews(AccountDb& db, const std::string& subject, const std::string& body, int64_t now) {
-  Statement s(db.handle(), "INSERT INTO news(time, subject, body) VALUES(?,?,?)");
-  s.Bind(1, now);
-  s.Bind(2, subject);
-  s.Bind(3, body);
-  return s.Done();
-}
-
-std::vector<NewsItem> TradeEngine::TakeNewNews() {
-  std::vector<NewsItem> out;
-  int64_t last = 0;
-  {
-    Statement s(db_.handle(), "SELECT id, time, subject FROM news WHERE pushed = 0 ORDER BY id");
-    while (s.Step() == SQLITE_ROW) {
-      NewsItem n;
-      n.id = int32_t(s.Int(0));
-      std::time_t t = std::time_t(s.Int(1));
-      std::tm tm{};
-      gmtime_r(&t, &tm);
-      char text[64];
-      std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                    tm.tm_hour, tm.tm_min);
-      n.timeText = text;
-      n.subject = s.Text(2).substr(0, 255);
-      if (n.subject.empty()) n.subject = "(no subject)";
-      out.push_back(n);
-      last = n.id;
-    }
-  }
-  // Only what was read: an item an admin adds meanwhile goes out next time.
-  Statement mark(db_.handle(), "UPDATE news SET pushed = 1 WHERE pushed = 0 AND id <= ?");
-  mark.Bind(1, last);
-  mark.Done();
-  return out;
-}
-
-std::optional<std::string> TradeEngine::NewsText(int32_t id) {
-  Statement s(db_.handle(), "SELECT body FROM news WHERE id = ?");
-  s.Bind(1, int64_t(id));
-  if (s.Step() != SQLITE_ROW) return std::nullopt;
-  return s.Text(0).substr(0, 65535);
 }
 
 }  // namespace fw::server

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Accounts.h"
 #include "AccountDb.h"
 #include "Market.h"
 #include "Protocol.h"
@@ -29,7 +30,7 @@ struct World {
     server::Account a;
     a.number = 1;
     a.key = core::Md5::Of("pw");
-    server::Server::OpenAccount(*db, a, 100000, 1700000000);
+    server::OpenAccount(*db, a, 100000, 1700000000);
     auto infos = server::BuiltinSymbols();
     for (auto& s : infos) {
       std::fill(std::begin(s.sessionStart), std::end(s.sessionStart), 0);
