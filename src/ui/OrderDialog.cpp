@@ -187,7 +187,7 @@ void OrderDialog::OnReport(int command, int result) {
 }
 
 void OrderDialog::OnFinished(int result) {
-  if (result == 0) {
+  if (result == link::Code(link::Result::Ok)) {
     core::PlaySoundEvent(core::SoundOk);
     close();
     return;

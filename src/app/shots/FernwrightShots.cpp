@@ -195,13 +195,13 @@ int main(int argc, char** argv) {
   {
     // The Trade tab with an open position and the account summary.
     const int result = OpenBuy("EURUSD");
-    if (result != 0) std::fprintf(stderr, "opening a position failed: %d\n", result);
+    if (result != fw::link::Code(fw::link::Result::Ok)) std::fprintf(stderr, "opening a position failed: %d\n", result);
     auto* list = frame->Terminal()->Trade();
     waited.restart();
     while (list->TradeRows() == 0 && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     Settle(1500);
     frame->Terminal()->SelectTab(ui::kTabTrade);
-    failed += result != 0 || list->TradeRows() == 0;
+    failed += result != fw::link::Code(fw::link::Result::Ok) || list->TradeRows() == 0;
     failed += !Save(*frame, out + QStringLiteral("/trade-tab.png"));
 
     // The dialogs of that position.
