@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "Accounts.h"
 #include "Server.h"
 #include "core/Md5.h"
 
@@ -26,7 +27,7 @@ struct RunningServer {
       a.key = core::Md5::Of("bench");
       for (int32_t n = 1; n <= 200; ++n) {
         a.number = n;
-        server::Server::OpenAccount(*db, a, 1000000, std::time(nullptr));
+        server::OpenAccount(*db, a, 1000000, std::time(nullptr));
       }
     }
     server::ServerOptions o;

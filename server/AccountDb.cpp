@@ -1,5 +1,6 @@
 #include "AccountDb.h"
 
+#include "Schema.h"
 #include "Sql.h"
 
 #include <fcntl.h>
@@ -13,20 +14,6 @@
 
 namespace fw::server {
 namespace {
-
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS accounts(
-  number INTEGER PRIMARY KEY,
-  key BLOB NOT NULL,
-  name TEXT NOT NULL DEFAULT '',
-  grp TEXT NOT NULL DEFAULT 'demoforex',
-  demo INTEGER NOT NULL DEFAULT 1,
-  leverage INTEGER NOT NULL DEFAULT 100,
-  balance REAL NOT NULL DEFAULT 0,
-  credit REAL NOT NULL DEFAULT 0,
-  disabled INTEGER NOT NULL DEFAULT 0,
-  country TEXT, city TEXT, state TEXT, zip TEXT, address TEXT, phone TEXT, email TEXT);
-)";
 
 constexpr int32_t kFirstNumber = 100001;
 
@@ -77,10 +64,13 @@ std::unique_ptr<AccountDb> AccountDb::Open(const std::filesystem::path& folder, 
   sqlite3_busy_timeout(db, 5000);
   char* message = nullptr;
   const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
-  if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK ||
-      sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-    if (error) *error = message ? message : "cannot create schema";
+  if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (error) *error = message ? message : "cannot set up the database";
     sqlite3_free(message);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  if (!EnsureSchema(db, error)) {
     sqlite3_close(db);
     return nullptr;
   }

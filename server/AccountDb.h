@@ -30,8 +30,8 @@ struct Account {
 
 class AccountDb {
  public:
-  // Opens (creating when needed) accounts.db in `folder`; nullptr and a message on failure. A new
-  // folder is made 0700, the database files are 0600.
+  // Opens (creating when needed) accounts.db in `folder` with every table of the server (Schema.h);
+  // nullptr and a message on failure. A new folder is made 0700, the database files are 0600.
   static std::unique_ptr<AccountDb> Open(const std::filesystem::path& folder, std::string* error);
   ~AccountDb();
   AccountDb(const AccountDb&) = delete;

@@ -22,65 +22,9 @@ bool InSubscription(const std::vector<size_t>& subscription, size_t symbol) {
 
 }  // namespace
 
-RequestNeed RequestSize(uint8_t message, bool symbolsDone, const uint8_t* body, size_t available) {
-  RequestNeed need;
-  switch (message) {
-    case link::msg::kSymbols:
-      if (!symbolsDone) {
-        need.size = 16;
-      } else {
-        if (available < 2) return need;
-        int16_t count = core::GetI16(body);
-        if (count < 0 || count > kMaxSubscription) {
-          need.invalid = true;
-          return need;
-        }
-        need.size = 2 + 2 * size_t(count);
-      }
-      break;
-    case link::msg::kAccount:
-    case link::msg::kPing:
-      need.size = 0;
-      break;
-    case link::msg::kNewsBody:
-      need.size = 4;
-      break;
-    case link::msg::kClosedTrades:
-      need.size = 8;
-      break;
-    case link::msg::kChangePassword:
-    case link::msg::kHistory:
-      need.size = 16;
-      break;
-    case link::msg::kRequestPrices:
-      need.size = 12;
-      break;
-    case link::msg::kOpenOrder:
-      need.size = 45;
-      break;
-    case link::msg::kDeleteOrder:
-      need.size = 4;
-      break;
-    case link::msg::kModifyOrder:
-      need.size = 28;
-      break;
-    case link::msg::kCloseOrder:
-      need.size = 16;
-      break;
-    case link::msg::kCloseBy:
-      need.size = 8;
-      break;
-    default:
-      need.invalid = true;
-      return need;
-  }
-  need.complete = available >= need.size;
-  return need;
-}
-
 std::vector<uint8_t> SymbolsReply(const Market& market, const std::array<uint8_t, 16>& digest) {
-  if (digest == market.TableDigest()) return Bytes(link::BuildSymbolsReply(1, {}));
-  return Bytes(link::BuildSymbolsReply(0, market.Records()));
+  if (digest == market.TableDigest()) return Bytes(link::BuildSymbolsReply(link::Code(link::Result::OkNothing), {}));
+  return Bytes(link::BuildSymbolsReply(link::Code(link::Result::Ok), market.Records()));
 }
 
 core::AccountRecord MakeAccountRecord(const Account& a) {
@@ -101,13 +45,13 @@ core::AccountRecord MakeAccountRecord(const Account& a) {
 }
 
 std::vector<uint8_t> AccountReply(const Account& a) {
-  return link::BuildAccountReply(0, MakeAccountRecord(a)).Bytes();
+  return link::BuildAccountReply(link::Code(link::Result::Ok), MakeAccountRecord(a)).Bytes();
 }
 
 std::vector<uint8_t> QuotesPush(const Market& market, const std::vector<size_t>& subscription) {
   std::vector<core::QuoteRecord> quotes;
   for (size_t i : subscription) {
-    if (quotes.size() == 4096) break;
+    if (quotes.size() == size_t(link::kMaxQuotes)) break;
     const auto& q = market.Current(i);
     quotes.push_back({int16_t(i + 1), q.time, float(q.bid), float(q.ask), float(q.high), float(q.low)});
   }
@@ -120,8 +64,9 @@ std::vector<uint8_t> TicksPush(const std::vector<MarketTick>& ticks, const std::
     if (InSubscription(subscription, t.symbol))
       records.push_back({int16_t(t.symbol + 1), t.quote.time, float(t.quote.bid), float(t.quote.ask)});
   std::vector<uint8_t> out;
-  for (size_t start = 0; start < records.size(); start += 255) {
-    size_t n = std::min<size_t>(255, records.size() - start);
+  constexpr size_t kPerPush = size_t(link::kMaxTicks);
+  for (size_t start = 0; start < records.size(); start += kPerPush) {
+    size_t n = std::min(kPerPush, records.size() - start);
     auto packet = Bytes(link::BuildTickPush(std::span(records).subspan(start, n)));
     out.insert(out.end(), packet.begin(), packet.end());
   }
@@ -131,7 +76,7 @@ std::vector<uint8_t> TicksPush(const std::vector<MarketTick>& ticks, const std::
 std::vector<core::Bar> HistoryBars(const Market& market, const std::string& symbol, int32_t period, int32_t from) {
   auto i = market.FindByName(symbol);
   if (!i || period <= 0) return {};
-  return market.History(*i, period, from, kMaxHistoryBars);
+  return market.History(*i, period, from, size_t(link::kMaxHistoryBars));
 }
 
 std::vector<uint8_t> HistoryReply(std::span<const core::Bar> bars) { return Bytes(link::BuildHistoryReply(bars)); }

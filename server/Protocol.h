@@ -1,6 +1,4 @@
-// The server's framing of the session stream: how many bytes each request takes, so that the
-// event loop hands the shared request readers whole requests only; and the replies and pushes
-// built from the server's own state.
+// The replies and pushes the server builds from its own state (the market, the accounts).
 #pragma once
 
 #include <cstdint>
@@ -13,19 +11,6 @@
 #include "core/Records.h"
 
 namespace fw::server {
-
-inline constexpr size_t kRegistrationSize = 432;
-inline constexpr int32_t kMaxSubscription = 4096;
-inline constexpr size_t kMaxHistoryBars = 65536;
-
-struct RequestNeed {
-  bool invalid = false;   // unknown message or a count out of range: drop the connection
-  bool complete = false;  // all `size` bytes after the message byte are there
-  size_t size = 0;
-};
-
-// `body` holds the `available` bytes received after the message byte so far.
-RequestNeed RequestSize(uint8_t message, bool symbolsDone, const uint8_t* body, size_t available);
 
 core::AccountRecord MakeAccountRecord(const Account& account);
 

@@ -12,26 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <utility>
 
-#include "LogText.h"
-#include "Protocol.h"
-#include "Sql.h"
-#include "core/Le.h"
-#include "core/Md5.h"
-#include "core/Scramble.h"
-#include "core/ServerSettings.h"
+#include "ServerConnection.h"
 #include "link/LoginPacket.h"
-#include "link/MemoryChannel.h"
 #include "link/MessageBytes.h"
 #include "link/Registration.h"
-#include "link/ServerReplies.h"
-#include "link/ServerRequests.h"
 
 namespace fw::server {
 namespace {
@@ -42,47 +31,7 @@ constexpr size_t kReadAhead = 64 << 10;
 // The login and registration packets are a few hundred bytes: more before them is not a client.
 constexpr size_t kMaxBeforeSession = 4096;
 
-
-std::string RandomPassword() {
-  static const char kChars[] = "abcdefghijkmnpqrstuvwxyz23456789";
-  std::random_device device;
-  std::string out;
-  for (int i = 0; i < 8; ++i) out += kChars[device() % (sizeof kChars - 1)];
-  return out;
-}
-
 }  // namespace
-
-struct Server::Connection {
-  int fd = -1;
-  std::string peer;
-  Phase phase = Phase::Fresh;
-  std::vector<uint8_t> raw;    // received bytes not yet used (before the session)
-  std::vector<uint8_t> plain;  // deciphered session bytes not yet used
-  size_t plainPos = 0;
-  std::vector<uint8_t> out;
-  size_t outPos = 0;
-  uint32_t watched = EPOLLIN;  // the events asked of epoll
-  bool closeAfterFlush = false;
-  link::SessionCipher cipher;
-  int32_t account = 0;
-  bool symbolsDone = false;
-  bool live = false;
-  bool accountSent = false;
-  std::vector<size_t> subscription;  // market positions
-  int64_t lastActivity = 0;
-  int64_t opened = 0;
-  int64_t parkedUntil = 0;  // a throttled login waits until then (ms); 0 when not waiting
-  uint64_t id = 0;
-  uint32_t address = 0;  // IPv4, host order
-  bool building = false;  // an answer is with the build pool
-  bool inBacklog = false;
-  uint64_t turn = 0;  // the loop turn `handled` counts for
-  int handled = 0;
-
-  size_t Unprocessed() const { return raw.size() + plain.size() - plainPos; }
-  size_t Queued() const { return out.size() - outPos; }
-};
 
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
@@ -132,6 +81,7 @@ bool Server::Start(std::string* error) {
   }
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
   engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  mail_ = std::make_unique<MailAndNews>(*db_);
   nextNews_ = NowSeconds() + options_.newsSeconds;
 
   // Every call is checked: a server that half started would look up and serve nobody.
@@ -414,7 +364,7 @@ void Server::Consume(Connection& c) {
       if (c.raw.size() < link::login_layout::kSize || c.parkedUntil) return;
       HandleLogin(c);
     } else if (c.phase == Phase::Register) {
-      if (c.raw.size() < 1 + kRegistrationSize) return;
+      if (c.raw.size() < 1 + link::RegistrationRecord::kSize) return;
       HandleRegister(c);
     } else {
       if (c.building) break;
@@ -436,306 +386,6 @@ void Server::Consume(Connection& c) {
   if (c.fd >= 0 && c.plainPos > 0 && (c.plainPos == c.plain.size() || c.plainPos >= kReadAhead)) {
     c.plain.erase(c.plain.begin(), c.plain.begin() + std::ptrdiff_t(c.plainPos));
     c.plainPos = 0;
-  }
-}
-
-void Server::HandleLogin(Connection& c) {
-  link::LoginPacket packet;
-  std::copy_n(c.raw.begin(), packet.size(), packet.begin());
-  auto fields = link::ReadLoginPacket(packet);
-  // After failures the login waits its turn, unanswered; its bytes stay until then.
-  if (int64_t ready = throttle_.ReadyAt(fields.account, c.address); ready > NowMs()) {
-    c.parkedUntil = ready;
-    parked_.push_back(c.fd);
-    return;
-  }
-  c.parkedUntil = 0;
-  std::vector<uint8_t> rest(c.raw.begin() + std::ptrdiff_t(packet.size()), c.raw.end());
-  c.raw.clear();
-
-  int result = 0;
-  std::optional<Account> account;
-  if (fields.build != core::kClientBuild) result = 15;
-  else if (connections_.size() > options_.maxConnections) result = 4;
-  else if (!(account = db_->Find(fields.account))) result = 6;
-  else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = 6;
-  else if (account->disabled) result = 5;
-  Log("login %d from %s: %d", fields.account, c.peer.c_str(), result);
-  if (result == 6) throttle_.Failed(fields.account, c.address, NowMs());
-  if (result == 0) throttle_.Succeeded(fields.account);
-
-  uint8_t answer = uint8_t(result);
-  SendRaw(c, &answer, 1);
-  if (result != 0) {
-    c.closeAfterFlush = true;
-    Flush(c);
-    return;
-  }
-  c.account = fields.account;
-  LeavePending(c);
-  c.cipher.SetKey(account->key);
-  c.cipher.Reset();
-  c.phase = Phase::Session;
-  uint8_t extra = 0;
-  SendPlain(c, &extra, 1);
-  Flush(c);
-  if (!rest.empty()) {
-    c.cipher.ReceiveStep(rest.data(), rest.size());
-    c.plain.insert(c.plain.end(), rest.begin(), rest.end());
-  }
-}
-
-void Server::HandleRegister(Connection& c) {
-  link::MemoryChannel channel(c.raw.data() + 1, kRegistrationSize);
-  c.raw.clear();
-  auto record = link::ReadRegistration(channel);
-
-  int result = 0;
-  std::string password = RandomPassword();
-  int32_t number = 0;
-  if (!registrations_.Take(c.address, NowMs())) {
-    result = 4;  // "server is busy": this address has registered enough for now
-  } else if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
-      record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
-      record->Deposit() > 10000000) {
-    result = 3;
-  } else {
-    Account a;
-    a.name = record->Name();
-    a.key = core::Md5::Of(password);
-    a.leverage = record->Leverage();
-    a.balance = 0;
-    a.country = record->Country();
-    a.city = record->City();
-    a.state = record->State();
-    a.zip = record->Zip();
-    a.address = record->Address();
-    a.phone = record->Phone();
-    a.email = record->Email();
-    number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
-    if (number <= 0) result = 2;
-  }
-  Log("register \"%s\" from %s: %d (account %d)", EscapeForLog(record ? record->Name() : "").c_str(), c.peer.c_str(),
-      result, number);
-  auto answer = link::BuildRegistrationAnswer(result, number, password);
-  if (!answer) answer = link::BuildRegistrationAnswer(2, 0, "");
-  SendRaw(c, answer->data(), answer->size());
-  c.closeAfterFlush = true;
-  Flush(c);
-}
-
-bool Server::HandleRequest(Connection& c) {
-  const uint8_t* p = c.plain.data() + c.plainPos;
-  size_t available = c.plain.size() - c.plainPos;
-  if (available == 0) return false;
-  uint8_t message = p[0];
-  auto need = RequestSize(message, c.symbolsDone, p + 1, available - 1);
-  if (need.invalid) {
-    char why[48];
-    std::snprintf(why, sizeof why, "bad request %02X", message);
-    Drop(c, why);
-    return false;
-  }
-  if (!need.complete) return false;
-  link::MemoryChannel channel(p, 1 + need.size);
-  channel.SetLogin(c.account, "");
-  c.plainPos += 1 + need.size;
-  auto request = link::ReadClientRequest(channel, !c.symbolsDone);
-  if (!request) {
-    Drop(c, "malformed request");
-    return false;
-  }
-
-  if (auto* symbols = std::get_if<link::SymbolsRequest>(&*request)) {
-    c.symbolsDone = true;
-    if (c.account != 0) {
-      auto old = liveSessions_.find(c.account);
-      if (old != liveSessions_.end() && old->second != c.fd) {
-        auto other = connections_.find(old->second);
-        if (other != connections_.end()) {
-          other->second->live = false;
-          Drop(*other->second, "replaced by a newer session");
-        }
-      }
-      liveSessions_[c.account] = c.fd;
-      c.live = true;
-    }
-    SendPlain(c, SymbolsReply(*market_, symbols->digest));
-  } else if (auto* subscription = std::get_if<link::SubscriptionRequest>(&*request)) {
-    c.subscription.clear();
-    for (int16_t index : subscription->symbolIndexes) {
-      auto symbol = market_->FindByIndex(index);
-      if (symbol && std::find(c.subscription.begin(), c.subscription.end(), *symbol) == c.subscription.end())
-        c.subscription.push_back(*symbol);
-    }
-    if (c.accountSent) PushQuotes(c);
-  } else if (std::holds_alternative<link::AccountRequest>(*request)) {
-    auto account = db_->Find(c.account);
-    if (!account) {
-      SendPlain(c, link::BuildResultReply(6).Bytes());
-    } else {
-      SendPlain(c, AccountReply(*account));
-      if (c.live) {
-        c.accountSent = true;
-        PushAccount(c);
-        if (!c.subscription.empty()) PushQuotes(c);
-        for (const auto& m : engine_->PendingMail(c.account)) {
-          if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
-          engine_->MailDelivered(m.id);
-        }
-      }
-    }
-  } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
-    // The bars come from the market here; compressing them is the pool's work.
-    Build(c, [bars = HistoryBars(*market_, history->symbol, history->period, history->from)](AccountDb&) {
-      return HistoryReply(bars);
-    });
-  } else if (auto* closed = std::get_if<link::ClosedTradesRequest>(&*request)) {
-    Build(c, [market = market_.get(), account = c.account, period = closed->periodIndex,
-              now = NowSeconds()](AccountDb& reader) {
-      auto trades = TradeEngine::ReadClosedTrades(reader, *market, account, period, now);
-      return link::BuildClosedTradesReply(trades)->Bytes();
-    });
-  } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {
-    auto text = engine_->NewsText(news->newsId);
-    auto reply = text ? link::BuildNewsBodyReply(0, *text) : std::nullopt;
-    SendPlain(c, reply ? reply->Bytes() : link::BuildResultReply(1).Bytes());
-  } else if (auto* change = std::get_if<link::ChangePasswordRequest>(&*request)) {
-    int result = 0;
-    if (change->newPassword.empty() || change->newPassword.size() > 15) result = 3;
-    else if (!db_->SetKey(c.account, core::Md5::Of(change->newPassword))) result = 2;
-    Log("password change %d: %d", c.account, result);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
-  } else if (std::holds_alternative<link::PingRequest>(*request)) {
-    // Nothing goes back for a ping.
-  } else {
-    HandleTrade(c, *request);
-  }
-  Flush(c);
-  return c.fd >= 0;
-}
-
-void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
-  int64_t now = NowSeconds();
-  int result = 0;
-  if (auto* r = std::get_if<link::PricesRequest>(&request)) {
-    auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
-    SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
-    Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), answer.code);
-    return;
-  }
-  if (auto* r = std::get_if<link::OpenOrderRequest>(&request)) {
-    auto answer = engine_->OpenOrder(c.account, r->order, r->checksumValid, now);
-    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
-    result = answer.code;
-  } else if (auto* r = std::get_if<link::CloseOrderRequest>(&request)) {
-    auto answer = engine_->CloseOrder(c.account, r->ticket, r->price, r->volume, now);
-    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
-    result = answer.code;
-  } else if (auto* r = std::get_if<link::DeleteOrderRequest>(&request)) {
-    result = engine_->DeleteOrder(c.account, r->ticket, now);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
-  } else if (auto* r = std::get_if<link::ModifyOrderRequest>(&request)) {
-    result = engine_->ModifyOrder(c.account, r->ticket, r->price, r->stopLoss, r->takeProfit);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
-  } else if (auto* r = std::get_if<link::CloseByRequest>(&request)) {
-    result = engine_->CloseBy(c.account, r->ticket, r->opposite, now);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
-  } else {
-    SendPlain(c, link::BuildResultReply(3).Bytes());
-    return;
-  }
-  Log("trade %d: %d", c.account, result);
-  if (result == 0) PushAccountTo(c.account);
-}
-
-void Server::PushAccountTo(int32_t account) {
-  auto live = liveSessions_.find(account);
-  if (live == liveSessions_.end()) return;
-  auto it = connections_.find(live->second);
-  if (it != connections_.end() && it->second->accountSent) PushAccount(*it->second);
-}
-
-int32_t Server::OpenAccount(AccountDb& db, Account account, double deposit, int64_t now) {
-  if (!TradeEngine::EnsureSchema(db)) return 0;
-  account.balance = 0;
-  // The account, its deposit and its welcome mail exist together or not at all.
-  Transaction tx(db.handle());
-  if (!tx.ok()) return 0;
-  int32_t number = account.number > 0 ? (db.Put(account) ? account.number : 0) : db.Create(account);
-  if (number <= 0) return 0;
-  if (deposit != 0 && !TradeEngine::RecordBalanceOperation(db, number, 6, deposit, "Deposit", now)) return 0;
-  if (!TradeEngine::AddMail(db, number, "Fernwright Demo", "Welcome to your demo account",
-                            "Your demo account is open. Prices, charts and orders work as on a real account, "
-                            "with virtual money.\r\n\r\nGood trading!",
-                            now))
-    return 0;
-  return tx.Commit() ? number : 0;
-}
-
-void Server::PushMailAndNews(int64_t now) {
-  if (options_.newsSeconds > 0 && now >= nextNews_) {
-    nextNews_ = now + options_.newsSeconds;
-    size_t i = size_t(now / options_.newsSeconds) % market_->Count();
-    const auto& q = market_->Current(i);
-    char subject[128], body[256];
-    std::snprintf(subject, sizeof subject, "%s trades at %.*f", market_->Info(i).name.c_str(), market_->Info(i).digits,
-                  q.bid);
-    std::snprintf(body, sizeof body, "%s: bid %.*f, ask %.*f, day range %.*f - %.*f.", market_->Info(i).name.c_str(),
-                  market_->Info(i).digits, q.bid, market_->Info(i).digits, q.ask, market_->Info(i).digits, q.low,
-                  market_->Info(i).digits, q.high);
-    TradeEngine::AddNews(*db_, subject, body, now);
-  }
-  auto news = engine_->TakeNewNews();
-  std::vector<int> fds;
-  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
-  for (int fd : fds) {
-    auto it = connections_.find(fd);
-    if (it == connections_.end() || !it->second->accountSent) continue;
-    auto& c = *it->second;
-    for (const auto& n : news)
-      if (auto push = link::BuildNewsPush(n.id, n.timeText, n.subject)) SendPlain(c, push->Bytes());
-    for (const auto& m : engine_->PendingMail(c.account)) {
-      if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
-      engine_->MailDelivered(m.id);
-    }
-    Flush(c);
-  }
-}
-
-void Server::PushQuotes(Connection& c) {
-  if (c.subscription.empty()) return;
-  SendPlain(c, QuotesPush(*market_, c.subscription));
-  Flush(c);
-}
-
-void Server::PushAccount(Connection& c) {
-  auto state = engine_->State(c.account);
-  if (state.trades.size() > 4096) state.trades.resize(4096);
-  if (auto push = link::BuildAccountPush(state.balance, state.credit, state.margin, state.trades))
-    SendPlain(c, push->Bytes());
-  Flush(c);
-}
-
-void Server::PushTicks(int64_t now) {
-  int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
-  auto ticks = options_.prices ? options_.prices(*market_, now) : market_->Step(now, count);
-  if (ticks.empty()) return;
-  std::vector<size_t> moved;
-  for (const auto& t : ticks) moved.push_back(t.symbol);
-  for (int32_t account : engine_->OnPrices(moved, now)) PushAccountTo(account);
-  // Collected first: a failed send drops the session, which changes liveSessions_.
-  std::vector<int> fds;
-  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
-  for (int fd : fds) {
-    auto it = connections_.find(fd);
-    if (it == connections_.end()) continue;
-    auto& c = *it->second;
-    if (c.fd < 0 || !c.accountSent || c.subscription.empty()) continue;
-    auto packet = TicksPush(ticks, c.subscription);
-    if (packet.empty()) continue;
-    SendPlain(c, packet);
-    Flush(c);
   }
 }
 

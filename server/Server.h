@@ -1,7 +1,8 @@
 // fernwright-server's network side: one epoll loop serving every connection (live sessions and
 // the short connections of downloads, trades, registrations), the simulated market and the
-// account database. Run() and everything it calls run on one thread; Stop() may be called from
-// any thread or a signal handler.
+// account database. Server.cpp holds the loop and the framing, ServerSession.cpp the session
+// (login, registration, request dispatch, pushes). Run() and everything it calls run on one
+// thread; Stop() may be called from any thread or a signal handler.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "AccountDb.h"
 #include "BuildPool.h"
+#include "MailAndNews.h"
 #include "Market.h"
 #include "SymbolCatalog.h"
 #include "Throttle.h"
@@ -75,8 +77,6 @@ class Server {
   Market& GetMarket() { return *market_; }
   TradeEngine& Engine() { return *engine_; }
 
-  // A new account: its first deposit as a balance operation and a welcome mail.
-  static int32_t OpenAccount(AccountDb& db, Account account, double deposit, int64_t now);
 
  private:
   struct Connection;
@@ -126,6 +126,7 @@ class Server {
   std::unique_ptr<AccountDb> db_;
   std::unique_ptr<Market> market_;
   std::unique_ptr<TradeEngine> engine_;
+  std::unique_ptr<MailAndNews> mail_;
   int64_t nextNews_ = 0;
   int doneFd_ = -1;  // the build pool's wake-up
   uint64_t nextId_ = 1;

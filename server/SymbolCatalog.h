@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "core/Records.h"
+#include "core/TradeTypes.h"
 
 namespace fw::server {
 
 struct SymbolInfo {
   std::string name;  // at most 7 characters
   int32_t digits = 4;
-  int32_t profitMode = 0;     // 0 forex, 1 cfd, 2 futures, 3 stock
-  int32_t executionMode = 1;  // 0 request, 1 instant, 2 market
+  core::ProfitMode profitMode = core::ProfitMode::Forex;
+  core::ExecutionMode executionMode = core::ExecutionMode::Instant;
   int32_t inverted = 0;
   int32_t tradeAllowed = 1;
   double contractSize = 100000;

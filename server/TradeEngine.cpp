@@ -8,52 +8,49 @@
 
 #include "Sql.h"
 #include "core/Le.h"
+#include "link/MessageBytes.h"
 
 namespace fw::server {
 namespace {
 
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS trades(
-  ticket INTEGER PRIMARY KEY AUTOINCREMENT,
-  account INTEGER NOT NULL, symbol TEXT NOT NULL, type INTEGER NOT NULL, volume INTEGER NOT NULL,
-  open_time INTEGER NOT NULL, open_price REAL NOT NULL, sl REAL NOT NULL, tp REAL NOT NULL,
-  close_time INTEGER NOT NULL DEFAULT 0, close_price REAL NOT NULL DEFAULT 0,
-  commission REAL NOT NULL DEFAULT 0, swap REAL NOT NULL DEFAULT 0, profit REAL NOT NULL DEFAULT 0,
-  comment TEXT NOT NULL DEFAULT '', closed INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS trades_by_account ON trades(account, closed);
-CREATE TABLE IF NOT EXISTS mail(
-  id INTEGER PRIMARY KEY AUTOINCREMENT, account INTEGER NOT NULL, time INTEGER NOT NULL,
-  sender TEXT NOT NULL, subject TEXT NOT NULL, body BLOB NOT NULL, delivered INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS news(
-  id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL, subject TEXT NOT NULL, body TEXT NOT NULL,
-  pushed INTEGER NOT NULL DEFAULT 0);
-)";
-
 constexpr int32_t kMaxVolume = 10000;  // 100 lots
 // The account push carries at most this many trades; an order beyond it would be invisible.
-constexpr size_t kMaxOpenTrades = 4096;
-constexpr size_t kMaxClosedTrades = 32758;
-constexpr int kResultOk = 0, kError = 2, kInvalidParameters = 3, kInvalidPrices = 8, kMarketClosed = 9,
-              kTradeDisabled = 10, kNoMoney = 11, kOffQuotes = 13, kInvalidStops = 19, kInvalidVolume = 22,
-              kRequote = 24, kNotEnoughRights = 18;
+constexpr size_t kMaxOpenTrades = size_t(link::kMaxPushTrades);
+constexpr size_t kMaxClosedTrades = size_t(link::kClosedTradesBelow - 1);
+using core::TradeType;
+using link::Code;
+using link::Result;
 
 bool AllFinite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-bool IsBuy(int type) { return type == 0 || type == 2 || type == 4; }
-bool IsMarket(int type) { return type == 0 || type == 1; }
+// Whether a pending order's price has been reached: limits below (buy) or above (sell) the market,
+// stops beyond it.
+bool Reached(TradeType type, double level, double buy, double sell) {
+  switch (type) {
+    case TradeType::BuyLimit: return buy <= level;
+    case TradeType::SellLimit: return sell >= level;
+    case TradeType::BuyStop: return buy >= level;
+    case TradeType::SellStop: return sell <= level;
+    default: return false;
+  }
+}
+
+// Whether a pending order's price is on its side of the market when placed.
+bool OnItsSide(TradeType type, double price, double buy, double sell) {
+  switch (type) {
+    case TradeType::BuyLimit: return price < buy;
+    case TradeType::SellLimit: return price > sell;
+    case TradeType::BuyStop: return price > buy;
+    case TradeType::SellStop: return price < sell;
+    default: return false;
+  }
+}
 
 }  // namespace
 
-bool TradeEngine::EnsureSchema(AccountDb& db) {
-  if (sqlite3_exec(db.handle(), kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  ReportSqlError(db.handle(), kSchema);
-  return false;
-}
-
 TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
-  EnsureSchema(db_);
   Statement s(db_.handle(),
               "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
               "FROM trades WHERE closed = 0 ORDER BY ticket");
@@ -64,7 +61,7 @@ TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(marke
     t.ticket = int32_t(s.Int(0));
     t.account = int32_t(s.Int(1));
     t.symbol = *symbol;
-    t.type = int(s.Int(3));
+    t.type = TradeType(s.Int(3));
     t.volume = int32_t(s.Int(4));
     t.openTime = int32_t(s.Int(5));
     t.openPrice = s.Real(6);
@@ -89,92 +86,50 @@ double TradeEngine::SellPrice(size_t i) const {
 
 double TradeEngine::Point(size_t i) const { return std::pow(10.0, -market_.Info(i).digits); }
 
-double TradeEngine::UsdPerUnit(const std::string& currency) const {
-  if (currency == "USD") return 1;
-  if (auto i = market_.FindByName(currency + "USD")) return market_.Current(*i).bid;
-  if (auto i = market_.FindByName("USD" + currency)) {
-    double bid = market_.Current(*i).bid;
-    return bid > 0 ? 1 / bid : 0;
-  }
-  return 0;
+core::PriceLookup MarketPrices(const Market& market) {
+  return [&market](const std::string& pair, bool bid) -> std::optional<double> {
+    auto i = market.FindByName(pair);
+    if (!i) return std::nullopt;
+    return bid ? market.Current(*i).bid : market.Current(*i).ask;
+  };
 }
 
-// The profit in the account currency (USD), with the same formulas the terminal uses to value
-// open positions, so that both sides agree on equity.
-double TradeEngine::Profit(const Trade& t, double close) const {
-  if (!IsMarket(t.type)) return 0;
-  const auto& info = market_.Info(t.symbol);
-  double lots = t.volume / 100.0, c = info.contractSize;
-  bool buy = t.type == 0;
-  std::string name = info.name;
-  if ((info.profitMode == 0 || info.profitMode == 5) && info.inverted == 1) {
-    if (close == 0 || t.openPrice == 0) return 0;
-    return buy ? c * lots * (1 / close - 1 / t.openPrice) : c * lots * (1 / t.openPrice - 1 / close);
-  }
-  double d = buy ? close - t.openPrice : t.openPrice - close;
-  double f = 0;
-  switch (info.profitMode) {
-    case 0:
-    case 5: {
-      std::string base = name.substr(0, 3), quote = name.size() >= 6 ? name.substr(3, 3) : "";
-      if (base == "USD") {
-        f = close != 0 ? c / close : 0;
-      } else if (quote == "USD") {
-        f = c;
-      } else {
-        std::string conversion = "USD" + quote;
-        if (quote == "GBP" || quote == "EUR" || quote == "AUD" || quote == "NZD") conversion = quote + "USD";
-        if (auto i = market_.FindByName(conversion)) {
-          double p = buy ? market_.Current(*i).bid : market_.Current(*i).ask;
-          if (conversion.substr(3) == "USD") f = c * p;
-          else f = p != 0 ? c / p : 0;
-        }
-      }
-      break;
-    }
-    case 2:
-      f = info.tickValue;
-      break;
-    case 1:
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-      f = c;
-      break;
-    default:
-      f = 0;
-  }
-  double profit = d * f * lots;
-  if (info.profitMode == 2 && info.tickSize > 0) profit /= info.tickSize;
-  return profit;
+core::ValuationTerms TermsOf(const SymbolInfo& info) {
+  core::ValuationTerms terms;
+  terms.mode = info.profitMode;
+  terms.inverted = info.inverted == 1;
+  terms.contractSize = info.contractSize;
+  terms.tickValue = info.tickValue;
+  terms.tickSize = info.tickSize;
+  return terms;
 }
+
+double TradeProfit(const Market& market, const Trade& t, double close) {
+  const auto& info = market.Info(t.symbol);
+  return core::PositionProfit({t.type, t.volume, t.openPrice, close}, info.name, TermsOf(info), MarketPrices(market));
+}
+
+double TradeEngine::Profit(const Trade& t, double close) const { return TradeProfit(market_, t, close); }
 
 double TradeEngine::Margin(const Trade& t, int32_t leverage) const {
-  if (!IsMarket(t.type) || leverage <= 0) return 0;
   const auto& info = market_.Info(t.symbol);
-  double units = info.contractSize * t.volume / 100.0;
-  if (info.profitMode == 0 || info.profitMode == 5) {
-    // Forex margin is the base currency's worth; without a rate for it, one unit counts as a dollar.
-    double usd = UsdPerUnit(info.name.substr(0, 3));
-    return units * (usd > 0 ? usd : 1) / leverage;
-  }
-  return units * t.openPrice / leverage;
+  return core::PositionMargin({t.type, t.volume, t.openPrice, t.closePrice}, info.name, TermsOf(info), leverage,
+                              MarketPrices(market_));
 }
 
 int TradeEngine::CheckTradable(size_t i, int64_t now) const {
-  if (!market_.Info(i).tradeAllowed) return kTradeDisabled;
-  if (!market_.InSession(i, now)) return kMarketClosed;
-  return kResultOk;
+  if (!market_.Info(i).tradeAllowed) return Code(Result::TradeDisabled);
+  if (!market_.InSession(i, now)) return Code(Result::MarketClosed);
+  return Code(Result::Ok);
 }
 
-bool TradeEngine::StopsValid(int type, double price, double sl, double tp, size_t i) const {
+bool TradeEngine::StopsValid(TradeType type, double price, double sl, double tp, size_t i) const {
   if (sl < 0 || tp < 0 || !std::isfinite(sl) || !std::isfinite(tp)) return false;
   // A position is judged against the price it would close at, a pending order against its own.
   double reference = price;
-  if (type == 0) reference = SellPrice(i);
-  if (type == 1) reference = BuyPrice(i);
-  if (IsBuy(type)) return (sl == 0 || sl < reference) && (tp == 0 || tp > reference);
+  if (type == TradeType::Buy) reference = SellPrice(i);
+  if (type == TradeType::Sell) reference = BuyPrice(i);
+  if (IsBuySide(type)) return (sl == 0 || sl < reference) && (tp == 0 || tp > reference);
   return (sl == 0 || sl > reference) && (tp == 0 || tp < reference);
 }
 
@@ -196,8 +151,8 @@ bool TradeEngine::Insert(Trade& t, bool closed) {
               "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, "
               "close_price, commission, swap, profit, comment, closed) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   s.Bind(1, int64_t(t.account));
-  s.Bind(2, t.type > 5 ? std::string() : market_.Info(t.symbol).name);
-  s.Bind(3, t.type);
+  s.Bind(2, core::IsOrder(t.type) ? market_.Info(t.symbol).name : std::string());
+  s.Bind(3, int(t.type));
   s.Bind(4, int64_t(t.volume));
   s.Bind(5, int64_t(t.openTime));
   s.Bind(6, t.openPrice);
@@ -218,7 +173,7 @@ bool TradeEngine::Insert(Trade& t, bool closed) {
 bool TradeEngine::Update(const Trade& t) {
   Statement s(db_.handle(), "UPDATE trades SET type = ?, volume = ?, open_price = ?, sl = ?, tp = ?, open_time = ? "
                             "WHERE ticket = ?");
-  s.Bind(1, t.type);
+  s.Bind(1, int(t.type));
   s.Bind(2, int64_t(t.volume));
   s.Bind(3, t.openPrice);
   s.Bind(4, t.stopLoss);
@@ -275,31 +230,31 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
 
 TradeResult TradeEngine::RequestPrices(int32_t account, const std::string& name, int32_t volume, int64_t now) {
   auto i = market_.FindByName(name);
-  if (!i) return {kInvalidParameters, {}};
+  if (!i) return {Code(Result::InvalidParameters), {}};
   if (int code = CheckTradable(*i, now)) return {code, {}};
-  if (volume <= 0 || volume > kMaxVolume) return {kInvalidVolume, {}};
+  if (volume <= 0 || volume > kMaxVolume) return {Code(Result::InvalidVolume), {}};
   const auto& q = market_.Current(*i);
   grants_[{account, *i}] = {q.bid, q.ask, now + 6};
-  return {kResultOk, {q.bid, q.ask}};
+  return {Code(Result::Ok), {q.bid, q.ask}};
 }
 
 TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now) {
-  if (!checksumValid) return {kInvalidParameters, {}};
-  if (!AllFinite({order.Price(), order.StopLoss(), order.TakeProfit()})) return {kInvalidParameters, {}};
+  if (!checksumValid) return {Code(Result::InvalidParameters), {}};
+  if (!AllFinite({order.Price(), order.StopLoss(), order.TakeProfit()})) return {Code(Result::InvalidParameters), {}};
   auto i = market_.FindByName(order.Symbol());
-  int type = order.Type();
-  if (!i || type < 0 || type > 5) return {kInvalidParameters, {}};
+  auto type = TradeType(order.Type());
+  if (!i || !core::IsOrder(type)) return {Code(Result::InvalidParameters), {}};
   if (int code = CheckTradable(*i, now)) return {code, {}};
-  if (order.Volume() <= 0 || order.Volume() > kMaxVolume) return {kInvalidVolume, {}};
+  if (order.Volume() <= 0 || order.Volume() > kMaxVolume) return {Code(Result::InvalidVolume), {}};
   auto acc = db_.Find(account);
-  if (!acc) return {kInvalidParameters, {}};
-  if (open_[account].size() >= kMaxOpenTrades) return {kNotEnoughRights, {}};
+  if (!acc) return {Code(Result::InvalidParameters), {}};
+  if (open_[account].size() >= kMaxOpenTrades) return {Code(Result::NotEnoughRights), {}};
 
   const auto& info = market_.Info(*i);
   const auto& q = market_.Current(*i);
   link::Requote now_prices{q.bid, q.ask};
   double price = order.Price();
-  if (price < 0) return {kInvalidPrices, {}};
+  if (price < 0) return {Code(Result::InvalidPrices), {}};
 
   Trade t;
   t.account = account;
@@ -311,96 +266,91 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
   t.takeProfit = order.TakeProfit();
 
   if (IsMarket(type)) {
-    double market = type == 0 ? BuyPrice(*i) : SellPrice(*i);
-    if (info.executionMode == 2) {
+    double market = type == TradeType::Buy ? BuyPrice(*i) : SellPrice(*i);
+    if (info.executionMode == core::ExecutionMode::Market) {
       t.openPrice = market;
-    } else if (info.executionMode == 1) {
-      if (std::fabs(price - market) > 3 * Point(*i) + 1e-9) return {kRequote, now_prices};
+    } else if (info.executionMode == core::ExecutionMode::Instant) {
+      if (std::fabs(price - market) > 3 * Point(*i) + 1e-9) return {Code(Result::Requote), now_prices};
       t.openPrice = market;
     } else {
       auto g = grants_.find({account, *i});
-      if (g == grants_.end() || g->second.expires < now) return {kOffQuotes, {}};
-      double granted = type == 0 ? (info.inverted ? g->second.bid : g->second.ask)
+      if (g == grants_.end() || g->second.expires < now) return {Code(Result::OffQuotes), {}};
+      double granted = type == TradeType::Buy ? (info.inverted ? g->second.bid : g->second.ask)
                                  : (info.inverted ? g->second.ask : g->second.bid);
-      if (std::fabs(price - granted) > Point(*i) / 2) return {kRequote, now_prices};
+      if (std::fabs(price - granted) > Point(*i) / 2) return {Code(Result::Requote), now_prices};
       t.openPrice = granted;
       grants_.erase(g);
     }
   } else {
     double buy = BuyPrice(*i), sell = SellPrice(*i);
-    bool sideOk = (type == 2 && price < buy) || (type == 3 && price > sell) || (type == 4 && price > buy) ||
-                  (type == 5 && price < sell);
-    if (price <= 0 || !sideOk) return {kInvalidPrices, {}};
+    if (price <= 0 || !OnItsSide(type, price, buy, sell)) return {Code(Result::InvalidPrices), {}};
     t.openPrice = price;
   }
-  if (!StopsValid(type, t.openPrice, t.stopLoss, t.takeProfit, *i)) return {kInvalidStops, {}};
+  if (!StopsValid(type, t.openPrice, t.stopLoss, t.takeProfit, *i)) return {Code(Result::InvalidStops), {}};
 
   if (IsMarket(type)) {
     auto state = State(account);
     double freeMargin = state.equity - state.margin;
-    if (Margin(t, acc->leverage) > freeMargin) return {kNoMoney, {}};
+    if (Margin(t, acc->leverage) > freeMargin) return {Code(Result::NotEnoughMoney), {}};
   }
-  if (!Insert(t, false)) return {kError, {}};
+  if (!Insert(t, false)) return {Code(Result::Error), {}};
   open_[account].push_back(t);
-  return {kResultOk, {}};
+  return {Code(Result::Ok), {}};
 }
 
 int TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || IsMarket(t->type)) return kInvalidParameters;
+  if (!t || IsMarket(t->type)) return Code(Result::InvalidParameters);
   Statement s(db_.handle(), "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
   s.Bind(1, now);
-  s.Bind(2, IsBuy(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
+  s.Bind(2, IsBuySide(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
   s.Bind(3, std::string("deleted"));
   s.Bind(4, int64_t(ticket));
-  if (!s.DoneOne()) return kError;
+  if (!s.DoneOne()) return Code(Result::Error);
   RemoveOpen(account, ticket);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 int TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, double sl, double tp) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || !AllFinite({price, sl, tp})) return kInvalidParameters;
+  if (!t || !AllFinite({price, sl, tp})) return Code(Result::InvalidParameters);
   Trade changed = *t;
   changed.stopLoss = sl;
   changed.takeProfit = tp;
   if (!IsMarket(t->type)) {
-    if (price <= 0) return kInvalidPrices;
+    if (price <= 0) return Code(Result::InvalidPrices);
     double buy = BuyPrice(t->symbol), sell = SellPrice(t->symbol);
-    int type = t->type;
-    bool sideOk = (type == 2 && price < buy) || (type == 3 && price > sell) || (type == 4 && price > buy) ||
-                  (type == 5 && price < sell);
-    if (!sideOk) return kInvalidPrices;
+    if (!OnItsSide(t->type, price, buy, sell)) return Code(Result::InvalidPrices);
     changed.openPrice = price;
   }
-  if (!StopsValid(changed.type, changed.openPrice, sl, tp, t->symbol)) return kInvalidStops;
-  if (!Update(changed)) return kError;
+  if (!StopsValid(changed.type, changed.openPrice, sl, tp, t->symbol)) return Code(Result::InvalidStops);
+  if (!Update(changed)) return Code(Result::Error);
   *t = changed;
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || !IsMarket(t->type) || !std::isfinite(price)) return {kInvalidParameters, {}};
+  if (!t || !IsMarket(t->type) || !std::isfinite(price)) return {Code(Result::InvalidParameters), {}};
   if (int code = CheckTradable(t->symbol, now)) return {code, {}};
-  if (volume <= 0 || volume > t->volume) return {kInvalidVolume, {}};
+  if (volume <= 0 || volume > t->volume) return {Code(Result::InvalidVolume), {}};
   const auto& info = market_.Info(t->symbol);
   const auto& q = market_.Current(t->symbol);
-  double market = t->type == 0 ? SellPrice(t->symbol) : BuyPrice(t->symbol);
+  double market = t->type == TradeType::Buy ? SellPrice(t->symbol) : BuyPrice(t->symbol);
   double at = market;
-  if (info.executionMode == 1) {
-    if (std::fabs(price - market) > 3 * Point(t->symbol) + 1e-9) return {kRequote, {q.bid, q.ask}};
-  } else if (info.executionMode == 0) {
+  if (info.executionMode == core::ExecutionMode::Instant) {
+    if (std::fabs(price - market) > 3 * Point(t->symbol) + 1e-9) return {Code(Result::Requote), {q.bid, q.ask}};
+  } else if (info.executionMode == core::ExecutionMode::Request) {
     auto g = grants_.find({account, t->symbol});
-    if (g == grants_.end() || g->second.expires < now) return {kOffQuotes, {}};
-    double granted = t->type == 0 ? (info.inverted ? g->second.ask : g->second.bid)
+    if (g == grants_.end() || g->second.expires < now) return {Code(Result::OffQuotes), {}};
+    double granted = t->type == TradeType::Buy ? (info.inverted ? g->second.ask : g->second.bid)
                                   : (info.inverted ? g->second.bid : g->second.ask);
-    if (std::fabs(price - granted) > Point(t->symbol) / 2) return {kRequote, {q.bid, q.ask}};
+    if (std::fabs(price - granted) > Point(t->symbol) / 2) return {Code(Result::Requote), {q.bid, q.ask}};
     at = granted;
     grants_.erase(g);
   }
-  if (!Close(*t, at, volume, now, "")) return {kError, {}};
-  return {kResultOk, {}};
+  if (!Close(*t, at, volume, now, "")) return {Code(Result::Error), {}};
+  return {Code(Result::Ok), {}};
 }
 
 int TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now) {
@@ -408,20 +358,20 @@ int TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int6
   Trade* b = FindOpen(account, opposite);
   if (!a || !b || ticket == opposite || !IsMarket(a->type) || !IsMarket(b->type) || a->type == b->type ||
       a->symbol != b->symbol)
-    return kInvalidParameters;
+    return Code(Result::InvalidParameters);
   if (int code = CheckTradable(a->symbol, now)) return code;
   // Both close at the sell position's open price: the pair's result is the spread between the
   // two openings, and the larger position keeps its rest.
-  double at = a->type == 1 ? a->openPrice : b->openPrice;
+  double at = a->type == TradeType::Sell ? a->openPrice : b->openPrice;
   int32_t volume = std::min(a->volume, b->volume);
   int32_t ticketB = b->ticket;
   char note[32];
   std::snprintf(note, sizeof note, "close by #%d", ticketB);
-  if (!Close(*a, at, volume, now, note)) return kError;
+  if (!Close(*a, at, volume, now, note)) return Code(Result::Error);
   b = FindOpen(account, ticketB);
   std::snprintf(note, sizeof note, "close by #%d", ticket);
-  if (!b || !Close(*b, at, volume, now, note)) return kError;
-  return kResultOk;
+  if (!b || !Close(*b, at, volume, now, note)) return Code(Result::Error);
+  return Code(Result::Ok);
 }
 
 std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int64_t now) {
@@ -436,11 +386,9 @@ std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int6
       if (!t) continue;
       double buy = BuyPrice(t->symbol), sell = SellPrice(t->symbol);
       if (!IsMarket(t->type)) {
-        bool hit = (t->type == 2 && buy <= t->openPrice) || (t->type == 3 && sell >= t->openPrice) ||
-                   (t->type == 4 && buy >= t->openPrice) || (t->type == 5 && sell <= t->openPrice);
-        if (!hit) continue;
+        if (!Reached(t->type, t->openPrice, buy, sell)) continue;
         Trade opened = *t;
-        opened.type = IsBuy(t->type) ? 0 : 1;
+        opened.type = IsBuySide(t->type) ? TradeType::Buy : TradeType::Sell;
         opened.openTime = int32_t(now);
         if (Update(opened)) {
           *t = opened;
@@ -448,9 +396,10 @@ std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int6
         }
         continue;
       }
-      double close = t->type == 0 ? sell : buy;
-      bool stop = t->stopLoss > 0 && (t->type == 0 ? close <= t->stopLoss : close >= t->stopLoss);
-      bool take = t->takeProfit > 0 && (t->type == 0 ? close >= t->takeProfit : close <= t->takeProfit);
+      bool isBuy = t->type == TradeType::Buy;
+      double close = isBuy ? sell : buy;
+      bool stop = t->stopLoss > 0 && (isBuy ? close <= t->stopLoss : close >= t->stopLoss);
+      bool take = t->takeProfit > 0 && (isBuy ? close >= t->takeProfit : close <= t->takeProfit);
       if ((stop || take) && Close(*t, close, t->volume, now, stop ? "[sl]" : "[tp]")) changed.insert(account);
     }
   }
@@ -461,7 +410,7 @@ core::TradeRecord TradeEngine::Record(const Trade& t) const {
   using R = core::TradeRecord;
   R r;
   r.SetI32(R::kTicket, t.ticket);
-  if (t.type <= 5) {
+  if (core::IsOrder(t.type)) {
     r.SetText(R::kSymbol, 8, market_.Info(t.symbol).name);
     r.SetI16(R::kDigits, int16_t(market_.Info(t.symbol).digits));
   }
@@ -489,7 +438,7 @@ AccountState TradeEngine::State(int32_t account) {
   double floating = 0;
   for (const auto& t : open_[account]) {
     Trade priced = t;
-    bool buy = IsBuy(t.type);
+    bool buy = IsBuySide(t.type);
     // A position is valued at the price it would close at, a pending order at the one it would open at.
     if (IsMarket(t.type)) priced.closePrice = buy ? SellPrice(t.symbol) : BuyPrice(t.symbol);
     else priced.closePrice = buy ? BuyPrice(t.symbol) : SellPrice(t.symbol);
@@ -550,108 +499,26 @@ std::vector<core::TradeRecord> TradeEngine::ReadClosedTrades(AccountDb& db, cons
   return out;
 }
 
-bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, TradeType type, double amount,
                                       const std::string& comment, int64_t now) {
   Transaction tx(db.handle());
   return tx.ok() && RecordBalanceOperation(db, account, type, amount, comment, now) && tx.Commit();
 }
 
-bool TradeEngine::RecordBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+bool TradeEngine::RecordBalanceOperation(AccountDb& db, int32_t account, TradeType type, double amount,
                                          const std::string& comment, int64_t now) {
-  if ((type != 6 && type != 7) || !std::isfinite(amount)) return false;
+  if (!core::IsBalanceOperation(type) || !std::isfinite(amount)) return false;
   Statement s(db.handle(),
               "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, profit, "
               "comment, closed) VALUES(?, '', ?, 0, ?, 0, 0, 0, ?, ?, ?, 1)");
   s.Bind(1, int64_t(account));
-  s.Bind(2, type);
+  s.Bind(2, int(type));
   s.Bind(3, now);
   s.Bind(4, now);
   s.Bind(5, amount);
   s.Bind(6, comment);
   // The account must exist: AddToBalance changes exactly one row or fails.
-  return s.Done() && (type == 6 ? db.AddToBalance(account, amount, 0) : db.AddToBalance(account, 0, amount));
-}
-
-bool TradeEngine::AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,
-                          const std::string& body, int64_t now) {
-  std::vector<uint8_t> bytes(body.begin(), body.end());
-  Statement s(db.handle(), "INSERT INTO mail(account, time, sender, subject, body) VALUES(?,?,?,?,?)");
-  s.Bind(1, int64_t(account));
-  s.Bind(2, now);
-  s.Bind(3, sender);
-  s.Bind(4, subject);
-  s.BindBlob(5, bytes);
-  return s.Done();
-}
-
-std::vector<MailItem> TradeEngine::PendingMail(int32_t account) {
-  Statement s(db_.handle(),
-              "SELECT id, time, sender, subject, body FROM mail WHERE account = ? AND delivered = 0 ORDER BY id");
-  s.Bind(1, int64_t(account));
-  std::vector<MailItem> out;
-  while (s.Step() == SQLITE_ROW) {
-    MailItem m;
-    m.id = s.Int(0);
-    auto body = s.Blob(4);
-    body.resize(std::min<size_t>(body.size(), 65535 - 204));
-    m.block.assign(204, 0);
-    core::PutI32(&m.block[0], int32_t(s.Int(1)));
-    core::PutText(&m.block[4], 64, s.Text(2));
-    core::PutI32(&m.block[68], int32_t(m.id));
-    core::PutText(&m.block[72], 128, s.Text(3));
-    m.block.insert(m.block.end(), body.begin(), body.end());
-    out.push_back(std::move(m));
-  }
-  return out;
-}
-
-void TradeEngine::MailDelivered(int64_t id) {
-  Statement s(db_.handle(), "UPDATE mail SET delivered = 1 WHERE id = ?");
-  s.Bind(1, id);
-  s.Done();
-}
-
-bool TradeEngine::AddNews(AccountDb& db, const std::string& subject, const std::string& body, int64_t now) {
-  Statement s(db.handle(), "INSERT INTO news(time, subject, body) VALUES(?,?,?)");
-  s.Bind(1, now);
-  s.Bind(2, subject);
-  s.Bind(3, body);
-  return s.Done();
-}
-
-std::vector<NewsItem> TradeEngine::TakeNewNews() {
-  std::vector<NewsItem> out;
-  int64_t last = 0;
-  {
-    Statement s(db_.handle(), "SELECT id, time, subject FROM news WHERE pushed = 0 ORDER BY id");
-    while (s.Step() == SQLITE_ROW) {
-      NewsItem n;
-      n.id = int32_t(s.Int(0));
-      std::time_t t = std::time_t(s.Int(1));
-      std::tm tm{};
-      gmtime_r(&t, &tm);
-      char text[64];
-      std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                    tm.tm_hour, tm.tm_min);
-      n.timeText = text;
-      n.subject = s.Text(2).substr(0, 255);
-      if (n.subject.empty()) n.subject = "(no subject)";
-      out.push_back(n);
-      last = n.id;
-    }
-  }
-  // Only what was read: an item an admin adds meanwhile goes out next time.
-  Statement mark(db_.handle(), "UPDATE news SET pushed = 1 WHERE pushed = 0 AND id <= ?");
-  mark.Bind(1, last);
-  mark.Done();
-  return out;
-}
-
-std::optional<std::string> TradeEngine::NewsText(int32_t id) {
-  Statement s(db_.handle(), "SELECT body FROM news WHERE id = ?");
-  s.Bind(1, int64_t(id));
-  if (s.Step() != SQLITE_ROW) return std::nullopt;
-  return s.Text(0).substr(0, 65535);
+  return s.Done() && (type == TradeType::Balance ? db.AddToBalance(account, amount, 0) : db.AddToBalance(account, 0, amount));
 }
 
 }  // namespace fw::server

@@ -1,5 +1,5 @@
 // The demo server's trading: open positions and pending orders, their execution against the
-// simulated market, stop loss and take profit, closed trades, balance operations, mail and news.
+// simulated market, stop loss and take profit, closed trades and balance operations.
 // Everything persists in the server's SQLite database; every change is one transaction.
 // Not thread-safe: the event loop is its one user.
 #pragma once
@@ -15,6 +15,8 @@
 #include "AccountDb.h"
 #include "Market.h"
 #include "core/Records.h"
+#include "core/TradeTypes.h"
+#include "core/Valuation.h"
 #include "link/TradeRequests.h"
 
 namespace fw::server {
@@ -23,7 +25,7 @@ struct Trade {
   int32_t ticket = 0;
   int32_t account = 0;
   size_t symbol = 0;  // market position
-  int type = 0;
+  core::TradeType type = core::TradeType::Buy;
   int32_t volume = 0;  // hundredths of a lot
   int32_t openTime = 0;
   double openPrice = 0;
@@ -50,20 +52,17 @@ struct TradeResult {
   link::Requote prices;  // the requested prices (1A) or a requote (24)
 };
 
-struct MailItem {
-  int64_t id = 0;
-  std::vector<uint8_t> block;  // 204-byte header and body, as pushed
-};
-
-struct NewsItem {
-  int32_t id = 0;
-  std::string timeText;
-  std::string subject;
-};
+// Conversion prices as the server has them: the market's current bid and ask.
+core::PriceLookup MarketPrices(const Market& market);
+// The symbol's figures that value its trades.
+core::ValuationTerms TermsOf(const SymbolInfo& info);
+// The profit of a position closed at `close`: the terminal's valuation on the market's prices, so
+// that both sides agree on equity.
+double TradeProfit(const Market& market, const Trade& t, double close);
 
 class TradeEngine {
  public:
-  // Creates its tables in the account database and loads the open trades.
+  // Loads the open trades from the account database.
   TradeEngine(AccountDb& db, Market& market);
 
   TradeResult RequestPrices(int32_t account, const std::string& symbol, int32_t volume, int64_t now);
@@ -86,25 +85,12 @@ class TradeEngine {
   static std::vector<core::TradeRecord> ReadClosedTrades(AccountDb& db, const Market& market, int32_t account,
                                                          int32_t periodIndex, int64_t now);
 
-  // The tables for trades, mail and news (also for the admin commands, which need no market).
-  static bool EnsureSchema(AccountDb& db);
-  // A balance (type 6) or credit (type 7) operation, e.g. the first deposit.
-  static bool AddBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+  // A balance or credit operation, e.g. the first deposit.
+  static bool AddBalanceOperation(AccountDb& db, int32_t account, core::TradeType type, double amount,
                                   const std::string& comment, int64_t now);
   // The same inside a transaction the caller holds.
-  static bool RecordBalanceOperation(AccountDb& db, int32_t account, int type, double amount,
+  static bool RecordBalanceOperation(AccountDb& db, int32_t account, core::TradeType type, double amount,
                                      const std::string& comment, int64_t now);
-
-  // Mail waiting for an account's live session; Delivered marks one as pushed.
-  std::vector<MailItem> PendingMail(int32_t account);
-  void MailDelivered(int64_t id);
-  static bool AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,
-                      const std::string& body, int64_t now);
-
-  // News not yet pushed (marked pushed as they are returned) and the text of one item.
-  std::vector<NewsItem> TakeNewNews();
-  std::optional<std::string> NewsText(int32_t id);
-  static bool AddNews(AccountDb& db, const std::string& subject, const std::string& body, int64_t now);
 
  private:
   struct Grant {
@@ -119,8 +105,7 @@ class TradeEngine {
   double Point(size_t symbol) const;
   double Profit(const Trade& t, double closePrice) const;
   double Margin(const Trade& t, int32_t leverage) const;
-  double UsdPerUnit(const std::string& currency) const;
-  bool StopsValid(int type, double price, double stopLoss, double takeProfit, size_t symbol) const;
+  bool StopsValid(core::TradeType type, double price, double stopLoss, double takeProfit, size_t symbol) const;
   int CheckTradable(size_t symbol, int64_t now) const;
   // Closes `volume` of a position at `price`: realises the profit into the balance and writes
   // the closed part to the history. The rest stays open under the same ticket.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "AccountDb.h"
+#include "Accounts.h"
+#include "MailAndNews.h"
 #include "Server.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
@@ -80,7 +82,7 @@ int AddAccount(const std::vector<std::string>& args) {
     return 1;
   }
   double deposit = account.balance;
-  if (db->Find(account.number) || fw::server::Server::OpenAccount(*db, account, deposit, std::time(nullptr)) <= 0) {
+  if (db->Find(account.number) || fw::server::OpenAccount(*db, account, deposit, std::time(nullptr)) <= 0) {
     std::fprintf(stderr, "fernwright-server: cannot store account %d (it may exist already)\n", account.number);
     return 1;
   }
@@ -117,16 +119,15 @@ int Send(const std::string& what, const std::vector<std::string>& args) {
     std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
     return 1;
   }
-  fw::server::TradeEngine::EnsureSchema(*db);
   bool ok;
   if (what == "send-mail") {
     if (!db->Find(int32_t(to))) {
       std::fprintf(stderr, "fernwright-server: no account %lld\n", to);
       return 1;
     }
-    ok = fw::server::TradeEngine::AddMail(*db, int32_t(to), from, subject, body, std::time(nullptr));
+    ok = fw::server::MailAndNews::AddMail(*db, int32_t(to), from, subject, body, std::time(nullptr));
   } else {
-    ok = fw::server::TradeEngine::AddNews(*db, subject, body, std::time(nullptr));
+    ok = fw::server::MailAndNews::AddNews(*db, subject, body, std::time(nullptr));
   }
   if (!ok) {
     std::fprintf(stderr, "fernwright-server: cannot store the %s\n", what == "send-mail" ? "mail" : "news");

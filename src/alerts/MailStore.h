@@ -9,21 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "link/MailBlock.h"
+
 namespace fw::alerts {
 
-namespace mail_layout {
-inline constexpr size_t kTime = 0;
-inline constexpr size_t kSender = 4;  // char[64], byte 67 always NUL
-inline constexpr size_t kSenderSize = 64;
-inline constexpr size_t kMailId = 68;
-inline constexpr size_t kSubject = 72;  // char[128], byte 199 always NUL
-inline constexpr size_t kSubjectSize = 128;
-inline constexpr size_t kRead = 200;
-inline constexpr size_t kHeaderSize = 204;
-}  // namespace mail_layout
-
-// A mail block is at most this long, header included.
-inline constexpr size_t kMaxMailSize = 65535;
+// A mail file is the pushed block.
+namespace mail_layout = link::mail_layout;
+inline constexpr size_t kMaxMailSize = link::kMaxMailBlock;
 // The Mailbox list shows at most this many mails.
 inline constexpr size_t kMaxListedMails = 64;
 // The mailbox keeps at most this many mail files: a broken or hostile server could otherwise fill

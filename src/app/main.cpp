@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   session::SessionThread sessionThread(session::SessionStores::Program(), {},
                                        [](int event) { core::PlaySoundEvent(event); });
   session::LinkThreads links(historyThread, sessionThread);
-  ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
+  ui::Link().connectionState = [&sessionThread] { return sessionThread.State(); };
   ui::Link().reconnectNow = [&links] { links.ReconnectNow(); };
   links.StartHistory();
 #endif

@@ -1,12 +1,14 @@
 #include "link/Channel.h"
 
+#include "link/ResultCodes.h"
+
 namespace fw::link {
 
 int Channel::ReceiveResult() {
   uint8_t b = 0;
   if (!Receive(&b, 1)) {
     Close();
-    return 2;
+    return Code(Result::Error);
   }
   return b;
 }
@@ -15,7 +17,7 @@ int Channel::ReceiveRawResult() {
   uint8_t b = 0;
   if (!ReceiveRaw(&b, 1)) {
     Close();
-    return 2;
+    return Code(Result::Error);
   }
   return b;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "link/ResultCodes.h"
+
 namespace fw::link::msg {
 
 // Client to server. 02 carries two requests: the symbols request (16-byte digest) right after
@@ -33,17 +35,6 @@ inline constexpr uint8_t kPushMail = 0x15;
 inline constexpr uint8_t kPushNews = 0x16;
 
 }  // namespace fw::link::msg
-
-namespace fw::link {
-
-// Result codes with a meaning of their own to the codecs (the full table is ResultText's).
-inline constexpr int kResultOk = 0;
-inline constexpr int kResultError = 2;
-inline constexpr int kResultInvalidParameters = 3;
-inline constexpr int kResultNoConnection = 17;
-inline constexpr int kResultRequote = 24;  // not in ResultText's table: callers treat it apart
-
-}  // namespace fw::link
 
 namespace fw::link {
 

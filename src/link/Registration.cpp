@@ -1,5 +1,6 @@
 #include "link/Registration.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -71,25 +72,31 @@ int ParseRegistrationAnswer(const uint8_t* bytes, int32_t& account, std::string&
 
 int RegisterDemo(Channel& channel, RegistrationRecord& record) {
   uint8_t command = msg::kRegisterDemo;
-  if (!channel.SendRaw(&command, 1)) return kResultError;
+  if (!channel.SendRaw(&command, 1)) return Code(Result::Error);
   RegistrationRecord wire = record;
   core::ScrambleBlock(wire.bytes().data(), long(RegistrationRecord::kSize));
-  if (!channel.SendRaw(wire.bytes().data(), long(RegistrationRecord::kSize))) return kResultError;
+  if (!channel.SendRaw(wire.bytes().data(), long(RegistrationRecord::kSize))) return Code(Result::Error);
   int result = channel.ReceiveRawResult();
-  if (result != kResultOk) return result;
+  if (result != Code(Result::Ok)) return result;
   uint8_t answer[kRegistrationAnswerSize];
-  if (!channel.ReceiveRaw(answer, sizeof answer)) return kResultError;
+  if (!channel.ReceiveRaw(answer, sizeof answer)) return Code(Result::Error);
   int32_t account = 0;
   std::string password;
-  if (!ParseRegistrationAnswer(answer, account, password)) return kResultError;
+  if (!ParseRegistrationAnswer(answer, account, password)) return Code(Result::Error);
   record.SetText(RegistrationRecord::kPassword, 32, password);
   record.SetI32(RegistrationRecord::kAccount, account);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 std::optional<RegistrationRecord> ReadRegistration(Channel& channel) {
-  RegistrationRecord record;
-  if (!channel.ReceiveRaw(record.bytes().data(), long(RegistrationRecord::kSize))) return std::nullopt;
+  std::array<uint8_t, RegistrationRecord::kSize> bytes;
+  if (!channel.ReceiveRaw(bytes.data(), long(bytes.size()))) return std::nullopt;
+  return ReadRegistration(bytes);
+}
+
+std::optional<RegistrationRecord> ReadRegistration(std::span<const uint8_t> bytes) {
+  if (bytes.size() < RegistrationRecord::kSize) return std::nullopt;
+  RegistrationRecord record(bytes.data());
   core::UnscrambleBlock(record.bytes().data(), long(RegistrationRecord::kSize));
   return record;
 }
@@ -97,7 +104,7 @@ std::optional<RegistrationRecord> ReadRegistration(Channel& channel) {
 std::optional<std::vector<uint8_t>> BuildRegistrationAnswer(int result, int32_t account,
                                                             const std::string& password) {
   std::vector<uint8_t> out{uint8_t(result)};
-  if (result != kResultOk) return out;
+  if (result != Code(Result::Ok)) return out;
   if (account <= 0 || password.empty() || password.find_first_of(" \0", 0, 2) != std::string::npos)
     return std::nullopt;
   char text[kRegistrationAnswerSize + 1] = {};

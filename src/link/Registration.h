@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,8 @@ int RegisterDemo(Channel& channel, RegistrationRecord& record);
 
 // Server side, after the raw byte 01: the 432 bytes, unscrambled; nothing if they cannot be read.
 std::optional<RegistrationRecord> ReadRegistration(Channel& channel);
+// The same from bytes received: the first 432, unscrambled; nothing when fewer have arrived.
+std::optional<RegistrationRecord> ReadRegistration(std::span<const uint8_t> bytes);
 
 // Server side: the raw bytes of the answer. A nonzero result is the result byte alone; 0 is
 // followed by "<account> <password>" NUL-terminated in 16 scrambled bytes. Nothing when the

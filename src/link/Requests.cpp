@@ -38,7 +38,7 @@ std::optional<std::vector<core::SymbolRecord>> RequestSymbols(Channel& channel, 
   packet.AddByte(msg::kSymbols);
   packet.Add(digest.data(), long(digest.size()));
   if (!SendAll(channel, packet)) return std::nullopt;
-  if (channel.ReceiveResult() != kResultOk) return std::nullopt;
+  if (channel.ReceiveResult() != Code(Result::Ok)) return std::nullopt;
   auto table = ReadBlockNew(channel, kSymbolTableLimit);
   if (!table) return std::nullopt;
   std::vector<core::SymbolRecord> symbols;
@@ -61,10 +61,10 @@ int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRec
   uint8_t request = msg::kAccount;
   if (!channel.Send(&request, 1)) {
     channel.Close();
-    return kResultError;
+    return Code(Result::Error);
   }
   int result = channel.ReceiveResult();
-  if (result != kResultOk) {
+  if (result != Code(Result::Ok)) {
     channel.Close();
     return result;
   }
@@ -75,7 +75,7 @@ int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRec
   uint8_t reply[L::kSize];
   if (!channel.Receive(reply, sizeof reply)) {
     channel.Close();
-    return kResultError;
+    return Code(Result::Error);
   }
   using A = core::AccountRecord;
   auto& b = account.bytes();
@@ -103,7 +103,7 @@ int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRec
   entry.name = account.Name();
   entry.second = account.Second();
   entry.balance = account.Balance();
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 int SendPing(Channel& channel) {
@@ -116,7 +116,7 @@ std::optional<std::string> RequestNewsBody(Channel& channel, int32_t newsId) {
   packet.AddByte(msg::kNewsBody);
   packet.AddInt32(newsId);
   if (!SendAll(channel, packet)) return std::nullopt;
-  if (channel.ReceiveResult() != kResultOk) return std::nullopt;
+  if (channel.ReceiveResult() != Code(Result::Ok)) return std::nullopt;
   std::vector<uint8_t> text(kTextBufferSize);
   int32_t size = 0;
   if (!ReadBlock(channel, text.data(), kTextBlockLimit, size)) return std::nullopt;
@@ -185,7 +185,7 @@ int ChangePassword(Channel& channel, const std::string& newPassword) {
   packet.AddByte(msg::kChangePassword);
   packet.AddText(newPassword.c_str(), 16);
   if (!SendAll(channel, packet)) return 0;
-  return channel.ReceiveResult() == kResultOk ? 1 : 0;
+  return channel.ReceiveResult() == Code(Result::Ok) ? 1 : 0;
 }
 
 }  // namespace fw::link

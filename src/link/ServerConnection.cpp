@@ -17,6 +17,7 @@
 
 #include "core/Journal.h"
 #include "link/LoginPacket.h"
+#include "link/ResultCodes.h"
 
 namespace fw::link {
 
@@ -423,7 +424,7 @@ int ServerConnection::IsReadable(int& ready, int timeoutMs) {
 }
 
 int ServerConnection::Login(int32_t account, const char* password) {
-  if (socket_ < 0 || account <= 0 || !password || !*password) return 2;
+  if (socket_ < 0 || account <= 0 || !password || !*password) return Code(Result::Error);
   loggedIn_ = 0;
   cipher_.SetKey(SessionCipher::KeyOf(password));
   password_.assign(password, std::min<size_t>(std::strlen(password), 31));
@@ -432,24 +433,24 @@ int ServerConnection::Login(int32_t account, const char* password) {
   const LoginPacket packet = BuildLoginPacket(account, cipher_.key(), clock_());
   if (!SendRaw(packet.data(), long(packet.size()))) {
     Close();
-    return 2;
+    return Code(Result::Error);
   }
   const int answer = ReceiveRawResult();
-  if (answer != 0) {
+  if (answer != Code(Result::Ok)) {
     Close();
     return answer;
   }
   loggedIn_ = 1;
   cipher_.Reset();
   ReceiveResult();  // one ciphered byte follows an acceptance; its value means nothing to us
-  return 0;
+  return Code(Result::Ok);
 }
 
 int ServerConnection::ReceiveResult() {
   uint8_t b = 0;
   if (!Receive(&b, 1)) {
     Close();
-    return 2;
+    return Code(Result::Error);
   }
   return b;
 }
@@ -458,41 +459,9 @@ int ServerConnection::ReceiveRawResult() {
   uint8_t b = 0;
   if (!ReceiveRaw(&b, 1)) {
     Close();
-    return 2;
+    return Code(Result::Error);
   }
   return b;
-}
-
-const char* ResultText(int code) {
-  static const struct {
-    int code;
-    const char* text;
-  } kTexts[] = {
-      {0, "ok"},
-      {1, "ok"},
-      {2, "error"},
-      {3, "invalid parameters"},
-      {4, "server is busy"},
-      {5, "account disabled"},
-      {6, "invalid account"},
-      {7, "timeout"},
-      {8, "invalid prices"},
-      {9, "market is closed"},
-      {10, "trade disabled"},
-      {11, "not enough money"},
-      {12, "price is changed"},
-      {13, "off quotes"},
-      {14, "dealer are busy"},
-      {15, "old version"},
-      {16, "multiple connections"},
-      {17, "no connection"},
-      {18, "not enough rights"},
-      {19, "invalid S/L or T/P"},
-  };
-  for (const auto& entry : kTexts) {
-    if (entry.code == code) return entry.text;
-  }
-  return "unknown error";
 }
 
 }  // namespace fw::link

@@ -129,6 +129,4 @@ class ServerConnection {
   std::atomic<bool> aborted_{false};
 };
 
-const char* ResultText(int code);
-
 }  // namespace fw::link

@@ -23,7 +23,7 @@ std::optional<PacketBuffer> BuildSymbolsReply(int result, std::span<const core::
   if (symbols.size() * core::SymbolRecord::kSize > size_t(kSymbolTableLimit)) return std::nullopt;
   PacketBuffer packet;
   packet.AddByte(uint8_t(result));
-  if (result == kResultOk) AddRecordBlock(packet, symbols);
+  if (result == Code(Result::Ok)) AddRecordBlock(packet, symbols);
   return packet;
 }
 
@@ -31,7 +31,7 @@ PacketBuffer BuildAccountReply(int result, const core::AccountRecord& account) {
   using A = core::AccountRecord;
   PacketBuffer packet;
   packet.AddByte(uint8_t(result));
-  if (result != kResultOk) return packet;
+  if (result != Code(Result::Ok)) return packet;
   namespace L = account_reply_layout;
   const auto& b = account.bytes();
   uint8_t reply[L::kSize];
@@ -110,7 +110,7 @@ std::optional<PacketBuffer> BuildNewsBodyReply(int result, const std::string& te
   if (text.size() > size_t(kTextBlockLimit)) return std::nullopt;
   PacketBuffer packet;
   packet.AddByte(uint8_t(result));
-  if (result == kResultOk) AddBlock(packet, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (result == Code(Result::Ok)) AddBlock(packet, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   return packet;
 }
 
@@ -136,7 +136,7 @@ std::optional<PacketBuffer> BuildHistoryReply(std::span<const core::Bar> bars) {
 PacketBuffer BuildPricesReply(int result, const Requote& prices) {
   PacketBuffer packet(17);
   packet.AddByte(uint8_t(result));
-  if (result == kResultOk) {
+  if (result == Code(Result::Ok)) {
     packet.AddDouble(prices.bid);
     packet.AddDouble(prices.ask);
   }
@@ -146,7 +146,7 @@ PacketBuffer BuildPricesReply(int result, const Requote& prices) {
 PacketBuffer BuildOrderReply(int result, const Requote& requote) {
   PacketBuffer packet(17);
   packet.AddByte(uint8_t(result));
-  if (result == kResultRequote) {
+  if (result == Code(Result::Requote)) {
     packet.AddDouble(requote.bid);
     packet.AddDouble(requote.ask);
   }

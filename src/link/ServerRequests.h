@@ -1,10 +1,12 @@
-// The server's half of the protocol after login: reading each client request, fields bounded and
-// checked, into a value of its own. Used by the demo server; one channel per connection thread.
+// The server's half of the protocol after login: the one parser of client requests, fields bounded
+// and checked, into a value of its own. The demo server's event loop parses its buffered bytes with
+// it; ReadClientRequest drives the same parser from a channel. Pure functions, any thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -78,14 +80,48 @@ struct ChangePasswordRequest {
   bool operator==(const ChangePasswordRequest&) const = default;
 };
 
+// Lengths of the request bodies after the message byte; the open order's is its record's less
+// that byte, the subscription's is its count's two bytes and two bytes per symbol index.
+namespace request_size {
+inline constexpr size_t kSymbols = 16;
+inline constexpr size_t kSubscriptionCount = 2;
+inline constexpr size_t kNewsBody = 4;
+inline constexpr size_t kClosedTrades = 8;
+inline constexpr size_t kHistory = 16;
+inline constexpr size_t kRequestPrices = 12;
+inline constexpr size_t kDeleteOrder = 4;
+inline constexpr size_t kModifyOrder = 28;
+inline constexpr size_t kCloseOrder = 16;
+inline constexpr size_t kCloseBy = 8;
+inline constexpr size_t kChangePassword = 16;
+}  // namespace request_size
+
 using ClientRequest =
     std::variant<SymbolsRequest, SubscriptionRequest, AccountRequest, PingRequest, NewsBodyRequest,
                  ClosedTradesRequest, HistoryRequest, PricesRequest, OpenOrderRequest, DeleteOrderRequest,
                  ModifyOrderRequest, CloseOrderRequest, CloseByRequest, ChangePasswordRequest>;
 
+struct RequestParse {
+  enum class Status {
+    Incomplete,  // more bytes are needed: `needed` counts the request's bytes known so far
+    Invalid,     // an unknown message byte or a count out of range: the stream cannot go on
+    Request,     // `request` holds it, taken from the first `consumed` bytes
+  };
+  Status status = Status::Incomplete;
+  uint8_t message = 0;  // the first byte, once there is one
+  size_t consumed = 0;
+  size_t needed = 1;
+  std::optional<ClientRequest> request;
+};
+
+// Parses the request at the start of `bytes`. 02 is the symbols request while `symbolsExpected`
+// (the first 02 after login) and the subscription after that. An open order's checksum is judged
+// against `account`.
+RequestParse ParseClientRequest(std::span<const uint8_t> bytes, bool symbolsExpected, int32_t account);
+
 // Reads one request: its message byte (put into `message` when given), then its fields. 02 is
 // the symbols request while `symbolsExpected` (the first 02 after login) and the subscription
-// after that. Nothing when a read fails, the byte is unknown or a count is out of range.
+// after that. Reads no byte beyond the request. Nothing when a read fails or the parser refuses.
 std::optional<ClientRequest> ReadClientRequest(Channel& channel, bool symbolsExpected, uint8_t* message = nullptr);
 
 // The fields of a request whose message byte was read already.

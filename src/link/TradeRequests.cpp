@@ -23,11 +23,11 @@ int ReadRequote(Channel& channel, Requote& out) {
 // when the caller has nothing left to journal (a requote, or one that could not be read: 2).
 int ReadOrderResult(Channel& channel, Requote& requote, bool& done) {
   int result = channel.ReceiveResult();
-  done = result == kResultRequote;
+  done = result == Code(Result::Requote);
   if (!done) return result;
-  if (!ReadRequote(channel, requote)) return kResultError;
+  if (!ReadRequote(channel, requote)) return Code(Result::Error);
   core::Log(core::Info, "'%d': requote %.4lf / %.4lf", channel.Account(), requote.bid, requote.ask);
-  return kResultRequote;
+  return Code(Result::Requote);
 }
 
 }  // namespace
@@ -52,20 +52,20 @@ int RequestPrices(Channel& channel, const std::string& symbol, int32_t volume, R
   packet.AddByte(msg::kRequestPrices);
   packet.AddText(symbol.c_str(), 8);
   packet.AddInt32(volume);
-  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
   int result = channel.ReceiveResult();
-  if (result != kResultOk) {
+  if (result != Code(Result::Ok)) {
     core::Log(core::Error, "'%d': request failed [%s]", account, ResultText(result));
     return result;
   }
-  if (!ReadRequote(channel, prices)) return kResultError;
+  if (!ReadRequote(channel, prices)) return Code(Result::Error);
   core::Log(core::Info, "'%d': answer %.2lf %s %.4lf / %.4lf", account, Lots(volume), symbol.c_str(), prices.bid,
             prices.ask);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote) {
-  if (!request || !requote) return kResultError;
+  if (!request || !requote) return Code(Result::Error);
   int32_t account = channel.Account();
   CompleteOrderRequest(*request, account);
   const OrderRequest& r = *request;
@@ -78,16 +78,16 @@ int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote) {
     core::Log(core::Info, "'%d': order %s market %.2lf %s sl: %.4lf tp: %.4lf", account, type, Lots(r.Volume()),
               symbol.c_str(), r.StopLoss(), r.TakeProfit());
   OrderRequest wire = r;
-  if (!channel.Send(wire.bytes().data(), long(OrderRequest::kSize))) return kResultError;
+  if (!channel.Send(wire.bytes().data(), long(OrderRequest::kSize))) return Code(Result::Error);
   bool done = false;
   int result = ReadOrderResult(channel, *requote, done);
   if (done) return result;
-  if (result != kResultOk) {
+  if (result != Code(Result::Ok)) {
     core::Log(core::Error, "'%d': order failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order successfull", account);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 int DeleteOrder(Channel& channel, int32_t ticket) {
@@ -96,14 +96,14 @@ int DeleteOrder(Channel& channel, int32_t ticket) {
   PacketBuffer packet(5);
   packet.AddByte(msg::kDeleteOrder);
   packet.AddInt32(ticket);
-  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
   int result = channel.ReceiveResult();
-  if (result != kResultOk) {
+  if (result != Code(Result::Ok)) {
     core::Log(core::Error, "'%d': delete failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d is deleted", account, ticket);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 int ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss, double takeProfit) {
@@ -116,18 +116,18 @@ int ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss,
   packet.AddDouble(price);
   packet.AddDouble(stopLoss);
   packet.AddDouble(takeProfit);
-  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
   int result = channel.ReceiveResult();
-  if (result != kResultOk) {
+  if (result != Code(Result::Ok)) {
     core::Log(core::Error, "'%d': modify failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d was modified", account, ticket);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 int CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote) {
-  if (!requote) return kResultError;
+  if (!requote) return Code(Result::Error);
   int32_t account = channel.Account();
   core::Log(core::Info, "'%d': close order #%d at price %.4lf", account, ticket, price);
   PacketBuffer packet(17);
@@ -135,16 +135,16 @@ int CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, R
   packet.AddInt32(ticket);
   packet.AddDouble(price);
   packet.AddInt32(volume);
-  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
   bool done = false;
   int result = ReadOrderResult(channel, *requote, done);
   if (done) return result;
-  if (result != kResultOk) {
+  if (result != Code(Result::Ok)) {
     core::Log(core::Error, "'%d': close failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d closed", account, ticket);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 int CloseBy(Channel& channel, int32_t ticket, int32_t opposite) {
@@ -154,14 +154,14 @@ int CloseBy(Channel& channel, int32_t ticket, int32_t opposite) {
   packet.AddByte(msg::kCloseBy);
   packet.AddInt32(ticket);
   packet.AddInt32(opposite);
-  if (!channel.Send(packet.Data(), packet.Length())) return kResultError;
+  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
   int result = channel.ReceiveResult();
-  if (result != kResultOk) {
+  if (result != Code(Result::Ok)) {
     core::Log(core::Error, "'%d': close failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d closed by #%d", account, ticket, opposite);
-  return kResultOk;
+  return Code(Result::Ok);
 }
 
 }  // namespace fw::link

@@ -55,7 +55,7 @@ struct Requote {
 };
 
 // Each returns 0 on success, 2 when the packet cannot be sent or the answer cannot be read,
-// otherwise the server's code; kResultRequote (24) comes with `requote` filled.
+// otherwise the server's code; Code(Result::Requote) (24) comes with `requote` filled.
 int RequestPrices(Channel& channel, const std::string& symbol, int32_t volume, Requote& prices);
 // `request` is completed in place; what goes out is a copy, so the caller's buffer stays plain.
 int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote);

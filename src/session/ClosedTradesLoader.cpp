@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/TradeTypes.h"
 #include "link/ConnectionChannel.h"
 #include "link/Requests.h"
 
@@ -39,13 +40,13 @@ void LowerCaseSymbols(std::vector<TradeRecord>& records) {
 ClosedTotals ComputeClosedTotals(const std::vector<TradeRecord>& records) {
   ClosedTotals totals;
   for (const auto& r : records) {
-    const int type = r.I16(TradeRecord::kType);
+    const auto type = core::TradeType(r.I16(TradeRecord::kType));
     const double profit = r.F64(TradeRecord::kProfit);
-    if (type >= 0 && type <= 5) {
+    if (core::IsOrder(type)) {
       totals.profitLoss += profit + r.F64(TradeRecord::kCommission) + r.F64(TradeRecord::kSwap);
-    } else if (type == 6) {
+    } else if (type == core::TradeType::Balance) {
       totals.deposits += profit;
-    } else if (type > 6) {
+    } else if (type > core::TradeType::Balance) {  // credit, and any later kind
       totals.credit += profit;
     }
   }

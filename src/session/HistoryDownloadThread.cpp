@@ -7,6 +7,7 @@
 #include "core/Notify.h"
 #include "link/ConnectionChannel.h"
 #include "link/Requests.h"
+#include "link/ResultCodes.h"
 
 namespace fw::session {
 namespace {
@@ -101,9 +102,9 @@ bool HistoryDownloadThread::EnsureLoggedIn(const core::ServerSettings& settings)
     return false;
   }
   const int login = connection_.Login(settings.Account(), settings.Password().c_str());
-  if (login == 0) return true;
+  if (login == link::Code(link::Result::Ok)) return true;
   connection_.Close();
-  if (login == 6) {
+  if (login == link::Code(link::Result::InvalidAccount)) {
     // A wrong password stops the downloads until the user enters a new one.
     settings_.ClearPasswordFirstChar();
     return false;

@@ -8,7 +8,7 @@ namespace fw::session {
 
 PasswordWorker::PasswordWorker(core::SharedServerSettings& settings, Report report)
     : settings_(settings), report_(std::move(report)) {
-  thread_.SetInitialExitCode(link::kResultError);
+  thread_.SetInitialExitCode(link::Code(link::Result::Error));
 }
 
 PasswordWorker::~PasswordWorker() { thread_.Stop(); }
@@ -28,11 +28,11 @@ int PasswordWorker::Run() {
   connection_.Close();
   const core::ServerSettings settings = settings_.Get();
   connection_.SetProxy(settings.Proxy());
-  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return link::kResultNoConnection;
+  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return link::Code(link::Result::NoConnection);
   int result = connection_.Login(settings.Account(), old_.c_str());
-  if (result == 0) {
+  if (result == link::Code(link::Result::Ok)) {
     link::ConnectionChannel channel(connection_);
-    if (!link::ChangePassword(channel, new_)) result = link::kResultError;
+    if (!link::ChangePassword(channel, new_)) result = link::Code(link::Result::Error);
   }
   connection_.Close();
   return result;

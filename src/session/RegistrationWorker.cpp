@@ -7,7 +7,7 @@ namespace fw::session {
 
 RegistrationWorker::RegistrationWorker(core::SharedServerSettings& settings, Report report)
     : settings_(settings), report_(std::move(report)) {
-  thread_.SetInitialExitCode(link::kResultError);
+  thread_.SetInitialExitCode(link::Code(link::Result::Error));
 }
 
 RegistrationWorker::~RegistrationWorker() { thread_.Stop(); }
@@ -30,7 +30,7 @@ void RegistrationWorker::Cancel() {
 }
 
 int RegistrationWorker::Run() {
-  int result = link::kResultError;
+  int result = link::Code(link::Result::Error);
   connection_.Close();
   const core::ServerSettings settings = settings_.Get();
   connection_.SetProxy(settings.Proxy());

@@ -28,13 +28,6 @@ constexpr const char* kDefaultSymbols[] = {"USDCHF", "GBPUSD", "USDJPY", "EURUSD
 
 }  // namespace
 
-const char* ConnectionStateText(int state) {
-  static constexpr const char* kTexts[] = {"Waiting",       "Network Status", "Failed",        "Disabled",
-                                           "Invalid login", "Old version",    "Server is busy"};
-  if (state < 0 || state > 6) return "";
-  return kTexts[state];
-}
-
 SessionStores SessionStores::Program() {
   return SessionStores{core::SharedServerSettings::Instance(), market::SecuritiesDatabase::Instance(),
                        history::HistoryCenter::Instance(),     trading::TradeTable::Instance(),
@@ -74,7 +67,7 @@ void SessionThread::Sound(int event) const {
 }
 
 int SessionThread::Run() {
-  SetState(StateWaiting);
+  SetState(ConnectionState::Waiting);
   bool armed = false;  // the disconnect sound, armed by each successful login
   while (!Stopping()) Cycle(armed);
   connection_.Close();
@@ -83,7 +76,7 @@ int SessionThread::Run() {
 
 void SessionThread::Cycle(bool& armed) {
   connection_.Close();
-  if (State() == StateFailed && armed) {
+  if (State() == ConnectionState::Failed && armed) {
     Sound(core::SoundDisconnect);
     armed = false;
   }
@@ -98,11 +91,11 @@ void SessionThread::Cycle(bool& armed) {
     return;
   }
 
-  SetState(StateWaiting);
+  SetState(ConnectionState::Waiting);
   if (timings_.beforeConnect) timings_.beforeConnect();
   connection_.SetProxy(settings.Proxy());
   if (!connection_.Connect(host.c_str(), settings.Port())) {
-    SetState(StateFailed);
+    SetState(ConnectionState::Failed);
     core::PostNotification(core::NotifyConnection);
     for (int i = 0; i < kConnectFailedSteps && !Stopping(); ++i) pauser_.Pause(kConnectFailedStep);
     return;
@@ -116,31 +109,31 @@ void SessionThread::Cycle(bool& armed) {
   core::CloseJournalFile();
   core::PostNotification(core::NotifyConnection);
   stores_.history.WantHistoryAll(1);
-  switch (login) {
-    case 0:
+  switch (link::Result(login)) {
+    case link::Result::Ok:
       break;
-    case 6:
+    case link::Result::InvalidAccount:
       stores_.settings.ClearPasswordFirstChar();
-      SetState(StateInvalidLogin);
+      SetState(ConnectionState::InvalidLogin);
       return;
-    case 5:
+    case link::Result::AccountDisabled:
       stores_.settings.ClearPasswordFirstChar();
-      SetState(StateDisabled);
+      SetState(ConnectionState::Disabled);
       return;
-    case 4:
-      SetState(StateServerBusy);
+    case link::Result::ServerBusy:
+      SetState(ConnectionState::ServerBusy);
       pauser_.Pause(kRefusedPause);
       return;
-    case 15:
-      SetState(StateOldVersion);
+    case link::Result::OldVersion:
+      SetState(ConnectionState::OldVersion);
       pauser_.Pause(kRefusedPause);
       return;
     default:
-      SetState(StateFailed);
+      SetState(ConnectionState::Failed);
       return;
   }
 
-  SetState(StateConnected);
+  SetState(ConnectionState::Connected);
   core::PostNotification(core::NotifyConnection);
   Sound(core::SoundConnect);
   armed = true;

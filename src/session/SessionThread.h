@@ -17,24 +17,12 @@
 #include "history/HistoryCenter.h"
 #include "link/ServerConnection.h"
 #include "market/SecuritiesDatabase.h"
+#include "session/ConnectionState.h"
 #include "session/ThreadTimings.h"
 #include "session/WorkerThread.h"
 #include "trading/TradeTable.h"
 
 namespace fw::session {
-
-enum ConnectionState : int32_t {
-  StateWaiting = 0,
-  StateConnected = 1,
-  StateFailed = 2,
-  StateDisabled = 3,
-  StateInvalidLogin = 4,
-  StateOldVersion = 5,
-  StateServerBusy = 6,
-};
-
-// The connection indicator's label of a state ("Waiting", "Network Status", ...); "" outside 0..6.
-const char* ConnectionStateText(int state);
 
 // The stores the session feeds. Program() gives the process-wide ones.
 struct SessionStores {
@@ -77,7 +65,7 @@ class SessionThread {
   void Stop();
   bool Running() const { return thread_.Running(); }
 
-  ConnectionState State() const { return ConnectionState(state_.load()); }
+  ConnectionState State() const { return state_.load(); }
 
  private:
   int Run();
@@ -89,14 +77,14 @@ class SessionThread {
   bool Outdated() const { return reconnects_.load() != cycleReconnects_; }
   // Handles one pushed message; false when the feed must end.
   bool Dispatch(uint8_t message);
-  void SetState(ConnectionState state) { state_.store(int32_t(state)); }
+  void SetState(ConnectionState state) { state_.store(state); }
   void Sound(int event) const;
 
   SessionStores stores_;
   const ThreadTimings timings_;
   const SoundHook sound_;
   Pauser pauser_;
-  std::atomic<int32_t> state_{StateWaiting};
+  std::atomic<ConnectionState> state_{ConnectionState::Waiting};
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> reconnects_{0};  // ReconnectNow calls; the thread compares its cycle's count
   uint64_t cycleReconnects_ = 0;          // thread's own: the count the settings were read at

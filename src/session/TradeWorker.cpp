@@ -9,35 +9,36 @@
 namespace fw::session {
 
 const char* TradeResultText(int result) {
-  switch (result) {
-    case 0:
-    case kResultPricesArrived:
+  using link::Result;
+  switch (Result(result)) {
+    case Result::Ok:
+    case Result::OkNothing:  // kResultPricesArrived
       return "";
-    case 3:
-    case 8:
+    case Result::InvalidParameters:
+    case Result::InvalidPrices:
       return "Invalid price.";
-    case 6:
+    case Result::InvalidAccount:
       return "Invalid login.";
-    case 7:
+    case Result::Timeout:
       return "Timeout error";
-    case 9:
+    case Result::MarketClosed:
       return "Market is closed.";
-    case 10:
+    case Result::TradeDisabled:
       return "Trade is stopped.";
-    case 11:
+    case Result::NotEnoughMoney:
       return "Not enough money.";
-    case 12:
-    case link::kResultRequote:
+    case Result::PriceChanged:
+    case Result::Requote:
       return "Price changed.";
-    case 13:
+    case Result::OffQuotes:
       return "Unable to quote - please try later.";
-    case 14:
+    case Result::DealerBusy:
       return "Aborted by broker.";
-    case link::kResultNoConnection:
+    case Result::NoConnection:
       return "No connection.";
-    case 19:
+    case Result::InvalidStops:
       return "Invalid stops.";
-    case 22:
+    case Result::InvalidVolume:
       return "Invalid volume.";
     default:
       return "Operation failed.";
@@ -52,12 +53,12 @@ std::string TradeErrorMessage(int result) {
 
 int32_t LotsToVolume(double lots) { return int32_t(lots * 100.0 + 0.5); }
 
-bool RequoteUsable(const link::Requote& requote, int executionMode) {
-  return requote.bid > 0 && requote.ask > 0 && executionMode == 1;
+bool RequoteUsable(const link::Requote& requote, core::ExecutionMode executionMode) {
+  return requote.bid > 0 && requote.ask > 0 && executionMode == core::ExecutionMode::Instant;
 }
 
-double RequotePrice(const link::Requote& requote, int type, int invertedQuotes, bool closing) {
-  bool ask = type == 0;
+double RequotePrice(const link::Requote& requote, core::TradeType type, int invertedQuotes, bool closing) {
+  bool ask = type == core::TradeType::Buy;
   if (invertedQuotes == 1) ask = !ask;
   if (closing) ask = !ask;
   return ask ? requote.ask : requote.bid;
@@ -75,29 +76,29 @@ bool TradeWorker::Begin(const TradeTransaction& transaction) {
   return thread_.Start([this] { return Run(); },
                        [this](int result) {
                          if (report_)
-                           report_(result == link::kResultRequote ? kCommandRequote : kCommandFinished, result);
+                           report_(result == link::Code(link::Result::Requote) ? kCommandRequote : kCommandFinished, result);
                        });
 }
 
 int TradeWorker::Run() {
   const TradeTransaction& t = transaction_;
-  if (t.kind < KindRequestPrices || t.kind > KindCloseBy) return link::kResultError;
+  if (t.kind < KindRequestPrices || t.kind > KindCloseBy) return link::Code(link::Result::Error);
 
   connection_.Close();
   const core::ServerSettings settings = settings_.Get();
   connection_.SetProxy(settings.Proxy());
-  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return link::kResultNoConnection;
+  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return link::Code(link::Result::NoConnection);
 
   // A refused login has closed the connection already: any request would only fail with 2, so
   // the refusal itself is the result ("Invalid login." rather than "Operation failed.").
   int result = connection_.Login(settings.Account(), settings.Password().c_str());
-  if (result == 0) {
+  if (result == link::Code(link::Result::Ok)) {
     link::ConnectionChannel channel(connection_);
     switch (t.kind) {
       case KindRequestPrices:
         requested_ = {};
         result = link::RequestPrices(channel, t.symbol, t.volume, requested_);
-        if (result == 0) result = kResultPricesArrived;
+        if (result == link::Code(link::Result::Ok)) result = kResultPricesArrived;
         break;
       case KindOpenOrder:
         sent_ = t.order;

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/ServerSettings.h"
+#include "core/TradeTypes.h"
+#include "link/MessageBytes.h"
 #include "link/ServerConnection.h"
 #include "link/TradeRequests.h"
 #include "session/WorkerThread.h"
@@ -22,16 +24,16 @@ inline constexpr int kCommandHistoryLoaded = 112;
 
 // Transaction kinds: the message byte of the request sent.
 enum TradeKind : int {
-  KindRequestPrices = 0x1A,
-  KindOpenOrder = 0x1B,
-  KindDeleteOrder = 0x1C,
-  KindModifyOrder = 0x1D,
-  KindCloseOrder = 0x1E,
-  KindCloseBy = 0x1F,
+  KindRequestPrices = link::msg::kRequestPrices,
+  KindOpenOrder = link::msg::kOpenOrder,
+  KindDeleteOrder = link::msg::kDeleteOrder,
+  KindModifyOrder = link::msg::kModifyOrder,
+  KindCloseOrder = link::msg::kCloseOrder,
+  KindCloseBy = link::msg::kCloseBy,
 };
 
-// Result 1: the requested prices arrived (a price request answered 0).
-inline constexpr int kResultPricesArrived = 1;
+// The requested prices arrived (a price request answered Ok): the one "ok" that is not Ok.
+inline constexpr int kResultPricesArrived = link::Code(link::Result::OkNothing);
 
 struct TradeTransaction {
   int kind = KindOpenOrder;
@@ -54,13 +56,13 @@ std::string TradeErrorMessage(int result);
 // asked for 0.29 lots must be asked for the 29 that the order then sends.
 int32_t LotsToVolume(double lots);
 
-// Whether a requote can be offered: both prices positive and instant execution (mode 1).
-// Otherwise the dialog shows it as result 24.
-bool RequoteUsable(const link::Requote& requote, int executionMode);
-// The requote price that replaces the request's: a buy (type 0) takes the ask, any other type
+// Whether a requote can be offered: both prices positive and instant execution.
+// Otherwise the dialog shows it as a requote result.
+bool RequoteUsable(const link::Requote& requote, core::ExecutionMode executionMode);
+// The requote price that replaces the request's: a buy takes the ask, any other type
 // the bid, the other way round for inverted quotes; closing a position takes the opposite side
 // of the position's type (closing a buy takes the bid).
-double RequotePrice(const link::Requote& requote, int type, int invertedQuotes, bool closing);
+double RequotePrice(const link::Requote& requote, core::TradeType type, int invertedQuotes, bool closing);
 
 class TradeWorker {
  public:

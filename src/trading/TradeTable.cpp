@@ -35,10 +35,6 @@ struct SymbolKey {
   }
 };
 
-std::string_view Field(const TradeRecord& t, size_t offset, size_t length) {
-  return std::string_view(reinterpret_cast<const char*>(t.bytes().data() + TradeRecord::kSymbol + offset), length);
-}
-
 // Adds the floating result to the free margin as the account's mode says.
 double WithFloating(double freeMargin, int32_t mode, double floating) {
   switch (mode) {
@@ -159,11 +155,11 @@ void TradeTable::RepriceTrades(const core::PriceUpdate* updates, int count) {
     SymbolKey key(update.symbol);
     for (auto& t : trades_) {
       if (!key.Matches(t)) continue;
-      int16_t type = t.Type();
+      const auto type = TradeType(t.Type());
       // A position is valued where it would close, a pending order where it would open.
-      bool atBid = type == TradeBuy || type == TradeSellLimit || type == TradeSellStop;
+      bool atBid = type == TradeType::Buy || type == TradeType::SellLimit || type == TradeType::SellStop;
       t.SetF64(TradeRecord::kClosePrice, atBid ? bid : ask);
-      if (type == TradeBuy || type == TradeSell) ComputeProfit(t, symbol);
+      if (core::IsMarket(type)) ComputeProfit(t, symbol);
     }
   }
   double floating = FloatingResult();
@@ -175,49 +171,24 @@ void TradeTable::RepriceTrades(const core::PriceUpdate* updates, int count) {
 }
 
 void TradeTable::ComputeProfit(TradeRecord& trade, const core::SymbolRecord& symbol) {
-  trade.SetF64(TradeRecord::kProfit, 0.0);
-  const bool buy = trade.Type() == TradeBuy;
-  const double lots = trade.Volume() / 100.0;
-  const double contract = symbol.ContractSize();
-  const double open = trade.OpenPrice();
-  const double close = trade.ClosePrice();
-  const int32_t mode = symbol.ProfitMode();
-  const bool forex = mode == 0 || mode == 5;
+  core::ValuationTerms terms;
+  terms.mode = core::ProfitMode(symbol.ProfitMode());
+  terms.inverted = symbol.InvertedQuotes() == 1;
+  terms.contractSize = symbol.ContractSize();
+  terms.tickValue = symbol.TickValue();
+  terms.tickSize = symbol.TickSize();
+  // Only a buy is valued as one: the table calls this for positions, and anything else counts as a sell.
+  core::ValuedTrade valued{TradeType(trade.Type()) == TradeType::Buy ? TradeType::Buy : TradeType::Sell,
+                           trade.Volume(), trade.OpenPrice(), trade.ClosePrice()};
+  trade.SetF64(TradeRecord::kProfit, core::PositionProfit(valued, trade.Symbol(), terms, MarketWatchPrices(securities_)));
+}
 
-  double factor = 0;
-  if (forex) {
-    std::string_view base = Field(trade, 0, 3), quote = Field(trade, 3, 3);
-    if (base == "USD") {
-      factor = contract / close;
-    } else if (quote == "USD") {
-      factor = contract;
-    } else {
-      std::string pair;
-      bool quotedInUsd = quote == "GBP" || quote == "EUR" || quote == "AUD" || quote == "NZD";
-      if (quotedInUsd) pair = std::string(quote.substr(0, quote.find('\0'))) + "USD";
-      else pair = ("USD" + std::string(quote.substr(0, quote.find('\0')))).substr(0, 6);
-      market::MarketWatchEntry entry;
-      if (securities_.FindEntry(pair, entry)) {
-        double price = buy ? entry.bid : entry.ask;
-        // A pair shown but not yet quoted converts nothing, like a missing one.
-        if (price != 0.0) factor = quotedInUsd ? contract * price : contract / price;
-      }
-    }
-  } else if (mode == 2) {
-    factor = symbol.TickValue();
-  } else if (mode == 1 || mode == 3 || mode == 4 || mode == 6 || mode == 7) {
-    factor = contract;
-  }
-
-  double profit;
-  if (symbol.InvertedQuotes() == 1 && forex) {
-    profit = buy ? contract * lots * (1.0 / close - 1.0 / open) : contract * lots * (1.0 / open - 1.0 / close);
-  } else {
-    double diff = buy ? close - open : open - close;
-    profit = diff * factor * lots;
-  }
-  if (mode == 2 && symbol.TickSize() > 0) profit /= symbol.TickSize();
-  trade.SetF64(TradeRecord::kProfit, profit);
+core::PriceLookup MarketWatchPrices(market::SecuritiesDatabase& securities) {
+  return [&securities](const std::string& pair, bool bid) -> std::optional<double> {
+    market::MarketWatchEntry entry;
+    if (!securities.FindEntry(pair, entry)) return std::nullopt;
+    return bid ? entry.bid : entry.ask;
+  };
 }
 
 void ConnectTradeSymbols(market::SecuritiesDatabase& securities, TradeTable& table) {

@@ -4,29 +4,19 @@
 // with this lock held.
 #pragma once
 
-#include "core/TradeTypes.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/LockWrapper.h"
 #include "core/Records.h"
+#include "core/TradeTypes.h"
+#include "core/Valuation.h"
 #include "market/SecuritiesDatabase.h"
 
 namespace fw::trading {
 
-enum TradeType : int16_t {
-  TradeBuy = 0,
-  TradeSell = 1,
-  TradeBuyLimit = 2,
-  TradeSellLimit = 3,
-  TradeBuyStop = 4,
-  TradeSellStop = 5,
-  TradeBalance = 6,
-  TradeCredit = 7,
-};
-
+using core::TradeType;
 // "buy", "sell limit", ... or the short names ("slimit"); "error" for any other type.
 using core::TradeTypeName;
 
@@ -55,7 +45,7 @@ class TradeTable {
 
   // One tick packet's prices: current prices, profits, floating result, equity, free margin.
   void RepriceTrades(const core::PriceUpdate* updates, int count);
-  // Sets the profit of a market position (types 0 and 1) from its current price.
+  // Sets the profit of a market position (a buy or a sell) from its current price.
   void ComputeProfit(core::TradeRecord& trade, const core::SymbolRecord& symbol);
 
  private:
@@ -66,6 +56,9 @@ class TradeTable {
   core::AccountRecord account_;             // guarded by lock_
   std::vector<core::TradeRecord> trades_;   // guarded by lock_
 };
+
+// Conversion prices as the terminal has them: the Market Watch entries' bid and ask.
+core::PriceLookup MarketWatchPrices(market::SecuritiesDatabase& securities);
 
 // Installs the table as the database's trade-symbol source (EnsureTradeSymbols). Called once at
 // start-up, before any thread starts.

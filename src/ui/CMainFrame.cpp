@@ -50,10 +50,10 @@ CMainFrame::CMainFrame(market::SecuritiesDatabase& db, trading::TradeTable& trad
 
   connect(bar_->NewOrderAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->NewOrder(); });
   connect(bar_->ChartAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->ViewChart(); });
-  connect(tools_, &QMenu::aboutToShow, this, [this] { bar_->NewOrderAction()->setEnabled(ConnectionState() == 1); });
+  connect(tools_, &QMenu::aboutToShow, this, [this] { bar_->NewOrderAction()->setEnabled(Connected()); });
 
   UpdateTitle();
-  bar_->NewOrderAction()->setEnabled(ConnectionState() == 1);
+  bar_->NewOrderAction()->setEnabled(Connected());
   indicatorTimer_.setInterval(250);
   connect(&indicatorTimer_, &QTimer::timeout, this, &CMainFrame::OnIndicatorTimer);
   indicatorTimer_.start();
@@ -64,11 +64,11 @@ CMainFrame::~CMainFrame() { SetNotificationTarget(nullptr); }
 
 void CMainFrame::UpdateTitle() {
   const int32_t account = core::SharedServerSettings::Instance().Get().Account();
-  setWindowTitle(ConnectionState() == 1 ? QStringLiteral("%1: Fernwright").arg(account) : QStringLiteral("Fernwright"));
+  setWindowTitle(Connected() ? QStringLiteral("%1: Fernwright").arg(account) : QStringLiteral("Fernwright"));
 }
 
 void CMainFrame::OnIndicatorTimer() {
-  bar_->NewOrderAction()->setEnabled(ConnectionState() == 1);
+  bar_->NewOrderAction()->setEnabled(Connected());
   if (!bar_->UpdateIndicator()) return;
   bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(ConnectionState())));
   PostInternal(this, core::NotifyIndicator);

@@ -79,7 +79,7 @@ void MarketWatchList::FillMenu(QMenu& menu) {
   };
   const int rows = RowCount();
   const bool allShown = rows >= db_.SymbolCount();
-  add("New Order", kCmdNewOrder, ConnectionState() == 1);
+  add("New Order", kCmdNewOrder, Connected());
   add("View Chart", kCmdViewChart, rows > 0);
   menu.addSeparator();
   add("Hide Symbol", kCmdHideSymbol, SelectedIndex() >= 0);
@@ -161,7 +161,7 @@ void CMarketWatchView::OnCommand(int id) {
 }
 
 void CMarketWatchView::NewOrder() {
-  if (ConnectionState() != 1) return;
+  if (!Connected()) return;
   int row = list_->SelectedIndex();
   if (row < 0) row = 0;
   market::MarketWatchEntry e;
@@ -240,7 +240,7 @@ void CMarketWatchView::OnInternal(int code, long) {
       quotes_->Request();
       break;
     case core::NotifyConnection:
-      if (ConnectionState() == 1) list_->PostArrange();
+      if (Connected()) list_->PostArrange();
       if (chart_) PostInternal(chart_, code);
       break;
     case core::NotifyHistoryData:

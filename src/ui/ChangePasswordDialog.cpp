@@ -5,6 +5,7 @@
 
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
+#include "link/ResultCodes.h"
 #include "ui/MessageBox.h"
 #include "ui/QueuedCall.h"
 #include "ui/UiText.h"
@@ -66,7 +67,7 @@ void ChangePasswordDialog::accept() {
 }
 
 void ChangePasswordDialog::OnFinished(int result) {
-  if (result != 0) {
+  if (result != link::Code(link::Result::Ok)) {
     UpdateOk();
     core::PlaySoundEvent(core::SoundTimeout);
     ShowMessage(this, QStringLiteral("Error changing password.\n\nCheck old password."), QStringLiteral("Password"),

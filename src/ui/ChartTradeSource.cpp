@@ -12,7 +12,7 @@ void InstallChartTrades(trading::TradeTable& trades) {
     if (core::SharedServerSettings::Instance().Get().ShowOnChart() == 0) return false;
     core::TradeRecord t;
     for (int i = 0; trades.TradeAt(i, t); ++i) {
-      if (t.Type() < 0 || t.Type() > 5) continue;
+      if (!core::IsOrder(core::TradeType(t.Type()))) continue;
       out.push_back({t.Ticket(), t.Type(), t.Symbol(), t.OpenPrice(), t.StopLoss(), t.TakeProfit()});
     }
     return true;

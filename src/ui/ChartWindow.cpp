@@ -68,7 +68,7 @@ class ChartSurface : public QWidget {
       frame.Clear();
     if (model.SeriesBarCount() <= 0) {
       QtCanvas canvas(buffer);
-      model.PaintEmpty(canvas, Client(), ConnectionState() == 1);
+      model.PaintEmpty(canvas, Client(), Connected());
       frame.Clear();
       lastArea = QRect(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
     } else {
@@ -313,7 +313,7 @@ void ChartWindow::Scrolled(int value) {
 }
 
 void ChartWindow::UpdateTitle() {
-  const QString title = ConnectionState() == 1
+  const QString title = Connected()
                             ? QStringLiteral("Fernwright: %1").arg(core::SharedServerSettings::Instance().Get().Account())
                             : QStringLiteral("Fernwright");
   setWindowTitle(title);

@@ -20,7 +20,6 @@ constexpr int kImagePosition = 7;
 constexpr int kImagePending = 8;
 constexpr int kImageOperation = 9;
 constexpr int kTotalRows = 3;
-constexpr int kLastTradeType = 5;  // above it: balance and credit operations
 
 const char* const kPeriodTexts[kHistoryPeriods] = {"All History", "3 Months", "Last Month", "Last Week", "Today"};
 
@@ -77,16 +76,14 @@ GridListModel::Row HistoryList::RowAt(int row) const {
   const int n = int(records_.size());
   if (row < n) {
     const core::TradeRecord& t = records_[size_t(row)];
-    const int type = t.Type();
+    const auto type = core::TradeType(t.Type());
     r.cells[0] = QString::fromLatin1(core::TradeTypeName(type, false));
-    if (type >= 0 && type <= kLastTradeType) {
+    if (core::IsOrder(type)) {
       r.cells[1] = Fixed2(t.Volume() / 100.0);
       r.cells[2] = FromAnsi(t.Symbol());
     }
     r.cells[3] = Fixed2(t.Profit());
-    r.icon = type == 0 || type == 1               ? kImagePosition
-             : type >= 2 && type <= kLastTradeType ? kImagePending
-                                                   : kImageOperation;
+    r.icon = core::IsMarket(type) ? kImagePosition : core::IsPending(type) ? kImagePending : kImageOperation;
     r.data = t.Ticket();
     return r;
   }

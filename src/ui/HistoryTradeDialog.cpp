@@ -14,7 +14,6 @@ namespace fw::ui {
 
 namespace {
 
-constexpr int kLastTradeType = 5;  // above it: balance and credit operations
 
 enum Field {
   kTicket,
@@ -77,14 +76,14 @@ HistoryTradeDialog::HistoryTradeDialog(const core::TradeRecord& record, QWidget*
   auto* swapLabel = qobject_cast<QLabel*>(form->labelForField(v[kSwap]));
   swapLabel->setObjectName(QStringLiteral("swapLabel"));
 
-  const int kind = record_.Type();
+  const auto kind = core::TradeType(record_.Type());
   v[kTicket]->setText(QString::number(record_.Ticket()));
   v[kOpenTime]->setText(Stamp(record_.OpenTime()));
   v[kType]->setText(QString::fromLatin1(core::TradeTypeName(kind, true)));
-  if (kind > kLastTradeType) {
+  if (kind > core::TradeType::SellStop) {  // balance, credit and any later kind
     swapLabel->setText(QStringLiteral("Comment:"));
     v[kSwap]->setText(FromAnsi(record_.Comment()));
-  } else if (kind >= 0) {
+  } else if (core::IsOrder(kind)) {
     const int digits = record_.Digits();
     v[kLots]->setText(Fixed2(record_.Volume() / 100.0));
     v[kSymbol]->setText(FromAnsi(record_.Symbol()).toUpper());
@@ -94,7 +93,7 @@ HistoryTradeDialog::HistoryTradeDialog(const core::TradeRecord& record, QWidget*
     v[kCloseTime]->setText(Stamp(record_.CloseTime()));
     v[kClosePrice]->setText(Price(record_.ClosePrice(), digits));
     v[kCommission]->setText(Fixed2(record_.Commission()));
-    if (kind <= 1) {
+    if (core::IsMarket(kind)) {
       v[kSwap]->setText(Fixed2(record_.Swap()));
     } else {
       // A cancelled pending order has no swap; its comment says why it ended.

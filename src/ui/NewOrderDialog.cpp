@@ -10,8 +10,6 @@
 namespace fw::ui {
 
 namespace {
-constexpr int kRequestExecution = 0;
-constexpr int kMarketExecution = 2;
 const char* const kPendingTypes[] = {"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"};
 }  // namespace
 
@@ -90,9 +88,9 @@ NewOrderDialog::NewOrderDialog(market::SecuritiesDatabase& securities, core::Sha
   connect(symbolBox_, &QComboBox::currentIndexChanged, this, &NewOrderDialog::OnSymbolChanged);
   connect(lots_, &QLineEdit::textEdited, this, &NewOrderDialog::OnLotsChanged);
   connect(request_, &QPushButton::clicked, this, &NewOrderDialog::OnRequest);
-  connect(buy_, &QPushButton::clicked, this, [this] { SendOrder(0); });
-  connect(sell_, &QPushButton::clicked, this, [this] { SendOrder(1); });
-  connect(send_, &QPushButton::clicked, this, [this] { SendOrder(pendingType_->currentIndex() + 2); });
+  connect(buy_, &QPushButton::clicked, this, [this] { SendOrder(core::TradeType::Buy); });
+  connect(sell_, &QPushButton::clicked, this, [this] { SendOrder(core::TradeType::Sell); });
+  connect(send_, &QPushButton::clicked, this, [this] { SendOrder(core::TradeType(int(core::TradeType::BuyLimit) + pendingType_->currentIndex())); });
   PostInternal(this, core::NotifyQuotes);
 }
 
@@ -102,7 +100,7 @@ void NewOrderDialog::OnSymbolChanged() {
   symbol_ = ToAnsi(symbolBox_->currentText());
   core::SymbolRecord record;
   if (!securities_.FindSymbol(symbol_, record)) return;
-  executionMode_ = record.ExecutionMode();
+  executionMode_ = core::ExecutionMode(record.ExecutionMode());
   inverted_ = record.InvertedQuotes();
   digits_ = record.Digits();
   for (PriceBox* b : {currentBid_, currentAsk_, liveSell_, liveBuy_}) b->SetDecimals(digits_);
@@ -118,7 +116,7 @@ void NewOrderDialog::OnLotsChanged() {
 }
 
 void NewOrderDialog::SetUpMarketOrder() {
-  const bool requested = executionMode_ == kRequestExecution;
+  const bool requested = executionMode_ == core::ExecutionMode::Request;
   requestedSell_->setVisible(requested);
   requestedBuy_->setVisible(requested);
   liveSell_->setVisible(!requested);
@@ -143,7 +141,7 @@ void NewOrderDialog::OnQuotes() {
   currentBid_->SetDirection(e.direction);
   currentAsk_->SetValue(e.ask);
   currentAsk_->SetDirection(e.direction);
-  if (executionMode_ == kRequestExecution) return;
+  if (executionMode_ == core::ExecutionMode::Request) return;
   bid_ = e.bid;
   ask_ = e.ask;
   liveSell_->SetValue(e.bid);
@@ -156,26 +154,26 @@ void NewOrderDialog::OnRequest() {
   RequestPrices(lots_->text(), QStringLiteral("New Order...Requesting"), {request_, buy_, sell_, send_});
 }
 
-void NewOrderDialog::SendOrder(int type) {
+void NewOrderDialog::SendOrder(core::TradeType type) {
   if (WorkerRunning()) return;
   session::TradeTransaction t;
   t.kind = session::KindOpenOrder;
   double stopLoss = 0, takeProfit = 0, pendingPrice = 0;
   // Refused input leaves a running countdown alone: the requested prices stay as they were.
   if (!ParseLots(lots_->text(), t.volume) || !ParsePrice(stopLoss_->text(), stopLoss) ||
-      !ParsePrice(takeProfit_->text(), takeProfit) || (type > 1 && !ParsePrice(atPrice_->text(), pendingPrice))) {
+      !ParsePrice(takeProfit_->text(), takeProfit) || (core::IsPending(type) && !ParsePrice(atPrice_->text(), pendingPrice))) {
     Beep();
     return;
   }
   StopCountdown();
-  if (executionMode_ == kMarketExecution) bid_ = ask_ = 0;
+  if (executionMode_ == core::ExecutionMode::Market) bid_ = ask_ = 0;
   const double buySide = inverted_ == 1 ? bid_ : ask_;
   const double sellSide = inverted_ == 1 ? ask_ : bid_;
   order_ = link::OrderRequest();
   order_.SetSymbol(symbol_);
-  order_.SetType(type);
+  order_.SetType(int(type));
   order_.SetVolume(t.volume);
-  order_.SetPrice(type == 0 ? buySide : type == 1 ? sellSide : pendingPrice);
+  order_.SetPrice(type == core::TradeType::Buy ? buySide : type == core::TradeType::Sell ? sellSide : pendingPrice);
   order_.SetStopLoss(stopLoss);
   order_.SetTakeProfit(takeProfit);
   t.order = order_;
@@ -198,12 +196,12 @@ void NewOrderDialog::OnCountdownExpired() {
   buy_->setEnabled(false);
   sell_->setEnabled(false);
   // A new Request is needed, so it must be possible again.
-  request_->setEnabled(executionMode_ == kRequestExecution);
+  request_->setEnabled(executionMode_ == core::ExecutionMode::Request);
   MakeDefault(request_);
 }
 
 void NewOrderDialog::RestoreControls() {
-  const bool requested = executionMode_ == kRequestExecution;
+  const bool requested = executionMode_ == core::ExecutionMode::Request;
   request_->setEnabled(requested);
   buy_->setEnabled(!requested);
   sell_->setEnabled(!requested);

@@ -28,7 +28,7 @@ class NewOrderDialog : public OrderDialog {
   void RestoreControls() override;
   void OnCountdownExpired() override;
   void OnQuotes() override;
-  int RequoteType() const override { return order_.Type(); }
+  core::TradeType RequoteType() const override { return core::TradeType(order_.Type()); }
   bool RequoteCloses() const override { return false; }
 
  private:
@@ -36,7 +36,7 @@ class NewOrderDialog : public OrderDialog {
   void OnLotsChanged();
   void SetUpMarketOrder();
   void OnRequest();
-  void SendOrder(int type);
+  void SendOrder(core::TradeType type);
 
   market::SecuritiesDatabase& securities_;
   link::OrderRequest order_;

@@ -8,6 +8,7 @@
 
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
+#include "link/ResultCodes.h"
 #include "ui/MessageBox.h"
 #include "ui/QueuedCall.h"
 #include "ui/UiText.h"
@@ -244,7 +245,7 @@ void OpenDemoWizard::OnFinished(int result) {
   // A report already on its way when the attempt was cancelled.
   if (worker_.Cancelled()) return;
   TitleControl()->setText(QStringLiteral("Demo Account"));
-  if (result != 0) {
+  if (result != link::Code(link::Result::Ok)) {
     UpdateButtons();
     core::PlaySoundEvent(core::SoundTimeout);
     ShowMessage(this, QStringLiteral("Can not allocate an account!\n\nCheck your Internet connection."),

@@ -187,7 +187,7 @@ void OrderDialog::OnReport(int command, int result) {
 }
 
 void OrderDialog::OnFinished(int result) {
-  if (result == 0) {
+  if (result == link::Code(link::Result::Ok)) {
     core::PlaySoundEvent(core::SoundOk);
     close();
     return;
@@ -208,7 +208,7 @@ void OrderDialog::OnFinished(int result) {
 void OrderDialog::OnRequote() {
   const link::Requote prices = worker_->RequotePrices();
   if (!session::RequoteUsable(prices, executionMode_)) {
-    OnFinished(link::kResultRequote);
+    OnFinished(link::Code(link::Result::Requote));
     return;
   }
   const double price = session::RequotePrice(prices, RequoteType(), inverted_, RequoteCloses());

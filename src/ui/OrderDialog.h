@@ -73,7 +73,7 @@ class OrderDialog : public FullScreenDialog {
   // Code 3: new prices.
   virtual void OnQuotes() {}
   // What a requote re-sends: the type whose price side counts, and whether it closes a position.
-  virtual int RequoteType() const = 0;
+  virtual core::TradeType RequoteType() const = 0;
   virtual bool RequoteCloses() const = 0;
   // Makes a button the one Enter presses.
   void MakeDefault(QPushButton* button);
@@ -89,7 +89,7 @@ class OrderDialog : public FullScreenDialog {
 
   // Set by the dialogs from the symbol (execution mode, inverted quotes) and the trade or symbol
   // (digits, name).
-  int executionMode_ = 1;
+  core::ExecutionMode executionMode_ = core::ExecutionMode::Instant;
   int inverted_ = 0;
   int digits_ = 4;
   std::string symbol_;

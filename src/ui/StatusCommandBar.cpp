@@ -54,7 +54,7 @@ StatusCommandBar::StatusCommandBar(QMenu* tools, int indicatorCommand, int baseI
 
 bool StatusCommandBar::UpdateIndicator() {
   int chosen;
-  if (ConnectionState() == 1) {
+  if (Connected()) {
     const uint32_t bytes = BytesReceived();
     const int64_t now = NowMs();
     if (bytes != g_lastBytes) {

@@ -19,7 +19,6 @@ namespace {
 
 namespace layout = core::settings_layout;
 
-constexpr int kConnected = 1;
 constexpr size_t kMaxSoundPath = 255;
 
 GridListModel::Column Left(const char* header) { return {QString::fromLatin1(header), Qt::AlignLeft}; }
@@ -151,7 +150,7 @@ void AlertsList::CheckAlerts() {
   alerts::CheckInput in;
   in.now = now;
   in.local = LocalFields(now);
-  in.connected = ConnectionState() == kConnected;
+  in.connected = Connected();
   in.quote = [this](const std::string& symbol) -> std::optional<alerts::Quote> {
     market::MarketWatchEntry e;
     // An entry that never had a price has no quote to compare.

@@ -10,7 +10,6 @@
 namespace fw::ui {
 
 namespace {
-constexpr int kRequestExecution = 0;
 
 QString Caption(TradeDialog::Kind kind) {
   switch (kind) {
@@ -30,7 +29,7 @@ QString OpenTimeText(int32_t stamp) {
                            tm.tm_min);
 }
 
-bool IsPosition(int type) { return type <= 1; }
+bool IsPosition(int type) { return core::IsMarket(core::TradeType(type)); }
 }  // namespace
 
 TradeDialog::TradeDialog(Kind kind, int32_t ticket, trading::TradeTable& trades,
@@ -115,7 +114,7 @@ TradeDialog::TradeDialog(Kind kind, int32_t ticket, trading::TradeTable& trades,
 }
 
 void TradeDialog::Fill(const core::TradeRecord& trade) {
-  type_ = trade.Type();
+  type_ = core::TradeType(trade.Type());
   digits_ = trade.Digits();
   symbol_ = trade.Symbol();
   openTime_->setText(OpenTimeText(trade.OpenTime()));
@@ -128,7 +127,7 @@ void TradeDialog::Fill(const core::TradeRecord& trade) {
   currentPrice_->SetDecimals(digits_);
   currentPrice_->SetValue(trade.ClosePrice());
   shownPrice_ = trade.ClosePrice();
-  if (IsPosition(type_)) {
+  if (core::IsMarket(type_)) {
     // A pending order has no profit: its box stays empty.
     profit_->SetShowZero(true);
     profit_->SetValue(trade.Profit());
@@ -139,11 +138,11 @@ void TradeDialog::Fill(const core::TradeRecord& trade) {
 
   core::SymbolRecord record;
   if (securities_.FindSymbol(symbol_, record)) {
-    executionMode_ = record.ExecutionMode();
+    executionMode_ = core::ExecutionMode(record.ExecutionMode());
     inverted_ = record.InvertedQuotes();
   }
   closePrice_->SetDecimals(digits_);
-  const bool requested = executionMode_ == kRequestExecution;
+  const bool requested = executionMode_ == core::ExecutionMode::Request;
   request_->setEnabled(requested);
   close_->setEnabled(!requested);
   closePriceField_->setVisible(requested);
@@ -159,7 +158,7 @@ void TradeDialog::Fill(const core::TradeRecord& trade) {
   closeBy_->addItem(QStringLiteral("-"), 0);
   core::TradeRecord other;
   for (int i = 0; trades_.TradeAt(i, other); ++i) {
-    if (other.Ticket() == ticket_ || other.Symbol() != symbol_ || !IsPosition(other.Type()) || other.Type() == type_)
+    if (other.Ticket() == ticket_ || other.Symbol() != symbol_ || !IsPosition(other.Type()) || core::TradeType(other.Type()) == type_)
       continue;
     closeBy_->addItem(QStringLiteral("#%1").arg(other.Ticket()), other.Ticket());
   }
@@ -183,7 +182,7 @@ void TradeDialog::OnQuotes() {
     shownPrice_ = price;
   }
   if (IsPosition(trade.Type())) profit_->SetValue(trade.Profit());
-  if (kind_ == CloseTrade && executionMode_ != kRequestExecution) {
+  if (kind_ == CloseTrade && executionMode_ != core::ExecutionMode::Request) {
     bid_ = ask_ = price;
     closePrice_->SetValue(price);
   }
@@ -235,7 +234,7 @@ void TradeDialog::OnClose() {
   }
   StopCountdown();
   // Closing a buy sells at the bid; inverted quotes exchange the sides.
-  t.price = (type_ == 0) != (inverted_ == 1) ? bid_ : ask_;
+  t.price = (type_ == core::TradeType::Buy) != (inverted_ == 1) ? bid_ : ask_;
   Begin(t, QStringLiteral("Close Trade...Closing"), {request_, close_, closeByButton_});
 }
 
@@ -252,7 +251,7 @@ void TradeDialog::OnCloseBy() {
 void TradeDialog::OnPricesArrived(const link::Requote& prices) {
   bid_ = prices.bid;
   ask_ = prices.ask;
-  closePriceField_->setText(PriceText((type_ == 0) != (inverted_ == 1) ? bid_ : ask_, digits_));
+  closePriceField_->setText(PriceText((type_ == core::TradeType::Buy) != (inverted_ == 1) ? bid_ : ask_, digits_));
   close_->setEnabled(true);
   request_->setEnabled(false);
   UpdateCloseBy();
@@ -277,7 +276,7 @@ void TradeDialog::RestoreControls() {
       modify_->setEnabled(true);
       break;
     case CloseTrade:
-      if (executionMode_ != kRequestExecution)
+      if (executionMode_ != core::ExecutionMode::Request)
         close_->setEnabled(true);
       else
         request_->setEnabled(true);

@@ -36,7 +36,7 @@ class TradeDialog : public OrderDialog {
   void RestoreControls() override;
   void OnCountdownExpired() override;
   void OnQuotes() override;
-  int RequoteType() const override { return type_; }
+  core::TradeType RequoteType() const override { return type_; }
   bool RequoteCloses() const override { return true; }
 
  private:
@@ -52,7 +52,7 @@ class TradeDialog : public OrderDialog {
   const int32_t ticket_;
   trading::TradeTable& trades_;
   market::SecuritiesDatabase& securities_;
-  int type_ = 0;
+  core::TradeType type_ = core::TradeType::Buy;
   double bid_ = 0;  // the prices a close uses
   double ask_ = 0;
   double shownPrice_ = 0;

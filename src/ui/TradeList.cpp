@@ -29,7 +29,7 @@ constexpr int kImagePending = 8;
 
 QString Fixed(const char* format, double value) { return QString::asprintf(format, value); }
 
-bool IsPending(const core::TradeRecord& trade) { return trade.Type() > 1; }
+bool IsPending(const core::TradeRecord& trade) { return !core::IsMarket(core::TradeType(trade.Type())); }
 
 }  // namespace
 
@@ -53,7 +53,7 @@ TradeList::~TradeList() {
 QString TradeList::ProfitText(const core::TradeRecord& trade) {
   if (IsPending(trade)) return {};
   if (!(flags_ & kFlagProfitAsPoints)) return Fixed("%.2lf", trade.Profit());
-  double d = trade.Type() == trading::TradeBuy ? trade.ClosePrice() - trade.OpenPrice()
+  double d = core::TradeType(trade.Type()) == core::TradeType::Buy ? trade.ClosePrice() - trade.OpenPrice()
                                                : trade.OpenPrice() - trade.ClosePrice();
   if (securities_.SymbolInverted(trade.Symbol()) == 1) d = -d;
   return Fixed("%.0lf", d * std::pow(10.0, trade.Digits()));
@@ -218,7 +218,7 @@ void TradeList::OnCommand(int id) {
 void TradeList::FillMenu(QMenu& menu) {
   core::TradeRecord trade;
   const bool onTrade = SelectedTrade(trade);
-  AddItem(menu, QStringLiteral("New Order"), kCmdTradeNewOrder, ConnectionState() == 1);
+  AddItem(menu, QStringLiteral("New Order"), kCmdTradeNewOrder, Connected());
   AddItem(menu, QStringLiteral("Modify Order"), kCmdModifyOrder, onTrade);
   AddItem(menu, onTrade && IsPending(trade) ? QStringLiteral("Delete Order") : QStringLiteral("Close Order"),
           kCmdCloseOrder, onTrade);

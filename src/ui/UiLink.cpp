@@ -9,7 +9,11 @@ UiLink& Link() {
   return link;
 }
 
-int ConnectionState() { return Link().connectionState ? Link().connectionState() : 0; }
+session::ConnectionState ConnectionState() {
+  return Link().connectionState ? Link().connectionState() : session::ConnectionState::Waiting;
+}
+
+bool Connected() { return ConnectionState() == session::ConnectionState::Connected; }
 
 uint32_t BytesReceived() {
   return Link().bytesReceived ? Link().bytesReceived() : link::BytesReceived.load();
@@ -17,12 +21,6 @@ uint32_t BytesReceived() {
 
 void ReconnectNow() {
   if (Link().reconnectNow) Link().reconnectNow();
-}
-
-const char* ConnectionStateText(int state) {
-  static const char* const texts[] = {"Waiting",       "Network Status", "Failed",        "Disabled",
-                                      "Invalid login", "Old version",    "Server is busy"};
-  return state >= 0 && state < 7 ? texts[state] : "";
 }
 
 }  // namespace fw::ui

@@ -6,20 +6,23 @@
 #include <cstdint>
 #include <functional>
 
+#include "session/ConnectionState.h"
+
 namespace fw::ui {
 
 struct UiLink {
-  std::function<int()> connectionState;   // ConnectionState of the session, 0 when absent
+  std::function<session::ConnectionState()> connectionState;  // the session's; Waiting when absent
   std::function<uint32_t()> bytesReceived;  // BytesReceived of the transport
   std::function<void()> reconnectNow;     // drops both long-lived connections
 };
 
 UiLink& Link();
-int ConnectionState();
+session::ConnectionState ConnectionState();
+// Whether the live connection is logged in.
+bool Connected();
 uint32_t BytesReceived();
 void ReconnectNow();
 
-// The indicator's text of a connection state ("Waiting", "Network Status", ...).
-const char* ConnectionStateText(int state);
+using session::ConnectionStateText;
 
 }  // namespace fw::ui

@@ -1,6 +1,6 @@
-// The demo server's session front end on arbitrary plaintext: the event loop's framing, the
-// shared request readers and the trading engine behind them. A request the framing calls whole
-// must be read whole by the reader; anything else is a fault.
+// The demo server's session front end on arbitrary plaintext: the request parser the event loop
+// frames with and the trading engine behind it. A request the parser takes must be read alike by
+// the channel reader, byte for byte; anything else is a fault.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Accounts.h"
 #include "AccountDb.h"
 #include "Market.h"
 #include "Protocol.h"
@@ -29,7 +30,7 @@ struct World {
     server::Account a;
     a.number = 1;
     a.key = core::Md5::Of("pw");
-    server::Server::OpenAccount(*db, a, 100000, 1700000000);
+    server::OpenAccount(*db, a, 100000, 1700000000);
     auto infos = server::BuiltinSymbols();
     for (auto& s : infos) {
       std::fill(std::begin(s.sessionStart), std::end(s.sessionStart), 0);
@@ -52,13 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t pos = 0;
   int64_t now = 1700000000;
   while (pos < size) {
-    auto need = server::RequestSize(data[pos], symbolsDone, data + pos + 1, size - pos - 1);
-    if (need.invalid || !need.complete) break;
-    link::MemoryChannel channel(data + pos, 1 + need.size);
+    auto parsed = link::ParseClientRequest(std::span(data + pos, size - pos), !symbolsDone, 1);
+    if (parsed.status != link::RequestParse::Status::Request) break;
+    link::MemoryChannel channel(data + pos, parsed.consumed);
     channel.SetLogin(1, "pw");
-    auto request = link::ReadClientRequest(channel, !symbolsDone);
-    if (!request || channel.remaining() != 0) __builtin_trap();
-    pos += 1 + need.size;
+    auto read = link::ReadClientRequest(channel, !symbolsDone);
+    if (read != parsed.request || channel.remaining() != 0) __builtin_trap();
+    pos += parsed.consumed;
+    const auto& request = parsed.request;
     auto& e = *world.engine;
     if (std::holds_alternative<link::SymbolsRequest>(*request)) {
       symbolsDone = true;

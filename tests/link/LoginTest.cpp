@@ -8,6 +8,7 @@
 #include "ScriptedPeer.h"
 #include "core/Scramble.h"
 #include "link/LoginPacket.h"
+#include "link/ResultCodes.h"
 #include "link/ServerConnection.h"
 
 namespace fw::link {

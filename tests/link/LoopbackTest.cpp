@@ -310,7 +310,7 @@ TEST(Loopback, TradeRequestsAndPasswordChange) {
   order.SetVolume(200);
   order.SetStopLoss(1.30);
   Requote requote;
-  EXPECT_EQ(OpenOrder(channel, &order, &requote), kResultRequote);
+  EXPECT_EQ(OpenOrder(channel, &order, &requote), Code(Result::Requote));
   EXPECT_EQ(requote, (Requote{1.2350, 1.2353}));
   EXPECT_EQ(DeleteOrder(channel, 31), 0);
   EXPECT_EQ(ModifyOrder(channel, 32, 1.5, 1.4, 1.6), 0);

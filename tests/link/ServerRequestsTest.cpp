@@ -2,6 +2,7 @@
 // server's reply builders pinned to the same bytes the client tests read.
 #include <gtest/gtest.h>
 
+#include "link/MailBlock.h"
 #include "link/MemoryChannel.h"
 #include "link/ServerReplies.h"
 #include "link/ServerRequests.h"
@@ -175,6 +176,29 @@ TEST(ServerReplies, RefuseWhatTheClientWouldRefuse) {
   EXPECT_FALSE(BuildNewsPush(1, "", ""));
   EXPECT_FALSE(BuildNewsPush(1, "", std::string(256, 's')));
   EXPECT_TRUE(BuildNewsPush(1, "", std::string(255, 's')));
+}
+
+}  // namespace
+}  // namespace fw::link
+
+namespace fw::link {
+namespace {
+
+// The mail push block from the layout table: time, sender (64), mail id, subject (128), the read
+// word, then the body; texts cut to keep their NUL, the body cut so the block stays 65535 bytes.
+TEST(MailBlock, HeaderFieldsAndCuts) {
+  auto block = BuildMailBlock(1700000000, "Fernwright Demo", 42, "Welcome", "Hello");
+  Bytes expected = test::WireBytes().i32(1700000000).text("Fernwright Demo", 64).i32(42).text("Welcome", 128).i32(0).b;
+  expected.insert(expected.end(), {'H', 'e', 'l', 'l', 'o'});
+  EXPECT_EQ(block, expected);
+
+  auto cut = BuildMailBlock(1, std::string(100, 's'), 2, std::string(200, 'j'), std::string(70000, 'b'));
+  ASSERT_EQ(cut.size(), 65535u);
+  EXPECT_EQ(cut[mail_layout::kSender + 62], 's');
+  EXPECT_EQ(cut[mail_layout::kSender + 63], 0);
+  EXPECT_EQ(cut[mail_layout::kSubject + 126], 'j');
+  EXPECT_EQ(cut[mail_layout::kSubject + 127], 0);
+  EXPECT_EQ(cut[mail_layout::kHeaderSize], 'b');
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The account database: numbering, keys and what survives a reopen.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include "AccountDb.h"
+#include "Schema.h"
 #include "core/Md5.h"
 #include "support/TempDir.h"
 
@@ -86,6 +88,73 @@ TEST(AccountDbTest, TheFolderAndEveryDatabaseFileAreTheOwnersOnly) {
   db = AccountDb::Open(folder, nullptr);
   ASSERT_TRUE(db);
   EXPECT_EQ(ModeOf(folder / "accounts.db"), 0600u);
+}
+
+// A database file as servers wrote it before the layout carried a number: the accounts table of
+// the account store and the trade, mail and news tables of the engine, user_version 0.
+void WriteUnnumberedDatabase(const std::filesystem::path& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const char* sql = R"(
+CREATE TABLE accounts(number INTEGER PRIMARY KEY, key BLOB NOT NULL, name TEXT NOT NULL DEFAULT '',
+  grp TEXT NOT NULL DEFAULT 'demoforex', demo INTEGER NOT NULL DEFAULT 1, leverage INTEGER NOT NULL DEFAULT 100,
+  balance REAL NOT NULL DEFAULT 0, credit REAL NOT NULL DEFAULT 0, disabled INTEGER NOT NULL DEFAULT 0,
+  country TEXT, city TEXT, state TEXT, zip TEXT, address TEXT, phone TEXT, email TEXT);
+CREATE TABLE trades(ticket INTEGER PRIMARY KEY AUTOINCREMENT, account INTEGER NOT NULL, symbol TEXT NOT NULL,
+  type INTEGER NOT NULL, volume INTEGER NOT NULL, open_time INTEGER NOT NULL, open_price REAL NOT NULL,
+  sl REAL NOT NULL, tp REAL NOT NULL, close_time INTEGER NOT NULL DEFAULT 0, close_price REAL NOT NULL DEFAULT 0,
+  commission REAL NOT NULL DEFAULT 0, swap REAL NOT NULL DEFAULT 0, profit REAL NOT NULL DEFAULT 0,
+  comment TEXT NOT NULL DEFAULT '', closed INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX trades_by_account ON trades(account, closed);
+CREATE TABLE mail(id INTEGER PRIMARY KEY AUTOINCREMENT, account INTEGER NOT NULL, time INTEGER NOT NULL,
+  sender TEXT NOT NULL, subject TEXT NOT NULL, body BLOB NOT NULL, delivered INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE news(id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER NOT NULL, subject TEXT NOT NULL,
+  body TEXT NOT NULL, pushed INTEGER NOT NULL DEFAULT 0);
+INSERT INTO accounts(number, key, name, balance) VALUES(100001, x'00112233445566778899aabbccddeeff', 'Kept', 750);
+INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp) VALUES(100001, 'EURUSD', 0, 10, 5, 1.1, 0, 0);
+)";
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST(SchemaTest, NewDatabasesCarryTheVersionAndOlderOnesAreTakenUp) {
+  test::TempDir fresh;
+  std::string error;
+  auto db = AccountDb::Open(fresh.path(), &error);
+  ASSERT_TRUE(db) << error;
+  EXPECT_EQ(SchemaVersion(db->handle()), kSchemaVersion);
+  for (const char* table : {"accounts", "trades", "mail", "news"}) {
+    std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+    EXPECT_EQ(sqlite3_exec(db->handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << table;
+  }
+
+  test::TempDir old;
+  WriteUnnumberedDatabase(old.path() / "accounts.db");
+  auto taken = AccountDb::Open(old.path(), &error);
+  ASSERT_TRUE(taken) << error;
+  EXPECT_EQ(SchemaVersion(taken->handle()), kSchemaVersion);
+  auto kept = taken->Find(100001);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->name, "Kept");
+  EXPECT_EQ(kept->balance, 750);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(taken->handle(), "SELECT COUNT(*) FROM trades", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+  sqlite3_finalize(count);
+}
+
+TEST(SchemaTest, ADatabaseOfANewerLayoutIsRefused) {
+  test::TempDir dir;
+  std::string error;
+  {
+    auto db = AccountDb::Open(dir.path(), &error);
+    ASSERT_TRUE(db) << error;
+    std::string bump = "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1);
+    ASSERT_EQ(sqlite3_exec(db->handle(), bump.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  EXPECT_FALSE(AccountDb::Open(dir.path(), &error));
+  EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
 }  // namespace

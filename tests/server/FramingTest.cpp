@@ -1,10 +1,10 @@
-// The event loop's framing must agree with the client's requests byte for byte: every request
-// the terminal sends is complete at exactly its length and incomplete one byte earlier.
+// The event loop frames requests with the same parser the shared reader uses: every request the
+// terminal sends is Incomplete at each of its prefixes and a Request of exactly its length once
+// whole; an unknown message byte or a bad subscription count is Invalid at once.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "Protocol.h"
 #include "link/MemoryChannel.h"
 #include "link/Requests.h"
 #include "link/ServerRequests.h"
@@ -13,14 +13,18 @@
 namespace fw::server {
 namespace {
 
+using link::RequestParse;
+using Status = RequestParse::Status;
+constexpr int32_t kAccount = 5001;
+
 std::vector<uint8_t> Sent(const std::function<void(link::Channel&)>& send) {
   link::MemoryChannel channel;  // no input: the request goes out, its answer cannot be read
-  channel.SetLogin(5001, "pw");
+  channel.SetLogin(kAccount, "pw");
   send(channel);
   return channel.sent();
 }
 
-TEST(FramingTest, EveryClientRequestIsFramedAtItsLength) {
+TEST(FramingTest, EveryClientRequestIsIncompleteUntilWhole) {
   struct Case {
     const char* what;
     bool symbolsDone;
@@ -67,32 +71,76 @@ TEST(FramingTest, EveryClientRequestIsFramedAtItsLength) {
       {"close by", true, [](link::Channel& c) { link::CloseBy(c, 5, 6); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     auto bytes = Sent(c.send);
-    ASSERT_FALSE(bytes.empty()) << c.what;
-    auto whole = RequestSize(bytes[0], c.symbolsDone, bytes.data() + 1, bytes.size() - 1);
-    EXPECT_FALSE(whole.invalid) << c.what;
-    EXPECT_TRUE(whole.complete) << c.what;
-    EXPECT_EQ(1 + whole.size, bytes.size()) << c.what;
-    if (bytes.size() > 1) {
-      auto shorter = RequestSize(bytes[0], c.symbolsDone, bytes.data() + 1, bytes.size() - 2);
-      EXPECT_FALSE(shorter.complete) << c.what;
+    ASSERT_FALSE(bytes.empty());
+    std::span<const uint8_t> all(bytes);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+      auto part = link::ParseClientRequest(all.first(cut), !c.symbolsDone, kAccount);
+      EXPECT_EQ(part.status, Status::Incomplete) << "cut at " << cut;
+      EXPECT_EQ(part.consumed, 0u) << "cut at " << cut;
+      EXPECT_GT(part.needed, cut) << "cut at " << cut;
+      EXPECT_LE(part.needed, bytes.size()) << "cut at " << cut;
     }
-    // The shared reader takes exactly the framed bytes.
+    // Whole, and with the next request's first bytes behind it: exactly its own length.
+    auto whole = link::ParseClientRequest(all, !c.symbolsDone, kAccount);
+    ASSERT_EQ(whole.status, Status::Request);
+    EXPECT_EQ(whole.consumed, bytes.size());
+    auto more = bytes;
+    more.insert(more.end(), {0x17, 0x07, 0x02});
+    auto followed = link::ParseClientRequest(more, !c.symbolsDone, kAccount);
+    ASSERT_EQ(followed.status, Status::Request);
+    EXPECT_EQ(followed.consumed, bytes.size());
+    EXPECT_EQ(followed.request, whole.request);
+    // The channel reader goes through the same parser and takes exactly those bytes.
     link::MemoryChannel server(bytes);
-    server.SetLogin(5001, "pw");
-    EXPECT_TRUE(link::ReadClientRequest(server, !c.symbolsDone)) << c.what;
-    EXPECT_EQ(server.remaining(), 0u) << c.what;
+    server.SetLogin(kAccount, "pw");
+    auto read = link::ReadClientRequest(server, !c.symbolsDone);
+    EXPECT_EQ(read, whole.request);
+    EXPECT_EQ(server.remaining(), 0u);
   }
 }
 
+TEST(FramingTest, OpenOrderChecksumIsJudgedForTheGivenAccount) {
+  auto bytes = Sent([](link::Channel& c) {
+    link::OrderRequest o;
+    o.SetSymbol("EURUSD");
+    o.SetVolume(100);
+    link::Requote q;
+    link::OpenOrder(c, &o, &q);
+  });
+  auto mine = link::ParseClientRequest(bytes, false, kAccount);
+  auto other = link::ParseClientRequest(bytes, false, kAccount + 1);
+  ASSERT_EQ(mine.status, Status::Request);
+  ASSERT_EQ(other.status, Status::Request);
+  EXPECT_TRUE(std::get<link::OpenOrderRequest>(*mine.request).checksumValid);
+  EXPECT_FALSE(std::get<link::OpenOrderRequest>(*other.request).checksumValid);
+}
+
 TEST(FramingTest, UnknownBytesAndBadCountsAreInvalid) {
-  uint8_t negative[2] = {0xFF, 0xFF};
-  uint8_t tooMany[2] = {0x01, 0x10};  // 4097
-  EXPECT_TRUE(RequestSize(0x0E, true, nullptr, 0).invalid);
-  EXPECT_TRUE(RequestSize(0xC8, true, nullptr, 0).invalid);
-  EXPECT_TRUE(RequestSize(0x02, true, negative, 2).invalid);
-  EXPECT_TRUE(RequestSize(0x02, true, tooMany, 2).invalid);
-  EXPECT_FALSE(RequestSize(0x02, true, tooMany, 1).complete);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool symbolsDone;
+    Status status;
+  } cases[] = {
+      {"login byte after login", {0x00}, true, Status::Invalid},
+      {"registration byte after login", {0x01}, true, Status::Invalid},
+      {"unknown 0E", {0x0E}, true, Status::Invalid},
+      {"unknown C8", {0xC8}, true, Status::Invalid},
+      {"unknown byte before the symbols request", {0xC8}, false, Status::Invalid},
+      {"subscription count -1", {0x02, 0xFF, 0xFF}, true, Status::Invalid},
+      {"subscription count 4097", {0x02, 0x01, 0x10}, true, Status::Invalid},
+      {"subscription count 4097, half read", {0x02, 0x01}, true, Status::Incomplete},
+      {"subscription count 4096 without its indexes", {0x02, 0x00, 0x10}, true, Status::Incomplete},
+      {"nothing yet", {}, true, Status::Incomplete},
+  };
+  for (const auto& c : cases) {
+    auto parsed = link::ParseClientRequest(c.bytes, !c.symbolsDone, kAccount);
+    EXPECT_EQ(parsed.status, c.status) << c.what;
+    EXPECT_EQ(parsed.consumed, 0u) << c.what;
+    EXPECT_FALSE(parsed.request) << c.what;
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Accounts.h"
 #include "LogText.h"
 #include "Orders.h"
 #include "ServerProcess.h"
@@ -48,7 +49,7 @@ class HostileClientTest : public ::testing::Test {
       Account a;
       a.number = n;
       a.key = core::Md5::Of(kPassword);
-      ASSERT_EQ(Server::OpenAccount(*db, a, 10000, std::time(nullptr)), n);
+      ASSERT_EQ(OpenAccount(*db, a, 10000, std::time(nullptr)), n);
     }
   }
   void Start(const std::function<void(ServerOptions&)>& adjust = [](ServerOptions&) {}) {

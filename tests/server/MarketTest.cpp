@@ -41,11 +41,11 @@ TEST_F(MarketTest, BuiltinTableCoversTheKindsOfSymbol) {
   bool inverted = false, untradable = false, daySession = false;
   for (const auto& s : symbols) {
     EXPECT_LE(s.name.size(), 7u) << s.name;
-    profitModes.insert(s.profitMode);
-    execModes.insert(s.executionMode);
+    profitModes.insert(int(s.profitMode));
+    execModes.insert(int(s.executionMode));
     inverted |= s.inverted == 1;
     untradable |= s.tradeAllowed == 0;
-    daySession |= s.sessionEnd[3] - s.sessionStart[3] < 1440 && s.profitMode == 1;
+    daySession |= s.sessionEnd[3] - s.sessionStart[3] < 1440 && s.profitMode == core::ProfitMode::Cfd;
   }
   EXPECT_EQ(profitModes, (std::set<int>{0, 1, 2, 3}));
   EXPECT_EQ(execModes, (std::set<int>{0, 1, 2}));

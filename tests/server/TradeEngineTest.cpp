@@ -6,6 +6,8 @@
 #include <limits>
 #include <set>
 
+#include "Accounts.h"
+#include "MailAndNews.h"
 #include "Orders.h"
 #include "Server.h"
 #include "Sql.h"
@@ -25,7 +27,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 SymbolInfo Forex(const char* name, int mode, int digits, double price) {
   SymbolInfo s;
   s.name = name;
-  s.executionMode = mode;
+  s.executionMode = core::ExecutionMode(mode);
   s.digits = digits;
   s.price = price;
   s.spread = 2 * std::pow(10.0, -digits);
@@ -39,7 +41,7 @@ std::vector<SymbolInfo> Symbols() {
                                  Forex("AUDJPY", 2, 2, 95), Forex("USDJPY", 2, 2, 150), Forex("USDX", 1, 2, 100)};
   out[4].tradeAllowed = 0;
   SymbolInfo gold = Forex("XAUUSD", 2, 2, 2000);
-  gold.profitMode = 1;
+  gold.profitMode = core::ProfitMode::Cfd;
   gold.contractSize = 100;
   out.push_back(gold);
   return out;
@@ -54,7 +56,7 @@ class TradeEngineTest : public ::testing::Test {
     a.number = kAccount;
     a.key = core::Md5::Of("pw");
     a.leverage = 100;
-    ASSERT_EQ(Server::OpenAccount(*db_, a, 10000, kNow - 3600), kAccount);
+    ASSERT_EQ(OpenAccount(*db_, a, 10000, kNow - 3600), kAccount);
     market_ = std::make_unique<Market>(Symbols(), 1, kNow - 60, 1);
     SetQuote("EURUSD", 1.1000, 1.1002);
     SetQuote("GBPJPY", 190.00, 190.02);
@@ -427,7 +429,7 @@ TEST_F(TradeEngineTest, SqlFailuresFailTheOperationAndChangeNothing) {
   std::vector<std::string> reported;
   SetSqlErrorSink([&](const std::string& line) { reported.push_back(line); });
   ASSERT_EQ(sqlite3_exec(h, "DROP TABLE mail", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_FALSE(TradeEngine::AddMail(*db_, kAccount, "Desk", "Subject", "Body", kNow));
+  EXPECT_FALSE(MailAndNews::AddMail(*db_, kAccount, "Desk", "Subject", "Body", kNow));
   SetSqlErrorSink(nullptr);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_NE(reported[0].find("no such table: mail"), std::string::npos) << reported[0];

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include "Accounts.h"
+#include "MailAndNews.h"
 #include "Orders.h"
 #include "ScriptedPrices.h"
 #include "TestServer.h"
@@ -36,7 +38,7 @@ std::vector<SymbolInfo> Symbols() {
   SymbolInfo wild = out[0];
   wild.name = "WILDUSD";
   wild.volatility = 0.6;  // moves several points on every tick
-  wild.executionMode = 2;
+  wild.executionMode = core::ExecutionMode::Market;
   out.push_back(wild);
   return out;
 }
@@ -133,7 +135,7 @@ class TradingTest : public ::testing::Test {
         a.number = kAccount;
         a.key = core::Md5::Of(kPassword);
         a.name = "Trader";
-        ASSERT_EQ(Server::OpenAccount(*db, a, 10000, std::time(nullptr)), kAccount);
+        ASSERT_EQ(OpenAccount(*db, a, 10000, std::time(nullptr)), kAccount);
       }
     }
     server_ = std::make_unique<TestServer>(data_.path(), [this](ServerOptions& o) {
@@ -337,8 +339,8 @@ TEST_F(TradingTest, MailAndNewsReachTheLiveSession) {
     // What the admin commands do: write to the database while the server runs.
     auto db = AccountDb::Open(data_.path(), nullptr);
     ASSERT_TRUE(db);
-    ASSERT_TRUE(TradeEngine::AddMail(*db, kAccount, "Desk", "Margin", "Body text", 1000));
-    ASSERT_TRUE(TradeEngine::AddNews(*db, "Rates unchanged", "The bank kept its rates.", 2000));
+    ASSERT_TRUE(MailAndNews::AddMail(*db, kAccount, "Desk", "Margin", "Body text", 1000));
+    ASSERT_TRUE(MailAndNews::AddNews(*db, "Rates unchanged", "The bank kept its rates.", 2000));
   }
   ASSERT_TRUE(live.WaitMailOrNews(2, 1));
   EXPECT_EQ(core::GetI32(live.mails_[1].data()), 1000);

@@ -93,7 +93,7 @@ TEST_F(SessionThreadTest, GoodLoginFetchesSymbolsAndAccountThenSubscribesAndPing
   UseServer(server.port());
   Start();
   ASSERT_TRUE(WaitUntil([&] { return !log.Of<link::PingRequest>().empty(); }));
-  EXPECT_EQ(session_->State(), StateConnected);
+  EXPECT_EQ(session_->State(), ConnectionState::Connected);
   session_->Stop();
 
   EXPECT_EQ(Prefix(EventsWithoutIdle(), kGoodLogin.size()), kGoodLogin);
@@ -256,7 +256,7 @@ TEST_F(SessionThreadTest, UnknownMessageByteIsJournalledAndReconnects) {
     UseServer(server.port());
     Start();
     ASSERT_TRUE(server.WaitForConnections(2));
-    ASSERT_TRUE(WaitUntil([&] { return session_->State() == StateConnected; }));
+    ASSERT_TRUE(WaitUntil([&] { return session_->State() == ConnectionState::Connected; }));
     session_->Stop();
     EXPECT_TRUE(JournalHas(core::Error, c.line));
   }
@@ -354,7 +354,7 @@ TEST_F(SessionThreadTest, AReconnectAskedForJustBeforeTheConnectIsNotForgotten) 
   };
   Start(timings);
   ASSERT_TRUE(newServer.WaitForConnections(1));
-  ASSERT_TRUE(WaitUntil([&] { return session_->State() == StateConnected; }));
+  ASSERT_TRUE(WaitUntil([&] { return session_->State() == ConnectionState::Connected; }));
   session_->Stop();
   EXPECT_LE(oldServer.Connections(), 1);
 }

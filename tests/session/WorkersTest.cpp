@@ -229,25 +229,26 @@ TEST_F(WorkersTest, RequotePriceRule) {
   const link::Requote requote{1.1000, 1.1003};
   struct Case {
     const char* name;
-    int type;
+    core::TradeType type;
     int inverted;
     bool closing;
     double price;
   } cases[] = {
-      {"buy takes the ask", 0, 0, false, 1.1003},
-      {"sell takes the bid", 1, 0, false, 1.1000},
-      {"inverted buy takes the bid", 0, 1, false, 1.1000},
-      {"inverted sell takes the ask", 1, 1, false, 1.1003},
-      {"closing a buy takes the bid", 0, 0, true, 1.1000},
-      {"closing a sell takes the ask", 1, 0, true, 1.1003},
-      {"closing an inverted buy takes the ask", 0, 1, true, 1.1003},
+      {"buy takes the ask", core::TradeType::Buy, 0, false, 1.1003},
+      {"sell takes the bid", core::TradeType::Sell, 0, false, 1.1000},
+      {"inverted buy takes the bid", core::TradeType::Buy, 1, false, 1.1000},
+      {"inverted sell takes the ask", core::TradeType::Sell, 1, false, 1.1003},
+      {"closing a buy takes the bid", core::TradeType::Buy, 0, true, 1.1000},
+      {"closing a sell takes the ask", core::TradeType::Sell, 0, true, 1.1003},
+      {"closing an inverted buy takes the ask", core::TradeType::Buy, 1, true, 1.1003},
   };
   for (const auto& c : cases) EXPECT_EQ(RequotePrice(requote, c.type, c.inverted, c.closing), c.price) << c.name;
 
-  EXPECT_TRUE(RequoteUsable(requote, 1));
-  EXPECT_FALSE(RequoteUsable(requote, 0)) << "request execution shows \"Price changed.\"";
-  EXPECT_FALSE(RequoteUsable({0.0, 1.1}, 1));
-  EXPECT_FALSE(RequoteUsable({1.1, -1.0}, 1));
+  using core::ExecutionMode;
+  EXPECT_TRUE(RequoteUsable(requote, ExecutionMode::Instant));
+  EXPECT_FALSE(RequoteUsable(requote, ExecutionMode::Request)) << "request execution shows \"Price changed.\"";
+  EXPECT_FALSE(RequoteUsable({0.0, 1.1}, ExecutionMode::Instant));
+  EXPECT_FALSE(RequoteUsable({1.1, -1.0}, ExecutionMode::Instant));
 }
 
 TEST_F(WorkersTest, LotsToVolume) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProfitCases.h"
 #include "support/SymbolFixtures.h"
 #include "support/TempDir.h"
 #include "trading/TickPriceHandOff.h"
@@ -100,48 +101,43 @@ TEST(TradeTypeName, BothTables) {
   }
 }
 
-TEST_F(TradeTableTest, ProfitExamples) {
-  Quote("GBPUSD", 1.5000, 1.5003);
-  Quote("USDCHF", 0.9000, 0.9004);
-  struct Case {
-    const char* what;
-    TradeRecord trade;
-    PriceUpdate update;
-    double profit;
-    double tolerance;
-  } cases[] = {
-      {"EURUSD buy 1.00 at 1.2000, bid 1.2050", MakeTrade(1, "EURUSD", 0, 100, 1.2000),
-       {0, "EURUSD", 1.2050, 1.2053}, 500.0, 1e-6},
-      {"USDJPY sell 0.10 at 110.00, ask 109.50", MakeTrade(2, "USDJPY", 1, 10, 110.00),
-       {0, "USDJPY", 109.47, 109.50}, 0.5 * (100000 / 109.50) * 0.1, 1e-9},
-      {"EURJPY without USDJPY in Market Watch", MakeTrade(3, "EURJPY", 0, 100, 130.00),
-       {0, "EURJPY", 131.00, 131.03}, 0.0, 0},
-      {"EURGBP buy: contract x GBPUSD bid", MakeTrade(4, "EURGBP", 0, 100, 0.8500),
-       {0, "EURGBP", 0.8600, 0.8603}, 0.01 * 100000 * 1.5, 1e-6},
-      {"EURGBP sell: contract x GBPUSD ask", MakeTrade(5, "EURGBP", 1, 100, 0.8600),
-       {0, "EURGBP", 0.8497, 0.8500}, 0.01 * 100000 * 1.5003, 1e-6},
-      {"CHFJPY buy: contract / USDJPY bid", MakeTrade(6, "CHFJPY", 0, 100, 120.00), {0, "CHFJPY", 121.0, 121.03},
-       0.0, 0},
-      {"futures: tick value 10, tick size 0.25, D 1, 2 lots", MakeTrade(7, "ES", 0, 200, 4000.00),
-       {0, "ES", 4001.00, 4001.25}, 80.0, 1e-9},
-      {"cfd: contract size", MakeTrade(8, "DAX", 1, 50, 15000.0), {0, "DAX", 14990.0, 14992.0}, 8 * 25 * 0.5, 1e-9},
-      {"inverted buy uses reciprocals and the swapped price", MakeTrade(9, "USDX", 0, 100, 1.25),
-       {0, "USDX", 1.2400, 1.2600}, 100000 * (1 / 1.26 - 1 / 1.25), 1e-9},
-      {"unknown profit mode", MakeTrade(10, "ODD", 0, 100, 10.0), {0, "ODD", 11.0, 11.1}, 0.0, 0},
-  };
-  for (const auto& c : cases) {
-    TradeRecord trade = c.trade;
-    ASSERT_TRUE(table_.SetTrades(&trade, 1)) << c.what;
-    table_.RepriceTrades(&c.update, 1);
-    EXPECT_NEAR(Profit(0), c.profit, c.tolerance) << c.what;
+// The shared table through the terminal's side: the trade in the table, the conversion pairs in
+// Market Watch, one tick packet for the trade's symbol.
+TEST(TradeTableProfit, ProfitExamples) {
+  for (const auto& c : test::ProfitCases()) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    market::SecuritiesDatabase db(dir.path());
+    TradeTable table(db);
+    std::vector<core::SymbolRecord> symbols;
+    int32_t index = 0;
+    for (const auto& p : test::kProfitSymbols) {
+      test::SymbolInfo s;
+      s.name = p.name;
+      s.symbolIndex = ++index;
+      s.profitMode = p.mode;
+      s.invertedQuotes = p.inverted;
+      s.contractSize = p.contractSize;
+      s.tickValue = p.tickValue;
+      s.tickSize = p.tickSize;
+      symbols.push_back(test::MakeSymbol(s));
+    }
+    db.ReplaceSymbols(symbols);
+    ConnectTradeSymbols(db, table);
+    for (const auto& q : c.quoted) {
+      db.ShowSymbol(q.pair);
+      core::SymbolRecord s;
+      ASSERT_TRUE(db.FindSymbol(q.pair, s));
+      core::QuoteRecord quote{int16_t(s.SymbolIndex()), 1000, float(q.bid), float(q.ask), float(q.ask), float(q.bid)};
+      db.ApplyQuotes(&quote, 1);
+    }
+    TradeRecord trade = MakeTrade(1, c.symbol, c.type, c.volume, c.openPrice);
+    ASSERT_TRUE(table.SetTrades(&trade, 1));
+    PriceUpdate update{0, c.symbol, c.bid, c.ask};
+    table.RepriceTrades(&update, 1);
+    ASSERT_TRUE(table.TradeAt(0, trade));
+    EXPECT_NEAR(trade.Profit(), c.profit, c.tolerance);
   }
-  // With USDJPY quoted the cross converts through it.
-  Quote("USDJPY", 110.00, 110.03);
-  TradeRecord cross = MakeTrade(6, "CHFJPY", 0, 100, 120.00);
-  table_.SetTrades(&cross, 1);
-  PriceUpdate u{0, "CHFJPY", 121.0, 121.03};
-  table_.RepriceTrades(&u, 1);
-  EXPECT_NEAR(Profit(0), 1.0 * 100000 / 110.00, 1e-6);
 }
 
 TEST_F(TradeTableTest, ShownButUnquotedPairConvertsNothing) {

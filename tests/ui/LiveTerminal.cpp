@@ -45,7 +45,7 @@ LiveTerminal::LiveTerminal(int port, int32_t account, const std::string& passwor
   frame_ = std::make_unique<ui::CMainFrame>(securities, trades);
   frame_->show();
   session_ = std::make_unique<session::SessionThread>(session::SessionStores::Program());
-  ui::Link().connectionState = [this] { return int(session_->State()); };
+  ui::Link().connectionState = [this] { return session_->State(); };
   session_->Start();
 }
 
@@ -65,7 +65,7 @@ LiveTerminal::~LiveTerminal() {
 }
 
 bool LiveTerminal::WaitConnected() {
-  return QTest::qWaitForWindowExposed(frame_.get()) && QTest::qWaitFor([] { return ui::ConnectionState() == 1; }, 30000);
+  return QTest::qWaitForWindowExposed(frame_.get()) && QTest::qWaitFor([] { return ui::Connected(); }, 30000);
 }
 
 ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
@@ -109,7 +109,7 @@ int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
     prices.symbol = symbol;
     prices.volume = volume;
     if ((result = run(prices)) != session::kResultPricesArrived) return result;
-    if ((result = run(make(worker.RequestedPrices()))) != link::kResultRequote) return result;
+    if ((result = run(make(worker.RequestedPrices()))) != link::Code(link::Result::Requote)) return result;
   }
   return result;
 }

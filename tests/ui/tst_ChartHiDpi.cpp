@@ -46,7 +46,7 @@ class ChartHiDpiTest : public QObject {
 
  private slots:
   void initTestCase() {
-    ui::Link().connectionState = [] { return 1; };
+    ui::Link().connectionState = [] { return session::ConnectionState::Connected; };
     inds::IndicatorFactory::Instance().Fill();
     QVERIFY(ui::RegisterTahoma());
     const auto profiles = core::ProfilesFolder() / "hidpi";

@@ -120,7 +120,7 @@ class ChartWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    ui::Link().connectionState = [this] { return state_.load(); };
+    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
     inds::IndicatorFactory::Instance().Fill();
     QVERIFY(ui::RegisterTahoma());
   }

@@ -199,7 +199,7 @@ class HistoryTabTest : public QObject {
     FakeServer server([&](Peer& p, int i) {
       if (i == 0) return script.Serve(p, i);
       ++logins;
-      p.AcceptLogin(link::kResultInvalidParameters);
+      p.AcceptLogin(link::Code(link::Result::InvalidParameters));
     });
     StoreAccount(server.port());
     OpenView();

@@ -42,7 +42,7 @@ class MainFrameTest : public QObject {
     state_ = 0;
     bytes_ = 0;
     now_ = 1000000;
-    ui::Link().connectionState = [this] { return state_.load(); };
+    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
     ui::Link().bytesReceived = [this] { return bytes_.load(); };
     ui::StatusCommandBar::SetTickClock([this] { return now_; });
     ui::StatusCommandBar::ResetIndicatorMemory();

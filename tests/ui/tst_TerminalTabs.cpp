@@ -154,7 +154,7 @@ class TerminalTabsTest : public QObject {
       if (level == core::Info) journal_.push_back(text);
     });
     core::SoundTable::Instance().SetPlayer(sounds_);
-    ui::Link().connectionState = [this] { return state_.load(); };
+    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
   }
   void cleanupTestCase() {
     core::Journal::Instance().SetTap(nullptr);

@@ -107,7 +107,7 @@ class TerminalViewTest : public QObject {
 
  private slots:
   void init() {
-    ui::Link().connectionState = [this] { return state_.load(); };
+    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
     state_ = 1;
     auto& shared = core::SharedServerSettings::Instance();
     auto settings = shared.Get();

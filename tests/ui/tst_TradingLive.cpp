@@ -117,9 +117,9 @@ class TradingLiveTest : public QObject {
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     session::SessionThread sessionThread(session::SessionStores::Program());
-    ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
+    ui::Link().connectionState = [&sessionThread] { return sessionThread.State(); };
     sessionThread.Start();
-    QTRY_COMPARE_WITH_TIMEOUT(ui::ConnectionState(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui::Connected(), 30000);
     ui::TradeList* list = frame.Terminal()->Trade();
     QTRY_COMPARE_WITH_TIMEOUT(list->Model().Text(1, 0), QStringLiteral("Balance:"), 30000);
     market::MarketWatchEntry eurusd;

@@ -85,7 +85,7 @@ int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
     prices.symbol = symbol;
     prices.volume = volume;
     if ((result = run(prices)) != fw::session::kResultPricesArrived) return result;
-    if ((result = run(make(worker.RequestedPrices()))) != fw::link::kResultRequote) return result;
+    if ((result = run(make(worker.RequestedPrices()))) != fw::link::Code(fw::link::Result::Requote)) return result;
   }
   return result;
 }
@@ -96,7 +96,7 @@ int OpenBuy(const std::string& symbol) {
     fw::session::TradeTransaction open;
     open.order.SetSymbol(symbol);
     open.order.SetVolume(100);
-    open.order.SetType(0);
+    open.order.SetType(int(fw::core::TradeType::Buy));
     open.order.SetPrice(p.ask);
     return open;
   });
@@ -120,7 +120,7 @@ int PlaceBuyLimit(const std::string& symbol, double price) {
   fw::session::TradeTransaction t;
   t.order.SetSymbol(symbol);
   t.order.SetVolume(100);
-  t.order.SetType(2);
+  t.order.SetType(int(fw::core::TradeType::BuyLimit));
   t.order.SetPrice(price);
   if (!worker.Begin(t)) return -1;
   worker.Join();
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
 
 #ifdef FW_HAVE_SESSION
   session::SessionThread sessionThread(session::SessionStores::Program());
-  ui::Link().connectionState = [&sessionThread] { return int(sessionThread.State()); };
+  ui::Link().connectionState = [&sessionThread] { return sessionThread.State(); };
   sessionThread.Start();
 #endif
 
@@ -195,13 +195,13 @@ int main(int argc, char** argv) {
   {
     // The Trade tab with an open position and the account summary.
     const int result = OpenBuy("EURUSD");
-    if (result != 0) std::fprintf(stderr, "opening a position failed: %d\n", result);
+    if (result != fw::link::Code(fw::link::Result::Ok)) std::fprintf(stderr, "opening a position failed: %d\n", result);
     auto* list = frame->Terminal()->Trade();
     waited.restart();
     while (list->TradeRows() == 0 && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     Settle(1500);
     frame->Terminal()->SelectTab(ui::kTabTrade);
-    failed += result != 0 || list->TradeRows() == 0;
+    failed += result != fw::link::Code(fw::link::Result::Ok) || list->TradeRows() == 0;
     failed += !Save(*frame, out + QStringLiteral("/trade-tab.png"));
 
     // The dialogs of that position.
@@ -243,13 +243,13 @@ int main(int argc, char** argv) {
     auto hasPending = [&trades] {
       core::TradeRecord t;
       for (int i = 0; trades.TradeAt(i, t); ++i)
-        if (t.Type() > 1) return true;
+        if (core::IsPending(core::TradeType(t.Type()))) return true;
       return false;
     };
     while (!hasPending() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     core::TradeRecord order;
     for (int i = 0; trades.TradeAt(i, order); ++i) {
-      if (order.Type() <= 1) continue;
+      if (!core::IsPending(core::TradeType(order.Type()))) continue;
       ui::TradeDialog d(ui::TradeDialog::PendingOrder, order.Ticket(), trades, securities, shared, frame.get());
       failed += !Save(d, out + QStringLiteral("/pending-order.png"));
       break;
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
     session::TradeTransaction t;
     t.order.SetSymbol("EURUSD");
     t.order.SetVolume(100);
-    t.order.SetType(0);
+    t.order.SetType(int(core::TradeType::Buy));
     t.order.SetPrice(e.ask + 0.0003);
     ui::RequoteDialog d(t, {e.bid + 0.0003, e.ask + 0.0003}, 4, frame.get());
     failed += !Save(d, out + QStringLiteral("/requote.png"));

@@ -1,0 +1,303 @@
+// The session half of the server: login and registration on a fresh connection, then each request
+// of the live or short-lived session dispatched to the market, the trade engine, the accounts and
+// the mail and news, and the pushes that follow. Runs on the event loop's thread.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "Accounts.h"
+#include "LogText.h"
+#include "Protocol.h"
+#include "Server.h"
+#include "ServerConnection.h"
+#include "core/Md5.h"
+#include "core/ServerSettings.h"
+#include "link/LoginPacket.h"
+#include "link/MessageBytes.h"
+#include "link/Registration.h"
+#include "link/ServerReplies.h"
+#include "link/ServerRequests.h"
+
+namespace fw::server {
+namespace {
+
+using link::Code;
+using link::Result;
+
+std::string RandomPassword() {
+  static const char kChars[] = "abcdefghijkmnpqrstuvwxyz23456789";
+  std::random_device device;
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += kChars[device() % (sizeof kChars - 1)];
+  return out;
+}
+
+}  // namespace
+
+void Server::HandleLogin(Connection& c) {
+  link::LoginPacket packet;
+  std::copy_n(c.raw.begin(), packet.size(), packet.begin());
+  auto fields = link::ReadLoginPacket(packet);
+  // After failures the login waits its turn, unanswered; its bytes stay until then.
+  if (int64_t ready = throttle_.ReadyAt(fields.account, c.address); ready > NowMs()) {
+    c.parkedUntil = ready;
+    parked_.push_back(c.fd);
+    return;
+  }
+  c.parkedUntil = 0;
+  std::vector<uint8_t> rest(c.raw.begin() + std::ptrdiff_t(packet.size()), c.raw.end());
+  c.raw.clear();
+
+  Result result = Result::Ok;
+  std::optional<Account> account;
+  if (fields.build != core::kClientBuild) result = Result::OldVersion;
+  else if (connections_.size() > options_.maxConnections) result = Result::ServerBusy;
+  else if (!(account = db_->Find(fields.account))) result = Result::InvalidAccount;
+  else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = Result::InvalidAccount;
+  else if (account->disabled) result = Result::AccountDisabled;
+  Log("login %d from %s: %d", fields.account, c.peer.c_str(), Code(result));
+  if (result == Result::InvalidAccount) throttle_.Failed(fields.account, c.address, NowMs());
+  if (result == Result::Ok) throttle_.Succeeded(fields.account);
+
+  uint8_t answer = uint8_t(Code(result));
+  SendRaw(c, &answer, 1);
+  if (result != Result::Ok) {
+    c.closeAfterFlush = true;
+    Flush(c);
+    return;
+  }
+  c.account = fields.account;
+  LeavePending(c);
+  c.cipher.SetKey(account->key);
+  c.cipher.Reset();
+  c.phase = Phase::Session;
+  uint8_t extra = 0;
+  SendPlain(c, &extra, 1);
+  Flush(c);
+  if (!rest.empty()) {
+    c.cipher.ReceiveStep(rest.data(), rest.size());
+    c.plain.insert(c.plain.end(), rest.begin(), rest.end());
+  }
+}
+
+void Server::HandleRegister(Connection& c) {
+  auto record = link::ReadRegistration(std::span(c.raw).subspan(1));
+  c.raw.clear();
+
+  Result result = Result::Ok;
+  std::string password = RandomPassword();
+  int32_t number = 0;
+  if (!registrations_.Take(c.address, NowMs())) {
+    result = Result::ServerBusy;  // this address has registered enough for now
+  } else if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
+      record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
+      record->Deposit() > 10000000) {
+    result = Result::InvalidParameters;
+  } else {
+    Account a;
+    a.name = record->Name();
+    a.key = core::Md5::Of(password);
+    a.leverage = record->Leverage();
+    a.balance = 0;
+    a.country = record->Country();
+    a.city = record->City();
+    a.state = record->State();
+    a.zip = record->Zip();
+    a.address = record->Address();
+    a.phone = record->Phone();
+    a.email = record->Email();
+    number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
+    if (number <= 0) result = Result::Error;
+  }
+  Log("register \"%s\" from %s: %d (account %d)", EscapeForLog(record ? record->Name() : "").c_str(), c.peer.c_str(),
+      Code(result), number);
+  auto answer = link::BuildRegistrationAnswer(Code(result), number, password);
+  if (!answer) answer = link::BuildRegistrationAnswer(Code(Result::Error), 0, "");
+  SendRaw(c, answer->data(), answer->size());
+  c.closeAfterFlush = true;
+  Flush(c);
+}
+
+bool Server::HandleRequest(Connection& c) {
+  auto parsed = link::ParseClientRequest(std::span(c.plain).subspan(c.plainPos), !c.symbolsDone, c.account);
+  if (parsed.status == link::RequestParse::Status::Incomplete) return false;
+  if (parsed.status == link::RequestParse::Status::Invalid) {
+    char why[48];
+    std::snprintf(why, sizeof why, "bad request %02X", parsed.message);
+    Drop(c, why);
+    return false;
+  }
+  c.plainPos += parsed.consumed;
+  const auto& request = parsed.request;
+
+  if (auto* symbols = std::get_if<link::SymbolsRequest>(&*request)) {
+    c.symbolsDone = true;
+    if (c.account != 0) {
+      auto old = liveSessions_.find(c.account);
+      if (old != liveSessions_.end() && old->second != c.fd) {
+        auto other = connections_.find(old->second);
+        if (other != connections_.end()) {
+          other->second->live = false;
+          Drop(*other->second, "replaced by a newer session");
+        }
+      }
+      liveSessions_[c.account] = c.fd;
+      c.live = true;
+    }
+    SendPlain(c, SymbolsReply(*market_, symbols->digest));
+  } else if (auto* subscription = std::get_if<link::SubscriptionRequest>(&*request)) {
+    c.subscription.clear();
+    for (int16_t index : subscription->symbolIndexes) {
+      auto symbol = market_->FindByIndex(index);
+      if (symbol && std::find(c.subscription.begin(), c.subscription.end(), *symbol) == c.subscription.end())
+        c.subscription.push_back(*symbol);
+    }
+    if (c.accountSent) PushQuotes(c);
+  } else if (std::holds_alternative<link::AccountRequest>(*request)) {
+    auto account = db_->Find(c.account);
+    if (!account) {
+      SendPlain(c, link::BuildResultReply(Code(Result::InvalidAccount)).Bytes());
+    } else {
+      SendPlain(c, AccountReply(*account));
+      if (c.live) {
+        c.accountSent = true;
+        PushAccount(c);
+        if (!c.subscription.empty()) PushQuotes(c);
+        for (const auto& m : mail_->PendingMail(c.account)) {
+          if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
+          mail_->MailDelivered(m.id);
+        }
+      }
+    }
+  } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
+    // The bars come from the market here; compressing them is the pool's work.
+    Build(c, [bars = HistoryBars(*market_, history->symbol, history->period, history->from)](AccountDb&) {
+      return HistoryReply(bars);
+    });
+  } else if (auto* closed = std::get_if<link::ClosedTradesRequest>(&*request)) {
+    Build(c, [market = market_.get(), account = c.account, period = closed->periodIndex,
+              now = NowSeconds()](AccountDb& reader) {
+      auto trades = TradeEngine::ReadClosedTrades(reader, *market, account, period, now);
+      return link::BuildClosedTradesReply(trades)->Bytes();
+    });
+  } else if (auto* news = std::get_if<link::NewsBodyRequest>(&*request)) {
+    auto text = mail_->NewsText(news->newsId);
+    auto reply = text ? link::BuildNewsBodyReply(Code(Result::Ok), *text) : std::nullopt;
+    SendPlain(c, reply ? reply->Bytes() : link::BuildResultReply(Code(Result::OkNothing)).Bytes());
+  } else if (auto* change = std::get_if<link::ChangePasswordRequest>(&*request)) {
+    Result result = Result::Ok;
+    if (change->newPassword.empty() || change->newPassword.size() > 15) result = Result::InvalidParameters;
+    else if (!db_->SetKey(c.account, core::Md5::Of(change->newPassword))) result = Result::Error;
+    Log("password change %d: %d", c.account, Code(result));
+    SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
+  } else if (std::holds_alternative<link::PingRequest>(*request)) {
+    // Nothing goes back for a ping.
+  } else {
+    HandleTrade(c, *request);
+  }
+  Flush(c);
+  return c.fd >= 0;
+}
+
+void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
+  int64_t now = NowSeconds();
+  int result = Code(Result::Ok);
+  if (auto* r = std::get_if<link::PricesRequest>(&request)) {
+    auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
+    SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
+    Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), answer.code);
+    return;
+  }
+  if (auto* r = std::get_if<link::OpenOrderRequest>(&request)) {
+    auto answer = engine_->OpenOrder(c.account, r->order, r->checksumValid, now);
+    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    result = answer.code;
+  } else if (auto* r = std::get_if<link::CloseOrderRequest>(&request)) {
+    auto answer = engine_->CloseOrder(c.account, r->ticket, r->price, r->volume, now);
+    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    result = answer.code;
+  } else if (auto* r = std::get_if<link::DeleteOrderRequest>(&request)) {
+    result = engine_->DeleteOrder(c.account, r->ticket, now);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (auto* r = std::get_if<link::ModifyOrderRequest>(&request)) {
+    result = engine_->ModifyOrder(c.account, r->ticket, r->price, r->stopLoss, r->takeProfit);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else if (auto* r = std::get_if<link::CloseByRequest>(&request)) {
+    result = engine_->CloseBy(c.account, r->ticket, r->opposite, now);
+    SendPlain(c, link::BuildResultReply(result).Bytes());
+  } else {
+    SendPlain(c, link::BuildResultReply(Code(Result::InvalidParameters)).Bytes());
+    return;
+  }
+  Log("trade %d: %d", c.account, result);
+  if (result == Code(Result::Ok)) PushAccountTo(c.account);
+}
+
+void Server::PushAccountTo(int32_t account) {
+  auto live = liveSessions_.find(account);
+  if (live == liveSessions_.end()) return;
+  auto it = connections_.find(live->second);
+  if (it != connections_.end() && it->second->accountSent) PushAccount(*it->second);
+}
+
+void Server::PushMailAndNews(int64_t now) {
+  if (options_.newsSeconds > 0 && now >= nextNews_) {
+    nextNews_ = now + options_.newsSeconds;
+    Headline headline = MarketHeadline(*market_, now, options_.newsSeconds);
+    MailAndNews::AddNews(*db_, headline.subject, headline.body, now);
+  }
+  auto news = mail_->TakeNewNews();
+  std::vector<int> fds;
+  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
+  for (int fd : fds) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end() || !it->second->accountSent) continue;
+    auto& c = *it->second;
+    for (const auto& n : news)
+      if (auto push = link::BuildNewsPush(n.id, n.timeText, n.subject)) SendPlain(c, push->Bytes());
+    for (const auto& m : mail_->PendingMail(c.account)) {
+      if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
+      mail_->MailDelivered(m.id);
+    }
+    Flush(c);
+  }
+}
+
+void Server::PushQuotes(Connection& c) {
+  if (c.subscription.empty()) return;
+  SendPlain(c, QuotesPush(*market_, c.subscription));
+  Flush(c);
+}
+
+void Server::PushAccount(Connection& c) {
+  auto state = engine_->State(c.account);
+  if (state.trades.size() > size_t(link::kMaxPushTrades)) state.trades.resize(size_t(link::kMaxPushTrades));
+  if (auto push = link::BuildAccountPush(state.balance, state.credit, state.margin, state.trades))
+    SendPlain(c, push->Bytes());
+  Flush(c);
+}
+
+void Server::PushTicks(int64_t now) {
+  int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
+  auto ticks = options_.prices ? options_.prices(*market_, now) : market_->Step(now, count);
+  if (ticks.empty()) return;
+  std::vector<size_t> moved;
+  for (const auto& t : ticks) moved.push_back(t.symbol);
+  for (int32_t account : engine_->OnPrices(moved, now)) PushAccountTo(account);
+  // Collected first: a failed send drops the session, which changes liveSessions_.
+  std::vector<int> fds;
+  for (const auto& entry : liveSessions_) fds.push_back(entry.second);
+  for (int fd : fds) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end()) continue;
+    auto& c = *it->second;
+    if (c.fd < 0 || !c.accountSent || c.subscription.empty()) continue;
+    auto packet = TicksPush(ticks, c.subscription);
+    if (packet.empty()) continue;
+    SendPlain(c, packet);
+    Flush(c);
+  }
+}
+
+}  // namespace fw::server
