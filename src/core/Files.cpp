@@ -9,12 +9,31 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 namespace fw::core {
 
+namespace {
+
+std::mutex g_hookMutex;
+std::function<void(const std::filesystem::path&)> g_writeHook;  // guarded by g_hookMutex
+
+}  // namespace
+
+void SetWriteHookForTests(std::function<void(const std::filesystem::path&)> hook) {
+  std::lock_guard<std::mutex> hold(g_hookMutex);
+  g_writeHook = std::move(hook);
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          unsigned mode) {
+  std::function<void(const std::filesystem::path&)> hook;
+  {
+    std::lock_guard<std::mutex> hold(g_hookMutex);
+    hook = g_writeHook;
+  }
+  if (hook) hook(path);
   std::string tmp = path.string() + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,6 +15,10 @@ namespace fw::core {
 // that hold passwords). Returns false when nothing was replaced.
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          unsigned mode = 0644);
+
+// Tests only: runs at the start of every WriteFileAtomically, on the writing thread, with the
+// file's path (an empty function: nothing). Thread-safe.
+void SetWriteHookForTests(std::function<void(const std::filesystem::path&)> hook);
 
 // Start-up: deletes what a crash in the middle of WriteFileAtomically left below `folder`
 // (regular files named like one of our rewritten files plus mkstemp's six-character suffix).

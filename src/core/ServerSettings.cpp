@@ -89,14 +89,27 @@ ServerSettings LoadServerSettings(const std::filesystem::path& file) {
   return ServerSettings::FromImage(image);
 }
 
-bool SaveServerSettings(ServerSettings& live, const std::filesystem::path& file, std::time_t now) {
+namespace {
+
+// Stamps the live record (build, time) and returns the bytes the file gets, not yet scrambled.
+ServerSettings::Image StampForSave(ServerSettings& live, std::time_t now) {
   live.SetWord(kBuild, kClientBuild);
   auto image = live.image();
   PutU16(&image[kStamp], uint16_t(now & 0xFFF));
   live = ServerSettings::FromImage(image);
   if (live.KeepPersonalData() == 0) std::fill_n(&image[kPassword], 16, uint8_t(0));
+  return image;
+}
+
+bool WriteStored(ServerSettings::Image image, const std::filesystem::path& file) {
   ScrambleBlock(image.data(), long(image.size()));
   return WriteFileAtomically(file, image, 0600);
+}
+
+}  // namespace
+
+bool SaveServerSettings(ServerSettings& live, const std::filesystem::path& file, std::time_t now) {
+  return WriteStored(StampForSave(live, now), file);
 }
 
 ServerSettings SharedServerSettings::Get() const {
@@ -127,8 +140,15 @@ void SharedServerSettings::ClearPasswordFirstChar() {
 void SharedServerSettings::Load() { Set(LoadServerSettings(ProfilesFolder() / "server.ini")); }
 
 bool SharedServerSettings::Save(std::time_t now) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  return SaveServerSettings(settings_, ProfilesFolder() / "server.ini", now);
+  // Saves follow each other in the order of their copies, so an older image never replaces a
+  // newer one; the lock every thread reads under is held only for the copy.
+  std::lock_guard<std::mutex> saving(saveMutex_);
+  ServerSettings::Image image;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    image = StampForSave(settings_, now);
+  }
+  return WriteStored(image, ProfilesFolder() / "server.ini");
 }
 
 SharedServerSettings& SharedServerSettings::Instance() {

@@ -121,6 +121,7 @@ class SharedServerSettings {
   // Login answers 5 and 6 forget the password (first character cleared).
   void ClearPasswordFirstChar();
   void Load();  // from profiles/server.ini under the install folder
+  // As SaveServerSettings; the file is written after the lock is released.
   bool Save(std::time_t now);
 
   static SharedServerSettings& Instance();
@@ -128,6 +129,7 @@ class SharedServerSettings {
  private:
   mutable std::mutex mutex_;
   ServerSettings settings_;  // guarded by mutex_
+  std::mutex saveMutex_;     // held across a whole Save, outside mutex_
 };
 
 }  // namespace fw::core

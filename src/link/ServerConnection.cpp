@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +16,7 @@
 
 #include "core/Journal.h"
 #include "link/LoginPacket.h"
+#include "link/NameLookup.h"
 #include "link/ResultCodes.h"
 
 namespace fw::link {
@@ -30,26 +30,6 @@ std::mutex g_defaultsMutex;
 TransportTimings g_defaults;  // guarded by g_defaultsMutex
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
-// A dotted IPv4 address is taken as it is; anything else goes to the resolver (first answer).
-bool Resolve(const char* host, in_addr& address) {
-  if (inet_pton(AF_INET, host, &address) == 1) return true;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* answer = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &answer) != 0 || !answer) return false;
-  bool found = false;
-  for (addrinfo* a = answer; a; a = a->ai_next) {
-    if (a->ai_family == AF_INET && a->ai_addr && a->ai_addrlen >= sizeof(sockaddr_in)) {
-      address = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
-      found = true;
-      break;
-    }
-  }
-  freeaddrinfo(answer);
-  return found;
-}
 
 const char* Socks5ReplyText(uint8_t code) {
   switch (code) {
@@ -275,12 +255,10 @@ int ServerConnection::OpenSocket(const char* host, int port) {
   SetSocket(fd);
   ApplyTimeouts(fd);
 
-  in_addr address{};
-  if (!Resolve(host, address)) return 0;
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_port = htons(uint16_t(port));
-  target.sin_addr = address;
+  if (!ResolveHost(host, target.sin_addr.s_addr)) return 0;
 
   // Non-blocking only for the connect, so that it can be limited and woken by Abort().
   const int flags = fcntl(fd, F_GETFL, 0);
@@ -310,6 +288,29 @@ int ServerConnection::OpenSocket(const char* host, int port) {
   return 1;
 }
 
+bool ServerConnection::ResolveHost(const char* host, uint32_t& address) {
+  in_addr dotted{};
+  if (inet_pton(AF_INET, host, &dotted) == 1) {
+    address = dotted.s_addr;
+    return true;
+  }
+  if (aborted_) return false;
+  auto lookup = std::make_shared<NameLookup>(CurrentResolver(), host);
+  {
+    std::lock_guard<std::mutex> hold(fdMutex_);
+    if (aborted_) return false;  // the Abort came before the lookup could be cancelled
+    lookup_ = lookup;
+  }
+  const auto answer = lookup->Wait();
+  {
+    std::lock_guard<std::mutex> hold(fdMutex_);
+    lookup_.reset();
+  }
+  if (!answer) return false;
+  address = *answer;
+  return true;
+}
+
 int ServerConnection::AdoptSocket(int fd) {
   if (fd < 0) return 0;
   Close();
@@ -333,6 +334,7 @@ void ServerConnection::Abort() {
   std::lock_guard<std::mutex> hold(fdMutex_);
   aborted_ = true;
   if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+  if (lookup_) lookup_->Cancel();
 }
 
 // The loop both raw directions share: all bytes or failure, with at most ten waits after

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "link/SessionCipher.h"
 
 namespace fw::link {
+
+class NameLookup;
 
 // Process-wide traffic counters (raw bytes as they pass the socket); never reset.
 extern std::atomic<uint32_t> BytesReceived;
@@ -82,7 +85,7 @@ class ServerConnection {
   int ReceiveResult();     // one byte through the session cipher; on failure closes, returns 2
   int ReceiveRawResult();  // one raw byte; on failure closes, returns 2
 
-  // From another thread: wakes a blocked connect, send or receive, which then fails, as does
+  // From another thread: wakes a blocked name lookup, connect, send or receive, which then fails, as does
   // every later operation on that socket until the owner closes it. An Abort that arrives after
   // Connect (or AdoptSocket) has dropped the old socket fails that Connect; one that arrives
   // while nothing is open and nothing runs is forgotten by the next Connect. Only the owning
@@ -110,6 +113,8 @@ class ServerConnection {
   void PrepareConnect(const char* host, int port);
   // Creates the socket and connects it to host:port within the connect limit.
   int OpenSocket(const char* host, int port);
+  // A dotted address at once; a name through the current resolver, given up on an Abort.
+  bool ResolveHost(const char* host, uint32_t& address);
   bool ProxyConfigured() const;
   void SetSocket(int fd);  // under fdMutex_
   void ApplyTimeouts(int fd) const;
@@ -127,6 +132,7 @@ class ServerConnection {
 
   std::mutex fdMutex_;  // guards the descriptor against Abort() from another thread
   std::atomic<bool> aborted_{false};
+  std::shared_ptr<NameLookup> lookup_;  // the lookup Connect waits for; guarded by fdMutex_
 };
 
 }  // namespace fw::link

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1: {
       std::vector<fw::core::TickRecord> ticks;
       int n = ReadTickPacket(channel, ticks);
-      if (n != -1 && (n < 1 || n > 255 || size_t(n) != ticks.size())) std::abort();
+      // 0: every record was dropped for its prices.
+      if (n != -1 && (n < 0 || n > 255 || size_t(n) != ticks.size())) std::abort();
       break;
     }
     case 2: {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ScriptedPeer.h"
+#include "support/GatedResolver.h"
 #include "core/Journal.h"
 #include "link/ServerConnection.h"
 
@@ -99,6 +100,30 @@ TEST_F(ConnectTest, NameGoesThroughTheResolver) {
   EXPECT_STREQ(conn_.Host(), "localhost");
   ASSERT_EQ(conn_.SendRaw("!", 1), 1);
   EXPECT_EQ(server.Finish(), "!");
+}
+
+// A name lookup cannot be interrupted, so Connect stops waiting for it: an Abort ends a lookup
+// that never answers (or answers only later) at once, and the connection connects again after.
+TEST_F(ConnectTest, AbortEndsAConnectStuckInTheNameLookup) {
+  ScriptedPeer server({ReadBytes(1)});
+  for (const bool answersLater : {false, true}) {
+    SCOPED_TRACE(answersLater ? "answers after the abort" : "never answers");
+    fw::test::GatedResolver resolver(htonl(INADDR_LOOPBACK));
+    auto connecting = std::async(std::launch::async, [&] { return conn_.Connect("stuck.invalid", server.port()); });
+    ASSERT_TRUE(resolver.WaitForCalls(1));
+    conn_.Abort();
+    ASSERT_EQ(connecting.wait_for(60s), std::future_status::ready);
+    EXPECT_EQ(connecting.get(), 0);
+    EXPECT_FALSE(conn_.IsOpen());
+    EXPECT_STREQ(conn_.Host(), "stuck.invalid");
+    if (answersLater) resolver.Release();
+  }
+  fw::test::GatedResolver answering(htonl(INADDR_LOOPBACK));
+  answering.Release();
+  ASSERT_EQ(conn_.Connect("made-up.invalid", server.port()), 1);
+  ASSERT_EQ(conn_.SendRaw("!", 1), 1);
+  EXPECT_EQ(server.Finish(), "!");
+  EXPECT_EQ(answering.Calls(), 1);
 }
 
 TEST_F(ConnectTest, RefusedConnectLeavesItClosedWithoutAJournalLine) {

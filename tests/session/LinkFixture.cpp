@@ -119,17 +119,6 @@ core::SymbolRecord Symbol(const std::string& name, int32_t index, int32_t digits
   return fw::test::MakeSymbol(name, index, digits);
 }
 
-std::vector<uint8_t> MailBlock(int32_t time, const std::string& sender, int32_t mailId, const std::string& subject,
-                               const std::string& body) {
-  std::vector<uint8_t> b(alerts::mail_layout::kHeaderSize, 0);
-  core::PutI32(&b[alerts::mail_layout::kTime], time);
-  std::copy(sender.begin(), sender.end(), b.begin() + alerts::mail_layout::kSender);
-  core::PutI32(&b[alerts::mail_layout::kMailId], mailId);
-  std::copy(subject.begin(), subject.end(), b.begin() + alerts::mail_layout::kSubject);
-  b.insert(b.end(), body.begin(), body.end());
-  return b;
-}
-
 bool ServeLogin(Peer& peer, const std::optional<std::vector<core::SymbolRecord>>& symbols,
                 link::SymbolsRequest* seen) {
   if (!peer.AcceptLogin()) return false;

@@ -24,6 +24,7 @@
 #include "link/ServerConnection.h"
 #include "market/SecuritiesDatabase.h"
 #include "session/ThreadTimings.h"
+#include "support/MailFixtures.h"
 #include "support/SymbolFixtures.h"
 #include "support/TempDir.h"
 #include "trading/TradeTable.h"
@@ -86,8 +87,7 @@ class LinkFixture : public ::testing::Test {
 // Records and requests built for the tests.
 core::AccountRecord TestAccount();
 core::SymbolRecord Symbol(const std::string& name, int32_t index, int32_t digits = 4);
-std::vector<uint8_t> MailBlock(int32_t time, const std::string& sender, int32_t mailId, const std::string& subject,
-                               const std::string& body);
+using fw::test::MailBlock;
 
 // The server's side of a login up to the feed loop: accepts the login, answers the symbols
 // request with `symbols` (or "keep yours" when there is none) and the account request.

@@ -2,8 +2,11 @@
 // sounds and journal lines in their order; the pushes reaching their stores; bad input.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 
 #include "LinkFixture.h"
@@ -14,6 +17,7 @@
 #include "session/HistoryDownloadThread.h"
 #include "session/LinkThreads.h"
 #include "session/SessionThread.h"
+#include "support/GatedResolver.h"
 
 namespace fw::session::test {
 namespace {
@@ -451,6 +455,19 @@ TEST_F(SessionThreadTest, StopDuringTheWaitAfterAFailedConnectEndsWithinOneSecon
   ASSERT_TRUE(WaitUntil([&] { return !session_->Running(); }));
   EXPECT_LE(FakeMs() - stoppedAt.load(), 1000);
   EXPECT_EQ(Events(), (Strings{"post 7 [2]", "sleep 1000 [2]", "sleep 1000 [2]"}));
+}
+
+// The server's name never resolves: shutdown still ends the feed thread, which does not wait
+// for the lookup.
+TEST_F(SessionThreadTest, StopEndsAThreadStuckInTheNameLookup) {
+  UseServer(ClosedPort());
+  settings_.Update([](core::ServerSettings& s) { s.SetHost("stuck.invalid"); });
+  fw::test::GatedResolver resolver(htonl(INADDR_LOOPBACK));
+  Start();
+  ASSERT_TRUE(resolver.WaitForCalls(1));
+  auto stopped = std::async(std::launch::async, [&] { session_->Stop(); });
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(session_->Running());
 }
 
 TEST_F(SessionThreadTest, ReconnectNowDropsTheLiveConnection) {

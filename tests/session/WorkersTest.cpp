@@ -2,9 +2,13 @@
 // reported through the callback; and the trade dialogs' shared rules.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <condition_variable>
+#include <future>
 
 #include "LinkFixture.h"
+#include "link/MessageBytes.h"
 #include "link/Registration.h"
 #include "link/ServerReplies.h"
 #include "session/ClosedTradesLoader.h"
@@ -12,6 +16,7 @@
 #include "session/PasswordWorker.h"
 #include "session/RegistrationWorker.h"
 #include "session/TradeWorker.h"
+#include "support/GatedResolver.h"
 
 namespace fw::session::test {
 namespace {
@@ -58,6 +63,32 @@ class Latch {
 };
 
 class WorkersTest : public LinkFixture {};
+
+// ---------------------------------------------------------------- name lookups
+
+// A name server that never answers holds up neither the dialog's Cancel (Abort, then Join)
+// nor the shutdown (Stop from the destructor): the worker gives the lookup up and ends.
+TEST_F(WorkersTest, CancelAndShutdownEndAWorkerStuckInTheNameLookup) {
+  UseServer(ClosedPort());
+  settings_.Update([](core::ServerSettings& s) { s.SetHost("stuck.invalid"); });
+  fw::test::GatedResolver resolver(htonl(INADDR_LOOPBACK));
+  Reports<int> reports;
+  auto worker = std::make_unique<PasswordWorker>(settings_, [&](int result) { reports.Add(result); });
+
+  ASSERT_TRUE(worker->Begin("old-pw", "new-pw"));
+  ASSERT_TRUE(resolver.WaitForCalls(1));
+  worker->Abort();
+  auto joined = std::async(std::launch::async, [&] { worker->Join(); });
+  ASSERT_EQ(joined.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(worker->Result(), link::kResultNoConnection);
+
+  ASSERT_TRUE(worker->Begin("old-pw", "new-pw"));
+  ASSERT_TRUE(resolver.WaitForCalls(2));
+  auto destroyed = std::async(std::launch::async, [&] { worker.reset(); });
+  ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(reports.All(), (std::vector<int>{link::kResultNoConnection, link::kResultNoConnection}));
+  EXPECT_EQ(resolver.Calls(), 2);
+}
 
 // ---------------------------------------------------------------- trade worker
 
