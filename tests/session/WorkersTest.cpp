@@ -80,13 +80,13 @@ TEST_F(WorkersTest, CancelAndShutdownEndAWorkerStuckInTheNameLookup) {
   worker->Abort();
   auto joined = std::async(std::launch::async, [&] { worker->Join(); });
   ASSERT_EQ(joined.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  EXPECT_EQ(worker->Result(), link::kResultNoConnection);
+  EXPECT_EQ(worker->Result(), link::Code(link::Result::NoConnection));
 
   ASSERT_TRUE(worker->Begin("old-pw", "new-pw"));
   ASSERT_TRUE(resolver.WaitForCalls(2));
   auto destroyed = std::async(std::launch::async, [&] { worker.reset(); });
   ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  EXPECT_EQ(reports.All(), (std::vector<int>{link::kResultNoConnection, link::kResultNoConnection}));
+  EXPECT_EQ(reports.All(), (std::vector<int>{link::Code(link::Result::NoConnection), link::Code(link::Result::NoConnection)}));
   EXPECT_EQ(resolver.Calls(), 2);
 }
 

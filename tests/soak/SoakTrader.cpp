@@ -105,15 +105,15 @@ int Prepare(const std::filesystem::path& dir, const Target& target) {
 // One transaction; a requote is taken once at the price offered, as the dialog's "Yes" does.
 int Transact(session::TradeWorker& worker, session::TradeTransaction t, bool closing, int type) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!worker.Begin(t)) return link::kResultError;
+    if (!worker.Begin(t)) return link::Code(link::Result::Error);
     worker.Join();
     const int result = worker.ExitCode();
-    if (result != link::kResultRequote || attempt == 1) return result;
+    if (result != link::Code(link::Result::Requote) || attempt == 1) return result;
     const double price = session::RequotePrice(worker.RequotePrices(), type, 0, closing);
     if (closing) t.price = price;
     else t.order.SetPrice(price);
   }
-  return link::kResultError;
+  return link::Code(link::Result::Error);
 }
 
 int Trade(const std::filesystem::path& dir, const Target& target) {
