@@ -29,7 +29,7 @@ class SecuritiesDatabase {
   using TradeSymbolSource = std::function<std::vector<std::string>()>;
 
   // Files are kept in `profilesFolder`; nothing is read until LoadSymbols / LoadMarketWatch.
-  explicit SecuritiesDatabase(std::filesystem::path profilesFolder);
+  explicit SecuritiesDatabase(const std::filesystem::path& profilesFolder);
   SecuritiesDatabase(const SecuritiesDatabase&) = delete;
   SecuritiesDatabase& operator=(const SecuritiesDatabase&) = delete;
 
