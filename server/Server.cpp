@@ -123,8 +123,8 @@ bool Server::Start(std::string* error) {
   pool_ = BuildPool::Start(
       size_t(std::max(1, options_.buildThreads)), options_.data,
       [fd = doneFd_] {
-        uint64_t one = 1;
-        (void)!write(fd, &one, sizeof one);
+        uint64_t increment = 1;
+        (void)!write(fd, &increment, sizeof increment);
       },
       error);
   if (!pool_) return false;

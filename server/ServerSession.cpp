@@ -209,22 +209,23 @@ void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
     Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), answer.code);
     return;
   }
-  if (auto* r = std::get_if<link::OpenOrderRequest>(&request)) {
-    auto answer = engine_->OpenOrder(c.account, r->order, r->checksumValid, now);
+  if (auto* opening = std::get_if<link::OpenOrderRequest>(&request)) {
+    auto answer = engine_->OpenOrder(c.account, opening->order, opening->checksumValid, now);
     SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
     result = answer.code;
-  } else if (auto* r = std::get_if<link::CloseOrderRequest>(&request)) {
-    auto answer = engine_->CloseOrder(c.account, r->ticket, r->price, r->volume, now);
+  } else if (auto* closing = std::get_if<link::CloseOrderRequest>(&request)) {
+    auto answer = engine_->CloseOrder(c.account, closing->ticket, closing->price, closing->volume, now);
     SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
     result = answer.code;
-  } else if (auto* r = std::get_if<link::DeleteOrderRequest>(&request)) {
-    result = engine_->DeleteOrder(c.account, r->ticket, now);
+  } else if (auto* deleting = std::get_if<link::DeleteOrderRequest>(&request)) {
+    result = engine_->DeleteOrder(c.account, deleting->ticket, now);
     SendPlain(c, link::BuildResultReply(result).Bytes());
-  } else if (auto* r = std::get_if<link::ModifyOrderRequest>(&request)) {
-    result = engine_->ModifyOrder(c.account, r->ticket, r->price, r->stopLoss, r->takeProfit);
+  } else if (auto* modifying = std::get_if<link::ModifyOrderRequest>(&request)) {
+    result = engine_->ModifyOrder(c.account, modifying->ticket, modifying->price, modifying->stopLoss,
+                                  modifying->takeProfit);
     SendPlain(c, link::BuildResultReply(result).Bytes());
-  } else if (auto* r = std::get_if<link::CloseByRequest>(&request)) {
-    result = engine_->CloseBy(c.account, r->ticket, r->opposite, now);
+  } else if (auto* closingBy = std::get_if<link::CloseByRequest>(&request)) {
+    result = engine_->CloseBy(c.account, closingBy->ticket, closingBy->opposite, now);
     SendPlain(c, link::BuildResultReply(result).Bytes());
   } else {
     SendPlain(c, link::BuildResultReply(Code(Result::InvalidParameters)).Bytes());

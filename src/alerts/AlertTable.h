@@ -119,7 +119,7 @@ class AlertTable {
 
  private:
   core::LockWrapper lock_{"AlertTable"};
-  std::vector<Alert> alerts_;  // guarded by lock_
+  std::vector<Alert> alerts_ FW_GUARDED_BY(lock_);
 };
 
 }  // namespace fw::alerts

@@ -33,8 +33,8 @@ class NewsStore {
 
  private:
   core::LockWrapper lock_{"NewsStore"};
-  std::vector<core::NewsRecord> records_;  // guarded by lock_; arrival order
-  int32_t nextSequence_ = 1;               // guarded by lock_
+  std::vector<core::NewsRecord> records_ FW_GUARDED_BY(lock_);  // arrival order
+  int32_t nextSequence_ FW_GUARDED_BY(lock_) = 1;
 };
 
 }  // namespace fw::alerts

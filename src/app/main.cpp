@@ -33,6 +33,7 @@
 #include "ui/TradeDialogs.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
+#include "ui/Version.h"
 
 #ifdef FW_HAVE_SESSION
 #include "session/HistoryDownloadThread.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     return options.bad ? 2 : 0;
   }
   if (options.version) {
-    std::printf("fernwright 1.53\n");
+    std::printf("fernwright %s\n", ui::ProgramVersion());
     return 0;
   }
   QApplication app(argc, argv);

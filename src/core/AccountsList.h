@@ -60,12 +60,12 @@ class AccountsList {
   static AccountsList& Instance();
 
  private:
-  int32_t CountLocked() const;
-  AccountEntry EntryAt(int position) const;
-  void PutEntry(int position, const AccountEntry& entry);
+  int32_t CountLocked() const FW_REQUIRES(lock_);
+  AccountEntry EntryAt(int position) const FW_REQUIRES(lock_);
+  void PutEntry(int position, const AccountEntry& entry) FW_REQUIRES(lock_);
 
   LockWrapper lock_;
-  std::array<uint8_t, accounts_layout::kSize> block_{};  // guarded by lock_
+  std::array<uint8_t, accounts_layout::kSize> block_ FW_GUARDED_BY(lock_){};
 };
 
 }  // namespace fw::core

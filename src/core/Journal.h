@@ -34,9 +34,9 @@ class Journal {
 
  private:
   LockWrapper lock_;
-  FILE* file_ = nullptr;    // guarded by lock_
-  int day_ = -1;            // guarded by lock_
-  std::time_t openedAt_;    // guarded by lock_
+  FILE* file_ FW_GUARDED_BY(lock_) = nullptr;
+  int day_ FW_GUARDED_BY(lock_) = -1;
+  std::time_t openedAt_ FW_GUARDED_BY(lock_);
   Clock clock_;             // set before threads start
   Tap tap_;                 // set before threads start
 };

@@ -18,7 +18,8 @@ LockWrapper::LockWrapper(std::string name) : name_(std::move(name)), id_(g_nextI
 
 void LockWrapper::SetFirstWait(std::chrono::milliseconds wait) { g_firstWaitMs = wait.count(); }
 
-void LockWrapper::Lock(int code) {
+// The analysis cannot see that the try_lock loop always ends holding the mutex.
+void LockWrapper::Lock(int code) FW_NO_THREAD_SAFETY_ANALYSIS {
   // The first wait polls try_lock: a timed lock (pthread_mutex_clocklock) is invisible to
   // ThreadSanitizer, which then reports every later unlock as one of an unlocked mutex.
   if (mutex_.try_lock()) {
@@ -41,7 +42,7 @@ void LockWrapper::Lock(int code) {
   lastOwner_ = code;
 }
 
-void LockWrapper::Unlock() { mutex_.unlock(); }
+void LockWrapper::Unlock() FW_NO_THREAD_SAFETY_ANALYSIS { mutex_.unlock(); }
 
 void LockWrapper::SyncLog(const char* event, int code) {
   auto path = LogsFolder() / "sync.log";

@@ -8,17 +8,19 @@
 #include <mutex>
 #include <string>
 
+#include "core/ThreadAnnotations.h"
+
 namespace fw::core {
 
-class LockWrapper {
+class FW_CAPABILITY("mutex") LockWrapper {
  public:
   explicit LockWrapper(std::string name = {});
   LockWrapper(const LockWrapper&) = delete;
   LockWrapper& operator=(const LockWrapper&) = delete;
 
   // `code` names the call site; it only serves the sync log.
-  void Lock(int code);
-  void Unlock();
+  void Lock(int code) FW_ACQUIRE();
+  void Unlock() FW_RELEASE();
 
   // The first wait before a sync-log line; 5 s in the program, shorter in tests.
   static void SetFirstWait(std::chrono::milliseconds wait);
@@ -33,10 +35,10 @@ class LockWrapper {
 };
 
 // Holds a LockWrapper for one scope.
-class LockHolder {
+class FW_SCOPED_CAPABILITY LockHolder {
  public:
-  LockHolder(LockWrapper& lock, int code) : lock_(lock) { lock_.Lock(code); }
-  ~LockHolder() { lock_.Unlock(); }
+  LockHolder(LockWrapper& lock, int code) FW_ACQUIRE(lock) : lock_(lock) { lock_.Lock(code); }
+  ~LockHolder() FW_RELEASE() { lock_.Unlock(); }
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
 

@@ -32,12 +32,12 @@ class BarSeries {
   const std::string name_;
   const int32_t period_;
   const int32_t digits_;
-  std::vector<core::Bar> bars_;  // guarded by lock_; capacity grows in steps
-  core::PriceUpdate lastTick_;   // guarded by lock_
-  bool historyWanted_ = false;   // guarded by lock_
-  bool incremental_ = false;     // guarded by lock_
-  bool dirty_ = false;           // guarded by lock_
-  uint32_t version_ = 0;         // guarded by lock_
+  std::vector<core::Bar> bars_ FW_GUARDED_BY(lock_);  // capacity grows in steps
+  core::PriceUpdate lastTick_ FW_GUARDED_BY(lock_);
+  bool historyWanted_ FW_GUARDED_BY(lock_) = false;
+  bool incremental_ FW_GUARDED_BY(lock_) = false;
+  bool dirty_ FW_GUARDED_BY(lock_) = false;
+  uint32_t version_ FW_GUARDED_BY(lock_) = 0;
   // The version last written to the file: an older image never overwrites a newer one.
   uint32_t writtenVersion_ = 0;  // guarded by HistoryCenter::writeMutex_
   bool written_ = false;         // guarded by HistoryCenter::writeMutex_

@@ -359,18 +359,17 @@ std::optional<HistoryCenter::PendingWrite> HistoryCenter::MergeInto(BarSeries& s
       s.dirty_ = true;
       return std::nullopt;
     }
-    const auto& a = s.bars_;
     size_t i = 0, j = 0;
     for (;;) {
       // An exhausted sequence reads as time 0.
-      int32_t at = i < a.size() ? a[i].time : 0;
+      int32_t at = i < s.bars_.size() ? s.bars_[i].time : 0;
       int32_t bt = j < n ? bars[j].time : 0;
       if (at == 0 && bt == 0) break;
       if (bt != 0 && (at == 0 || at >= bt)) {
         if (at == bt) ++i;  // the downloaded bar replaces the one it matches
         merged.push_back(bars[j++]);
       } else {
-        merged.push_back(a[i++]);
+        merged.push_back(s.bars_[i++]);
       }
     }
     s.bars_.swap(merged);

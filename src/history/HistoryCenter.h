@@ -106,14 +106,14 @@ class HistoryCenter {
   // REQUIRES: lock_ not held. Writers queue on writeMutex_, which ticks and readers never take.
   bool Write(std::optional<PendingWrite>& pending);
 
-  BarSeries* Find(std::string_view symbol, int32_t period);  // REQUIRES: lock_ held
-  bool Contains(const BarSeries* series) const;              // REQUIRES: lock_ held
+  BarSeries* Find(std::string_view symbol, int32_t period) FW_REQUIRES(lock_);
+  bool Contains(const BarSeries* series) const FW_REQUIRES(lock_);
   int AddTickTo(BarSeries& series, const core::PriceUpdate& tick);
 
   core::LockWrapper lock_{"HistoryCenter"};
   market::SecuritiesDatabase& securities_;
   const std::filesystem::path bases_;
-  std::vector<std::unique_ptr<BarSeries>> series_;  // guarded by lock_; opening order, never shrinks
+  std::vector<std::unique_ptr<BarSeries>> series_ FW_GUARDED_BY(lock_);  // opening order, never shrinks
   std::atomic<bool> stop_{false};
   std::mutex writeMutex_;  // orders the file writes; held only around I/O
   FileWriter writer_;      // set before threads start

@@ -85,40 +85,40 @@ class ChartModel {
   int32_t DragY();
 
  private:
-  void ResetLocked();
-  void AssignLabelRows();
+  void ResetLocked() FW_REQUIRES(lock_);
+  void AssignLabelRows() FW_REQUIRES(lock_);
   // A fresh copy of the series into the record (reused while the series version is unchanged),
   // with the price columns updated from the first bar that differs.
-  void AttachBars();
-  void DetachBars();
-  void DrawTimeAxis(Canvas& canvas);
+  void AttachBars() FW_REQUIRES(lock_);
+  void DetachBars() FW_REQUIRES(lock_);
+  void DrawTimeAxis(Canvas& canvas) FW_REQUIRES(lock_);
   int32_t Digits(std::string_view symbol);
 
   core::LockWrapper lock_{"ChartModel"};
   history::HistoryCenter& history_;
   market::SecuritiesDatabase& securities_;
-  ChartColors colors_;                            // guarded by lock_
-  ChartRecord record_;                            // guarded by lock_
-  std::vector<std::unique_ptr<Indicator>> panes_;  // guarded by lock_; price pane first
-  uint32_t seenVersion_ = 0;                      // guarded by lock_; PollSeries
-  PaneRect client_;                               // guarded by lock_
-  PaneRect priceArea_;                            // guarded by lock_
-  int32_t cursorX_ = -1;                          // guarded by lock_
-  int32_t cursorY_ = -1;                          // guarded by lock_
+  ChartColors colors_ FW_GUARDED_BY(lock_);
+  ChartRecord record_ FW_GUARDED_BY(lock_);
+  std::vector<std::unique_ptr<Indicator>> panes_ FW_GUARDED_BY(lock_);  // price pane first
+  uint32_t seenVersion_ FW_GUARDED_BY(lock_) = 0;  // PollSeries
+  PaneRect client_ FW_GUARDED_BY(lock_);
+  PaneRect priceArea_ FW_GUARDED_BY(lock_);
+  int32_t cursorX_ FW_GUARDED_BY(lock_) = -1;
+  int32_t cursorY_ FW_GUARDED_BY(lock_) = -1;
   struct Drag {
     int32_t mode = 0;  // 8 while dragging
     int32_t x = 0, y = 0;
     int32_t startX = 0, startY = 0;
     const Indicator* pane = nullptr;
-  } drag_;  // guarded by lock_
+  } drag_ FW_GUARDED_BY(lock_);
 
   // The bar copy kept between paints, so the columns change only where the bars did.
-  std::vector<core::Bar> bars_;  // guarded by lock_
-  BarColumns columns_;           // guarded by lock_
-  bool haveCopy_ = false;        // guarded by lock_
-  uint32_t copyVersion_ = 0;     // guarded by lock_
-  std::string copySymbol_;       // guarded by lock_
-  int32_t copyPeriod_ = 0;       // guarded by lock_
+  std::vector<core::Bar> bars_ FW_GUARDED_BY(lock_);
+  BarColumns columns_ FW_GUARDED_BY(lock_);
+  bool haveCopy_ FW_GUARDED_BY(lock_) = false;
+  uint32_t copyVersion_ FW_GUARDED_BY(lock_) = 0;
+  std::string copySymbol_ FW_GUARDED_BY(lock_);
+  int32_t copyPeriod_ FW_GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace fw::inds

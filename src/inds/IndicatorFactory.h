@@ -34,7 +34,7 @@ class IndicatorFactory {
 
  private:
   core::LockWrapper lock_;
-  std::vector<std::string> names_;  // guarded by lock_
+  std::vector<std::string> names_ FW_GUARDED_BY(lock_);
 };
 
 // The object of a kind by its short name, without the table check.

@@ -93,6 +93,7 @@ void MovingAverage::Calculate(const ChartRecord& record) {
         }
         case kMaLinearWeighted: {
           if (n < p) break;
+          // NOLINTNEXTLINE(bugprone-integer-division): p * (p + 1) is even, so the division is exact
           const double weights = double(int64_t(p) * (p + 1) / 2);
           const double perWeight = 1 / weights;
           avg::SlidingWeightedSum<decltype(term)> sum(term, p);

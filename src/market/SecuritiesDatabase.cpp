@@ -47,7 +47,7 @@ std::string_view NameOf(const SymbolRecord& s) {
 
 }  // namespace
 
-SecuritiesDatabase::SecuritiesDatabase(std::filesystem::path profilesFolder)
+SecuritiesDatabase::SecuritiesDatabase(const std::filesystem::path& profilesFolder)
     : symbolsFile_(profilesFolder / "securities.sym"),
       watchFile_(profilesFolder / "securities.dat"),
       byIndex_(65536, -1) {
@@ -336,7 +336,7 @@ void SecuritiesDatabase::ShowAll() {
   {
     LockHolder hold(lock_, kLockShow);
     // One save at the end leaves the same file as a save after every symbol.
-    for (size_t i = 0; i < symbols_.size(); ++i) ShowSymbolLocked(symbols_[i].Name());
+    for (const SymbolRecord& s : symbols_) ShowSymbolLocked(s.Name());
   }
   SaveMarketWatch();
 }

@@ -30,7 +30,7 @@ class SecuritiesDatabase {
   using TradeSymbolSource = std::function<std::vector<std::string>()>;
 
   // Files are kept in `profilesFolder`; nothing is read until LoadSymbols / LoadMarketWatch.
-  explicit SecuritiesDatabase(std::filesystem::path profilesFolder);
+  explicit SecuritiesDatabase(const std::filesystem::path& profilesFolder);
   SecuritiesDatabase(const SecuritiesDatabase&) = delete;
   SecuritiesDatabase& operator=(const SecuritiesDatabase&) = delete;
 
@@ -103,12 +103,12 @@ class SecuritiesDatabase {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
 
-  void IndexSymbols();
-  int SymbolPosition(std::string_view name) const;
-  int SymbolPositionByIndex(int16_t symbolIndex) const;
-  int EntryPosition(std::string_view name) const;
-  bool ShowSymbolLocked(std::string_view name);
-  void RemoveEntryLocked(int i);
+  void IndexSymbols() FW_REQUIRES(lock_);
+  int SymbolPosition(std::string_view name) const FW_REQUIRES(lock_);
+  int SymbolPositionByIndex(int16_t symbolIndex) const FW_REQUIRES(lock_);
+  int EntryPosition(std::string_view name) const FW_REQUIRES(lock_);
+  bool ShowSymbolLocked(std::string_view name) FW_REQUIRES(lock_);
+  void RemoveEntryLocked(int i) FW_REQUIRES(lock_);
 
   core::LockWrapper lock_{"SecuritiesDatabase"};
   // Held from taking a file's image to its rename, never while lock_ is held: the feed and the
@@ -116,13 +116,13 @@ class SecuritiesDatabase {
   std::mutex saveMutex_;
   const std::filesystem::path symbolsFile_;
   const std::filesystem::path watchFile_;
-  std::vector<core::SymbolRecord> symbols_;  // guarded by lock_
+  std::vector<core::SymbolRecord> symbols_ FW_GUARDED_BY(lock_);
   // Both indexes map to the first matching position in symbols_; guarded by lock_.
-  std::vector<int32_t> byIndex_;
-  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> byName_;
-  std::vector<MarketWatchEntry> entries_;  // guarded by lock_
-  bool resubscribe_ = true;                 // guarded by lock_
-  core::PriceUpdate update_;                // guarded by lock_; reused so ticks do not allocate
+  std::vector<int32_t> byIndex_ FW_GUARDED_BY(lock_);
+  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> byName_ FW_GUARDED_BY(lock_);
+  std::vector<MarketWatchEntry> entries_ FW_GUARDED_BY(lock_);
+  bool resubscribe_ FW_GUARDED_BY(lock_) = true;
+  core::PriceUpdate update_ FW_GUARDED_BY(lock_);  // reused so ticks do not allocate
   PriceSink priceSink_;                     // set before threads start
   TradeSymbolSource tradeSymbols_;          // set before threads start
 };

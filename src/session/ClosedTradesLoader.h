@@ -63,7 +63,7 @@ class ClosedTradesLoader {
   link::ServerConnection connection_;
   std::atomic<int> period_{0};
   core::LockWrapper lock_{"ClosedTrades"};
-  std::vector<core::TradeRecord> records_;  // guarded by lock_
+  std::vector<core::TradeRecord> records_ FW_GUARDED_BY(lock_);
   WorkerThread thread_{[this] { connection_.Abort(); }};
 };
 

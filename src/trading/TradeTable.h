@@ -49,12 +49,12 @@ class TradeTable {
   void ComputeProfit(core::TradeRecord& trade, const core::SymbolRecord& symbol);
 
  private:
-  double FloatingResult() const;  // REQUIRES: lock_ held
+  double FloatingResult() const FW_REQUIRES(lock_);
 
   core::LockWrapper lock_{"TradeTable"};
   market::SecuritiesDatabase& securities_;
-  core::AccountRecord account_;             // guarded by lock_
-  std::vector<core::TradeRecord> trades_;   // guarded by lock_
+  core::AccountRecord account_ FW_GUARDED_BY(lock_);
+  std::vector<core::TradeRecord> trades_ FW_GUARDED_BY(lock_);
 };
 
 // Conversion prices as the terminal has them: the Market Watch entries' bid and ask.

@@ -11,6 +11,7 @@
 #include "ui/OpenDemoWizard.h"
 #include "ui/OptionsDialog.h"
 #include "ui/UiLink.h"
+#include "ui/Version.h"
 
 namespace fw::ui {
 
@@ -70,7 +71,7 @@ void CFernwrightCEApp::ShowAbout() {
   box->setObjectName(QStringLiteral("aboutBox"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->Body()->addWidget(new QLabel(QStringLiteral("Fernwright"), box));
-  box->Body()->addWidget(new QLabel(QStringLiteral("version %1.%2").arg(1).arg(53, 2, 10, QLatin1Char('0')), box));
+  box->Body()->addWidget(new QLabel(QStringLiteral("version %1").arg(QLatin1String(ProgramVersion())), box));
   box->Body()->addWidget(new QLabel(QStringLiteral("Copyright Brightmoor Software. All rights reserved."), box));
   auto* link = new HyperlinkStatic(QStringLiteral("www.brightmoor-software.example"), QString(), box);
   link->setObjectName(QStringLiteral("aboutLink"));

@@ -270,7 +270,7 @@ TEST_P(ReferenceTable, RecalculationOverOtherBarCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, ReferenceTable, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return "c" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Case>& param) { return "c" + std::to_string(param.index); });
 
 }  // namespace
 }  // namespace fw::inds::test

@@ -236,7 +236,7 @@ TEST_F(HostileClientTest, ClientBytesReachTheLogEscaped) {
   EXPECT_EQ(link::RequestPrices(ch, "A\n\x1b[2J", 100, q), 3);
   bool seen = false;
   for (const auto& line : Log()) {
-    for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << line;
+    for (char letter : line) EXPECT_TRUE(letter >= 0x20 && letter < 0x7F) << line;
     seen |= line.find("A\\x0A\\x1B[2J") != std::string::npos;
   }
   EXPECT_TRUE(seen);

@@ -1,5 +1,6 @@
 // The list and dialog bases and the application commands: ellipsis shortening, PriceBox text and
-// colours, the dialog title and its rule, the first-run check and the single About box.
+// colours, the dialog title and its rule, the first-run check and the single About box with the
+// project version.
 #include <QLabel>
 
 #include "UiTestSupport.h"
@@ -12,6 +13,7 @@
 #include "ui/FullScreenDialog.h"
 #include "ui/GridListCtrl.h"
 #include "ui/PriceBox.h"
+#include "ui/StatusCommandBar.h"
 #include "ui/UiFonts.h"
 
 using namespace fw;
@@ -136,16 +138,22 @@ class BasesTest : public QObject {
     trading::TradeTable trades(*db);
     ui::CMainFrame frame(*db, trades);
     ui::CFernwrightCEApp app(frame, accounts);
-    app.OnCommand(ui::kCmdAbout);
+    // Opened the way a user does: Tools, About...
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"));
+    QVERIFY(bar);
+    QVERIFY(test::ChooseFromPopup(bar->ToolsButton(), QStringLiteral("About...")));
+    QTRY_VERIFY(app.AboutBox());
     QDialog* about = app.AboutBox();
-    QVERIFY(about);
     app.OnCommand(ui::kCmdAbout);
     QCOMPARE(app.AboutBox(), about);  // one at a time
     QCOMPARE(frame.findChildren<QDialog*>(QStringLiteral("aboutBox")).size(), qsizetype(1));
     QVERIFY(!about->findChildren<QLabel*>().isEmpty());
-    bool version = false;
-    for (QLabel* l : about->findChildren<QLabel*>()) version |= l->text() == QStringLiteral("version 1.53");
-    QVERIFY(version);
+    // The version given to project() in CMakeLists.txt.
+    QStringList texts;
+    for (QLabel* l : about->findChildren<QLabel*>()) texts << l->text();
+    QVERIFY2(texts.contains(QStringLiteral("version " FW_PROJECT_VERSION)), qPrintable(texts.join(u'|')));
   }
 };
 

@@ -455,8 +455,8 @@ class ChartWindowTest : public QObject {
       option.sliderPosition = option.sliderValue = bar->value();
       option.pageStep = bar->pageStep();
       option.singleStep = bar->singleStep();
-      const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
-      QTest::mouseClick(bar, Qt::LeftButton, {}, r.center());
+      const QRect area = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+      QTest::mouseClick(bar, Qt::LeftButton, {}, area.center());
     };
     click(QStyle::SC_ScrollBarSubLine);
     QCOMPARE(window->Model().Record().firstVisible, newest - 1);

@@ -218,17 +218,17 @@ int main(int argc, char** argv) {
     core::TradeRecord opened;
     const int closed = trades.TradeAt(0, opened) ? CloseBuy(opened) : -1;
     if (closed != 0) std::fprintf(stderr, "closing the position failed: %d\n", closed);
-    auto* history = frame->Terminal()->History();
+    auto* historyTab = frame->Terminal()->History();
     waited.restart();
-    while (history->RecordRows() < 2 && waited.elapsed() < 30000)
+    while (historyTab->RecordRows() < 2 && waited.elapsed() < 30000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     frame->Terminal()->SelectTab(ui::kTabHistory);
     Settle(1000);
-    history->SelectRow(history->RecordRows() - 1);
-    failed += closed != 0 || history->RecordRows() < 2;
+    historyTab->SelectRow(historyTab->RecordRows() - 1);
+    failed += closed != 0 || historyTab->RecordRows() < 2;
     failed += !Save(*frame, out + QStringLiteral("/history-tab.png"));
-    history->OnCommand(ui::kCmdHistoryView);
-    if (auto* view = history->ViewDialog()) {
+    historyTab->OnCommand(ui::kCmdHistoryView);
+    if (auto* view = historyTab->ViewDialog()) {
       failed += !Save(*view, out + QStringLiteral("/history-trade.png"));
       view->close();
     } else {
