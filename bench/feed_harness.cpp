@@ -46,14 +46,17 @@ constexpr int kSymbolCount = 4;
 constexpr int64_t kMaxSeq = 4'900'000;
 constexpr int kPerPacket = 250;
 
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // The flooding server: after the session's login, symbols and account, ticks at `rate` per second,
 // each packet stamped as it is handed to the socket.
 class TickServer {
  public:
   TickServer(int64_t rate, int64_t maxPerSymbol)
-      : rate_(rate), sendNs_(kSymbolCount, std::vector<int64_t>(size_t(maxPerSymbol), 0)),
+      : rate_(rate),
+        sendNs_(kSymbolCount, std::vector<int64_t>(size_t(maxPerSymbol), 0)),
         server_([this](session::test::Peer& peer, int) { Serve(peer); }) {}
   ~TickServer() { stop_ = true; }
 
@@ -410,8 +413,7 @@ int main(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
   std::printf("%9s %10s %7s %8s %8s %8s %8s %6s %7s %7s %7s %9s %8s %s\n", "rate/s", "sent/s", "paints", "p50 ms",
-              "p99 ms", "max ms", "UIgap ms", "CPU %", "RSS@2s", "RSS@end", "RSSmax", "1st paint", "exit ms",
-              "files");
+              "p99 ms", "max ms", "UIgap ms", "CPU %", "RSS@2s", "RSS@end", "RSSmax", "1st paint", "exit ms", "files");
   for (int64_t rate : rates) {
     const RunResult r = Run(terminal, rate, seconds, keep);
     std::printf("%9lld %10.0f %7zu %8.2f %8.2f %8.2f %8.1f %6.1f %7.1f %7.1f %7.1f %9.1f %8.1f %s\n", (long long)r.rate,

@@ -87,12 +87,12 @@ void RunCalculate(benchmark::State& state, const char* kind, const char* keys, b
     benchmark::DoNotOptimize(ind->Values(0));
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_bar"] = benchmark::Counter(
-      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_bar"] =
+      benchmark::Counter(double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-#define FW_BENCH(label, kind, keys)                                                              \
-  void BM_##label(benchmark::State& state) { RunCalculate(state, kind, keys); }                  \
+#define FW_BENCH(label, kind, keys)                                             \
+  void BM_##label(benchmark::State& state) { RunCalculate(state, kind, keys); } \
   BENCHMARK(BM_##label)->Unit(benchmark::kMillisecond)
 
 FW_BENCH(Sma21, "Moving Average", "period=21\nmethod=0\n");
@@ -128,8 +128,8 @@ void BM_FillColumns(benchmark::State& state) {
     c.Update(Bars().data(), kBars, 0);
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_bar"] = benchmark::Counter(
-      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_bar"] =
+      benchmark::Counter(double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FillColumns)->Unit(benchmark::kMillisecond);
 FW_BENCH(Fractals, "Fractals", "");
@@ -144,8 +144,8 @@ void BM_AlligatorFull(benchmark::State& state) {
     a.Calculate(record);
     benchmark::DoNotOptimize(a.Values(0));
   }
-  state.counters["ns_per_bar"] = benchmark::Counter(
-      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_bar"] =
+      benchmark::Counter(double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AlligatorFull)->Unit(benchmark::kMillisecond);
 
@@ -158,8 +158,8 @@ void BM_ReadBarsWriteOne(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_bar"] = benchmark::Counter(
-      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_bar"] =
+      benchmark::Counter(double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadBarsWriteOne)->Unit(benchmark::kMillisecond);
 
@@ -173,8 +173,8 @@ void BM_CopyCloseColumn(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_bar"] = benchmark::Counter(
-      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_bar"] =
+      benchmark::Counter(double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CopyCloseColumn)->Unit(benchmark::kMillisecond);
 
@@ -208,8 +208,8 @@ void BM_ReadClosesOnly(benchmark::State& state) {
     double total = s[0] + s[1] + s[2] + s[3];
     benchmark::DoNotOptimize(total);
   }
-  state.counters["ns_per_bar"] = benchmark::Counter(
-      double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_bar"] =
+      benchmark::Counter(double(state.iterations()) * kBars, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadClosesOnly)->Unit(benchmark::kMillisecond);
 

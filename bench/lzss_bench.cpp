@@ -37,9 +37,10 @@ std::vector<uint8_t> MakeBars() {
 }
 
 std::vector<uint8_t> MakeText() {
-  static const char* const kWords[] = {"the", "market", "opened", "higher", "as", "traders", "weighed", "rates",
-                                       "and", "the", "dollar", "slipped", "against", "euro", "while", "bonds",
-                                       "rallied", "on", "news", "of", "a", "slower", "economy", "in", "Europe"};
+  static const char* const kWords[] = {"the",    "market",  "opened",  "higher", "as",      "traders", "weighed",
+                                       "rates",  "and",     "the",     "dollar", "slipped", "against", "euro",
+                                       "while",  "bonds",   "rallied", "on",     "news",    "of",      "a",
+                                       "slower", "economy", "in",      "Europe"};
   std::string text;
   uint32_t seed = 777;
   while (text.size() < kTarget) {

@@ -57,8 +57,7 @@ struct Stores {
   history::HistoryCenter center;
   trading::TradeTable table;
 
-  explicit Stores(const std::filesystem::path& f)
-      : folder(f), db(f / "profiles"), center(db, f / "bases"), table(db) {}
+  explicit Stores(const std::filesystem::path& f) : folder(f), db(f / "profiles"), center(db, f / "bases"), table(db) {}
 };
 
 std::filesystem::path MakeFolder() {

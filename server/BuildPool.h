@@ -32,8 +32,8 @@ class BuildPool {
   // Opens one database connection per thread in `data`, then starts the threads; nullptr and a
   // message if a connection cannot be opened. `wake` is called on a pool thread after a job
   // finishes (the loop writes an eventfd).
-  static std::unique_ptr<BuildPool> Start(size_t threads, const std::filesystem::path& data,
-                                          std::function<void()> wake, std::string* error);
+  static std::unique_ptr<BuildPool> Start(size_t threads, const std::filesystem::path& data, std::function<void()> wake,
+                                          std::string* error);
   // Unstarted jobs are dropped; running ones finish first.
   ~BuildPool();
   BuildPool(const BuildPool&) = delete;

@@ -54,13 +54,15 @@ Market::Market(std::vector<SymbolInfo> infos, uint64_t seed, int64_t now, int hi
       if (!infos_[i].InSession(t)) continue;
       mid = NextMid(i, mid, hourSigma / std::sqrt(12.0), rng);
       double half = infos_[i].spread / 2;
-      Fold(i, s.hours, BarTime(t, 60), Round(i, mid - half), Round(i, mid - half) + infos_[i].spread, 1 + int(rng() % 40));
+      Fold(i, s.hours, BarTime(t, 60), Round(i, mid - half), Round(i, mid - half) + infos_[i].spread,
+           1 + int(rng() % 40));
     }
     for (int64_t t = minutesFrom_; t <= now; t += 20) {
       if (!infos_[i].InSession(t)) continue;
       mid = NextMid(i, mid, hourSigma / std::sqrt(180.0), rng);
       double half = infos_[i].spread / 2;
-      Fold(i, s.minutes, BarTime(t, 1), Round(i, mid - half), Round(i, mid - half) + infos_[i].spread, 1 + int(rng() % 4));
+      Fold(i, s.minutes, BarTime(t, 1), Round(i, mid - half), Round(i, mid - half) + infos_[i].spread,
+           1 + int(rng() % 4));
     }
     s.mid = mid;
     double bid = Round(i, mid - infos_[i].spread / 2);

@@ -14,7 +14,9 @@
 namespace fw::server {
 namespace {
 
-std::vector<uint8_t> Bytes(const std::optional<link::PacketBuffer>& p) { return p ? p->Bytes() : std::vector<uint8_t>(); }
+std::vector<uint8_t> Bytes(const std::optional<link::PacketBuffer>& p) {
+  return p ? p->Bytes() : std::vector<uint8_t>();
+}
 
 bool InSubscription(const std::vector<size_t>& subscription, size_t symbol) {
   return std::find(subscription.begin(), subscription.end(), symbol) != subscription.end();

@@ -414,9 +414,7 @@ void Server::Sweep(int64_t now) {
   }
 }
 
-void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) {
-  c.out.insert(c.out.end(), data, data + size);
-}
+void Server::SendRaw(Connection& c, const uint8_t* data, size_t size) { c.out.insert(c.out.end(), data, data + size); }
 
 void Server::SendPlain(Connection& c, const std::vector<uint8_t>& plain) { SendPlain(c, plain.data(), plain.size()); }
 

@@ -31,26 +31,26 @@ struct ServerOptions {
   int port = 1950;  // 0 picks a free port (tests)
   std::filesystem::path data = ".";
   uint64_t seed = 1;
-  int tickRate = 20;  // price changes per second across the market
-  int tickIntervalMs = 250;  // how often ticks are pushed, in batches
-  std::string config;  // symbols file; empty for the built-in table
+  int tickRate = 20;                // price changes per second across the market
+  int tickIntervalMs = 250;         // how often ticks are pushed, in batches
+  std::string config;               // symbols file; empty for the built-in table
   std::vector<SymbolInfo> symbols;  // replaces the table when not empty (tests)
-  bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
+  bool alwaysOpen = false;          // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
-  int loginSeconds = 5;  // a connection must have logged in or registered by then
+  int loginSeconds = 5;   // a connection must have logged in or registered by then
   // When every slot is taken, a new connection replaces the oldest one not logged in yet.
   size_t maxConnections = 4096;
-  size_t maxPerAddress = 1024;       // connections from one IP address; 0 for no limit
-  size_t maxPendingPerAddress = 64;  // of those, not logged in yet; 0 for no limit
-  int registrationBurst = 5;  // demo registrations from one address at once,
+  size_t maxPerAddress = 1024;         // connections from one IP address; 0 for no limit
+  size_t maxPendingPerAddress = 64;    // of those, not logged in yet; 0 for no limit
+  int registrationBurst = 5;           // demo registrations from one address at once,
   int registrationRefillSeconds = 60;  // then one more per this many seconds
   // Output a connection may have queued when an answer is added; a peer this far behind is dropped.
   size_t maxQueuedBytes = 256 << 10;
-  int requestsPerTurn = 4;  // requests of one connection handled before the next connection's
-  int buildThreads = 2;     // threads building history and closed-trade answers
-  int newsSeconds = 900;  // a market headline this often; 0 for none
-  bool log = true;  // one line per connection, login and registration on stderr
+  int requestsPerTurn = 4;                          // requests of one connection handled before the next connection's
+  int buildThreads = 2;                             // threads building history and closed-trade answers
+  int newsSeconds = 900;                            // a market headline this often; 0 for none
+  bool log = true;                                  // one line per connection, login and registration on stderr
   std::function<void(const std::string&)> logSink;  // receives the lines instead of stderr (tests)
   // Milliseconds since 1970, called on the loop's thread: the system clock unless a test sets one.
   std::function<int64_t()> clock;
@@ -76,7 +76,6 @@ class Server {
   AccountDb& Accounts() { return *db_; }
   Market& GetMarket() { return *market_; }
   TradeEngine& Engine() { return *engine_; }
-
 
  private:
   struct Connection;
@@ -130,14 +129,14 @@ class Server {
   int64_t nextNews_ = 0;
   int doneFd_ = -1;  // the build pool's wake-up
   uint64_t nextId_ = 1;
-  uint64_t turn_ = 0;  // loop turns, for the per-connection request budget
+  uint64_t turn_ = 0;         // loop turns, for the per-connection request budget
   std::vector<int> backlog_;  // connections with requests left over from their budget
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
   std::unordered_map<uint64_t, int> byId_;  // connection id -> fd, for finished builds
   std::map<uint64_t, int> pending_;         // not logged in yet, oldest first: id -> fd
   std::unordered_map<uint32_t, size_t> perAddress_, pendingPerAddress_;
-  int spareFd_ = -1;     // given up to accept and close a connection when descriptors run out
-  size_t shed_ = 0;      // connections closed that way since the last sweep
+  int spareFd_ = -1;  // given up to accept and close a connection when descriptors run out
+  size_t shed_ = 0;   // connections closed that way since the last sweep
   bool acceptPaused_ = false;
   LoginThrottle throttle_;
   RegistrationLimit registrations_;

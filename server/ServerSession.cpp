@@ -91,8 +91,8 @@ void Server::HandleRegister(Connection& c) {
   if (!registrations_.Take(c.address, NowMs())) {
     result = Result::ServerBusy;  // this address has registered enough for now
   } else if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
-      record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
-      record->Deposit() > 10000000) {
+             record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
+             record->Deposit() > 10000000) {
     result = Result::InvalidParameters;
   } else {
     Account a;

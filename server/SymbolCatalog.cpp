@@ -40,14 +40,22 @@ bool SymbolInfo::InSession(int64_t t) const {
 
 std::vector<SymbolInfo> BuiltinSymbols() {
   std::vector<SymbolInfo> v = {
-      Forex("EURUSD", 4, 1.0850, 0.0002),   Forex("GBPUSD", 4, 1.2650, 0.0003),
-      Forex("USDJPY", 2, 148.50, 0.03),     Forex("USDCHF", 4, 0.8820, 0.0003),
-      Forex("AUDUSD", 4, 0.6550, 0.0003),   Forex("USDCAD", 4, 1.3550, 0.0003),
-      Forex("NZDUSD", 4, 0.6050, 0.0004),   Forex("EURGBP", 4, 0.8580, 0.0003),
-      Forex("EURJPY", 2, 161.10, 0.04),     Forex("GBPJPY", 2, 187.80, 0.05, ExecutionMode::Request),
-      Forex("EURCHF", 4, 0.9570, 0.0003),   Forex("AUDJPY", 2, 97.30, 0.04, ExecutionMode::Market),
-      Forex("EURAUD", 4, 1.6560, 0.0005, ExecutionMode::Request), Forex("GBPCHF", 4, 1.1160, 0.0005),
-      Forex("CHFJPY", 2, 168.40, 0.05, ExecutionMode::Market),  Forex("USDSEK", 4, 10.4500, 0.0030),
+      Forex("EURUSD", 4, 1.0850, 0.0002),
+      Forex("GBPUSD", 4, 1.2650, 0.0003),
+      Forex("USDJPY", 2, 148.50, 0.03),
+      Forex("USDCHF", 4, 0.8820, 0.0003),
+      Forex("AUDUSD", 4, 0.6550, 0.0003),
+      Forex("USDCAD", 4, 1.3550, 0.0003),
+      Forex("NZDUSD", 4, 0.6050, 0.0004),
+      Forex("EURGBP", 4, 0.8580, 0.0003),
+      Forex("EURJPY", 2, 161.10, 0.04),
+      Forex("GBPJPY", 2, 187.80, 0.05, ExecutionMode::Request),
+      Forex("EURCHF", 4, 0.9570, 0.0003),
+      Forex("AUDJPY", 2, 97.30, 0.04, ExecutionMode::Market),
+      Forex("EURAUD", 4, 1.6560, 0.0005, ExecutionMode::Request),
+      Forex("GBPCHF", 4, 1.1160, 0.0005),
+      Forex("CHFJPY", 2, 168.40, 0.05, ExecutionMode::Market),
+      Forex("USDSEK", 4, 10.4500, 0.0030),
   };
   v.back().inverted = 1;
 
@@ -106,8 +114,8 @@ std::vector<SymbolInfo> ReadSymbolsFile(const std::string& path, std::string* er
     if (!(fields >> s.digits >> profitMode >> executionMode >> s.inverted >> s.tradeAllowed >> s.contractSize >>
           s.tickValue >> s.tickSize >> s.price >> s.spread >> s.volatility) ||
         s.name.size() > 7 || s.digits < 0 || s.digits > 8 || s.price <= 0 || s.spread < 0 || s.volatility < 0 ||
-        executionMode < int(ExecutionMode::Request) ||
-        executionMode > int(ExecutionMode::Market) || out.size() >= 1000) {
+        executionMode < int(ExecutionMode::Request) || executionMode > int(ExecutionMode::Market) ||
+        out.size() >= 1000) {
       if (error) *error = path + ":" + std::to_string(number) + ": invalid symbol line";
       return {};
     }

@@ -20,8 +20,8 @@ struct SymbolInfo {
   double contractSize = 100000;
   double tickValue = 0;
   double tickSize = 0;
-  double price = 1;        // starting mid price
-  double spread = 0.0002;  // ask - bid
+  double price = 1;            // starting mid price
+  double spread = 0.0002;      // ask - bid
   double volatility = 0.0005;  // relative standard deviation per hour
   // Session per weekday, Sunday first, in minutes after 00:00 (end exclusive); 0/0 = closed.
   int32_t sessionStart[7] = {0, 0, 0, 0, 0, 0, 0};

@@ -171,8 +171,9 @@ bool TradeEngine::Insert(Trade& t, bool closed) {
 }
 
 bool TradeEngine::Update(const Trade& t) {
-  Statement s(db_.handle(), "UPDATE trades SET type = ?, volume = ?, open_price = ?, sl = ?, tp = ?, open_time = ? "
-                            "WHERE ticket = ?");
+  Statement s(db_.handle(),
+              "UPDATE trades SET type = ?, volume = ?, open_price = ?, sl = ?, tp = ?, open_time = ? "
+              "WHERE ticket = ?");
   s.Bind(1, int(t.type));
   s.Bind(2, int64_t(t.volume));
   s.Bind(3, t.openPrice);
@@ -197,8 +198,9 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
   if (!tx.ok()) return false;
   bool ok;
   if (volume == t.volume) {
-    Statement s(db_.handle(),
-                "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, profit = ?, comment = ? WHERE ticket = ?");
+    Statement s(
+        db_.handle(),
+        "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, profit = ?, comment = ? WHERE ticket = ?");
     s.Bind(1, int64_t(closed.closeTime));
     s.Bind(2, price);
     s.Bind(3, closed.profit);
@@ -276,7 +278,7 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
       auto g = grants_.find({account, *i});
       if (g == grants_.end() || g->second.expires < now) return {Code(Result::OffQuotes), {}};
       double granted = type == TradeType::Buy ? (info.inverted ? g->second.bid : g->second.ask)
-                                 : (info.inverted ? g->second.ask : g->second.bid);
+                                              : (info.inverted ? g->second.ask : g->second.bid);
       if (std::fabs(price - granted) > Point(*i) / 2) return {Code(Result::Requote), now_prices};
       t.openPrice = granted;
       grants_.erase(g);
@@ -301,7 +303,8 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
 int TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
   Trade* t = FindOpen(account, ticket);
   if (!t || IsMarket(t->type)) return Code(Result::InvalidParameters);
-  Statement s(db_.handle(), "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
+  Statement s(db_.handle(),
+              "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
   s.Bind(1, now);
   s.Bind(2, IsBuySide(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
   s.Bind(3, std::string("deleted"));
@@ -344,7 +347,7 @@ TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double pric
     auto g = grants_.find({account, t->symbol});
     if (g == grants_.end() || g->second.expires < now) return {Code(Result::OffQuotes), {}};
     double granted = t->type == TradeType::Buy ? (info.inverted ? g->second.ask : g->second.bid)
-                                  : (info.inverted ? g->second.bid : g->second.ask);
+                                               : (info.inverted ? g->second.bid : g->second.ask);
     if (std::fabs(price - granted) > Point(t->symbol) / 2) return {Code(Result::Requote), {q.bid, q.ask}};
     at = granted;
     grants_.erase(g);
@@ -518,7 +521,8 @@ bool TradeEngine::RecordBalanceOperation(AccountDb& db, int32_t account, TradeTy
   s.Bind(5, amount);
   s.Bind(6, comment);
   // The account must exist: AddToBalance changes exactly one row or fails.
-  return s.Done() && (type == TradeType::Balance ? db.AddToBalance(account, amount, 0) : db.AddToBalance(account, 0, amount));
+  return s.Done() &&
+         (type == TradeType::Balance ? db.AddToBalance(account, amount, 0) : db.AddToBalance(account, 0, amount));
 }
 
 }  // namespace fw::server

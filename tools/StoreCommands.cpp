@@ -38,10 +38,11 @@ int ShowSymbols(const std::vector<std::string>& args) {
   std::printf("securities.sym: %zu symbol(s)%s\n", symbols, sym ? "" : " (missing)");
   for (size_t i = 0; i < symbols; ++i) {
     core::SymbolRecord s(sym->data() + i * core::SymbolRecord::kSize);
-    std::printf("  %3zu %-11s index %d digits %d profit mode %d inverted %d trade %d execution %d contract %.2f "
-                "tick value %.5f tick size %.5f\n",
-                i, s.Name().c_str(), s.SymbolIndex(), s.Digits(), s.ProfitMode(), s.InvertedQuotes(),
-                s.TradeAllowed(), s.ExecutionMode(), s.ContractSize(), s.TickValue(), s.TickSize());
+    std::printf(
+        "  %3zu %-11s index %d digits %d profit mode %d inverted %d trade %d execution %d contract %.2f "
+        "tick value %.5f tick size %.5f\n",
+        i, s.Name().c_str(), s.SymbolIndex(), s.Digits(), s.ProfitMode(), s.InvertedQuotes(), s.TradeAllowed(),
+        s.ExecutionMode(), s.ContractSize(), s.TickValue(), s.TickSize());
     std::printf("      sessions");
     for (int d = 0; d < 7; ++d) std::printf(" %s %d-%d", kDays[d], s.SessionStart(d), s.SessionEnd(d));
     std::printf("\n");
@@ -57,8 +58,8 @@ int ShowSymbols(const std::vector<std::string>& args) {
     const char* direction = e.direction >= 0 && e.direction <= 2 ? kDirections[e.direction] : "?";
     int digits = e.digits < 0 ? 0 : e.digits > 8 ? 8 : e.digits;
     std::printf("  %3zu %-7s index %d digits %d %s time %s bid %.*f ask %.*f high %.*f low %.*f\n", i,
-                e.Symbol().c_str(), e.symbolIndex, e.digits, direction, e.time ? TimeText(e.time).c_str() : "-",
-                digits, e.bid, digits, e.ask, digits, e.high, digits, e.low);
+                e.Symbol().c_str(), e.symbolIndex, e.digits, direction, e.time ? TimeText(e.time).c_str() : "-", digits,
+                e.bid, digits, e.ask, digits, e.high, digits, e.low);
   }
   return 0;
 }

@@ -77,8 +77,7 @@ std::string ConditionText(const Alert& a, int digits) {
   char text[400];
   if (a.condition == TimeEquals)
     std::snprintf(text, sizeof text, "%s%02d:%02d", kListWords[a.condition], a.hour, a.minute);
-  else
-    std::snprintf(text, sizeof text, "%s%.*f", kListWords[a.condition], std::clamp(digits, 0, kMaxDigits), a.value);
+  else std::snprintf(text, sizeof text, "%s%.*f", kListWords[a.condition], std::clamp(digits, 0, kMaxDigits), a.value);
   return text;
 }
 
@@ -86,12 +85,10 @@ std::string CounterText(const Alert& a) { return std::to_string(a.counter) + "/"
 
 std::string FiringText(const Alert& a) {
   char text[400];
-  if (a.condition == TimeEquals)
-    std::snprintf(text, sizeof text, "Alert: time=%02d:%02d", a.hour, a.minute);
+  if (a.condition == TimeEquals) std::snprintf(text, sizeof text, "Alert: time=%02d:%02d", a.hour, a.minute);
   else if (a.condition >= 0 && a.condition < TimeEquals)
     std::snprintf(text, sizeof text, "Alert: %s %.4lf", kJournalWords[a.condition], a.value);
-  else
-    std::snprintf(text, sizeof text, "Alert: %d", a.condition);
+  else std::snprintf(text, sizeof text, "Alert: %d", a.condition);
   return text;
 }
 

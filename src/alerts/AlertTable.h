@@ -81,9 +81,9 @@ struct Quote {
 };
 
 struct CheckInput {
-  int64_t now = 0;              // seconds of the calendar clock
-  core::CalendarTime local;     // `now` as the local clock reads it
-  bool connected = false;       // price alerts are tested only while connected
+  int64_t now = 0;                                                       // seconds of the calendar clock
+  core::CalendarTime local;                                              // `now` as the local clock reads it
+  bool connected = false;                                                // price alerts are tested only while connected
   std::function<std::optional<Quote>(const std::string& symbol)> quote;  // none: no firing
 };
 

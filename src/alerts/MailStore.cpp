@@ -101,7 +101,8 @@ std::vector<MailHeader> MailStore::LoadHeaders() const {
     headers.push_back(ReadMailHeader(header));
     if (headers.size() == kMaxListedMails) break;
   }
-  std::stable_sort(headers.begin(), headers.end(), [](const MailHeader& a, const MailHeader& b) { return a.time > b.time; });
+  std::stable_sort(headers.begin(), headers.end(),
+                   [](const MailHeader& a, const MailHeader& b) { return a.time > b.time; });
   return headers;
 }
 

@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Fernwright"));
 
   const auto programFolder = core::ProgramFolder();
-  core::SetInstallFolder(core::ChooseDataFolder(
-      {programFolder, options.data, EnvText("XDG_DATA_HOME"), EnvText("HOME")}));
+  core::SetInstallFolder(
+      core::ChooseDataFolder({programFolder, options.data, EnvText("XDG_DATA_HOME"), EnvText("HOME")}));
   core::SetShippedFolder(programFolder);
   if (!ui::PrepareDataFolder()) return 1;
   core::RemoveStaleTemporaries(core::InstallFolder());

@@ -14,8 +14,8 @@ namespace fw::core {
 
 namespace accounts_layout {
 inline constexpr size_t kEntryNumber = 0;
-inline constexpr size_t kEntryPassword = 4;   // char[16]
-inline constexpr size_t kEntryServer = 20;    // char[64], "%s:%d"
+inline constexpr size_t kEntryPassword = 4;  // char[16]
+inline constexpr size_t kEntryServer = 20;   // char[64], "%s:%d"
 inline constexpr size_t kEntryDemo = 84;
 inline constexpr size_t kEntryName = 88;      // char[64]
 inline constexpr size_t kEntrySecond = 152;   // char[64]

@@ -26,8 +26,7 @@ void SetWriteHookForTests(std::function<void(const std::filesystem::path&)> hook
   g_writeHook = std::move(hook);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                         unsigned mode) {
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode) {
   std::function<void(const std::filesystem::path&)> hook;
   {
     std::lock_guard<std::mutex> hold(g_hookMutex);

@@ -13,8 +13,7 @@ namespace fw::core {
 // Writes the bytes to a temporary file in the same folder and renames it over `path`, so a crash
 // or a full disk never leaves a truncated file. `mode` applies to the new file (0600 for files
 // that hold passwords). Returns false when nothing was replaced.
-bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                         unsigned mode = 0644);
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, unsigned mode = 0644);
 
 // Tests only: runs at the start of every WriteFileAtomically, on the writing thread, with the
 // file's path (an empty function: nothing). Thread-safe.

@@ -47,8 +47,7 @@ void Journal::VLog(int level, const char* format, va_list args) {
   if (!file_ || local.tm_mday != day_) {
     if (file_) std::fclose(file_);
     char name[32];
-    std::snprintf(name, sizeof name, "%04d%02d%02d.log", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday);
+    std::snprintf(name, sizeof name, "%04d%02d%02d.log", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     file_ = std::fopen((LogsFolder() / name).c_str(), "a");
     day_ = local.tm_mday;
     openedAt_ = now;

@@ -37,8 +37,8 @@ class Journal {
   FILE* file_ FW_GUARDED_BY(lock_) = nullptr;
   int day_ FW_GUARDED_BY(lock_) = -1;
   std::time_t openedAt_ FW_GUARDED_BY(lock_);
-  Clock clock_;             // set before threads start
-  Tap tap_;                 // set before threads start
+  Clock clock_;  // set before threads start
+  Tap tap_;      // set before threads start
 };
 
 // Writes one line to the process-wide journal.

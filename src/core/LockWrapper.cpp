@@ -48,11 +48,10 @@ void LockWrapper::SyncLog(const char* event, int code) {
   auto path = LogsFolder() / "sync.log";
   FILE* f = std::fopen(path.c_str(), "a");
   if (!f) return;
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(
-                  std::chrono::steady_clock::now().time_since_epoch())
-                  .count();
-  std::fprintf(f, "client %.4X %s [0x%0X,%s, %d:%d]\n", unsigned(secs), event, id_, name_.c_str(),
-               lastOwner_.load(), code);
+  auto secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  std::fprintf(f, "client %.4X %s [0x%0X,%s, %d:%d]\n", unsigned(secs), event, id_, name_.c_str(), lastOwner_.load(),
+               code);
   std::fclose(f);
 }
 

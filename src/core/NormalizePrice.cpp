@@ -37,7 +37,7 @@ double NormalizePrice(double value, int digits) {
   if (p < 0.25) {
     n = 0.0;
   } else {
-    int64_t whole = int64_t(p);         // floor: p is not negative
+    int64_t whole = int64_t(p);            // floor: p is not negative
     double g = (p - double(whole)) - 0.5;  // exact: both steps stay within p's last place
     double bound = p * 0x1p-52;
     bool up;

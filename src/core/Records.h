@@ -75,7 +75,7 @@ class SymbolRecord : public ByteRecord<672> {
 class TradeRecord : public ByteRecord<136> {
  public:
   static constexpr size_t kTicket = 0;
-  static constexpr size_t kSymbol = 8;  // char[8]
+  static constexpr size_t kSymbol = 8;   // char[8]
   static constexpr size_t kDigits = 16;  // int16
   static constexpr size_t kType = 18;    // int16
   static constexpr size_t kVolume = 20;
@@ -147,8 +147,8 @@ class AccountRecord : public ByteRecord<201> {
 // One news headline (548 bytes).
 class NewsRecord : public ByteRecord<548> {
  public:
-  static constexpr size_t kTimeText = 0;   // char[20]
-  static constexpr size_t kSubject = 20;   // char[256]
+  static constexpr size_t kTimeText = 0;  // char[20]
+  static constexpr size_t kSubject = 20;  // char[256]
   static constexpr size_t kSequence = 540;
   static constexpr size_t kNewsId = 544;
 
@@ -193,9 +193,7 @@ inline void PutF32(uint8_t* p, float v) {
   PutU32(p, bits);
 }
 
-inline TickRecord ReadTickRecord(const uint8_t* p) {
-  return {GetI16(p), GetI32(p + 2), GetF32(p + 6), GetF32(p + 10)};
-}
+inline TickRecord ReadTickRecord(const uint8_t* p) { return {GetI16(p), GetI32(p + 2), GetF32(p + 6), GetF32(p + 10)}; }
 inline void WriteTickRecord(uint8_t* p, const TickRecord& t) {
   PutI16(p, t.symbolIndex);
   PutI32(p + 2, t.time);

@@ -65,9 +65,8 @@ int32_t ServerSettings::Word(size_t offset) const { return GetI32(&image_[offset
 void ServerSettings::SetWord(size_t offset, int32_t value) { PutI32(&image_[offset], value); }
 
 ProxySettings ServerSettings::Proxy() const {
-  return {GetI32(&image_[kProxyEnabled]), GetI32(&image_[kProxyType]), GetText(&image_[kProxyHost], 64),
-          GetI32(&image_[kProxyPort]),    GetText(&image_[kProxyLogin], 16),
-          GetText(&image_[kProxyPassword], 16)};
+  return {GetI32(&image_[kProxyEnabled]), GetI32(&image_[kProxyType]),       GetText(&image_[kProxyHost], 64),
+          GetI32(&image_[kProxyPort]),    GetText(&image_[kProxyLogin], 16), GetText(&image_[kProxyPassword], 16)};
 }
 
 void ServerSettings::SetProxy(const ProxySettings& proxy) {

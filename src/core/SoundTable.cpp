@@ -13,16 +13,22 @@ struct Builtin {
   int32_t enabled;
 };
 
-constexpr Builtin kSlots[7] = {
-    {"Connect", "connect.wav", 1}, {"Disconnect", "disconnect.wav", 1}, {"Email Notify", "email.wav", 1},
-    {"Timeout", "timeout.wav", 1}, {"Ok", "Ok.wav", 1},                 {"News", "news.wav", 0},
-    {"Alert", "alert.wav", 1}};
+constexpr Builtin kSlots[7] = {{"Connect", "connect.wav", 1},
+                               {"Disconnect", "disconnect.wav", 1},
+                               {"Email Notify", "email.wav", 1},
+                               {"Timeout", "timeout.wav", 1},
+                               {"Ok", "Ok.wav", 1},
+                               {"News", "news.wav", 0},
+                               {"Alert", "alert.wav", 1}};
 
-constexpr Builtin kReplacements[8] = {
-    {"Connect", "sounds/connect.wav", 0}, {"Disconnect", "sounds/disconnect.wav", 0},
-    {"Email Notify", "sounds/email.wav", 0}, {"Timeout", "sounds/timeout.wav", 0},
-    {"Ok", "sounds/Ok.wav", 0},           {"News", "sounds/news.wav", 0},
-    {"Advisor", "sounds/expert.wav", 0},  {"Alert", "sounds/alert.wav", 0}};
+constexpr Builtin kReplacements[8] = {{"Connect", "sounds/connect.wav", 0},
+                                      {"Disconnect", "sounds/disconnect.wav", 0},
+                                      {"Email Notify", "sounds/email.wav", 0},
+                                      {"Timeout", "sounds/timeout.wav", 0},
+                                      {"Ok", "sounds/Ok.wav", 0},
+                                      {"News", "sounds/news.wav", 0},
+                                      {"Advisor", "sounds/expert.wav", 0},
+                                      {"Alert", "sounds/alert.wav", 0}};
 
 bool CanOpen(const std::string& path) {
   if (path.empty()) return false;
@@ -48,8 +54,7 @@ void SoundTable::Build() {
   slots_ = {};
   master_ = 1;
   for (int i = 0; i < 7; ++i) {
-    slots_[size_t(i)] = {kSlots[i].name, Cut((SoundsFolder() / kSlots[i].file).string(), 127),
-                         kSlots[i].enabled};
+    slots_[size_t(i)] = {kSlots[i].name, Cut((SoundsFolder() / kSlots[i].file).string(), 127), kSlots[i].enabled};
   }
   for (int i = 0; i < 8; ++i) {
     auto& slot = slots_[size_t(i)];

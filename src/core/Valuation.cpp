@@ -47,19 +47,13 @@ double PositionProfit(const ValuedTrade& t, std::string_view symbol, const Valua
   double factor = 0;
   switch (terms.mode) {
     case ProfitMode::Forex:
-    case ProfitMode::ForexAlike:
-      factor = ForexFactor(buy, close, symbol, contract, priceOf);
-      break;
-    case ProfitMode::Futures:
-      factor = terms.tickValue;
-      break;
+    case ProfitMode::ForexAlike: factor = ForexFactor(buy, close, symbol, contract, priceOf); break;
+    case ProfitMode::Futures: factor = terms.tickValue; break;
     case ProfitMode::Cfd:
     case ProfitMode::Stock:
     case ProfitMode::Mode4:
     case ProfitMode::Mode6:
-    case ProfitMode::Mode7:
-      factor = contract;
-      break;
+    case ProfitMode::Mode7: factor = contract; break;
   }
   double profit = (buy ? close - open : open - close) * factor * lots;
   if (terms.mode == ProfitMode::Futures && terms.tickSize > 0) profit /= terms.tickSize;

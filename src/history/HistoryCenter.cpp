@@ -255,7 +255,8 @@ bool HistoryCenter::Write(std::optional<PendingWrite>& pending) {
   // Two threads may take images of one series; the one taken later must be the one that stays.
   if (s.written_ && int32_t(pending->version - s.writtenVersion_) < 0) return false;
   // An unwritable file is skipped without a word.
-  const bool ok = writer_ ? writer_(pending->path, pending->bytes) : core::WriteFileAtomically(pending->path, pending->bytes);
+  const bool ok =
+      writer_ ? writer_(pending->path, pending->bytes) : core::WriteFileAtomically(pending->path, pending->bytes);
   if (ok) {
     s.written_ = true;
     s.writtenVersion_ = pending->version;

@@ -14,9 +14,7 @@ AcceleratorOscillator::AcceleratorOscillator() {
   color2_ = 0x0000FF;
 }
 
-ProfileKeys AcceleratorOscillator::Keys() {
-  return {{"colorup", &color_, nullptr}, {"colordown", &color2_, nullptr}};
-}
+ProfileKeys AcceleratorOscillator::Keys() { return {{"colorup", &color_, nullptr}, {"colordown", &color2_, nullptr}}; }
 
 void AcceleratorOscillator::Calculate(const ChartRecord& record) {
   constexpr int32_t first = AoSeries::kFirst;  // first AO
@@ -30,25 +28,27 @@ void AcceleratorOscillator::Calculate(const ChartRecord& record) {
   ZeroRange(ac, 0, firstAc);
   if (record.columns.high && record.columns.low) {
     cols::AwesomeOscillator(record.columns.high, record.columns.low, first, n, ao);
-    StreamPositions<1>({ac}, firstAc, n, nullptr, [ao](int32_t k, double* v) __attribute__((always_inline)) {
-      v[0] = ao[k] - (ao[k - 4] + ao[k - 3] + ao[k - 2] + ao[k - 1] + ao[k]) / 5;
-    });
+    StreamPositions<1>(
+        {ac}, firstAc, n, nullptr, [ao](int32_t k, double* v) __attribute__((always_inline)) {
+          v[0] = ao[k] - (ao[k - 4] + ao[k - 3] + ao[k - 2] + ao[k - 1] + ao[k]) / 5;
+        });
     return;
   }
   AoSeries series(b);
   double last[4];  // AO(k−4) .. AO(k−1)
   last[0] = ao[first] = series.Start();
   for (int32_t i = first + 1; i < firstAc; ++i) last[i - first] = ao[i] = series.Next(i);
-  StreamPositions<2>({ac, ao}, firstAc, n, b, [&](int32_t k, double* v) __attribute__((always_inline)) {
-    const double a = series.Next(k);
-    const double sum = last[0] + last[1] + last[2] + last[3] + a;
-    last[0] = last[1];
-    last[1] = last[2];
-    last[2] = last[3];
-    last[3] = a;
-    v[1] = a;
-    v[0] = a - sum / 5;
-  });
+  StreamPositions<2>(
+      {ac, ao}, firstAc, n, b, [&](int32_t k, double* v) __attribute__((always_inline)) {
+        const double a = series.Next(k);
+        const double sum = last[0] + last[1] + last[2] + last[3] + a;
+        last[0] = last[1];
+        last[1] = last[2];
+        last[2] = last[3];
+        last[3] = a;
+        v[1] = a;
+        v[0] = a - sum / 5;
+      });
 }
 
 std::string AcceleratorOscillator::Title() const { return "AC"; }

@@ -84,11 +84,12 @@ void Adx::Calculate(const ChartRecord& record) {
       const int32_t skip = from - c;
       cols::DirectionalIndex(pd + skip, md + skip, e - from, dx + skip);
       aLast = cols::LinearRecurrence(dx + skip, e - from, k, k1, aLast, a + skip, false);
-      StreamPositions<3>({adx, plus, minus}, from, e, nullptr, [&](int32_t i, double* v) __attribute__((always_inline)) {
-        v[0] = a[i - c];
-        v[1] = pd[i - c];
-        v[2] = md[i - c];
-      });
+      StreamPositions<3>(
+          {adx, plus, minus}, from, e, nullptr, [&](int32_t i, double* v) __attribute__((always_inline)) {
+            v[0] = a[i - c];
+            v[1] = pd[i - c];
+            v[2] = md[i - c];
+          });
     }
   });
   ZeroRange(plus, 0, p);

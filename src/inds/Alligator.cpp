@@ -13,7 +13,7 @@ namespace fw::inds {
 Alligator::Alligator() { UseArrays(3, 1); }  // work array: the applied prices
 
 ProfileKeys Alligator::Keys() {
-  return {{"color", &colours_[0], nullptr},  {"period", &periods_[0], nullptr}, {"shift", &shifts_[0], nullptr},
+  return {{"color", &colours_[0], nullptr},  {"period", &periods_[0], nullptr},  {"shift", &shifts_[0], nullptr},
           {"color2", &colours_[1], nullptr}, {"period2", &periods_[1], nullptr}, {"shift2", &shifts_[1], nullptr},
           {"color3", &colours_[2], nullptr}, {"period3", &periods_[2], nullptr}, {"shift3", &shifts_[2], nullptr},
           {"method", &method_, nullptr},     {"price", &price_, nullptr}};

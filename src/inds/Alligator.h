@@ -18,8 +18,7 @@ class Alligator : public Indicator {
   PaneKind Kind() const override { return PaneKind::Overlay; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
-  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x,
-                        int32_t y) override;
+  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) override;
 
   int32_t LinePeriod(int line) const { return periods_[line]; }
   int32_t LineShift(int line) const { return shifts_[line]; }

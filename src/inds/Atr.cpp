@@ -31,21 +31,20 @@ void Atr::Calculate(const ChartRecord& record) {
     for (int32_t i = 0; i < p; ++i) tr[i] = trueRange(i);
     avg::SlidingSum<decltype(trueRange)> sum(trueRange, p);
     atr[p - 1] = sum.Start(p - 1) / dp;
-    StreamPositions<2>({atr, tr}, p, n, src.Ahead(), [&](int32_t i, double* v) __attribute__((always_inline)) {
-      const double prevClose = src.Close(i - 1);
-      const double t = std::max(src.High(i), prevClose) - std::min(src.Low(i), prevClose);
-      v[1] = t;
-      v[0] = sum.Next(i, t) * perTerm;
-    });
+    StreamPositions<2>(
+        {atr, tr}, p, n, src.Ahead(), [&](int32_t i, double* v) __attribute__((always_inline)) {
+          const double prevClose = src.Close(i - 1);
+          const double t = std::max(src.High(i), prevClose) - std::min(src.Low(i), prevClose);
+          v[1] = t;
+          v[0] = sum.Next(i, t) * perTerm;
+        });
   });
   ZeroRange(atr, 0, p - 1);
 }
 
 std::string Atr::Title() const { return Printf("ATR(%d)", period_); }
 
-void Atr::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
-  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
-}
+void Atr::CursorRows(int32_t b, std::vector<CursorRow>& rows) const { rows.push_back(Row(" V: ", "%.4lf ", 0, b)); }
 
 void Atr::DrawLevels(PaneDrawer& d, const PaneScale& scale) { LevelLine(d, scale, scale.Y(0)); }
 
@@ -54,8 +53,6 @@ void Atr::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
   SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, NonZero, Never);
 }
 
-void Atr::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
-  ZeroAxis(scale, "%.4lf", labels);
-}
+void Atr::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const { ZeroAxis(scale, "%.4lf", labels); }
 
 }  // namespace fw::inds

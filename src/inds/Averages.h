@@ -95,9 +95,9 @@ void Exponential(const double* x, int32_t n, int32_t p, int32_t from, double* ou
 
 // Smoothed, started at `first` (≥ p − 1) with S = the window sum ending there, then
 // S := S − out[i−1] + x[i], out[i] = S / p, computed as S := S·(1 − 1/p) + x[i] so that the
-// chain from one position to the next is a multiplication and an addition, not a division. When sumBeforeLast is given it receives S at
-// position n − 2 (if that position was computed), so that the newest values can be redone.
-// Returns S at position n − 1 (0 when nothing was computed).
+// chain from one position to the next is a multiplication and an addition, not a division. When sumBeforeLast is given
+// it receives S at position n − 2 (if that position was computed), so that the newest values can be redone. Returns S
+// at position n − 1 (0 when nothing was computed).
 double Smoothed(const double* x, int32_t n, int32_t p, int32_t first, double* out, double* sumBeforeLast = nullptr);
 
 // Smoothed, continued at `from` from the sum S(from − 1); returns S(n − 1).

@@ -27,9 +27,9 @@ void AwesomeOscillator::Calculate(const ChartRecord& record) {
   }
   AoSeries series(b);
   ao[AoSeries::kFirst] = series.Start();
-  StreamPositions<1>({ao}, AoSeries::kFirst + 1, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
-    v[0] = series.Next(i);
-  });
+  StreamPositions<1>(
+      {ao}, AoSeries::kFirst + 1, n,
+      b, [&](int32_t i, double* v) __attribute__((always_inline)) { v[0] = series.Next(i); });
 }
 
 std::string AwesomeOscillator::Title() const { return "AO"; }

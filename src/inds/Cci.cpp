@@ -42,7 +42,7 @@ void Cci::Calculate(const ChartRecord& record) {
   constexpr int32_t kBlock = 1024;
   static_assert(avg::kReseedEvery % kBlock == 0);
   double mean[kBlock];
-  double dev[kBlock];  // deviation sums
+  double dev[kBlock];                            // deviation sums
   const bool typical = price_ == kPriceTypical;  // the one price with a true division
   WithPriceTerm(record, price_, [&](auto priceOf, auto src) {
     // Locals, not captures: what the loops carry from position to position stays in registers
@@ -69,8 +69,8 @@ void Cci::Calculate(const ChartRecord& record) {
       for (; i + 2 <= e; i += 2) {
         FetchAhead(ahead, i, n);
         if (typical) {
-          DividePair(src.High(i) + src.Low(i) + src.Close(i), src.High(i + 1) + src.Low(i + 1) + src.Close(i + 1), 3,
-                     3, price[i], price[i + 1]);
+          DividePair(src.High(i) + src.Low(i) + src.Close(i), src.High(i + 1) + src.Low(i + 1) + src.Close(i + 1), 3, 3,
+                     price[i], price[i + 1]);
         } else {
           price[i] = priceOf(i);
           price[i + 1] = priceOf(i + 1);
@@ -96,9 +96,7 @@ void Cci::Calculate(const ChartRecord& record) {
 
 std::string Cci::Title() const { return Printf("CCI(%d)", period_); }
 
-void Cci::CursorRows(int32_t b, std::vector<CursorRow>& rows) const {
-  rows.push_back(Row(" V: ", "%.4lf ", 0, b));
-}
+void Cci::CursorRows(int32_t b, std::vector<CursorRow>& rows) const { rows.push_back(Row(" V: ", "%.4lf ", 0, b)); }
 
 void Cci::DrawLevels(PaneDrawer& d, const PaneScale& scale) {
   for (double level : {0.0, 100.0, -100.0}) LevelLine(d, scale, scale.Y(level));
@@ -106,7 +104,8 @@ void Cci::DrawLevels(PaneDrawer& d, const PaneScale& scale) {
 
 void Cci::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
   d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
-  SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, [](int32_t, double) { return true; }, Never);
+  SeriesLine(
+      d, scale, Values(0), ValidCount(), 0, rect_.right, [](int32_t, double) { return true; }, Never);
 }
 
 void Cci::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {

@@ -21,9 +21,26 @@ using core::LockHolder;
 
 // Call-site codes of the sync log.
 enum LockCode : int {
-  kLockInit = 6100, kLockReset, kLockAdd, kLockRemove, kLockPaneAt, kLockDelete, kLockRecalculate, kLockScroll,
-  kLockLayout, kLockCursor, kLockHit, kLockDrag, kLockPoll, kLockSymbol, kLockSave, kLockLoad, kLockScheme,
-  kLockPaint, kLockRead, kLockChange
+  kLockInit = 6100,
+  kLockReset,
+  kLockAdd,
+  kLockRemove,
+  kLockPaneAt,
+  kLockDelete,
+  kLockRecalculate,
+  kLockScroll,
+  kLockLayout,
+  kLockCursor,
+  kLockHit,
+  kLockDrag,
+  kLockPoll,
+  kLockSymbol,
+  kLockSave,
+  kLockLoad,
+  kLockScheme,
+  kLockPaint,
+  kLockRead,
+  kLockChange
 };
 
 // A profile is a head, some indicator sections and nothing else: a few hundred kilobytes is far
@@ -150,10 +167,8 @@ void ChartModel::AttachBars() {
   const bool sameSeries = haveCopy_ && symbol == copySymbol_ && record_.period == copyPeriod_;
   if (!sameSeries || version != copyVersion_) {
     history::SeriesSnapshot snap;
-    if (history_.CopySeries(symbol, record_.period, snap))
-      record_.digits = std::clamp(snap.digits, 0, 8);
-    else
-      snap.bars.clear();
+    if (history_.CopySeries(symbol, record_.period, snap)) record_.digits = std::clamp(snap.digits, 0, 8);
+    else snap.bars.clear();
     const int32_t from = sameSeries ? FirstChanged(bars_, snap.bars) : 0;
     columns_.Update(snap.bars.data(), int32_t(snap.bars.size()), from);
     bars_.swap(snap.bars);
@@ -340,8 +355,7 @@ bool ChartModel::LoadProfile(const std::filesystem::path& path) {
     ReadChartRecord(head + kRecord, stored);
     ReadChartColors(head + kColors, colors_);
     // Colours are 0x00BBGGRR; the slots past the five in use stay zero.
-    for (size_t i = 0; i < colors_.values.size(); ++i)
-      colors_.values[i] = i < 5 ? colors_.values[i] & 0xFFFFFFu : 0;
+    for (size_t i = 0; i < colors_.values.size(); ++i) colors_.values[i] = i < 5 ? colors_.values[i] & 0xFFFFFFu : 0;
     // The settings the user chose come from the file, each checked; everything the program
     // derives (symbol, digits, bar count, capacity, the price pane's last paint) stays its own.
     if (IsChartPeriod(period)) record_.period = period;
@@ -435,10 +449,8 @@ void ChartModel::DrawTimeAxis(Canvas& canvas) {
     canvas.MoveTo(int32_t(x) + 1, bottom);
     canvas.LineTo(int32_t(x) + 1, bottom + tick);
     if (!core::StampFields(record_.bars[b].time, t)) continue;
-    if (record_.period < 60)
-      std::snprintf(text, sizeof text, "%d:%02d", t.hour, t.minute);
-    else
-      std::snprintf(text, sizeof text, "%d.%d", t.month, t.day);
+    if (record_.period < 60) std::snprintf(text, sizeof text, "%d:%02d", t.hour, t.minute);
+    else std::snprintf(text, sizeof text, "%d.%d", t.month, t.day);
     canvas.Text(int32_t(x), bottom + 4, text);
   }
   if (!(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;

@@ -32,9 +32,9 @@ class ChartModel {
   // Panes beyond this many (the price pane included) are refused: a profile cannot grow the list
   // without bound, and more would leave each pane a few pixels.
   static constexpr int kMaxPanes = 32;
-  static constexpr int32_t kNewest = 1000000;     // ScrollTo: show the newest bar
+  static constexpr int32_t kNewest = 1000000;  // ScrollTo: show the newest bar
   static constexpr int32_t kNewestAlways = 100000000;
-  static constexpr int kMaxSeparateShare = 12;    // panes that share the rest of the height
+  static constexpr int kMaxSeparateShare = 12;  // panes that share the rest of the height
 
   ChartModel(history::HistoryCenter& history, market::SecuritiesDatabase& securities);
   ~ChartModel();
@@ -100,7 +100,7 @@ class ChartModel {
   ChartColors colors_ FW_GUARDED_BY(lock_);
   ChartRecord record_ FW_GUARDED_BY(lock_);
   std::vector<std::unique_ptr<Indicator>> panes_ FW_GUARDED_BY(lock_);  // price pane first
-  uint32_t seenVersion_ FW_GUARDED_BY(lock_) = 0;  // PollSeries
+  uint32_t seenVersion_ FW_GUARDED_BY(lock_) = 0;                       // PollSeries
   PaneRect client_ FW_GUARDED_BY(lock_);
   PaneRect priceArea_ FW_GUARDED_BY(lock_);
   int32_t cursorX_ FW_GUARDED_BY(lock_) = -1;

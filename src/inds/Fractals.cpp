@@ -29,8 +29,7 @@ bool IsFractal(V v, int32_t i, Gt gt, Ge ge) {
   if (gt(c, v(i - 2)) && gt(c, v(i - 1))) return true;
   if (i >= 3 && gt(c, v(i - 3)) && gt(c, v(i - 2)) && c == v(i - 1)) return true;
   if (i >= 4 && gt(c, v(i - 4)) && gt(c, v(i - 3)) && c == v(i - 2) && ge(c, v(i - 1))) return true;
-  if (i >= 5 && gt(c, v(i - 5)) && gt(c, v(i - 4)) && c == v(i - 3) && ge(c, v(i - 2)) && ge(c, v(i - 1)))
-    return true;
+  if (i >= 5 && gt(c, v(i - 5)) && gt(c, v(i - 4)) && c == v(i - 3) && ge(c, v(i - 2)) && ge(c, v(i - 1))) return true;
   if (i >= 6 && gt(c, v(i - 6)) && gt(c, v(i - 5)) && c == v(i - 4) && ge(c, v(i - 3)) && c == v(i - 2) &&
       ge(c, v(i - 1)))
     return true;
@@ -76,7 +75,8 @@ void Fractals::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& reco
   const double* up = Values(0);
   const double* down = Values(1);
   int32_t x = d.FirstX(record.pricePane);
-  for (int32_t s = std::max(record.firstVisible, 0); s < ValidCount() && x < record.pricePane.right; ++s, x += d.Zoom()) {
+  for (int32_t s = std::max(record.firstVisible, 0); s < ValidCount() && x < record.pricePane.right;
+       ++s, x += d.Zoom()) {
     if (up[s] > 0) {
       const int32_t y = scale.Y(up[s]) + 1;
       for (int32_t tip : {y - 9, y - 5})

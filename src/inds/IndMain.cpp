@@ -111,8 +111,8 @@ void IndMain::LastPriceTag(PaneDrawer& d, const PaneScale& scale) {
   const int32_t y = scale.Y(close);
   d.UsePen(PenStyle::Solid, 1, d.Colour(ChartColors::kGrid));
   d.Line(rect_.left + 1, y, rect_.right - 1, y);
-  d.OpaqueText(rect_.right + 3, y - 6, " " + Printf("%.*f", Digits(r), close) + " ",
-               d.Colour(ChartColors::kForeground), d.Colour(ChartColors::kBackground));
+  d.OpaqueText(rect_.right + 3, y - 6, " " + Printf("%.*f", Digits(r), close) + " ", d.Colour(ChartColors::kForeground),
+               d.Colour(ChartColors::kBackground));
 }
 
 void IndMain::Trades(PaneDrawer& d, const PaneScale& scale) {
@@ -162,10 +162,8 @@ void IndMain::Bars(PaneDrawer& d, const PaneScale& scale) {
   if (r.chartType == 2) {
     for (int32_t b = r.firstVisible; b < n && x < rect_.right; ++b, x += z) {
       const int32_t y = scale.Y(r.bars[b].close);
-      if (b == r.firstVisible)
-        c.MoveTo(x, y);
-      else
-        c.LineTo(x, y);
+      if (b == r.firstVisible) c.MoveTo(x, y);
+      else c.LineTo(x, y);
     }
     return;
   }
@@ -212,10 +210,10 @@ void IndMain::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecor
   auto price = [digits](double v) { return Printf("%.*f ", digits, v); };
   c.SetClip({rect_.left + 1, rect_.top + 1, rect_.right, rect_.bottom});
   d.UseChartFont();
-  DrawCursorRows(d, rect_.left + 4, rect_.top + 2, record.symbol,
-                 {{" O:  ", price(bar.open)}, {" H:  ", price(bar.high)}, {" L:   ", price(bar.low)},
-                  {" C:  ", price(bar.close)}},
-                 " O: ", false);
+  DrawCursorRows(
+      d, rect_.left + 4, rect_.top + 2, record.symbol,
+      {{" O:  ", price(bar.open)}, {" H:  ", price(bar.high)}, {" L:   ", price(bar.low)}, {" C:  ", price(bar.close)}},
+      " O: ", false);
   c.ClearClip();
 }
 

@@ -17,8 +17,7 @@ class IndMain : public Indicator {
   const char* DisplayName() const override { return "Indicator"; }
   PaneKind Kind() const override { return PaneKind::Price; }
   void ComputeRange(const ChartRecord& record) override;
-  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x,
-                        int32_t y) override;
+  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) override;
 
  protected:
   void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;

@@ -111,8 +111,7 @@ class Indicator {
   // How every calculation starts: the record's bar count n when the settings are usable, there
   // are at least max(minBars, 1) bars and the arrays could grow to n (Grow with keepValues), and
   // then n values are valid; otherwise 0, and none are.
-  int32_t BeginCalculation(const ChartRecord& record, int32_t minBars = 1, bool usable = true,
-                           bool keepValues = false);
+  int32_t BeginCalculation(const ChartRecord& record, int32_t minBars = 1, bool usable = true, bool keepValues = false);
 
   // Visible bar range [first, end) of the record, clamped to the bars; false when empty.
   static bool VisibleRange(const ChartRecord& record, int32_t& first, int32_t& end);

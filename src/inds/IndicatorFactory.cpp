@@ -22,9 +22,20 @@
 namespace fw::inds {
 
 namespace {
-constexpr const char* kKinds[] = {"AC",  "ADX",      "Alligator",      "AO",            "ATR",
-                                  "CCI", "Fractals", "MACD",           "Momentum",      "Moving Average",
-                                  "Parabolic SAR", "RSI", "Stochastic Oscillator", "Williams %R"};
+constexpr const char* kKinds[] = {"AC",
+                                  "ADX",
+                                  "Alligator",
+                                  "AO",
+                                  "ATR",
+                                  "CCI",
+                                  "Fractals",
+                                  "MACD",
+                                  "Momentum",
+                                  "Moving Average",
+                                  "Parabolic SAR",
+                                  "RSI",
+                                  "Stochastic Oscillator",
+                                  "Williams %R"};
 constexpr int kLockCode = 6200;
 }  // namespace
 

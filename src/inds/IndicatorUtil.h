@@ -40,10 +40,8 @@ struct ColumnPrices {
 template <class Fn>
 void WithPrices(const ChartRecord& r, Fn&& fn) {
   const PriceColumns& c = r.columns;
-  if (c.open && c.low && c.high && c.close)
-    fn(ColumnPrices{c});
-  else
-    fn(RowPrices{r.bars});
+  if (c.open && c.low && c.high && c.close) fn(ColumnPrices{c});
+  else fn(RowPrices{r.bars});
 }
 
 // Calls fn(term, prices) with term(i) the applied price of bar i, computed as PriceOf does.
@@ -51,21 +49,36 @@ template <class Fn>
 void WithPriceTerm(const ChartRecord& r, int32_t applied, Fn&& fn) {
   WithPrices(r, [&](auto src) {
     switch (applied) {
-      case kPriceClose: fn([src](int32_t i) __attribute__((always_inline)) { return src.Close(i); }, src); break;
-      case kPriceOpen: fn([src](int32_t i) __attribute__((always_inline)) { return src.Open(i); }, src); break;
-      case kPriceHigh: fn([src](int32_t i) __attribute__((always_inline)) { return src.High(i); }, src); break;
-      case kPriceLow: fn([src](int32_t i) __attribute__((always_inline)) { return src.Low(i); }, src); break;
+      case kPriceClose:
+        fn(
+            [src](int32_t i) __attribute__((always_inline)) { return src.Close(i); }, src);
+        break;
+      case kPriceOpen:
+        fn(
+            [src](int32_t i) __attribute__((always_inline)) { return src.Open(i); }, src);
+        break;
+      case kPriceHigh:
+        fn(
+            [src](int32_t i) __attribute__((always_inline)) { return src.High(i); }, src);
+        break;
+      case kPriceLow:
+        fn(
+            [src](int32_t i) __attribute__((always_inline)) { return src.Low(i); }, src);
+        break;
       case kPriceMedian:
-        fn([src](int32_t i) __attribute__((always_inline)) { return (src.High(i) + src.Low(i)) / 2; }, src);
+        fn(
+            [src](int32_t i) __attribute__((always_inline)) { return (src.High(i) + src.Low(i)) / 2; }, src);
         break;
       case kPriceTypical:
-        fn([src](int32_t i) __attribute__((always_inline)) { return (src.High(i) + src.Low(i) + src.Close(i)) / 3; },
-           src);
+        fn(
+            [src](int32_t i) __attribute__((always_inline)) { return (src.High(i) + src.Low(i) + src.Close(i)) / 3; },
+            src);
         break;
       case kPriceWeighted:
-        fn([src](int32_t i) __attribute__((always_inline)) {
-          return (src.High(i) + src.Low(i) + src.Close(i) + src.Close(i)) / 4;
-        }, src);
+        fn(
+            [src](int32_t i)
+                __attribute__((always_inline)) { return (src.High(i) + src.Low(i) + src.Close(i) + src.Close(i)) / 4; },
+            src);
         break;
       default: fn([](int32_t) { return 0.0; }, src); break;
     }

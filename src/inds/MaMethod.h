@@ -13,8 +13,7 @@ enum MaMethod : int32_t {
 };
 
 inline constexpr int kMaMethodCount = 4;
-inline constexpr const char* kMaMethodTexts[kMaMethodCount] = {"Simple", "Exponential", "Smoothed",
-                                                               "Linear Weighted"};
+inline constexpr const char* kMaMethodTexts[kMaMethodCount] = {"Simple", "Exponential", "Smoothed", "Linear Weighted"};
 inline constexpr const char* kMaMethodLabels[kMaMethodCount] = {"SMA", "EMA", "SmMA", "LWMA"};
 
 }  // namespace fw::inds

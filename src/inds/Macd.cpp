@@ -81,18 +81,18 @@ void Macd::Calculate(const ChartRecord& record) {
       return ring[i & mask] = f - s;
     };
     if (n > 1) macd[1] = ring[1 & mask];
-    StreamPositions<1>({macd}, 2, firstSignal, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
-      v[0] = next(i);
-    });
+    StreamPositions<1>(
+        {macd}, 2, firstSignal, b, [&](int32_t i, double* v) __attribute__((always_inline)) { v[0] = next(i); });
     if (firstSignal >= n) return;
-    auto recent = [ring, mask](int32_t i) __attribute__((always_inline)) { return ring[i & mask]; };
+    auto recent = [ ring, mask ](int32_t i) __attribute__((always_inline)) { return ring[i & mask]; };
     avg::SlidingSum<decltype(recent)> sum(recent, sp);
     macd[firstSignal] = next(firstSignal);
     signal[firstSignal] = sum.Start(firstSignal) / dsp;
-    StreamPositions<2>({macd, signal}, firstSignal + 1, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
-      v[0] = next(i);
-      v[1] = sum.Next(i, v[0]) * perTerm;
-    });
+    StreamPositions<2>(
+        {macd, signal}, firstSignal + 1, n, b, [&](int32_t i, double* v) __attribute__((always_inline)) {
+          v[0] = next(i);
+          v[1] = sum.Next(i, v[0]) * perTerm;
+        });
   });
   ZeroRange(macd, 0, std::min(n, slow_ - 1));
   ZeroRange(signal, 0, firstSignal);

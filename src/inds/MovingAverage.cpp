@@ -65,9 +65,9 @@ void MovingAverage::Calculate(const ChartRecord& record) {
           if (n < p) break;
           avg::SlidingSum<decltype(term)> sum(term, p);
           out[p - 1] = sum.Start(p - 1) / dp;
-          StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-            v[0] = sum.Next(i) * perTerm;
-          });
+          StreamPositions<1>(
+              {out}, p, n,
+              bars, [&](int32_t i, double* v) __attribute__((always_inline)) { v[0] = sum.Next(i) * perTerm; });
           break;
         }
         case kMaExponential: {
@@ -75,9 +75,10 @@ void MovingAverage::Calculate(const ChartRecord& record) {
           const double k1 = 1 - k;
           double prev = term(0);
           out[0] = prev;
-          StreamPositions<1>({out}, 1, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-            v[0] = prev = term(i) * k + prev * k1;
-          });
+          StreamPositions<1>(
+              {out}, 1, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+                v[0] = prev = term(i) * k + prev * k1;
+              });
           break;
         }
         case kMaSmoothed: {
@@ -85,10 +86,11 @@ void MovingAverage::Calculate(const ChartRecord& record) {
           double sum = avg::ExactSum(term, p, p - 1);
           out[p - 1] = sum / dp;
           const double keep = double(p - 1) / dp;  // S − S/p as one multiplication
-          StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-            sum = sum * keep + term(i);
-            v[0] = sum * perTerm;
-          });
+          StreamPositions<1>(
+              {out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
+                sum = sum * keep + term(i);
+                v[0] = sum * perTerm;
+              });
           break;
         }
         case kMaLinearWeighted: {
@@ -98,9 +100,9 @@ void MovingAverage::Calculate(const ChartRecord& record) {
           const double perWeight = 1 / weights;
           avg::SlidingWeightedSum<decltype(term)> sum(term, p);
           out[p - 1] = sum.Start(p - 1) / weights;
-          StreamPositions<1>({out}, p, n, bars, [&](int32_t i, double* v) __attribute__((always_inline)) {
-            v[0] = sum.Next(i) * perWeight;
-          });
+          StreamPositions<1>(
+              {out}, p, n,
+              bars, [&](int32_t i, double* v) __attribute__((always_inline)) { v[0] = sum.Next(i) * perWeight; });
           break;
         }
         default: break;

@@ -15,8 +15,7 @@ class MovingAverage : public Indicator {
   PaneKind Kind() const override { return PaneKind::Overlay; }
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
-  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x,
-                        int32_t y) override;
+  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) override;
 
   int32_t Method() const { return method_; }
   int32_t Shift() const { return shift_; }

@@ -100,12 +100,11 @@ void DrawCrosshair(PaneDrawer& d, const Indicator& pane, int32_t x, int32_t y) {
   std::string value;
   if (!pane.ValueAtY(d.record(), y, value) || value.size() < 4) return;
   d.UseChartFont();
-  d.OpaqueText(d.record().pricePane.right + 3, y - 6, value.substr(4) + " ", fore,
-               d.Colour(ChartColors::kBackground));
+  d.OpaqueText(d.record().pricePane.right + 3, y - 6, value.substr(4) + " ", fore, d.Colour(ChartColors::kBackground));
 }
 
-void DrawCursorRows(PaneDrawer& d, int32_t x0, int32_t y0, const std::string& title,
-                    const std::vector<CursorRow>& rows, const char* column, bool rightAlign) {
+void DrawCursorRows(PaneDrawer& d, int32_t x0, int32_t y0, const std::string& title, const std::vector<CursorRow>& rows,
+                    const char* column, bool rightAlign) {
   Canvas& c = d.canvas();
   const uint32_t back = d.ScreenColour(ChartColors::kBackground, 0xFFFFFF);
   const uint32_t fore = d.ScreenColour(ChartColors::kForeground, 0x000000);

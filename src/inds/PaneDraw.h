@@ -141,8 +141,8 @@ int32_t BarUnderCursor(const ChartRecord& r, const PaneRect& pane, int32_t x);
 // Rows of label and value text at (x0, y0), one per text height, opaque in the chart's
 // background and foreground (the title first): each value at x0 + width of `column`; labels
 // start at x0, or end at that column when rightAlign.
-void DrawCursorRows(PaneDrawer& d, int32_t x0, int32_t y0, const std::string& title,
-                    const std::vector<CursorRow>& rows, const char* column, bool rightAlign);
+void DrawCursorRows(PaneDrawer& d, int32_t x0, int32_t y0, const std::string& title, const std::vector<CursorRow>& rows,
+                    const char* column, bool rightAlign);
 
 // The price pane's rectangle and range, stored in the record by the price pane: overlays draw
 // in them, clipped to (left + 1, top + 1, right − 1, bottom).

@@ -73,54 +73,55 @@ void ParabolicSar::Calculate(const ChartRecord& record) {
     double af = step;
     // Turns happen seldom and are branches; a new extreme can come on any bar, so it is taken
     // without one (MinOf, MaxOf, IfGreater, Accelerate).
-    StreamPositions<1>({sar}, i + 1, n, src.Ahead(), [&](int32_t j, double* v) __attribute__((always_inline)) {
-      const double h = src.High(j);
-      const double l = src.Low(j);
-      double s = s0;
-      bool turn;
-      if (isLong) {
-        turn = l < s0;
-        if (!turn) {
-          s = s0 + af * (ep - s0);
-          af = Accelerate(af, step, maximum, h, ep);
-          if (j == 2 && h < src.High(j - 1)) s = s0;
-          s = MinOf(s, MinOf(src.Low(j - 1), src.Low(j - 2)));  // the older two first: off the chain
-          turn = s > l;
-          if (!turn) {
-            hh = IfGreater(h, ep, h, hh);
-            ep = MaxOf(ep, h);
+    StreamPositions<1>(
+        {sar}, i + 1, n, src.Ahead(), [&](int32_t j, double* v) __attribute__((always_inline)) {
+          const double h = src.High(j);
+          const double l = src.Low(j);
+          double s = s0;
+          bool turn;
+          if (isLong) {
+            turn = l < s0;
+            if (!turn) {
+              s = s0 + af * (ep - s0);
+              af = Accelerate(af, step, maximum, h, ep);
+              if (j == 2 && h < src.High(j - 1)) s = s0;
+              s = MinOf(s, MinOf(src.Low(j - 1), src.Low(j - 2)));  // the older two first: off the chain
+              turn = s > l;
+              if (!turn) {
+                hh = IfGreater(h, ep, h, hh);
+                ep = MaxOf(ep, h);
+              }
+            }
+          } else {
+            turn = h > s0;
+            if (!turn) {
+              s = s0 + af * (ep - s0);
+              af = Accelerate(af, step, maximum, ep, l);
+              if (j == 2 && l < src.Low(j - 1)) s = s0;
+              s = MaxOf(s, MaxOf(src.High(j - 1), src.High(j - 2)));
+              turn = s < h;
+              if (!turn) {
+                ll = IfGreater(ep, l, l, ll);
+                ep = MinOf(ep, l);
+              }
+            }
           }
-        }
-      } else {
-        turn = h > s0;
-        if (!turn) {
-          s = s0 + af * (ep - s0);
-          af = Accelerate(af, step, maximum, ep, l);
-          if (j == 2 && l < src.Low(j - 1)) s = s0;
-          s = MaxOf(s, MaxOf(src.High(j - 1), src.High(j - 2)));
-          turn = s < h;
-          if (!turn) {
-            ll = IfGreater(ep, l, l, ll);
-            ep = MinOf(ep, l);
+          if (turn) {
+            // The trend flips: the stop jumps to the far extreme, the new trend starts afresh.
+            isLong = !isLong;
+            af = step;
+            if (isLong) {
+              s = ll;
+              ep = h;
+              hh = h;
+            } else {
+              s = hh;
+              ep = l;
+              ll = l;
+            }
           }
-        }
-      }
-      if (turn) {
-        // The trend flips: the stop jumps to the far extreme, the new trend starts afresh.
-        isLong = !isLong;
-        af = step;
-        if (isLong) {
-          s = ll;
-          ep = h;
-          hh = h;
-        } else {
-          s = hh;
-          ep = l;
-          ll = l;
-        }
-      }
-      v[0] = s0 = s;
-    });
+          v[0] = s0 = s;
+        });
   });
 }
 
@@ -134,7 +135,8 @@ void ParabolicSar::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
   const int32_t h = d.OnScreen() ? 1 : std::max(record.scaleUnit / 75, 1);
   const double* sar = Values(0);
   int32_t x = d.FirstX(record.pricePane);
-  for (int32_t s = std::max(record.firstVisible, 0); s < ValidCount() && x < record.pricePane.right; ++s, x += d.Zoom()) {
+  for (int32_t s = std::max(record.firstVisible, 0); s < ValidCount() && x < record.pricePane.right;
+       ++s, x += d.Zoom()) {
     if (!(sar[s] > 0)) continue;
     const int32_t y = scale.Y(sar[s]) + 1;
     c.Ellipse({x - h, y - h - 1, x + h + 1, y + h});

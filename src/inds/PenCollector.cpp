@@ -10,12 +10,10 @@ constexpr const char* kTableFull = "PenCollector: not enough space in array";
 
 // What the device refuses to make: an unknown style, a width it cannot draw.
 bool CanMakePen(PenStyle style, int32_t width) {
-  return (style == PenStyle::Solid || style == PenStyle::Dashed) && width >= 0 &&
-         width <= PenCollector::kMaxPenWidth;
+  return (style == PenStyle::Solid || style == PenStyle::Dashed) && width >= 0 && width <= PenCollector::kMaxPenWidth;
 }
 bool CanMakeFont(int32_t size, const std::string& face) {
-  return size > 0 && size <= PenCollector::kMaxFontSize && !face.empty() &&
-         face.size() <= PenCollector::kMaxFaceLength;
+  return size > 0 && size <= PenCollector::kMaxFontSize && !face.empty() && face.size() <= PenCollector::kMaxFaceLength;
 }
 }  // namespace
 

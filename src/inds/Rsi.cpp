@@ -52,16 +52,17 @@ void RsiLine(const core::Bar* ahead, int32_t n, int32_t p, Term term, double* ou
   const double keep = double(p - 1) / p;
   const double part = 1.0 / p;
   constexpr double kNoLoss = 100 * 100.0 / (1 + 100.0);  // rs = 100 when nothing was lost
-  StreamPositions<1>({out}, p, n, ahead, [&](int32_t i, double* v) __attribute__((always_inline)) {
-    const double cur = term(i);
-    const double d = cur - prev;
-    prev = cur;
-    const double gain = IfGreater(d, 0.0, d, 0.0);
-    const double loss = IfGreater(d, 0.0, 0.0, -d);
-    g = g * keep + gain * part;
-    lo = lo * keep + loss * part;
-    v[0] = lo != 0 ? 100 * g / (g + lo) : kNoLoss;
-  });
+  StreamPositions<1>(
+      {out}, p, n, ahead, [&](int32_t i, double* v) __attribute__((always_inline)) {
+        const double cur = term(i);
+        const double d = cur - prev;
+        prev = cur;
+        const double gain = IfGreater(d, 0.0, d, 0.0);
+        const double loss = IfGreater(d, 0.0, 0.0, -d);
+        g = g * keep + gain * part;
+        lo = lo * keep + loss * part;
+        v[0] = lo != 0 ? 100 * g / (g + lo) : kNoLoss;
+      });
 }
 }  // namespace
 

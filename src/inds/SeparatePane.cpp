@@ -37,18 +37,13 @@ void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
     int32_t tickY = l.y;
     int32_t textY = l.y - h / 2 - 1;
     switch (l.place) {
-      case AxisLabel::Top:
-        tickY = textY = rect_.top + 1;
-        break;
+      case AxisLabel::Top: tickY = textY = rect_.top + 1; break;
       case AxisLabel::Bottom:
         tickY = rect_.bottom - 1;
         textY = rect_.bottom - h;
         break;
-      case AxisLabel::Above:
-        textY = l.y - 6;
-        break;
-      case AxisLabel::Centred:
-        break;
+      case AxisLabel::Above: textY = l.y - 6; break;
+      case AxisLabel::Centred: break;
     }
     d.Line(rect_.right, tickY, rect_.right + 2, tickY);
     d.OpaqueText(rect_.right + 4, textY, l.text, back, fore);
@@ -56,8 +51,7 @@ void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
   d.OpaqueText(rect_.left + 4, rect_.top + 2, Title(), back, fore);
 }
 
-void SeparatePane::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x,
-                                    int32_t y) {
+void SeparatePane::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) {
   PaneDrawer d(c, colours, record);
   DrawCrosshair(d, *this, x, y);
   const int32_t b = BarUnderCursor(record, rect_, x);
@@ -84,7 +78,9 @@ void SeparatePane::PercentAxis(const PaneScale& scale, const std::vector<std::st
                                std::vector<AxisLabel>& labels) {
   const PaneRect& r = scale.Rect();
   for (size_t q = 0; q < texts.size(); ++q) {
-    const AxisLabel::Place place = q == 0 ? AxisLabel::Bottom : q + 1 == texts.size() ? AxisLabel::Top : AxisLabel::Centred;
+    const AxisLabel::Place place = q == 0                  ? AxisLabel::Bottom
+                                   : q + 1 == texts.size() ? AxisLabel::Top
+                                                           : AxisLabel::Centred;
     labels.push_back({place, PercentLevelY(r, int(q) * 25), texts[q]});
   }
 }

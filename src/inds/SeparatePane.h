@@ -17,8 +17,7 @@ inline constexpr uint32_t kSignalColour = 0x0000FF;
 class SeparatePane : public Indicator {
  public:
   PaneKind Kind() const override { return PaneKind::Separate; }
-  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x,
-                        int32_t y) final;
+  void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) final;
 
   virtual std::string Title() const = 0;
   // The value rows of bar b (after the title row); b is below the number of valid values.

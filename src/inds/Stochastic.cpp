@@ -15,15 +15,13 @@ Stochastic::Stochastic() {
 }
 
 ProfileKeys Stochastic::Keys() {
-  return {{"color", &color_, nullptr},       {"kperiod", &kPeriod_, nullptr},
-          {"dperiod", &dPeriod_, nullptr},   {"slowing", &slowing_, nullptr},
-          {"pricefield", &priceField_, nullptr}, {"method", &method_, nullptr}};
+  return {{"color", &color_, nullptr},     {"kperiod", &kPeriod_, nullptr},       {"dperiod", &dPeriod_, nullptr},
+          {"slowing", &slowing_, nullptr}, {"pricefield", &priceField_, nullptr}, {"method", &method_, nullptr}};
 }
 
 bool Stochastic::SameAs(const Indicator& other) const {
   auto* o = dynamic_cast<const Stochastic*>(&other);
-  return o && kPeriod_ == o->kPeriod_ && dPeriod_ == o->dPeriod_ && slowing_ == o->slowing_ &&
-         method_ == o->method_;
+  return o && kPeriod_ == o->kPeriod_ && dPeriod_ == o->dPeriod_ && slowing_ == o->slowing_ && method_ == o->method_;
 }
 
 void Stochastic::Calculate(const ChartRecord& record) {
@@ -43,7 +41,8 @@ void Stochastic::Calculate(const ChartRecord& record) {
     };
     if (kp < n) {
       if (priceField_ == 0)
-        window_.Run(n, kp, kp, [src](int32_t i) { return src.High(i); }, [src](int32_t i) { return src.Low(i); }, emit);
+        window_.Run(
+            n, kp, kp, [src](int32_t i) { return src.High(i); }, [src](int32_t i) { return src.Low(i); }, emit);
       else
         window_.Run(
             n, kp, kp, [src](int32_t i) { return src.Close(i); }, [src](int32_t i) { return src.Close(i); }, emit);

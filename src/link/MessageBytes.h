@@ -42,13 +42,13 @@ namespace fw::link {
 inline constexpr int32_t kSymbolTableLimit = 524288;  // bytes of the symbol table block
 inline constexpr int32_t kTextBlockLimit = 65535;     // mail block, news text
 inline constexpr int32_t kTextBufferSize = 65536;
-inline constexpr int kMaxQuotes = 4096;            // full quotes per packet
-inline constexpr int kMaxTicks = 255;              // ticks per packet (one count byte)
-inline constexpr int kMaxPushTrades = 4096;        // trades per account push
+inline constexpr int kMaxQuotes = 4096;      // full quotes per packet
+inline constexpr int kMaxTicks = 255;        // ticks per packet (one count byte)
+inline constexpr int kMaxPushTrades = 4096;  // trades per account push
 inline constexpr int32_t kClosedTradesBelow = 32759;
 inline constexpr int32_t kMaxHistoryBars = 65536;
 inline constexpr int kNewsSubjectBelow = 256;
-inline constexpr int kMaxSubscription = 4096;      // server side: symbols in one subscription
+inline constexpr int kMaxSubscription = 4096;  // server side: symbols in one subscription
 inline constexpr double kMaxBarPrice = 100000000.0;
 
 }  // namespace fw::link

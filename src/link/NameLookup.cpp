@@ -49,13 +49,12 @@ Resolver CurrentResolver() {
 struct NameLookup::State {
   std::mutex mutex;
   std::condition_variable changed;
-  bool answered = false;                // guarded by mutex
-  bool cancelled = false;               // guarded by mutex
-  std::optional<uint32_t> address;      // guarded by mutex
+  bool answered = false;            // guarded by mutex
+  bool cancelled = false;           // guarded by mutex
+  std::optional<uint32_t> address;  // guarded by mutex
 };
 
-NameLookup::NameLookup(const Resolver& resolver, const std::string& host)
-    : state_(std::make_shared<State>()) {
+NameLookup::NameLookup(const Resolver& resolver, const std::string& host) : state_(std::make_shared<State>()) {
   try {
     std::thread([state = state_, resolver, host] {
       auto address = resolver(host);

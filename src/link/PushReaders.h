@@ -14,8 +14,8 @@
 namespace fw::link {
 
 // Records whose prices are not finite and positive are dropped by both price readers.
-// After 02: the records, or nothing (also when every record was dropped). A count of 0 reads nothing more; a count out of range or
-// records that cannot be read close the channel.
+// After 02: the records, or nothing (also when every record was dropped). A count of 0 reads nothing more; a count out
+// of range or records that cannot be read close the channel.
 std::optional<std::vector<core::QuoteRecord>> ReadQuotePacket(Channel& channel);
 
 // After 12: the number of records put into `ticks` (0..255), or -1; records that cannot be read

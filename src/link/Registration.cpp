@@ -101,12 +101,10 @@ std::optional<RegistrationRecord> ReadRegistration(std::span<const uint8_t> byte
   return record;
 }
 
-std::optional<std::vector<uint8_t>> BuildRegistrationAnswer(int result, int32_t account,
-                                                            const std::string& password) {
+std::optional<std::vector<uint8_t>> BuildRegistrationAnswer(int result, int32_t account, const std::string& password) {
   std::vector<uint8_t> out{uint8_t(result)};
   if (result != Code(Result::Ok)) return out;
-  if (account <= 0 || password.empty() || password.find_first_of(" \0", 0, 2) != std::string::npos)
-    return std::nullopt;
+  if (account <= 0 || password.empty() || password.find_first_of(" \0", 0, 2) != std::string::npos) return std::nullopt;
   char text[kRegistrationAnswerSize + 1] = {};
   int n = std::snprintf(text, sizeof text, "%d %s", account, password.c_str());
   if (n < 0 || size_t(n) > kRegistrationAnswerSize - 1) return std::nullopt;

@@ -17,9 +17,9 @@ namespace fw::link {
 class RegistrationRecord : public core::ByteRecord<432> {
  public:
   static constexpr size_t kAccount = 0;
-  static constexpr size_t kPassword = 4;  // char[32]
-  static constexpr size_t kName = 36;     // char[64]
-  static constexpr size_t kGroup = 100;   // char[16]
+  static constexpr size_t kPassword = 4;   // char[32]
+  static constexpr size_t kName = 36;      // char[64]
+  static constexpr size_t kGroup = 100;    // char[16]
   static constexpr size_t kCountry = 116;  // char[32]
   static constexpr size_t kCity = 148;     // char[32]
   static constexpr size_t kState = 180;    // char[32]
@@ -79,8 +79,7 @@ std::optional<RegistrationRecord> ReadRegistration(std::span<const uint8_t> byte
 // Server side: the raw bytes of the answer. A nonzero result is the result byte alone; 0 is
 // followed by "<account> <password>" NUL-terminated in 16 scrambled bytes. Nothing when the
 // account is not positive, the password is empty or holds a blank, or the text does not fit.
-std::optional<std::vector<uint8_t>> BuildRegistrationAnswer(int result, int32_t account,
-                                                            const std::string& password);
+std::optional<std::vector<uint8_t>> BuildRegistrationAnswer(int result, int32_t account, const std::string& password);
 
 // Client side of the answer's 16 bytes (as received, still scrambled): 1 with the account and
 // the password, else 0.

@@ -124,7 +124,7 @@ std::optional<std::string> RequestNewsBody(Channel& channel, int32_t newsId) {
 }
 
 std::optional<std::vector<core::TradeRecord>> RequestClosedTrades(Channel& channel, int32_t periodIndex,
-                                                                   int32_t second) {
+                                                                  int32_t second) {
   PacketBuffer packet(9);
   packet.AddByte(msg::kClosedTrades);
   packet.AddInt32(periodIndex);

@@ -53,7 +53,7 @@ std::optional<std::string> RequestNewsBody(Channel& channel, int32_t newsId);
 
 // The closed trades of a History tab period, or nothing.
 std::optional<std::vector<core::TradeRecord>> RequestClosedTrades(Channel& channel, int32_t periodIndex,
-                                                                   int32_t second = 0);
+                                                                  int32_t second = 0);
 
 // Looks up a symbol's digits once the bars have arrived.
 using DigitsLookup = std::function<int(const std::string& symbol)>;

@@ -71,8 +71,7 @@ TransportTimings ServerConnection::DefaultTimings() {
   return g_defaults;
 }
 
-ServerConnection::ServerConnection()
-    : timings_(DefaultTimings()), clock_([] { return std::time(nullptr); }) {}
+ServerConnection::ServerConnection() : timings_(DefaultTimings()), clock_([] { return std::time(nullptr); }) {}
 
 ServerConnection::~ServerConnection() { Close(); }
 
@@ -166,8 +165,7 @@ int ServerConnection::Socks5Handshake(const char* host, int port) {
     auth.push_back(uint8_t(loginLength));
     auth.insert(auth.end(), proxy_.login.begin(), proxy_.login.begin() + long(loginLength));
     auth.push_back(uint8_t(passwordLength));
-    auth.insert(auth.end(), proxy_.password.begin(),
-                proxy_.password.begin() + long(passwordLength));
+    auth.insert(auth.end(), proxy_.password.begin(), proxy_.password.begin() + long(passwordLength));
     if (!SendRaw(auth.data(), long(auth.size()))) return fail();
     if (!ReceiveRaw(answer, 2)) return fail();
     if (answer[0] != 0x01) {
@@ -220,8 +218,7 @@ int ServerConnection::HttpProxyHandshake(const char* host, int port) {
   if (!ReadLine(line, kProxyLineMaximum)) return fail();
   const char* blank = std::strchr(line, ' ');
   if (std::strncmp(line, "HTTP/", 5) != 0 || !blank) {
-    core::Log(core::Error, "Proxy: invalid answer %s (%s:%d)", line, proxy_.host.c_str(),
-              proxy_.port);
+    core::Log(core::Error, "Proxy: invalid answer %s (%s:%d)", line, proxy_.host.c_str(), proxy_.port);
     return fail();
   }
   if (StatusNumber(blank + 1) != 200) {
@@ -270,8 +267,8 @@ int ServerConnection::OpenSocket(const char* host, int port) {
     if (aborted_) return 0;
     const auto deadline = std::chrono::steady_clock::now() + timings_.connectLimit;
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return 0;
       pollfd p{fd, POLLOUT, 0};
       const int r = ::poll(&p, 1, int(left.count()));

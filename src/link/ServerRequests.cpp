@@ -16,30 +16,18 @@ std::optional<size_t> FixedBodySize(uint8_t message, bool symbolsExpected) {
       if (symbolsExpected) return request_size::kSymbols;
       return std::nullopt;
     case msg::kAccount:
-    case msg::kPing:
-      return 0;
-    case msg::kNewsBody:
-      return request_size::kNewsBody;
-    case msg::kClosedTrades:
-      return request_size::kClosedTrades;
-    case msg::kHistory:
-      return request_size::kHistory;
-    case msg::kRequestPrices:
-      return request_size::kRequestPrices;
-    case msg::kOpenOrder:
-      return OrderRequest::kSize - 1;
-    case msg::kDeleteOrder:
-      return request_size::kDeleteOrder;
-    case msg::kModifyOrder:
-      return request_size::kModifyOrder;
-    case msg::kCloseOrder:
-      return request_size::kCloseOrder;
-    case msg::kCloseBy:
-      return request_size::kCloseBy;
-    case msg::kChangePassword:
-      return request_size::kChangePassword;
-    default:
-      return std::nullopt;
+    case msg::kPing: return 0;
+    case msg::kNewsBody: return request_size::kNewsBody;
+    case msg::kClosedTrades: return request_size::kClosedTrades;
+    case msg::kHistory: return request_size::kHistory;
+    case msg::kRequestPrices: return request_size::kRequestPrices;
+    case msg::kOpenOrder: return OrderRequest::kSize - 1;
+    case msg::kDeleteOrder: return request_size::kDeleteOrder;
+    case msg::kModifyOrder: return request_size::kModifyOrder;
+    case msg::kCloseOrder: return request_size::kCloseOrder;
+    case msg::kCloseBy: return request_size::kCloseBy;
+    case msg::kChangePassword: return request_size::kChangePassword;
+    default: return std::nullopt;
   }
 }
 
@@ -59,18 +47,12 @@ ClientRequest Decode(uint8_t message, bool symbolsExpected, const uint8_t* b, in
       std::copy_n(b, r.digest.size(), r.digest.begin());
       return r;
     }
-    case msg::kAccount:
-      return AccountRequest{};
-    case msg::kPing:
-      return PingRequest{};
-    case msg::kNewsBody:
-      return NewsBodyRequest{GetI32(b)};
-    case msg::kClosedTrades:
-      return ClosedTradesRequest{GetI32(b), GetI32(b + 4)};
-    case msg::kHistory:
-      return HistoryRequest{core::GetText(b, 8), GetI32(b + 8), GetI32(b + 12)};
-    case msg::kRequestPrices:
-      return PricesRequest{core::GetText(b, 8), GetI32(b + 8)};
+    case msg::kAccount: return AccountRequest{};
+    case msg::kPing: return PingRequest{};
+    case msg::kNewsBody: return NewsBodyRequest{GetI32(b)};
+    case msg::kClosedTrades: return ClosedTradesRequest{GetI32(b), GetI32(b + 4)};
+    case msg::kHistory: return HistoryRequest{core::GetText(b, 8), GetI32(b + 8), GetI32(b + 12)};
+    case msg::kRequestPrices: return PricesRequest{core::GetText(b, 8), GetI32(b + 8)};
     case msg::kOpenOrder: {
       OpenOrderRequest r;
       auto& bytes = r.order.bytes();
@@ -79,14 +61,10 @@ ClientRequest Decode(uint8_t message, bool symbolsExpected, const uint8_t* b, in
       r.checksumValid = r.order.Checksum() == OrderChecksum(r.order, account);
       return r;
     }
-    case msg::kDeleteOrder:
-      return DeleteOrderRequest{GetI32(b)};
-    case msg::kModifyOrder:
-      return ModifyOrderRequest{GetI32(b), GetF64(b + 4), GetF64(b + 12), GetF64(b + 20)};
-    case msg::kCloseOrder:
-      return CloseOrderRequest{GetI32(b), GetF64(b + 4), GetI32(b + 12)};
-    case msg::kCloseBy:
-      return CloseByRequest{GetI32(b), GetI32(b + 4)};
+    case msg::kDeleteOrder: return DeleteOrderRequest{GetI32(b)};
+    case msg::kModifyOrder: return ModifyOrderRequest{GetI32(b), GetF64(b + 4), GetF64(b + 12), GetF64(b + 20)};
+    case msg::kCloseOrder: return CloseOrderRequest{GetI32(b), GetF64(b + 4), GetI32(b + 12)};
+    case msg::kCloseBy: return CloseByRequest{GetI32(b), GetI32(b + 4)};
     default:  // msg::kChangePassword: FixedBodySize knows no other
       return ChangePasswordRequest{core::GetText(b, 16)};
   }

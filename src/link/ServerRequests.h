@@ -97,9 +97,9 @@ inline constexpr size_t kChangePassword = 16;
 }  // namespace request_size
 
 using ClientRequest =
-    std::variant<SymbolsRequest, SubscriptionRequest, AccountRequest, PingRequest, NewsBodyRequest,
-                 ClosedTradesRequest, HistoryRequest, PricesRequest, OpenOrderRequest, DeleteOrderRequest,
-                 ModifyOrderRequest, CloseOrderRequest, CloseByRequest, ChangePasswordRequest>;
+    std::variant<SymbolsRequest, SubscriptionRequest, AccountRequest, PingRequest, NewsBodyRequest, ClosedTradesRequest,
+                 HistoryRequest, PricesRequest, OpenOrderRequest, DeleteOrderRequest, ModifyOrderRequest,
+                 CloseOrderRequest, CloseByRequest, ChangePasswordRequest>;
 
 struct RequestParse {
   enum class Status {

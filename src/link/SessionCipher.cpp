@@ -4,9 +4,7 @@
 
 namespace fw::link {
 
-SessionCipher::Key SessionCipher::KeyOf(std::string_view password) {
-  return core::Md5::Of(password);
-}
+SessionCipher::Key SessionCipher::KeyOf(std::string_view password) { return core::Md5::Of(password); }
 
 void SessionCipher::Reset() {
   receiveChain_ = 0;

@@ -108,8 +108,8 @@ int DeleteOrder(Channel& channel, int32_t ticket) {
 
 int ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss, double takeProfit) {
   int32_t account = channel.Account();
-  core::Log(core::Info, "'%d': modify order #%d -> price %.4lf sl: %.4lf tp: %.4lf", account, ticket, price,
-            stopLoss, takeProfit);
+  core::Log(core::Info, "'%d': modify order #%d -> price %.4lf sl: %.4lf tp: %.4lf", account, ticket, price, stopLoss,
+            takeProfit);
   PacketBuffer packet(29);
   packet.AddByte(msg::kModifyOrder);
   packet.AddInt32(ticket);

@@ -17,7 +17,7 @@ class OrderRequest : public core::ByteRecord<46> {
   static constexpr size_t kReserved = 1;  // int32, 0 in every new order
   static constexpr size_t kSymbol = 5;    // char[8]; byte 12 always goes out as NUL
   static constexpr size_t kVolume = 13;
-  static constexpr size_t kType = 17;  // signed byte
+  static constexpr size_t kType = 17;   // signed byte
   static constexpr size_t kPrice = 18;  // 0 asks for the market price
   static constexpr size_t kStopLoss = 26;
   static constexpr size_t kTakeProfit = 34;

@@ -31,7 +31,7 @@ struct WireBar {
 
 inline WireBar ReadWireBar(const uint8_t* p) {
   using namespace wirebar_layout;
-  return {core::GetI32(p + kTime),  core::GetF32(p + kOpen),  core::GetF32(p + kLow),
+  return {core::GetI32(p + kTime), core::GetF32(p + kOpen),  core::GetF32(p + kLow),
           core::GetF32(p + kHigh), core::GetF32(p + kClose), core::GetI32(p + kVolume)};
 }
 

@@ -84,9 +84,9 @@ inline void WriteMarketWatchEntry(uint8_t* p, const MarketWatchEntry& e) {
 }
 
 inline void PrintTo(const MarketWatchEntry& e, std::ostream* os) {
-  *os << "{" << e.Symbol() << " digits " << e.digits << " index " << e.symbolIndex << " dir "
-      << e.direction << " changed " << e.changed << " time " << e.time << " bid " << e.bid << " ask "
-      << e.ask << " high " << e.high << " low " << e.low << "}";
+  *os << "{" << e.Symbol() << " digits " << e.digits << " index " << e.symbolIndex << " dir " << e.direction
+      << " changed " << e.changed << " time " << e.time << " bid " << e.bid << " ask " << e.ask << " high " << e.high
+      << " low " << e.low << "}";
 }
 
 }  // namespace fw::market

@@ -82,9 +82,7 @@ int SecuritiesDatabase::SymbolPosition(std::string_view name) const {
   return it == byName_.end() ? -1 : it->second;
 }
 
-int SecuritiesDatabase::SymbolPositionByIndex(int16_t symbolIndex) const {
-  return byIndex_[uint16_t(symbolIndex)];
-}
+int SecuritiesDatabase::SymbolPositionByIndex(int16_t symbolIndex) const { return byIndex_[uint16_t(symbolIndex)]; }
 
 void SecuritiesDatabase::LoadSymbols() {
   auto bytes = core::ReadFileBytes(symbolsFile_, kMaxSymbols * SymbolRecord::kSize);
@@ -430,8 +428,7 @@ void SecuritiesDatabase::ApplyQuotes(const core::QuoteRecord* records, int count
   }
 }
 
-void SecuritiesDatabase::BuildPriceUpdates(const core::TickRecord* records, int count,
-                                           core::PriceUpdate* out) {
+void SecuritiesDatabase::BuildPriceUpdates(const core::TickRecord* records, int count, core::PriceUpdate* out) {
   LockHolder hold(lock_, kLockTicks);
   for (int i = 0; i < count; ++i) {
     const core::TickRecord& r = records[i];

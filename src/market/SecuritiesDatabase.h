@@ -123,8 +123,8 @@ class SecuritiesDatabase {
   std::vector<MarketWatchEntry> entries_ FW_GUARDED_BY(lock_);
   bool resubscribe_ FW_GUARDED_BY(lock_) = true;
   core::PriceUpdate update_ FW_GUARDED_BY(lock_);  // reused so ticks do not allocate
-  PriceSink priceSink_;                     // set before threads start
-  TradeSymbolSource tradeSymbols_;          // set before threads start
+  PriceSink priceSink_;                            // set before threads start
+  TradeSymbolSource tradeSymbols_;                 // set before threads start
 };
 
 }  // namespace fw::market

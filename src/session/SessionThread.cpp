@@ -110,8 +110,7 @@ void SessionThread::Cycle(bool& armed) {
   core::PostNotification(core::NotifyConnection);
   stores_.history.WantHistoryAll(1);
   switch (link::Result(login)) {
-    case link::Result::Ok:
-      break;
+    case link::Result::Ok: break;
     case link::Result::InvalidAccount:
       stores_.settings.ClearPasswordFirstChar();
       SetState(ConnectionState::InvalidLogin);
@@ -128,9 +127,7 @@ void SessionThread::Cycle(bool& armed) {
       SetState(ConnectionState::OldVersion);
       pauser_.Pause(kRefusedPause);
       return;
-    default:
-      SetState(ConnectionState::Failed);
-      return;
+    default: SetState(ConnectionState::Failed); return;
   }
 
   SetState(ConnectionState::Connected);
@@ -216,9 +213,7 @@ bool SessionThread::Dispatch(uint8_t message) {
             return account;
           },
           [&trades](const core::AccountRecord& account) { trades.SetAccount(account); },
-          [&trades](std::vector<core::TradeRecord> records) {
-            trades.SetTrades(records.data(), int(records.size()));
-          }};
+          [&trades](std::vector<core::TradeRecord> records) { trades.SetTrades(records.data(), int(records.size())); }};
       if (!link::ReadAccountPush(channel, target)) return false;
       core::PostNotification(core::NotifyAccount);
       return true;

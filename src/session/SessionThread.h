@@ -86,10 +86,10 @@ class SessionThread {
   Pauser pauser_;
   std::atomic<ConnectionState> state_{ConnectionState::Waiting};
   std::atomic<bool> stop_{false};
-  std::atomic<uint64_t> reconnects_{0};  // ReconnectNow calls; the thread compares its cycle's count
-  uint64_t cycleReconnects_ = 0;          // thread's own: the count the settings were read at
-  link::ServerConnection connection_;  // the thread's; others only Abort it
-  int64_t lastPing_ = 0;               // thread's own: seconds of the last ping, 0 at start
+  std::atomic<uint64_t> reconnects_{0};        // ReconnectNow calls; the thread compares its cycle's count
+  uint64_t cycleReconnects_ = 0;               // thread's own: the count the settings were read at
+  link::ServerConnection connection_;          // the thread's; others only Abort it
+  int64_t lastPing_ = 0;                       // thread's own: seconds of the last ping, 0 at start
   std::vector<core::TickRecord> ticks_;        // thread's own
   std::vector<core::PriceUpdate> tickPrices_;  // thread's own
   WorkerThread thread_{[this] {

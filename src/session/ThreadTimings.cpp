@@ -4,9 +4,7 @@
 
 namespace fw::session {
 
-int64_t NowSeconds(const ThreadTimings& timings) {
-  return timings.now ? timings.now() : int64_t(std::time(nullptr));
-}
+int64_t NowSeconds(const ThreadTimings& timings) { return timings.now ? timings.now() : int64_t(std::time(nullptr)); }
 
 void Pauser::Pause(std::chrono::milliseconds duration) {
   if (sleep_) {
@@ -17,8 +15,7 @@ void Pauser::Pause(std::chrono::milliseconds duration) {
   wake_.wait_for(hold, duration, [this] { return woken_; });
 }
 
-bool Pauser::PauseUntilReadable(link::ServerConnection& connection, std::chrono::milliseconds duration,
-                                int& ready) {
+bool Pauser::PauseUntilReadable(link::ServerConnection& connection, std::chrono::milliseconds duration, int& ready) {
   ready = 0;
   if (sleep_) {
     if (!connection.IsReadable(ready)) return false;

@@ -15,33 +15,20 @@ const char* TradeResultText(int result) {
     case Result::OkNothing:  // kResultPricesArrived
       return "";
     case Result::InvalidParameters:
-    case Result::InvalidPrices:
-      return "Invalid price.";
-    case Result::InvalidAccount:
-      return "Invalid login.";
-    case Result::Timeout:
-      return "Timeout error";
-    case Result::MarketClosed:
-      return "Market is closed.";
-    case Result::TradeDisabled:
-      return "Trade is stopped.";
-    case Result::NotEnoughMoney:
-      return "Not enough money.";
+    case Result::InvalidPrices: return "Invalid price.";
+    case Result::InvalidAccount: return "Invalid login.";
+    case Result::Timeout: return "Timeout error";
+    case Result::MarketClosed: return "Market is closed.";
+    case Result::TradeDisabled: return "Trade is stopped.";
+    case Result::NotEnoughMoney: return "Not enough money.";
     case Result::PriceChanged:
-    case Result::Requote:
-      return "Price changed.";
-    case Result::OffQuotes:
-      return "Unable to quote - please try later.";
-    case Result::DealerBusy:
-      return "Aborted by broker.";
-    case Result::NoConnection:
-      return "No connection.";
-    case Result::InvalidStops:
-      return "Invalid stops.";
-    case Result::InvalidVolume:
-      return "Invalid volume.";
-    default:
-      return "Operation failed.";
+    case Result::Requote: return "Price changed.";
+    case Result::OffQuotes: return "Unable to quote - please try later.";
+    case Result::DealerBusy: return "Aborted by broker.";
+    case Result::NoConnection: return "No connection.";
+    case Result::InvalidStops: return "Invalid stops.";
+    case Result::InvalidVolume: return "Invalid volume.";
+    default: return "Operation failed.";
   }
 }
 
@@ -76,7 +63,8 @@ bool TradeWorker::Begin(const TradeTransaction& transaction) {
   return thread_.Start([this] { return Run(); },
                        [this](int result) {
                          if (report_)
-                           report_(result == link::Code(link::Result::Requote) ? kCommandRequote : kCommandFinished, result);
+                           report_(result == link::Code(link::Result::Requote) ? kCommandRequote : kCommandFinished,
+                                   result);
                        });
 }
 
@@ -105,19 +93,13 @@ int TradeWorker::Run() {
         requote_ = {};
         result = link::OpenOrder(channel, &sent_, &requote_);
         break;
-      case KindDeleteOrder:
-        result = link::DeleteOrder(channel, t.ticket);
-        break;
-      case KindModifyOrder:
-        result = link::ModifyOrder(channel, t.ticket, t.price, t.stopLoss, t.takeProfit);
-        break;
+      case KindDeleteOrder: result = link::DeleteOrder(channel, t.ticket); break;
+      case KindModifyOrder: result = link::ModifyOrder(channel, t.ticket, t.price, t.stopLoss, t.takeProfit); break;
       case KindCloseOrder:
         requote_ = {};
         result = link::CloseOrder(channel, t.ticket, t.price, t.volume, &requote_);
         break;
-      case KindCloseBy:
-        result = link::CloseBy(channel, t.ticket, t.opposite);
-        break;
+      case KindCloseBy: result = link::CloseBy(channel, t.ticket, t.opposite); break;
     }
   }
   if (notifyHistory_) core::PostNotification(core::NotifyClosedTrades);

@@ -97,10 +97,10 @@ class TradeWorker {
   const Report report_;
   const bool notifyHistory_;
   link::ServerConnection connection_;  // open from one transaction to the next
-  TradeTransaction transaction_;        // written before a run, read by it
-  link::Requote requested_{};           // written by a run, read after it
-  link::Requote requote_{};             // written by a run, read after it
-  link::OrderRequest sent_;             // written by a run, read after it
+  TradeTransaction transaction_;       // written before a run, read by it
+  link::Requote requested_{};          // written by a run, read after it
+  link::Requote requote_{};            // written by a run, read after it
+  link::OrderRequest sent_;            // written by a run, read after it
   WorkerThread thread_{[this] { connection_.Abort(); }};
 };
 

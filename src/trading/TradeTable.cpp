@@ -38,14 +38,10 @@ struct SymbolKey {
 // Adds the floating result to the free margin as the account's mode says.
 double WithFloating(double freeMargin, int32_t mode, double floating) {
   switch (mode) {
-    case 1:
-      return freeMargin + floating;
-    case 2:
-      return floating > 0 ? freeMargin + floating : freeMargin;
-    case 3:
-      return floating <= 0 ? freeMargin + floating : freeMargin;
-    default:
-      return freeMargin;
+    case 1: return freeMargin + floating;
+    case 2: return floating > 0 ? freeMargin + floating : freeMargin;
+    case 3: return floating <= 0 ? freeMargin + floating : freeMargin;
+    default: return freeMargin;
   }
 }
 
@@ -178,9 +174,10 @@ void TradeTable::ComputeProfit(TradeRecord& trade, const core::SymbolRecord& sym
   terms.tickValue = symbol.TickValue();
   terms.tickSize = symbol.TickSize();
   // Only a buy is valued as one: the table calls this for positions, and anything else counts as a sell.
-  core::ValuedTrade valued{TradeType(trade.Type()) == TradeType::Buy ? TradeType::Buy : TradeType::Sell,
-                           trade.Volume(), trade.OpenPrice(), trade.ClosePrice()};
-  trade.SetF64(TradeRecord::kProfit, core::PositionProfit(valued, trade.Symbol(), terms, MarketWatchPrices(securities_)));
+  core::ValuedTrade valued{TradeType(trade.Type()) == TradeType::Buy ? TradeType::Buy : TradeType::Sell, trade.Volume(),
+                           trade.OpenPrice(), trade.ClosePrice()};
+  trade.SetF64(TradeRecord::kProfit,
+               core::PositionProfit(valued, trade.Symbol(), terms, MarketWatchPrices(securities_)));
 }
 
 core::PriceLookup MarketWatchPrices(market::SecuritiesDatabase& securities) {

@@ -81,8 +81,10 @@ AlertDialog::AlertDialog(const alerts::Alert& alert, market::SecuritiesDatabase&
   for (const char* t : kTimeouts) timeout_->addItem(QString::fromLatin1(t));
   for (const char* l : kLimits) limit_->addItem(QString::fromLatin1(l));
   enabled_->setChecked(alert_.enabled != 0);
-  condition_->setCurrentIndex(alert_.condition >= 0 && alert_.condition < alerts::kConditionCount ? alert_.condition : -1);
-  timeout_->setCurrentIndex(alert_.timeoutIndex >= 0 && alert_.timeoutIndex < alerts::kTimeoutCount ? alert_.timeoutIndex : -1);
+  condition_->setCurrentIndex(alert_.condition >= 0 && alert_.condition < alerts::kConditionCount ? alert_.condition
+                                                                                                  : -1);
+  timeout_->setCurrentIndex(
+      alert_.timeoutIndex >= 0 && alert_.timeoutIndex < alerts::kTimeoutCount ? alert_.timeoutIndex : -1);
   value_->setText(alert_.condition == alerts::TimeEquals
                       ? QString::asprintf("%02d:%02d", alert_.hour, alert_.minute)
                       : QString::number(alert_.value, 'f', std::clamp(digits, 0, kMaxDigits)));

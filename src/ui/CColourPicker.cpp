@@ -137,10 +137,8 @@ void CColourPicker::EndPalette(bool accepted, uint32_t colour) {
   update();
   setFocus();
   emit paletteClosed(colour);
-  if (accepted)
-    emit selectionAccepted(colour);
-  else
-    emit selectionCancelled(colour);
+  if (accepted) emit selectionAccepted(colour);
+  else emit selectionCancelled(colour);
 }
 
 ColourPalette::ColourPalette(CColourPicker* picker, uint32_t current)

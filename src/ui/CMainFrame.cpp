@@ -75,7 +75,8 @@ void CMainFrame::OnIndicatorTimer() {
 }
 
 void CMainFrame::PostCommand(int id) {
-  QMetaObject::invokeMethod(this, [this, id] { emit command(id); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, id] { emit command(id); }, Qt::QueuedConnection);
 }
 
 void CMainFrame::UpdateMenuStates() {

@@ -27,7 +27,7 @@ class ChangePasswordDialog : public FullScreenDialog {
   QLineEdit* new_;
   QLineEdit* repeat_;
   QPushButton* ok_;
-  std::string request_;  // the new password of the attempt
+  std::string request_;             // the new password of the attempt
   session::PasswordWorker worker_;  // last member: destroyed (and joined) first
 };
 

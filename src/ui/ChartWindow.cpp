@@ -20,8 +20,8 @@
 namespace fw::ui {
 
 namespace {
-constexpr const char* kPeriodItems[8] = {"1 Minute (M1)",   "5 Minutes (M5)", "15 Minutes (M15)", "30 Minutes (M30)",
-                                         "1 Hour (H1)",     "4 Hours (H4)",   "Daily (D1)",       "Weekly (W1)"};
+constexpr const char* kPeriodItems[8] = {"1 Minute (M1)", "5 Minutes (M5)", "15 Minutes (M15)", "30 Minutes (M30)",
+                                         "1 Hour (H1)",   "4 Hours (H4)",   "Daily (D1)",       "Weekly (W1)"};
 constexpr const char* kPeriodNames[8] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
 constexpr const char* kTypeItems[3] = {"Bar Chart", "Candlesticks", "Line Chart"};
 constexpr const char* kTypeNames[3] = {"Bars", "Candles", "Line"};
@@ -246,12 +246,9 @@ void ChartWindow::UpdateChartMenu() {
       if (id == kCmdGridToggle || id == kCmdVolumes || id == kCmdAutoScroll || id == kCmdChartShift ||
           id == kCmdShowDays)
         a->setChecked(Flag(r, id) == 1);
-      else if (id == kCmdSchemeGreenOnBlack)
-        a->setChecked(background == 0x000000 && bars == 0x00FF00);
-      else if (id == kCmdSchemeBlackOnWhite)
-        a->setChecked(background == 0xFFFFFF && bars == 0x000000);
-      else if (id >= kCmdBarChart && id < kCmdBarChart + 3)
-        a->setChecked(id - kCmdBarChart == r.chartType);
+      else if (id == kCmdSchemeGreenOnBlack) a->setChecked(background == 0x000000 && bars == 0x00FF00);
+      else if (id == kCmdSchemeBlackOnWhite) a->setChecked(background == 0xFFFFFF && bars == 0x000000);
+      else if (id >= kCmdBarChart && id < kCmdBarChart + 3) a->setChecked(id - kCmdBarChart == r.chartType);
       else if (id >= kCmdFirstPeriod && id < kCmdFirstPeriod + 8)
         a->setChecked(id - kCmdFirstPeriod == PeriodIndex(r.period));
     }
@@ -313,9 +310,9 @@ void ChartWindow::Scrolled(int value) {
 }
 
 void ChartWindow::UpdateTitle() {
-  const QString title = Connected()
-                            ? QStringLiteral("Fernwright: %1").arg(core::SharedServerSettings::Instance().Get().Account())
-                            : QStringLiteral("Fernwright");
+  const QString title =
+      Connected() ? QStringLiteral("Fernwright: %1").arg(core::SharedServerSettings::Instance().Get().Account())
+                  : QStringLiteral("Fernwright");
   setWindowTitle(title);
 }
 
@@ -362,11 +359,26 @@ void ChartWindow::OnCommand(int id) {
   using Flag = inds::ChartModel::Flag;
   const int32_t zoom = model_.Record().zoom;
   switch (id) {
-    case kCmdSchemeGreenOnBlack: model_.ApplyColorScheme(0); Repaint(); return;
-    case kCmdSchemeBlackOnWhite: model_.ApplyColorScheme(1); Repaint(); return;
-    case kCmdGridToggle: model_.ToggleFlag(Flag::Grid); Repaint(); return;
-    case kCmdVolumes: model_.ToggleFlag(Flag::Volumes); Repaint(); return;
-    case kCmdShowDays: model_.ToggleFlag(Flag::ShowDays); Repaint(); return;
+    case kCmdSchemeGreenOnBlack:
+      model_.ApplyColorScheme(0);
+      Repaint();
+      return;
+    case kCmdSchemeBlackOnWhite:
+      model_.ApplyColorScheme(1);
+      Repaint();
+      return;
+    case kCmdGridToggle:
+      model_.ToggleFlag(Flag::Grid);
+      Repaint();
+      return;
+    case kCmdVolumes:
+      model_.ToggleFlag(Flag::Volumes);
+      Repaint();
+      return;
+    case kCmdShowDays:
+      model_.ToggleFlag(Flag::ShowDays);
+      Repaint();
+      return;
     case kCmdAutoScroll: model_.ToggleFlag(Flag::AutoScroll); return;
     case kCmdChartShift:
       model_.ToggleFlag(Flag::ChartShift);

@@ -8,8 +8,9 @@ namespace fw::ui {
 QString DataFolderProblemText(const std::filesystem::path& folder) {
   const QString name = folder.empty() ? QStringLiteral("(no folder: neither XDG_DATA_HOME nor HOME is set)")
                                       : QString::fromStdString(folder.string());
-  return QStringLiteral("Fernwright cannot write its data folder:\n\n%1\n\n"
-                        "Start it with --data DIR to choose another folder.")
+  return QStringLiteral(
+             "Fernwright cannot write its data folder:\n\n%1\n\n"
+             "Start it with --data DIR to choose another folder.")
       .arg(name);
 }
 

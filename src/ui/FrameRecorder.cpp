@@ -165,7 +165,8 @@ void RecordingCanvas::EndPath() {
   FrameRecording::Command& c = out_.commands_[path_];
   const int32_t* p = out_.points_.data() + c.first;
   QRect box;
-  for (uint32_t k = 0; k + 1 < c.count; ++k) box |= SegmentArea(p[2 * k], p[2 * k + 1], p[2 * k + 2], p[2 * k + 3], c.a);
+  for (uint32_t k = 0; k + 1 < c.count; ++k)
+    box |= SegmentArea(p[2 * k], p[2 * k + 1], p[2 * k + 2], p[2 * k + 3], c.a);
   c.box = box;
 }
 
@@ -180,9 +181,7 @@ void RecordingCanvas::SelectPen(inds::PenStyle style, int32_t width, uint32_t co
 
 // Brush, font and text colours leave a waiting polyline as it is, as on the real canvas: their
 // calls land after the path, which they do not change.
-void RecordingCanvas::SelectBrush(uint32_t colour) {
-  Add(Op::Brush).colour = colour;
-}
+void RecordingCanvas::SelectBrush(uint32_t colour) { Add(Op::Brush).colour = colour; }
 
 void RecordingCanvas::SelectFont(const std::string& face, int32_t size) {
   measure_.SelectFont(face, size);
@@ -193,17 +192,11 @@ void RecordingCanvas::SelectFont(const std::string& face, int32_t size) {
   out_.text_ += face;
 }
 
-void RecordingCanvas::SetTextColour(uint32_t colour) {
-  Add(Op::TextColour).colour = colour;
-}
+void RecordingCanvas::SetTextColour(uint32_t colour) { Add(Op::TextColour).colour = colour; }
 
-void RecordingCanvas::SetBackgroundColour(uint32_t colour) {
-  Add(Op::Background).colour = colour;
-}
+void RecordingCanvas::SetBackgroundColour(uint32_t colour) { Add(Op::Background).colour = colour; }
 
-void RecordingCanvas::SetOpaqueText(bool opaque) {
-  Add(Op::Opaque).a = opaque ? 1 : 0;
-}
+void RecordingCanvas::SetOpaqueText(bool opaque) { Add(Op::Opaque).a = opaque ? 1 : 0; }
 
 void RecordingCanvas::MoveTo(int32_t x, int32_t y) {
   EndPath();

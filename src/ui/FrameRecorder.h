@@ -41,8 +41,19 @@ class FrameRecording {
  private:
   friend class RecordingCanvas;
   enum class Op : uint8_t {
-    Pen, Brush, Font, TextColour, Background, Opaque, Clip, NoClip,  // state
-    Path, Rectangle, Ellipse, Fill, Text                              // drawing
+    Pen,
+    Brush,
+    Font,
+    TextColour,
+    Background,
+    Opaque,
+    Clip,
+    NoClip,  // state
+    Path,
+    Rectangle,
+    Ellipse,
+    Fill,
+    Text  // drawing
   };
   struct Command {
     Op op;

@@ -6,8 +6,7 @@
 
 namespace fw::ui {
 
-FullScreenDialog::FullScreenDialog(const QString& title, int flags, QWidget* parent)
-    : QDialog(parent), flags_(flags) {
+FullScreenDialog::FullScreenDialog(const QString& title, int flags, QWidget* parent) : QDialog(parent), flags_(flags) {
   setFont(Tahoma(8.5));
   auto* outer = new QVBoxLayout(this);
   if (!title.isEmpty()) {

@@ -17,9 +17,7 @@ int GridListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   return source_ ? virtualCount_ : int(rows_.size());
 }
-int GridListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(columns_.size());
-}
+int GridListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
 QVariant GridListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -182,7 +180,8 @@ class GridDelegate : public QStyledItemDelegate {
       margin = 12;
     }
     const bool skip = column > 0 && list_->SkipText(row, column);
-    const QString shown = skip ? QString() : list_->CellText(row, column, r.width() - (column == 0 ? kIconSize : 0), margin, metrics);
+    const QString shown =
+        skip ? QString() : list_->CellText(row, column, r.width() - (column == 0 ? kIconSize : 0), margin, metrics);
     if (!shown.isEmpty()) {
       g->setFont(list_->font());
       g->setPen(text);
@@ -236,9 +235,7 @@ void GridListCtrl::SelectRow(int row) {
   scrollTo(model_.index(row, 0));
 }
 
-int32_t GridListCtrl::StoredFlags(size_t offset) {
-  return core::SharedServerSettings::Instance().Get().Word(offset);
-}
+int32_t GridListCtrl::StoredFlags(size_t offset) { return core::SharedServerSettings::Instance().Get().Word(offset); }
 
 void GridListCtrl::StoreFlags(size_t offset, int32_t flags) {
   core::SharedServerSettings::Instance().SetWord(offset, flags);
@@ -295,11 +292,13 @@ void GridListCtrl::FitColumns(const std::vector<int>& widths) {
 }
 
 void GridListCtrl::PostArrange() {
-  QMetaObject::invokeMethod(this, [this] { Arrange(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Arrange(); }, Qt::QueuedConnection);
 }
 
 void GridListCtrl::PostCommand(int id) {
-  QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
 }
 
 void GridListCtrl::OnCommand(int) {}

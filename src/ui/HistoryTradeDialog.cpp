@@ -14,7 +14,6 @@ namespace fw::ui {
 
 namespace {
 
-
 enum Field {
   kTicket,
   kOpenTime,

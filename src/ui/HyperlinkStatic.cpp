@@ -55,8 +55,7 @@ QString DesktopValue(const QString& file, const QString& group, const QString& k
   while (!f.atEnd()) {
     const QString line = QString::fromUtf8(f.readLine()).trimmed();
     if (line.startsWith(QLatin1Char('['))) current = line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
-    else if (current == group && line.startsWith(key + QLatin1Char('=')))
-      return line.mid(key.size() + 1).trimmed();
+    else if (current == group && line.startsWith(key + QLatin1Char('='))) return line.mid(key.size() + 1).trimmed();
   }
   return {};
 }
@@ -220,7 +219,8 @@ QString HyperlinkStatic::CutBeforePlaceholder(const QString& command) {
 
 QString HyperlinkStatic::BrowserCommand(const QStringList& mimeLists, const QStringList& applicationFolders) {
   for (const auto& list : mimeLists) {
-    const QString ids = DesktopValue(list, QStringLiteral("Default Applications"), QStringLiteral("x-scheme-handler/http"));
+    const QString ids =
+        DesktopValue(list, QStringLiteral("Default Applications"), QStringLiteral("x-scheme-handler/http"));
     for (const auto& id : ids.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
       if (id.contains(QLatin1Char('/'))) continue;  // a name, never a path
       for (const auto& folder : applicationFolders) {
@@ -261,7 +261,8 @@ std::optional<int> HyperlinkStatic::OpenWithDesktop(const QString& address) {
   const QString configHome = Home("XDG_CONFIG_HOME", QStringLiteral("/.config"));
   const QString dataHome = Home("XDG_DATA_HOME", QStringLiteral("/.local/share"));
   QStringList lists{configHome + QStringLiteral("/mimeapps.list")};
-  for (const auto& d : EnvFolders("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"))) lists << d + QStringLiteral("/mimeapps.list");
+  for (const auto& d : EnvFolders("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
+    lists << d + QStringLiteral("/mimeapps.list");
   QStringList apps{dataHome + QStringLiteral("/applications")};
   for (const auto& d : EnvFolders("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
     apps << d + QStringLiteral("/applications");

@@ -34,8 +34,7 @@ void Envelope(QPainter& g, QColor colour, bool open) {
   g.setPen(Qt::black);
   g.setBrush(colour);
   g.drawRect(1, 4, 13, 9);
-  if (open)
-    g.drawLine(1, 4, 7, 0), g.drawLine(7, 0, 14, 4);
+  if (open) g.drawLine(1, 4, 7, 0), g.drawLine(7, 0, 14, 4);
   g.drawLine(1, 4, 7, 9);
   g.drawLine(7, 9, 14, 4);
 }
@@ -146,14 +145,14 @@ QPixmap ListImage(int index) {
     case 0:
       g.setPen(Qt::NoPen);
       g.setBrush(QColor(0, 0, 255));
-      g.drawPolygon(QPolygon({QPoint(8, 2), QPoint(14, 9), QPoint(10, 9), QPoint(10, 14), QPoint(6, 14),
-                              QPoint(6, 9), QPoint(2, 9)}));
+      g.drawPolygon(QPolygon(
+          {QPoint(8, 2), QPoint(14, 9), QPoint(10, 9), QPoint(10, 14), QPoint(6, 14), QPoint(6, 9), QPoint(2, 9)}));
       break;
     case 1:
       g.setPen(Qt::NoPen);
       g.setBrush(QColor(255, 0, 0));
-      g.drawPolygon(QPolygon({QPoint(8, 14), QPoint(14, 7), QPoint(10, 7), QPoint(10, 2), QPoint(6, 2),
-                              QPoint(6, 7), QPoint(2, 7)}));
+      g.drawPolygon(QPolygon(
+          {QPoint(8, 14), QPoint(14, 7), QPoint(10, 7), QPoint(10, 2), QPoint(6, 2), QPoint(6, 7), QPoint(2, 7)}));
       break;
     case 2: Dot(g, 6, QColor(0, 180, 0)); break;
     case 3: Envelope(g, QColor(200, 200, 200), true); break;

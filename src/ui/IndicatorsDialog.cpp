@@ -91,7 +91,8 @@ void IndicatorsDialog::FillSelected() {
 void IndicatorsDialog::Insert() {
   const QListWidgetItem* item = available_->currentItem();
   if (!item || !item->isSelected()) return;
-  std::unique_ptr<inds::Indicator> pane = inds::IndicatorFactory::Instance().CreateIndicator(item->text().toStdString());
+  std::unique_ptr<inds::Indicator> pane =
+      inds::IndicatorFactory::Instance().CreateIndicator(item->text().toStdString());
   if (!pane) return;
   // The dialog may be closed (and deleted) while the parameter dialog runs.
   QPointer<IndicatorsDialog> alive = this;

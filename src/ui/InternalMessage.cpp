@@ -19,7 +19,9 @@ QObject* g_target = nullptr;  // guarded by g_targetMutex
 constexpr int kMergedCodes = 32;
 std::array<std::atomic<bool>, kMergedCodes> g_waiting{};
 
-bool Merges(int code, long param) { return param == 0 && code >= 0 && code < kMergedCodes && code != core::NotifyNewOrder; }
+bool Merges(int code, long param) {
+  return param == 0 && code >= 0 && code < kMergedCodes && code != core::NotifyNewOrder;
+}
 }  // namespace
 
 QEvent::Type InternalEvent::Type() {

@@ -90,7 +90,8 @@ NewOrderDialog::NewOrderDialog(market::SecuritiesDatabase& securities, core::Sha
   connect(request_, &QPushButton::clicked, this, &NewOrderDialog::OnRequest);
   connect(buy_, &QPushButton::clicked, this, [this] { SendOrder(core::TradeType::Buy); });
   connect(sell_, &QPushButton::clicked, this, [this] { SendOrder(core::TradeType::Sell); });
-  connect(send_, &QPushButton::clicked, this, [this] { SendOrder(core::TradeType(int(core::TradeType::BuyLimit) + pendingType_->currentIndex())); });
+  connect(send_, &QPushButton::clicked, this,
+          [this] { SendOrder(core::TradeType(int(core::TradeType::BuyLimit) + pendingType_->currentIndex())); });
   PostInternal(this, core::NotifyQuotes);
 }
 
@@ -161,7 +162,8 @@ void NewOrderDialog::SendOrder(core::TradeType type) {
   double stopLoss = 0, takeProfit = 0, pendingPrice = 0;
   // Refused input leaves a running countdown alone: the requested prices stay as they were.
   if (!ParseLots(lots_->text(), t.volume) || !ParsePrice(stopLoss_->text(), stopLoss) ||
-      !ParsePrice(takeProfit_->text(), takeProfit) || (core::IsPending(type) && !ParsePrice(atPrice_->text(), pendingPrice))) {
+      !ParsePrice(takeProfit_->text(), takeProfit) ||
+      (core::IsPending(type) && !ParsePrice(atPrice_->text(), pendingPrice))) {
     Beep();
     return;
   }

@@ -216,7 +216,8 @@ void OpenDemoWizard::TransferPage2() {
   QSettings profile = Profile();
   profile.beginGroup(QStringLiteral("Settings"));
   link::RegistrationDetails d;
-  std::array<std::string*, 8> targets = {&d.name, &d.country, &d.state, &d.city, &d.zip, &d.address, &d.phone, &d.email};
+  std::array<std::string*, 8> targets = {&d.name, &d.country, &d.state, &d.city,
+                                         &d.zip,  &d.address, &d.phone, &d.email};
   for (size_t i = 0; i < kFields.size(); ++i) {
     profile.setValue(QString::fromLatin1(kFields[i].key), fields_[i]->text());
     *targets[i] = ToAnsi(fields_[i]->text());

@@ -22,10 +22,8 @@ void ParseServerText(const QString& text, std::string& host, int32_t& port) {
 namespace {
 void SelectText(QComboBox* combo, const QString& text) {
   const int i = combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-  if (i >= 0)
-    combo->setCurrentIndex(i);
-  else
-    combo->setEditText(text);
+  if (i >= 0) combo->setCurrentIndex(i);
+  else combo->setEditText(text);
 }
 }  // namespace
 

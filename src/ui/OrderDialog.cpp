@@ -56,7 +56,9 @@ QString PriceText(double price, int digits) { return QString::number(price, 'f',
 
 OrderDialog::OrderDialog(const QString& caption, int countdownId, bool notifyHistory,
                          core::SharedServerSettings& settings, QWidget* parent)
-    : FullScreenDialog(caption, kDialogFullScreen | kDialogLowerInput, parent), caption_(caption), countdownId_(countdownId) {
+    : FullScreenDialog(caption, kDialogFullScreen | kDialogLowerInput, parent),
+      caption_(caption),
+      countdownId_(countdownId) {
   countdown_.setObjectName(QStringLiteral("timer%1").arg(countdownId));
   connect(&countdown_, &QTimer::timeout, this, &OrderDialog::OnTick);
   // Made here, on the UI thread; the worker only carries it to the queued call.
@@ -136,8 +138,7 @@ bool OrderDialog::Begin(const session::TradeTransaction& t, const QString& statu
   return false;
 }
 
-void OrderDialog::RequestPrices(const QString& lots, const QString& status,
-                                std::initializer_list<QPushButton*> busy) {
+void OrderDialog::RequestPrices(const QString& lots, const QString& status, std::initializer_list<QPushButton*> busy) {
   if (worker_->Running()) return;
   session::TradeTransaction t;
   t.kind = session::KindRequestPrices;
@@ -180,10 +181,8 @@ void OrderDialog::OnTick() {
 
 void OrderDialog::OnReport(int command, int result) {
   worker_->Join();
-  if (command == session::kCommandRequote)
-    OnRequote();
-  else
-    OnFinished(result);
+  if (command == session::kCommandRequote) OnRequote();
+  else OnFinished(result);
 }
 
 void OrderDialog::OnFinished(int result) {
@@ -212,10 +211,8 @@ void OrderDialog::OnRequote() {
     return;
   }
   const double price = session::RequotePrice(prices, RequoteType(), inverted_, RequoteCloses());
-  if (last_.kind == session::KindCloseOrder)
-    last_.price = price;
-  else
-    last_.order.SetPrice(price);
+  if (last_.kind == session::KindCloseOrder) last_.price = price;
+  else last_.order.SetPrice(price);
   core::PlaySoundEvent(core::SoundTimeout);
   delete requote_.data();
   requote_ = new RequoteDialog(last_, prices, digits_, this);

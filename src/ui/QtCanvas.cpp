@@ -96,7 +96,7 @@ bool QtCanvas::FastSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   // Most chart lines are one pixel wide and straight across or down: a filled run of pixels
   // is exact at any pixel ratio and far cheaper than a stroke.
   Flush();
-  const QRect run = dx > 0 ? QRect(x0, y0, dx, 1)
+  const QRect run = dx > 0   ? QRect(x0, y0, dx, 1)
                     : dx < 0 ? QRect(x1 + 1, y0, -dx, 1)
                     : dy > 0 ? QRect(x0, y0, 1, dy)
                              : QRect(x0, y1 + 1, 1, -dy);
@@ -121,10 +121,8 @@ void QtCanvas::Flush() {
   const int32_t steps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
   points[n - 1] = QPointF(std::round(b.x() - double(b.x() - a.x()) / steps) + c,
                           std::round(b.y() - double(b.y() - a.y()) / steps) + c);
-  if (n == 2 && steps == 1)
-    painter_.drawPoint(points[0]);
-  else
-    painter_.drawPolyline(points.data(), int(n));
+  if (n == 2 && steps == 1) painter_.drawPoint(points[0]);
+  else painter_.drawPolyline(points.data(), int(n));
   polyline_.clear();
 }
 

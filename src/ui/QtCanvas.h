@@ -64,7 +64,7 @@ class QtCanvas : public inds::Canvas {
   bool Run(QRect run, QRgb colour);
 
   QImage& target_;
-  uchar* bits_;  // taken before the painter starts, so both write the same buffer
+  uchar* bits_;    // taken before the painter starts, so both write the same buffer
   int ratio_ = 0;  // whole device pixels per logical pixel, 0 when fractional
   QRect bounds_;   // the image in logical pixels
   std::optional<QRect> clip_;

@@ -10,12 +10,13 @@ RequoteDialog::RequoteDialog(const session::TradeTransaction& t, const link::Req
                              QWidget* parent)
     : FullScreenDialog(QStringLiteral("Requote"), kDialogFullScreen, parent) {
   setObjectName(QStringLiteral("requoteDialog"));
-  prices_ = new QLabel(QStringLiteral("New prices: %1 / %2").arg(PriceText(requote.bid, digits), PriceText(requote.ask, digits)), this);
+  prices_ = new QLabel(
+      QStringLiteral("New prices: %1 / %2").arg(PriceText(requote.bid, digits), PriceText(requote.ask, digits)), this);
   prices_->setObjectName(QStringLiteral("prices"));
   QString message;
   if (t.kind == session::KindCloseOrder) {
-    message = QString::asprintf("Do you want to close order #%d at %s?", t.ticket,
-                                qPrintable(PriceText(t.price, digits)));
+    message =
+        QString::asprintf("Do you want to close order #%d at %s?", t.ticket, qPrintable(PriceText(t.price, digits)));
   } else {
     message = QString::asprintf("Do you want to %s %.2lf %s at %s?", t.order.Type() % 2 == 0 ? "BUY" : "SELL",
                                 t.order.Volume() / 100.0, t.order.Symbol().c_str(),

@@ -60,8 +60,13 @@ QString NewsTimeText(const std::string& timeText) {
 // ---- News
 
 NewsList::NewsList(alerts::NewsStore& store, QWidget* parent)
-    : TabList({layout::kFlagsNews, 32825, 32873, 32829, {Left("Time"), Left("Subject")},
-               [](int w) { return TwoColumns(w, 1, 3); }, kCmdNewsView},
+    : TabList({layout::kFlagsNews,
+               32825,
+               32873,
+               32829,
+               {Left("Time"), Left("Subject")},
+               [](int w) { return TwoColumns(w, 1, 3); },
+               kCmdNewsView},
               parent),
       store_(store) {
   setObjectName(QStringLiteral("newsList"));
@@ -111,8 +116,15 @@ void NewsList::FillMenu(QMenu& menu) {
 // ---- Alerts
 
 AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, QWidget* parent)
-    : TabList({layout::kFlagsAlerts, 32852, 32876, 32853, {Left("Symbol"), Right("Condition"), Right("Counter")},
-               [](int w) { return std::vector<int>{w / 3, w - w / 3 - w / 4, w / 4}; }, kCmdAlertModify},
+    : TabList({layout::kFlagsAlerts,
+               32852,
+               32876,
+               32853,
+               {Left("Symbol"), Right("Condition"), Right("Counter")},
+               [](int w) {
+                 return std::vector<int>{w / 3, w - w / 3 - w / 4, w / 4};
+               },
+               kCmdAlertModify},
               parent),
       securities_(securities),
       file_(std::move(file)),
@@ -184,10 +196,8 @@ void AlertsList::Edit(int index) {
   connect(dialog, &QDialog::accepted, this, [this, dialog, index] {
     alerts::Alert a = dialog->Result();
     if (a.event.empty()) a.event = "alert";
-    if (index < 0)
-      table_.Add(a);
-    else
-      table_.Replace(index, a);
+    if (index < 0) table_.Add(a);
+    else table_.Replace(index, a);
     RebuildRows();
   });
   dialog->open();
@@ -226,8 +236,13 @@ void AlertsList::FillMenu(QMenu& menu) {
 // ---- Mailbox
 
 MailboxList::MailboxList(alerts::MailStore& store, QWidget* parent)
-    : TabList({layout::kFlagsMailbox, 32821, 32874, 32828, {Left("Time"), Left("Subject")},
-               [](int w) { return TwoColumns(w, 4, 9); }, kCmdMailView},
+    : TabList({layout::kFlagsMailbox,
+               32821,
+               32874,
+               32828,
+               {Left("Time"), Left("Subject")},
+               [](int w) { return TwoColumns(w, 4, 9); },
+               kCmdMailView},
               parent),
       store_(store) {
   setObjectName(QStringLiteral("mailboxList"));

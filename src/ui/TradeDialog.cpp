@@ -32,15 +32,14 @@ QString OpenTimeText(int32_t stamp) {
 bool IsPosition(int type) { return core::IsMarket(core::TradeType(type)); }
 }  // namespace
 
-TradeDialog::TradeDialog(Kind kind, int32_t ticket, trading::TradeTable& trades,
-                         market::SecuritiesDatabase& securities, core::SharedServerSettings& settings,
-                         QWidget* parent)
+TradeDialog::TradeDialog(Kind kind, int32_t ticket, trading::TradeTable& trades, market::SecuritiesDatabase& securities,
+                         core::SharedServerSettings& settings, QWidget* parent)
     : OrderDialog(Caption(kind), 151, true, settings, parent),
       kind_(kind),
       ticket_(ticket),
       trades_(trades),
       securities_(securities) {
-  setObjectName(kind == Trade ? QStringLiteral("tradeDialog")
+  setObjectName(kind == Trade          ? QStringLiteral("tradeDialog")
                 : kind == PendingOrder ? QStringLiteral("pendingOrderDialog")
                                        : QStringLiteral("closeTradeDialog"));
   auto* grid = new QGridLayout;
@@ -158,7 +157,8 @@ void TradeDialog::Fill(const core::TradeRecord& trade) {
   closeBy_->addItem(QStringLiteral("-"), 0);
   core::TradeRecord other;
   for (int i = 0; trades_.TradeAt(i, other); ++i) {
-    if (other.Ticket() == ticket_ || other.Symbol() != symbol_ || !IsPosition(other.Type()) || core::TradeType(other.Type()) == type_)
+    if (other.Ticket() == ticket_ || other.Symbol() != symbol_ || !IsPosition(other.Type()) ||
+        core::TradeType(other.Type()) == type_)
       continue;
     closeBy_->addItem(QStringLiteral("#%1").arg(other.Ticket()), other.Ticket());
   }
@@ -276,10 +276,8 @@ void TradeDialog::RestoreControls() {
       modify_->setEnabled(true);
       break;
     case CloseTrade:
-      if (executionMode_ != core::ExecutionMode::Request)
-        close_->setEnabled(true);
-      else
-        request_->setEnabled(true);
+      if (executionMode_ != core::ExecutionMode::Request) close_->setEnabled(true);
+      else request_->setEnabled(true);
       UpdateCloseBy();
       break;
   }

@@ -54,7 +54,7 @@ QString TradeList::ProfitText(const core::TradeRecord& trade) {
   if (IsPending(trade)) return {};
   if (!(flags_ & kFlagProfitAsPoints)) return Fixed("%.2lf", trade.Profit());
   double d = core::TradeType(trade.Type()) == core::TradeType::Buy ? trade.ClosePrice() - trade.OpenPrice()
-                                               : trade.OpenPrice() - trade.ClosePrice();
+                                                                   : trade.OpenPrice() - trade.ClosePrice();
   if (securities_.SymbolInverted(trade.Symbol()) == 1) d = -d;
   return Fixed("%.0lf", d * std::pow(10.0, trade.Digits()));
 }
@@ -99,7 +99,10 @@ void TradeList::RebuildRows() {
       int image;
     };
     std::vector<Summary> rows = {
-        {"Profit:", Fixed("%.2lf", total), total > 0 ? kImageProfit : total < 0 ? kImageLoss : kImageNeutral},
+        {"Profit:", Fixed("%.2lf", total),
+         total > 0   ? kImageProfit
+         : total < 0 ? kImageLoss
+                     : kImageNeutral},
         {"Balance:", Fixed("%.2lf", account.Balance()), kImageNeutral},
         {"Credit:", Fixed("%.0lf", account.Credit()), kImageNeutral},
         {"Equity:", Fixed("%.2lf", equity), kImageNeutral},

@@ -15,9 +15,7 @@ session::ConnectionState ConnectionState() {
 
 bool Connected() { return ConnectionState() == session::ConnectionState::Connected; }
 
-uint32_t BytesReceived() {
-  return Link().bytesReceived ? Link().bytesReceived() : link::BytesReceived.load();
-}
+uint32_t BytesReceived() { return Link().bytesReceived ? Link().bytesReceived() : link::BytesReceived.load(); }
 
 void ReconnectNow() {
   if (Link().reconnectNow) Link().reconnectNow();

@@ -12,8 +12,8 @@ namespace fw::ui {
 
 struct UiLink {
   std::function<session::ConnectionState()> connectionState;  // the session's; Waiting when absent
-  std::function<uint32_t()> bytesReceived;  // BytesReceived of the transport
-  std::function<void()> reconnectNow;     // drops both long-lived connections
+  std::function<uint32_t()> bytesReceived;                    // BytesReceived of the transport
+  std::function<void()> reconnectNow;                         // drops both long-lived connections
 };
 
 UiLink& Link();

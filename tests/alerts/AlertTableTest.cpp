@@ -46,7 +46,8 @@ std::vector<uint8_t> RawRecord(const std::string& symbol, const std::string& eve
 }
 
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 class AlertTableTest : public ::testing::Test {
@@ -80,9 +81,13 @@ class AlertTableTest : public ::testing::Test {
 };
 
 TEST(AlertText, BareSoundNames) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"\\Windows\\alarm1.wav", "alarm1"}, {"alarm1.wav", "alarm1"}, {"alert", "alert"},
-      {"a.b.wav", "a.b"}, {"dir/sub/news.wav", "news"}, {"", ""}, {"\\Windows\\", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"\\Windows\\alarm1.wav", "alarm1"},
+                                                       {"alarm1.wav", "alarm1"},
+                                                       {"alert", "alert"},
+                                                       {"a.b.wav", "a.b"},
+                                                       {"dir/sub/news.wav", "news"},
+                                                       {"", ""},
+                                                       {"\\Windows\\", ""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(BareSoundName(in), out) << in;
 }
 
@@ -92,12 +97,9 @@ TEST(AlertText, ListAndJournalWordsDiffer) {
     int digits;
     const char* list;
     const char* journal;
-  } cases[] = {{BidBelow, 4, "Bid<1.2345", "Alert: bid < 1.2345"},
-               {BidAbove, 2, "Bid>1.23", "Alert: bid > 1.2345"},
-               {AskBelow, 5, "Ask<1.23450", "Alert: ask < 1.2345"},
-               {AskAbove, 0, "Ask>1", "Alert: ask > 1.2345"},
-               {TimeEquals, 4, "Time=09:30", "Alert: time=09:30"},
-               {9, 4, "", "Alert: 9"}};
+  } cases[] = {{BidBelow, 4, "Bid<1.2345", "Alert: bid < 1.2345"},  {BidAbove, 2, "Bid>1.23", "Alert: bid > 1.2345"},
+               {AskBelow, 5, "Ask<1.23450", "Alert: ask < 1.2345"}, {AskAbove, 0, "Ask>1", "Alert: ask > 1.2345"},
+               {TimeEquals, 4, "Time=09:30", "Alert: time=09:30"},  {9, 4, "", "Alert: 9"}};
   for (const auto& c : cases) {
     Alert a = PriceAlert("EURUSD", c.condition, 1.2345);
     a.hour = 9;
@@ -247,9 +249,8 @@ TEST_F(AlertTableTest, TimeoutsAndAClockSetBack) {
     int timeoutIndex;
     int64_t secondCheck;  // after a firing at 100000
     bool fires;
-  } cases[] = {{0, 100009, false}, {0, 100010, true},  {5, 101499, false}, {5, 101500, true},
-               {7, 105999, false}, {7, 106000, true},  {0, 50000, true},   {8, 100000, true},
-               {-1, 100000, true}};
+  } cases[] = {{0, 100009, false}, {0, 100010, true}, {5, 101499, false}, {5, 101500, true}, {7, 105999, false},
+               {7, 106000, true},  {0, 50000, true},  {8, 100000, true},  {-1, 100000, true}};
   for (const auto& c : cases) {
     AlertTable table;
     Alert a = PriceAlert("EURUSD", BidBelow, 2);

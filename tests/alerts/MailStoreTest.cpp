@@ -91,8 +91,10 @@ TEST_F(MailStoreTest, BlocksThatAreNotStored) {
     const char* what;
     const uint8_t* data;
     size_t size;
-  } cases[] = {{"no header", good.data(), 0}, {"a header short", good.data(), kHeaderSize - 1},
-               {"one byte too long", huge.data(), huge.size()}, {"null", nullptr, 300}};
+  } cases[] = {{"no header", good.data(), 0},
+               {"a header short", good.data(), kHeaderSize - 1},
+               {"one byte too long", huge.data(), huge.size()},
+               {"null", nullptr, 300}};
   for (const auto& c : cases) {
     EXPECT_FALSE(store_.StoreMail(c.data, c.size)) << c.what;
     EXPECT_TRUE(FolderNames(store_.Folder()).empty()) << c.what;
@@ -191,7 +193,8 @@ TEST_F(MailStoreTest, TheMailboxKeepsTheNewest1024) {
   // A full mailbox, written directly (storing a thousand mails one by one syncs a thousand times).
   auto put = [&](int32_t time, int32_t id) {
     auto b = MailBlock(time, id, "desk", "m", "");
-    std::ofstream(store_.MailPath(time, id), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+    std::ofstream(store_.MailPath(time, id), std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), long(b.size()));
   };
   put(5000, 2);
   put(5000, 1);  // same time, lower number: the oldest

@@ -21,7 +21,7 @@ std::vector<uint8_t> Unscrambled(const std::filesystem::path& file) {
 }
 
 unsigned Mode(const std::filesystem::path& file) {
-  struct stat st{};
+  struct stat st {};
   stat(file.c_str(), &st);
   return st.st_mode & 0777;
 }
@@ -32,11 +32,26 @@ TEST(ServerSettingsTest, DefaultsFillEveryWordOfTheRecord) {
   struct Word {
     size_t offset;
     int32_t value;
-  } words[] = {{kBuild, 382},        {kAccount, 0},          {kPort, 1950},          {kKeepPersonalData, 1},
-               {kUnused104, 1},      {kUnused108, 0},        {kUnused112, 1},        {kShowOnChart, 1},
-               {kUnused120, 1},      {kProxyEnabled, 0},     {kProxyType, 0},        {kProxyPort, 1080},
-               {kFlagsMarketWatch, 272}, {kFlagsTrade, 272}, {kFlagsAlerts, 272},    {kFlagsMailbox, 272},
-               {kReserved376, 0},    {kFlagsHistory, 272},   {kHistoryTab, 0},       {kFlagsNews, 272}};
+  } words[] = {{kBuild, 382},
+               {kAccount, 0},
+               {kPort, 1950},
+               {kKeepPersonalData, 1},
+               {kUnused104, 1},
+               {kUnused108, 0},
+               {kUnused112, 1},
+               {kShowOnChart, 1},
+               {kUnused120, 1},
+               {kProxyEnabled, 0},
+               {kProxyType, 0},
+               {kProxyPort, 1080},
+               {kFlagsMarketWatch, 272},
+               {kFlagsTrade, 272},
+               {kFlagsAlerts, 272},
+               {kFlagsMailbox, 272},
+               {kReserved376, 0},
+               {kFlagsHistory, 272},
+               {kHistoryTab, 0},
+               {kFlagsNews, 272}};
   for (const auto& w : words) EXPECT_EQ(GetI32(&b[w.offset]), w.value) << "offset " << w.offset;
   EXPECT_EQ(GetText(&b[kHost], 64), "127.0.0.1");
   EXPECT_EQ(GetText(&b[kPassword], 16), "");

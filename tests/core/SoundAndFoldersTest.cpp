@@ -31,10 +31,14 @@ TEST(SoundTableTest, SlotsFollowTheFilesThatExist) {
     const char* name;
     const char* file;
     int32_t enabled;
-  } expected[] = {{"Connect", "connect.wav", 1},  {"Disconnect", "disconnect.wav", 1},
-                  {"Email Notify", "email.wav", 1}, {"Timeout", "timeout.wav", 1},
-                  {"Ok", "Ok.wav", 1},            {"News", "news.wav", 0},
-                  {"Advisor", "expert.wav", 1},   {"Alert", "alert.wav", 0}};
+  } expected[] = {{"Connect", "connect.wav", 1},
+                  {"Disconnect", "disconnect.wav", 1},
+                  {"Email Notify", "email.wav", 1},
+                  {"Timeout", "timeout.wav", 1},
+                  {"Ok", "Ok.wav", 1},
+                  {"News", "news.wav", 0},
+                  {"Advisor", "expert.wav", 1},
+                  {"Alert", "alert.wav", 0}};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(table.Slot(i).name, expected[i].name) << i;
     EXPECT_EQ(table.Slot(i).path, (SoundsFolder() / expected[i].file).string()) << i;
@@ -129,11 +133,11 @@ TEST(FilesTest, StaleTemporariesOfRewrittenFilesAreRemoved) {
       {BasesFolder() / "Demo" / "EURUSD60.hst.aBcDeF", false},
       {root / ".incoming-mail.a1b2c3", false},
       {ProfilesFolder() / "server.ini", true},
-      {ProfilesFolder() / "server.ini.bak", true},        // not six characters
-      {ProfilesFolder() / "server.ini.ab-12c", true},     // not mkstemp's alphabet
-      {ProfilesFolder() / "notes.txt.abcdef", true},      // not one of ours
+      {ProfilesFolder() / "server.ini.bak", true},     // not six characters
+      {ProfilesFolder() / "server.ini.ab-12c", true},  // not mkstemp's alphabet
+      {ProfilesFolder() / "notes.txt.abcdef", true},   // not one of ours
       {MailboxFolder() / "1700000000.5", true},
-      {root / "other" / "old.ini.abcdef", false},         // any folder below the install folder
+      {root / "other" / "old.ini.abcdef", false},  // any folder below the install folder
   };
   for (const Entry& e : entries) Touch(e.path);
   // A link named like a temporary, pointing at a file that must survive.

@@ -19,15 +19,15 @@ struct Case {
 // Expected fields checked against an independent calendar conversion.
 const Case kCases[] = {
     {0, "1970.01.01 00:00", "70.01.01 00:00", 4},
-    {1703980799, "2023.12.30 23:59", "23.12.30 23:59", 6},   // the Saturday before a year change
-    {1704067199, "2023.12.31 23:59", "23.12.31 23:59", 0},   // last second of 2023
-    {1704067200, "2024.01.01 00:00", "24.01.01 00:00", 1},   // first second of 2024
-    {1709164800, "2024.02.29 00:00", "24.02.29 00:00", 4},   // leap day
+    {1703980799, "2023.12.30 23:59", "23.12.30 23:59", 6},  // the Saturday before a year change
+    {1704067199, "2023.12.31 23:59", "23.12.31 23:59", 0},  // last second of 2023
+    {1704067200, "2024.01.01 00:00", "24.01.01 00:00", 1},  // first second of 2024
+    {1709164800, "2024.02.29 00:00", "24.02.29 00:00", 4},  // leap day
     {1709251199, "2024.02.29 23:59", "24.02.29 23:59", 4},
     {1709251200, "2024.03.01 00:00", "24.03.01 00:00", 5},
-    {951782400, "2000.02.29 00:00", "00.02.29 00:00", 2},    // century leap year
-    {2147483647, "2038.01.19 03:14", "38.01.19 03:14", 2},   // largest 32-bit stamp
-    {4102444800, "2100.01.01 00:00", "00.01.01 00:00", 5},   // past 2038
+    {951782400, "2000.02.29 00:00", "00.02.29 00:00", 2},   // century leap year
+    {2147483647, "2038.01.19 03:14", "38.01.19 03:14", 2},  // largest 32-bit stamp
+    {4102444800, "2100.01.01 00:00", "00.01.01 00:00", 5},  // past 2038
 };
 
 TEST(TimeStampTest, CalendarFieldsOfKnownStamps) {
@@ -49,7 +49,8 @@ TEST(TimeStampTest, TheMachinesZoneChangesNothing) {
     EXPECT_EQ(StampText(1719792000), "2024.07.01 00:00") << zone;  // summer time in the north
     EXPECT_EQ(StampText(1704067199), "2023.12.31 23:59") << zone;
   }
-  if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
   tzset();
 }
 

@@ -94,15 +94,16 @@ class CrashSafetyTest : public ::testing::Test {
   std::vector<Target> Targets() {
     const auto profiles = core::ProfilesFolder();
     std::vector<Target> t;
-    t.push_back({"server.ini", profiles / "server.ini",
-                 [](int v) {
-                   core::ServerSettings s;
-                   s.SetAccount(5000 + v);
-                   s.SetPassword(v ? "second" : "first");
-                   s.SetHost(v ? "trade.example.test" : "127.0.0.1");
-                   return core::SaveServerSettings(s, core::ProfilesFolder() / "server.ini", 1000 + v);
-                 },
-                 [](int v) { return core::LoadServerSettings(core::ProfilesFolder() / "server.ini").Account() == 5000 + v; }});
+    t.push_back(
+        {"server.ini", profiles / "server.ini",
+         [](int v) {
+           core::ServerSettings s;
+           s.SetAccount(5000 + v);
+           s.SetPassword(v ? "second" : "first");
+           s.SetHost(v ? "trade.example.test" : "127.0.0.1");
+           return core::SaveServerSettings(s, core::ProfilesFolder() / "server.ini", 1000 + v);
+         },
+         [](int v) { return core::LoadServerSettings(core::ProfilesFolder() / "server.ini").Account() == 5000 + v; }});
     t.push_back({"accounts.ini", profiles / "accounts.ini",
                  [this](int v) {
                    accountLists_[size_t(v)].Save(core::ProfilesFolder() / "accounts.ini", true, 7000);
@@ -116,8 +117,10 @@ class CrashSafetyTest : public ::testing::Test {
     t.push_back({"securities.sym", profiles / "securities.sym",
                  [this](int v) {
                    // EURUSD stays: the series below belongs to it.
-                   std::vector<core::SymbolRecord> symbols = {test::MakeSymbol("EURUSD", 1, 4), test::MakeSymbol("USDJPY", 2, 2)};
-                   for (int i = 0; i < v * 30; ++i) symbols.push_back(test::MakeSymbol("S" + std::to_string(i), 3 + i, 4));
+                   std::vector<core::SymbolRecord> symbols = {test::MakeSymbol("EURUSD", 1, 4),
+                                                              test::MakeSymbol("USDJPY", 2, 2)};
+                   for (int i = 0; i < v * 30; ++i)
+                     symbols.push_back(test::MakeSymbol("S" + std::to_string(i), 3 + i, 4));
                    securities_.ReplaceSymbols(symbols);
                    return true;
                  },
@@ -149,7 +152,8 @@ class CrashSafetyTest : public ::testing::Test {
                  }});
     t.push_back({"mail", mail_.MailPath(kMonday, 7),
                  [this](int v) {
-                   const auto block = test::MailBlock(kMonday, "Desk", 7, "Statement", std::string(v ? 3000 : 40, v ? 'b' : 'a'));
+                   const auto block =
+                       test::MailBlock(kMonday, "Desk", 7, "Statement", std::string(v ? 3000 : 40, v ? 'b' : 'a'));
                    return mail_.StoreMail(block.data(), block.size());
                  },
                  [this](int v) {

@@ -18,9 +18,21 @@ using namespace fw;
 
 namespace {
 
-const char* const kKinds[] = {"Moving Average", "Alligator", "Parabolic SAR", "Fractals",
-                              "AC", "AO", "MACD", "Momentum", "CCI", "RSI", "Stochastic Oscillator",
-                              "Williams %R", "ADX", "ATR", "IndMain"};
+const char* const kKinds[] = {"Moving Average",
+                              "Alligator",
+                              "Parabolic SAR",
+                              "Fractals",
+                              "AC",
+                              "AO",
+                              "MACD",
+                              "Momentum",
+                              "CCI",
+                              "RSI",
+                              "Stochastic Oscillator",
+                              "Williams %R",
+                              "ADX",
+                              "ATR",
+                              "IndMain"};
 constexpr size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 constexpr size_t kMaxBars = 4096;
 

@@ -24,17 +24,24 @@ TEST_F(AddTickTest, HourlyBars) {
     std::vector<Bar> bars;
     bool oldTick;
   } cases[] = {
-      {"10:59:59 updates the 10:00 bar", {ten + 3599, "EURUSD", 1.1990, 1.2010},
-       {MakeBar(ten, 1.2002, 1.1990, 1.2010, 1.2000, 2)}, false},
-      {"low follows bids, high asks, close the mid", {ten + 3000, "EURUSD", 1.1995, 1.2001},
-       {MakeBar(ten, 1.2002, 1.1990, 1.2010, 1.1998, 3)}, false},
-      {"11:00:00 opens a bar", {ten + 3600, "EURUSD", 1.2100, 1.2103},
+      {"10:59:59 updates the 10:00 bar",
+       {ten + 3599, "EURUSD", 1.1990, 1.2010},
+       {MakeBar(ten, 1.2002, 1.1990, 1.2010, 1.2000, 2)},
+       false},
+      {"low follows bids, high asks, close the mid",
+       {ten + 3000, "EURUSD", 1.1995, 1.2001},
+       {MakeBar(ten, 1.2002, 1.1990, 1.2010, 1.1998, 3)},
+       false},
+      {"11:00:00 opens a bar",
+       {ten + 3600, "EURUSD", 1.2100, 1.2103},
        {MakeBar(ten, 1.2002, 1.1990, 1.2010, 1.1998, 3), MakeBar(ten + 3600, 1.2102, 1.2100, 1.2103, 1.2102, 1)},
        false},
-      {"10:59 is an old tick", {ten + 3599, "EURUSD", 1.0, 1.0},
+      {"10:59 is an old tick",
+       {ten + 3599, "EURUSD", 1.0, 1.0},
        {MakeBar(ten, 1.2002, 1.1990, 1.2010, 1.1998, 3), MakeBar(ten + 3600, 1.2102, 1.2100, 1.2103, 1.2102, 1)},
        true},
-      {"a gap leaves no empty bars", {ten + 5 * 3600 + 17, "EURUSD", 1.3000, 1.3002},
+      {"a gap leaves no empty bars",
+       {ten + 5 * 3600 + 17, "EURUSD", 1.3000, 1.3002},
        {MakeBar(ten, 1.2002, 1.1990, 1.2010, 1.1998, 3), MakeBar(ten + 3600, 1.2102, 1.2100, 1.2103, 1.2102, 1),
         MakeBar(ten + 5 * 3600, 1.3001, 1.3000, 1.3002, 1.3001, 1)},
        false},
@@ -60,12 +67,9 @@ TEST_F(AddTickTest, RejectedTicksChangeNothing) {
   const uint32_t version = center_.SeriesVersion("EURUSD", 60);
   PriceUpdate rejected[] = {
       {kMonday + 1, "EURUSD", 1.2005, 1.2004},  // bid above ask
-      {kMonday + 1, "EURUSD", 0.0, 1.2004},
-      {kMonday + 1, "EURUSD", -1.0, 1.2004},
-      {kMonday + 1, "EURUSD", 1.2, 0.0},
-      {kMonday + 1, "EURUSD", NAN, 1.2004},
-      {kMonday + 1, "USDJPY", 110.0, 110.02},
-      {kMonday + 1, "EURUSDX", 1.2, 1.2004},
+      {kMonday + 1, "EURUSD", 0.0, 1.2004},    {kMonday + 1, "EURUSD", -1.0, 1.2004},
+      {kMonday + 1, "EURUSD", 1.2, 0.0},       {kMonday + 1, "EURUSD", NAN, 1.2004},
+      {kMonday + 1, "USDJPY", 110.0, 110.02},  {kMonday + 1, "EURUSDX", 1.2, 1.2004},
   };
   for (const auto& tick : rejected) {
     center_.AddTick(tick);

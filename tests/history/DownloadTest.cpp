@@ -31,8 +31,8 @@ TEST_F(DownloadTest, DownloadStart) {
     const char* what;
     const char* symbol;
     int32_t period;
-    int bars;           // hourly bars in the file, ending before the request
-    bool incremental;   // left as loading set it (true) or reset by a full refresh
+    int bars;          // hourly bars in the file, ending before the request
+    bool incremental;  // left as loading set it (true) or reset by a full refresh
     int64_t now;
     int64_t start;
   } cases[] = {
@@ -42,8 +42,7 @@ TEST_F(DownloadTest, DownloadStart) {
       {"full refresh ignores the bars", "EURUSD", 60, 300, false, mondayHalfPastTen,
        kMonday + 10 * kHour - 511 * kHour},
       // 10 hours on Monday, four weeks of 120, then 21 hours back from Friday midnight.
-      {"weekday session skips weekends", "WEEKDAY", 60, 0, true, mondayHalfPastTen,
-       kMonday - 31 * kDay + 3 * kHour},
+      {"weekday session skips weekends", "WEEKDAY", 60, 0, true, mondayHalfPastTen, kMonday - 31 * kDay + 3 * kHour},
       {"Saturday request starts on Friday", "WEEKDAY", 60, 0, true, kMonday + 5 * kDay + 12 * kHour,
        kMonday + 4 * kDay + 23 * kHour - 511 * kHour - 4 * 48 * kHour},
       {"no session on any day", "CLOSED", 60, 0, true, mondayHalfPastTen, kMonday + 10 * kHour - 511 * kHour},
@@ -57,7 +56,8 @@ TEST_F(DownloadTest, DownloadStart) {
     HistoryCenter center(db_, core::BasesFolder());
     ASSERT_TRUE(center.OpenSeries(c.symbol, c.period)) << c.what;
     if (!c.incremental) center.RefreshSeries(c.symbol, c.period, 0);
-    if (!c.incremental && c.bars > 0) WriteBytes(Hst(file), HstImage(c.symbol, c.period, HourlyBars(kMonday - c.bars * kHour, c.bars)));
+    if (!c.incremental && c.bars > 0)
+      WriteBytes(Hst(file), HstImage(c.symbol, c.period, HourlyBars(kMonday - c.bars * kHour, c.bars)));
     auto job = center.NextDownload(c.now);
     ASSERT_TRUE(job) << c.what;
     EXPECT_EQ(job->start, c.start) << c.what << ": " << (job->start - c.start) / 3600 << " h off";
@@ -98,16 +98,20 @@ TEST_F(DownloadTest, MergeBars) {
     std::vector<Bar> downloaded;
     std::vector<Bar> expected;
   } cases[] = {
-      {"equal times replace", HourlyBars(kMonday + kHour, 2, 1.5),
+      {"equal times replace",
+       HourlyBars(kMonday + kHour, 2, 1.5),
        {existing[0], HourlyBars(kMonday + kHour, 2, 1.5)[0], HourlyBars(kMonday + kHour, 2, 1.5)[1], existing[3],
         existing[4]}},
-      {"older bars come first, newer existing kept", HourlyBars(kMonday - 3 * kHour, 4, 1.5),
+      {"older bars come first, newer existing kept",
+       HourlyBars(kMonday - 3 * kHour, 4, 1.5),
        {HourlyBars(kMonday - 3 * kHour, 4, 1.5)[0], HourlyBars(kMonday - 3 * kHour, 4, 1.5)[1],
         HourlyBars(kMonday - 3 * kHour, 4, 1.5)[2], HourlyBars(kMonday - 3 * kHour, 4, 1.5)[3], existing[1],
         existing[2], existing[3], existing[4]}},
-      {"newer bars go after", HourlyBars(kMonday + 6 * kHour, 1, 1.5),
+      {"newer bars go after",
+       HourlyBars(kMonday + 6 * kHour, 1, 1.5),
        {existing[0], existing[1], existing[2], existing[3], existing[4], HourlyBars(kMonday + 6 * kHour, 1, 1.5)[0]}},
-      {"interleaved", {MakeBar(kMonday + 1800, 1.5, 1.4, 1.6, 1.5), MakeBar(kMonday + 4 * kHour, 1.7, 1.6, 1.8, 1.7)},
+      {"interleaved",
+       {MakeBar(kMonday + 1800, 1.5, 1.4, 1.6, 1.5), MakeBar(kMonday + 4 * kHour, 1.7, 1.6, 1.8, 1.7)},
        {existing[0], MakeBar(kMonday + 1800, 1.5, 1.4, 1.6, 1.5), existing[1], existing[2], existing[3],
         MakeBar(kMonday + 4 * kHour, 1.7, 1.6, 1.8, 1.7)}},
   };

@@ -77,10 +77,10 @@ class HistoryTest : public ::testing::Test {
     late.name = "LATE";
     late.symbolIndex = 11;
     late.sessions = {{{60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}, {60, 1440}}};
-    db_.ReplaceSymbols({test::MakeSymbol("EURUSD", 1, 4), test::MakeSymbol("USDJPY", 2, 2),
-                        test::MakeSymbol(weekdays), test::MakeSymbol(closed), test::MakeSymbol(late),
-                        test::MakeSymbol("EUR/USD", 12), test::MakeSymbol("..X", 13), test::MakeSymbol("A:B", 14),
-                        test::MakeSymbol("", 15), test::MakeSymbol("EURUSDlong", 16)});
+    db_.ReplaceSymbols({test::MakeSymbol("EURUSD", 1, 4), test::MakeSymbol("USDJPY", 2, 2), test::MakeSymbol(weekdays),
+                        test::MakeSymbol(closed), test::MakeSymbol(late), test::MakeSymbol("EUR/USD", 12),
+                        test::MakeSymbol("..X", 13), test::MakeSymbol("A:B", 14), test::MakeSymbol("", 15),
+                        test::MakeSymbol("EURUSDlong", 16)});
     core::Journal::Instance().SetTap([this](int level, const std::string& text) { journal_.push_back({level, text}); });
   }
   ~HistoryTest() override {

@@ -53,7 +53,7 @@ TEST_F(SeriesFilesTest, FileSizes) {
     const char* what;
     long size;  // -1: no file
     size_t bars;
-  } cases[] = {{"no file", -1, 0},       {"empty", 0, 0},          {"short header", 143, 0},
+  } cases[] = {{"no file", -1, 0},      {"empty", 0, 0},           {"short header", 143, 0},
                {"header only", 144, 0}, {"part of a bar", 183, 0}, {"one bar and a part", 144 + 40 + 39, 1},
                {"three bars", 264, 3}};
   int32_t period = 60;
@@ -172,9 +172,9 @@ TEST_F(SeriesFilesTest, NamesThatMustNotBecomePaths) {
     int32_t period;
     std::optional<std::string> file;
   } cases[] = {{"EURUSD", 60, "EURUSD60.hst"}, {"EURUSD", 10080, "EURUSD10080.hst"},
-               {"EUR/USD", 60, std::nullopt},   {"..X", 60, std::nullopt},
-               {"A:B", 60, std::nullopt},       {"", 60, std::nullopt},
-               {"A\\B", 60, std::nullopt},      {"A.B", 5, "A.B5.hst"}};
+               {"EUR/USD", 60, std::nullopt},  {"..X", 60, std::nullopt},
+               {"A:B", 60, std::nullopt},      {"", 60, std::nullopt},
+               {"A\\B", 60, std::nullopt},     {"A.B", 5, "A.B5.hst"}};
   for (const auto& c : cases) EXPECT_EQ(SeriesFileName(c.symbol, c.period), c.file) << c.symbol;
 
   // Such series work in memory and never touch a file.

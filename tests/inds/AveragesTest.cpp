@@ -103,7 +103,8 @@ TEST(SlidingSums, ForgetRoundingOfLargeTermsAfterReseed) {
   avg::SlidingWeightedSum<decltype(term)> weighted(term, p);
   sum.Start(p - 1);
   weighted.Start(p - 1);
-  const int settled = (drop / avg::kReseedEvery + 1) * avg::kReseedEvery;  // first re-seed past the drop  // first re-seed past the drop
+  const int settled = (drop / avg::kReseedEvery + 1) *
+                      avg::kReseedEvery;  // first re-seed past the drop  // first re-seed past the drop
   ASSERT_LT(settled, n);
   for (int i = p; i < n; ++i) {
     const double s = sum.Next(i);

@@ -142,9 +142,12 @@ TEST_F(ChartModelTest, ScrollToNewestWithAndWithoutChartShift) {
   struct Case {
     bool shift;
     int32_t position, first;
-  } cases[] = {{false, ChartModel::kNewest, 800}, {true, ChartModel::kNewest, 840},
-               {true, ChartModel::kNewestAlways, 840}, {false, 300, 300},
-               {true, 839, 839}, {false, -5, 0}};
+  } cases[] = {{false, ChartModel::kNewest, 800},
+               {true, ChartModel::kNewest, 840},
+               {true, ChartModel::kNewestAlways, 840},
+               {false, 300, 300},
+               {true, 839, 839},
+               {false, -5, 0}};
   for (const auto& c : cases) {
     if (bool(model_.Record().chartShift) != c.shift) model_.ToggleFlag(ChartModel::Flag::ChartShift);
     EXPECT_EQ(model_.ScrollTo(c.position), c.first) << c.shift << " " << c.position;
@@ -252,8 +255,11 @@ TEST_F(ChartModelTest, CursorSnapsToItsSlot) {
   const int32_t left = model_.PriceArea().left;
   struct Case {
     int32_t x, snapped;
-  } cases[] = {{left + 100, left + 101}, {left + 103, left + 101}, {left + 104, left + 105},
-               {left + 4 * 199 + 3, left + 4 * 199 + 1}, {left + 4 * 300, left + 4 * 199 + 1}};
+  } cases[] = {{left + 100, left + 101},
+               {left + 103, left + 101},
+               {left + 104, left + 105},
+               {left + 4 * 199 + 3, left + 4 * 199 + 1},
+               {left + 4 * 300, left + 4 * 199 + 1}};
   for (const auto& c : cases) {
     model_.SetCursor(c.x, 30);
     RecordingCanvas canvas;
@@ -392,7 +398,7 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   EXPECT_EQ(labels[0].x, area.left);
   EXPECT_EQ(labels[0].text, "1.1");
   EXPECT_EQ(labels[3].x, area.left + 96);
-  EXPECT_EQ(labels[3].text, "1.2");  // bar 24
+  EXPECT_EQ(labels[3].text, "1.2");   // bar 24
   EXPECT_EQ(labels[10].text, "1.4");  // bar 80
   EXPECT_FALSE(labels[0].opaque);
   EXPECT_EQ(labels[0].colour, 0xFFFFFFu);
@@ -480,9 +486,9 @@ TEST_F(ChartModelTest, ProfileBytesSitAtTheirOffsets) {
   for (size_t off = 8 + 20; off < 156; ++off) EXPECT_EQ(b[off], 0) << off;
   const size_t r = 156;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data() + r)), "EURUSD");
-  const std::pair<size_t, int32_t> fields[] = {{8, 60}, {12, 4},  {16, 75}, {20, 1}, {24, 8}, {28, 1}, {32, 0},
-                                               {36, 1}, {40, 1},  {44, 1},  {48, 3}, {52, 0}, {188, 1000000},
-                                               {196, 0}, {232, 1}};
+  const std::pair<size_t, int32_t> fields[] = {{8, 60}, {12, 4}, {16, 75},       {20, 1},  {24, 8},
+                                               {28, 1}, {32, 0}, {36, 1},        {40, 1},  {44, 1},
+                                               {48, 3}, {52, 0}, {188, 1000000}, {196, 0}, {232, 1}};
   for (auto [off, value] : fields) EXPECT_EQ(i32(r + off), value) << "record offset " << off;
   for (size_t off = 56; off < 188; ++off) EXPECT_EQ(b[r + off], 0) << "record offset " << off;
   for (size_t off = 236; off < 752; ++off) EXPECT_EQ(b[r + off], 0) << "record offset " << off;
@@ -544,8 +550,9 @@ TEST_F(ChartModelTest, MissingOrShortProfileKeepsTheModel) {
 
 // Sections of unknown kinds are skipped line by line; the kinds around them load.
 TEST_F(ChartModelTest, UnknownKindsAreSkipped) {
-  WriteProfile(HeadWith(">IndMain\nperiod=14\n<IndMain\n>Bogus\nperiod=3\n>RSI\nperiod=9\n<RSI\n"
-                        ">Ichimoku\ncolor=5\n<Ichimoku\n>Moving Average\nperiod=50\n<Moving Average\n"));
+  WriteProfile(
+      HeadWith(">IndMain\nperiod=14\n<IndMain\n>Bogus\nperiod=3\n>RSI\nperiod=9\n<RSI\n"
+               ">Ichimoku\ncolor=5\n<Ichimoku\n>Moving Average\nperiod=50\n<Moving Average\n"));
   model_.InitModel("EURUSD", 60);
   ASSERT_TRUE(model_.LoadProfile(ChartProfilePath()));
   EXPECT_EQ(PaneNames(), (std::vector<std::string>{"IndMain", "RSI", "Moving Average"}));

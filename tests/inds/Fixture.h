@@ -150,8 +150,8 @@ inline void ExpectSeries(const Indicator& ind, int array, const std::vector<doub
     const bool ok = want[i] == 0 ? got[i] == 0.0 : CloseEnough(got[i], want[i], scale);
     if (!ok) {
       ++reported;
-      ADD_FAILURE() << std::setprecision(17) << what << " [" << i << "]: got " << got[i] << ", want " << want[i] << " (series scale " << scale
-                    << ")";
+      ADD_FAILURE() << std::setprecision(17) << what << " [" << i << "]: got " << got[i] << ", want " << want[i]
+                    << " (series scale " << scale << ")";
     }
   }
 }

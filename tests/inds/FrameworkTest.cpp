@@ -9,9 +9,20 @@
 namespace fw::inds::test {
 namespace {
 
-const char* const kOrder[] = {"AC",  "ADX",      "Alligator",     "AO",  "ATR",
-                              "CCI", "Fractals", "MACD",          "Momentum", "Moving Average",
-                              "Parabolic SAR", "RSI", "Stochastic Oscillator", "Williams %R"};
+const char* const kOrder[] = {"AC",
+                              "ADX",
+                              "Alligator",
+                              "AO",
+                              "ATR",
+                              "CCI",
+                              "Fractals",
+                              "MACD",
+                              "Momentum",
+                              "Moving Average",
+                              "Parabolic SAR",
+                              "RSI",
+                              "Stochastic Oscillator",
+                              "Williams %R"};
 
 TEST(IndicatorFactory, FilledInMenuOrder) {
   IndicatorFactory f;

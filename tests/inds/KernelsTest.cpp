@@ -147,8 +147,7 @@ TEST(Kernels, DirectionalMovesAndIndexFollowTheirPlainLoops) {
           const double fall = Greater(low[a] - l, 0);
           const double up = rise > fall ? rise : 0;
           const double down = fall > rise ? fall : 0;
-          const double tr =
-              Greater(Greater(std::fabs(h - l), std::fabs(h - price[a])), std::fabs(l - price[a]));
+          const double tr = Greater(Greater(std::fabs(h - l), std::fabs(h - price[a])), std::fabs(l - price[a]));
           const double wantPlus = tr != 0 && up != 0 ? 100 * up / tr : 0.0;
           const double wantMinus = tr != 0 && down != 0 ? 100 * down / tr : 0.0;
           EXPECT_TRUE(SameBits(plus[m], wantPlus)) << what << " [" << m << "] " << plus[m] << " vs " << wantPlus;

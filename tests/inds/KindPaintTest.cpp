@@ -188,7 +188,8 @@ TEST(OverlayPaint, FractalChevronsAndSarDots) {
   // One clear up fractal at bar 3 and down fractal at bar 8.
   Bars bars;
   const double highs[] = {1.21, 1.22, 1.23, 1.25, 1.23, 1.22, 1.21, 1.20, 1.19, 1.20, 1.21, 1.22};
-  for (int i = 0; i < 12; ++i) bars.push_back(MakeBar(i * 60, highs[i] - 0.005, highs[i], highs[i] - 0.01, highs[i] - 0.005));
+  for (int i = 0; i < 12; ++i)
+    bars.push_back(MakeBar(i * 60, highs[i] - 0.005, highs[i], highs[i] - 0.01, highs[i] - 0.005));
   auto fractals = Make("Fractals");
   Paint p(bars, kPricePane, 8);
   p.DrawMain();
@@ -230,13 +231,14 @@ TEST(SeparatePane, PercentLevelsAndAxisOfRsi) {
   p.Draw(*rsi);
   const auto grid = p.canvas.SegmentsWith(DashedPen(kGrid));
   for (int32_t y : {275, 250, 225})  // 301 − (q·100/100 + 1)
-    EXPECT_TRUE(std::any_of(grid.begin(), grid.end(),
-                            [y](const auto& g) { return g.y0 == y && g.y1 == y && g.x0 == 1 && g.x1 == 301; }))
-        << y;
+    EXPECT_TRUE(std::any_of(grid.begin(), grid.end(), [y](const auto& g) {
+      return g.y0 == y && g.y1 == y && g.x0 == 1 && g.x1 == 301;
+    })) << y;
   const struct {
     const char* text;
     int32_t textY, tickY;
-  } kLabels[] = {{"0", 301 - 12, 300}, {"25", 275 - 7, 275}, {"50", 250 - 7, 250}, {"75", 225 - 7, 225}, {"100", 201, 201}};
+  } kLabels[] = {
+      {"0", 301 - 12, 300}, {"25", 275 - 7, 275}, {"50", 250 - 7, 250}, {"75", 225 - 7, 225}, {"100", 201, 201}};
   const auto ticks = p.canvas.SegmentsWith(SolidPen(kFore));
   for (const auto& l : kLabels) {
     SCOPED_TRACE(l.text);

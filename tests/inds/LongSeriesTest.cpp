@@ -65,7 +65,9 @@ const Case kCases[] = {
     {"LWMA 200", "Moving Average", "period=200\nmethod=3\n",
      [](const Bars& b) { return V{ref::MovingAverage(b, 200, 3, 0, 0)}; }},
     {"RSI 14, 5", "RSI", "period=14\nperiod2=5\n",
-     [](const Bars& b) { return V{ref::RsiLine(b, 14, 0), ref::RsiLine(b, 5, 0)}; }},
+     [](const Bars& b) {
+       return V{ref::RsiLine(b, 14, 0), ref::RsiLine(b, 5, 0)};
+     }},
     {"MACD", "MACD", "",
      [](const Bars& b) {
        ref::Series macd, sig;
@@ -87,7 +89,10 @@ const Case kCases[] = {
      }},
     {"Momentum 14", "Momentum", "", [](const Bars& b) { return V{ref::Momentum(b, 14, 0)}; }},
     {"AO", "AO", "", [](const Bars& b) { return V{ref::Ao(b)}; }},
-    {"AC", "AC", "", [](const Bars& b) { return V{ref::Ac(b), ref::Ao(b)}; }},
+    {"AC", "AC", "",
+     [](const Bars& b) {
+       return V{ref::Ac(b), ref::Ao(b)};
+     }},
     {"SAR", "Parabolic SAR", "", [](const Bars& b) { return V{ref::Sar(b, 0.02, 0.2)}; }},
 };
 

@@ -43,9 +43,7 @@ TEST(PaneScale, SeriesLinesSkipValuesThatAreNotNumbers) {
 }
 
 TEST(PricePane, TickHalfWidthsByZoom) {
-  const struct {
-    int32_t zoom, half;
-  } kCases[] = {{1, 0}, {2, 0}, {4, 1}, {8, 2}, {16, 5}};
+  const struct { int32_t zoom, half; } kCases[] = {{1, 0}, {2, 0}, {4, 1}, {8, 2}, {16, 5}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.zoom);
     EXPECT_EQ(TickHalfWidth(c.zoom), c.half);
@@ -145,12 +143,12 @@ TEST(PricePane, PriceLabelsEveryHalfPipThinnedTo32Pixels) {
   const auto grid = p.canvas.SegmentsWith(DashedPen(kGrid));
   for (int step : kStep) {
     const int32_t y = yOf(step);
-    EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(),
-                            [y](const auto& g) { return g.x0 == 301 && g.x1 == 303 && g.y0 == y && g.y1 == y; }))
-        << step;
-    EXPECT_TRUE(std::any_of(grid.begin(), grid.end(),
-                            [y](const auto& g) { return g.x0 == 1 && g.x1 == 299 && g.y0 == y && g.y1 == y; }))
-        << step;
+    EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), [y](const auto& g) {
+      return g.x0 == 301 && g.x1 == 303 && g.y0 == y && g.y1 == y;
+    })) << step;
+    EXPECT_TRUE(std::any_of(grid.begin(), grid.end(), [y](const auto& g) {
+      return g.x0 == 1 && g.x1 == 299 && g.y0 == y && g.y1 == y;
+    })) << step;
   }
   // Without the grid the labels stay and the horizontal grid lines go.
   p.canvas.Clear();

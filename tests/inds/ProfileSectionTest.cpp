@@ -113,8 +113,8 @@ TEST(ProfileSection, MinusOneMeansAbsent) {
 TEST(ProfileSection, KeyLineRules) {
   auto ma = Make("Moving Average",
                  "  xx period=30 junk\n"
-                 "color=7 period=99\n"          // color comes first in the key order: period untouched
-                 "method=-1 price=4\n"          // method absent, so the line's next key counts
+                 "color=7 period=99\n"  // color comes first in the key order: period untouched
+                 "method=-1 price=4\n"  // method absent, so the line's next key counts
                  "shift=12abc\n"
                  "nothing here\n");
   auto* m = static_cast<MovingAverage*>(ma.get());
@@ -141,9 +141,15 @@ TEST(ProfileSection, PeriodOutOfRangeBecomesFourteenForFourKinds) {
     int32_t want;
   };
   const Case cases[] = {
-      {"ADX", "period=0\n", 14},          {"ADX", "period=1001\n", 14},  {"ADX", "period=1000\n", 1000},
-      {"CCI", "period=-5\n", 14},         {"Momentum", "period=0\n", 14}, {"Moving Average", "period=2000\n", 14},
-      {"Moving Average", "period=1\n", 1}, {"ATR", "period=0\n", 0},      {"Williams %R", "period=5000\n", 5000},
+      {"ADX", "period=0\n", 14},
+      {"ADX", "period=1001\n", 14},
+      {"ADX", "period=1000\n", 1000},
+      {"CCI", "period=-5\n", 14},
+      {"Momentum", "period=0\n", 14},
+      {"Moving Average", "period=2000\n", 14},
+      {"Moving Average", "period=1\n", 1},
+      {"ATR", "period=0\n", 0},
+      {"Williams %R", "period=5000\n", 5000},
       {"RSI", "period=0\n", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Make(c.kind, c.keys)->Period(), c.want) << c.kind << " " << c.keys;
@@ -159,7 +165,7 @@ TEST(ProfileSection, ReaderStopsAtItsEndLine) {
   std::string text =
       ";period=50\n"
       "period=\t40\r\n"
-      "<ATR \n"             // not the end line: a trailing blank
+      "<ATR \n"                 // not the end line: a trailing blank
       "color2=5\x01period=7\n"  // cut at the control character: only color2 remains
       "<ATR\n"
       ">RSI\nperiod=3\n<RSI\n";

@@ -62,9 +62,7 @@ class RecordingCanvas : public Canvas {
   void Text(int32_t x, int32_t y, const std::string& text) override {
     texts.push_back({x, y, text, opaque_, background_, textColour_, font_, clip_});
   }
-  TextSize MeasureText(const std::string& text) override {
-    return {int32_t(text.size()) * kCharWidth, kTextHeight};
-  }
+  TextSize MeasureText(const std::string& text) override { return {int32_t(text.size()) * kCharWidth, kTextHeight}; }
   void SetClip(const PaneRect& r) override { clip_ = r; }
   void ClearClip() override { clip_.reset(); }
 

@@ -97,19 +97,42 @@ inline Series Sar(const Bars& b, double step, double maximum) {
   for (; i < n; ++i) {
     LL = std::min(LL, b[size_t(i)].low);
     HH = std::max(HH, b[size_t(i)].high);
-    if (b[size_t(i)].high > b[size_t(i - 1)].high && b[size_t(i)].low > b[size_t(i - 1)].low) { dir = 1; break; }
-    if (b[size_t(i)].high < b[size_t(i - 1)].high && b[size_t(i)].low < b[size_t(i - 1)].low) { dir = -1; break; }
+    if (b[size_t(i)].high > b[size_t(i - 1)].high && b[size_t(i)].low > b[size_t(i - 1)].low) {
+      dir = 1;
+      break;
+    }
+    if (b[size_t(i)].high < b[size_t(i - 1)].high && b[size_t(i)].low < b[size_t(i - 1)].low) {
+      dir = -1;
+      break;
+    }
   }
   if (dir == 0) return sar;
   double EP, AF = step;
-  if (dir == 1) { sar[size_t(i)] = b[size_t(i - 1)].low; EP = b[size_t(i)].high; }
-  else { sar[size_t(i)] = b[size_t(i - 1)].high; EP = b[size_t(i)].low; }
+  if (dir == 1) {
+    sar[size_t(i)] = b[size_t(i - 1)].low;
+    EP = b[size_t(i)].high;
+  } else {
+    sar[size_t(i)] = b[size_t(i - 1)].high;
+    EP = b[size_t(i)].low;
+  }
   auto H = [&](int k) { return b[size_t(k)].high; };
   auto L = [&](int k) { return b[size_t(k)].low; };
   for (int j = i + 1; j < n; ++j) {
     double S0 = sar[size_t(j - 1)];
-    auto goShort = [&] { dir = -1; EP = L(j); LL = EP; AF = step; sar[size_t(j)] = HH; };
-    auto goLong = [&] { dir = 1; EP = H(j); AF = step; sar[size_t(j)] = LL; HH = H(j); };
+    auto goShort = [&] {
+      dir = -1;
+      EP = L(j);
+      LL = EP;
+      AF = step;
+      sar[size_t(j)] = HH;
+    };
+    auto goLong = [&] {
+      dir = 1;
+      EP = H(j);
+      AF = step;
+      sar[size_t(j)] = LL;
+      HH = H(j);
+    };
     if (dir == 1 && L(j) < S0) goShort();
     else if (dir == -1 && H(j) > S0) goLong();
     else if (dir == 1) {
@@ -118,14 +141,26 @@ inline Series Sar(const Bars& b, double step, double maximum) {
       if (j == 2 && H(j) < H(j - 1)) S = S0;
       S = std::min(S, std::min(L(j - 1), L(j - 2)));
       if (S > L(j)) goShort();
-      else { sar[size_t(j)] = S; if (EP < H(j)) { EP = H(j); HH = H(j); } }
+      else {
+        sar[size_t(j)] = S;
+        if (EP < H(j)) {
+          EP = H(j);
+          HH = H(j);
+        }
+      }
     } else {
       double S = S0 + AF * (EP - S0);
       if (EP > L(j) && AF + step <= maximum) AF = AF + step;
       if (j == 2 && L(j) < L(j - 1)) S = S0;
       S = std::max(S, std::max(H(j - 1), H(j - 2)));
       if (S < H(j)) goLong();
-      else { sar[size_t(j)] = S; if (EP > L(j)) { EP = L(j); LL = L(j); } }
+      else {
+        sar[size_t(j)] = S;
+        if (EP > L(j)) {
+          EP = L(j);
+          LL = L(j);
+        }
+      }
     }
   }
   return sar;
@@ -297,8 +332,10 @@ inline void Adx(const Bars& b, int p, int applied, Series& adx, Series& plus, Se
     if (up < 0) up = 0;
     double down = b[size_t(i - 1)].low - b[size_t(i)].low;
     if (down < 0) down = 0;
-    if (up == down) { up = 0; down = 0; }
-    else if (up < down) up = 0;
+    if (up == down) {
+      up = 0;
+      down = 0;
+    } else if (up < down) up = 0;
     else down = 0;
     double prev = Price(b[size_t(i - 1)], applied);
     double TR = std::max(std::fabs(b[size_t(i)].high - b[size_t(i)].low),
@@ -335,7 +372,8 @@ inline void Atr(const Bars& b, int p, Series& atr, Series& tr) {
   atr.assign(size_t(n), 0.0);
   tr[0] = b[0].high - b[0].low;
   for (int i = 1; i < n; ++i)
-    tr[size_t(i)] = std::max(b[size_t(i)].high, b[size_t(i - 1)].close) - std::min(b[size_t(i)].low, b[size_t(i - 1)].close);
+    tr[size_t(i)] =
+        std::max(b[size_t(i)].high, b[size_t(i - 1)].close) - std::min(b[size_t(i)].low, b[size_t(i - 1)].close);
   for (int k = p - 1; k < n; ++k) atr[size_t(k)] = Sum(tr, k - p + 1, k) / p;
 }
 

@@ -58,13 +58,12 @@ std::vector<Case> Cases() {
     add("Alligator m" + std::to_string(method), "Alligator", Keys({{"method", std::to_string(method)}}), n,
         [=](const Bars& b) {
           return V{ref::AlligatorLine(b, 13, method, 4), ref::AlligatorLine(b, 8, method, 4),
-                             ref::AlligatorLine(b, 5, method, 4)};
+                   ref::AlligatorLine(b, 5, method, 4)};
         });
   }
   add("Alligator 1/2/3 close", "Alligator", Keys({{"period", "1"}, {"period2", "2"}, {"period3", "3"}, {"price", "0"}}),
       n, [](const Bars& b) {
-        return V{ref::AlligatorLine(b, 1, 2, 0), ref::AlligatorLine(b, 2, 2, 0),
-                           ref::AlligatorLine(b, 3, 2, 0)};
+        return V{ref::AlligatorLine(b, 1, 2, 0), ref::AlligatorLine(b, 2, 2, 0), ref::AlligatorLine(b, 3, 2, 0)};
       });
   add("Alligator jaw longer than bars", "Alligator", Keys({{"period", "61"}}), n, none);
 
@@ -84,8 +83,7 @@ std::vector<Case> Cases() {
   add("Fractals 4 bars", "Fractals", "", 4, none);
 
   for (int bars : {33, 34, 60}) {
-    add("AO " + std::to_string(bars), "AO", "", bars,
-        [=](const Bars& b) { return bars < 34 ? V{} : V{ref::Ao(b)}; });
+    add("AO " + std::to_string(bars), "AO", "", bars, [=](const Bars& b) { return bars < 34 ? V{} : V{ref::Ao(b)}; });
   }
   for (int bars : {37, 38, 60}) {
     add("AC " + std::to_string(bars), "AC", "", bars, [=](const Bars& b) {
@@ -96,8 +94,8 @@ std::vector<Case> Cases() {
   struct M3 {
     int f, s, g, price, bars;
   };
-  for (M3 m : {M3{12, 26, 9, 0, 60}, M3{3, 6, 4, 6, 60}, M3{12, 26, 9, 0, 26}, M3{12, 26, 9, 0, 9},
-               M3{12, 26, 9, 0, 8}, M3{1, 1, 1, 0, 60}, M3{26, 12, 9, 1, 60}}) {
+  for (M3 m : {M3{12, 26, 9, 0, 60}, M3{3, 6, 4, 6, 60}, M3{12, 26, 9, 0, 26}, M3{12, 26, 9, 0, 9}, M3{12, 26, 9, 0, 8},
+               M3{1, 1, 1, 0, 60}, M3{26, 12, 9, 1, 60}}) {
     add("MACD " + std::to_string(m.f) + "," + std::to_string(m.s) + "," + std::to_string(m.g) + " bars " +
             std::to_string(m.bars),
         "MACD",
@@ -116,13 +114,11 @@ std::vector<Case> Cases() {
   for (int p : {1, 14, 59, 60, 61}) {
     for (int price : {0, 2}) {
       add("Momentum p" + std::to_string(p) + " price" + std::to_string(price), "Momentum",
-          Keys({{"period", std::to_string(p)}, {"price", std::to_string(price)}}), n, [=](const Bars& b) {
-            return p > n ? V{} : V{ref::Momentum(b, p, price)};
-          });
+          Keys({{"period", std::to_string(p)}, {"price", std::to_string(price)}}), n,
+          [=](const Bars& b) { return p > n ? V{} : V{ref::Momentum(b, p, price)}; });
     }
-    add("CCI p" + std::to_string(p), "CCI", Keys({{"period", std::to_string(p)}}), n, [=](const Bars& b) {
-      return p > n ? V{} : V{ref::Cci(b, p, 5)};
-    });
+    add("CCI p" + std::to_string(p), "CCI", Keys({{"period", std::to_string(p)}}), n,
+        [=](const Bars& b) { return p > n ? V{} : V{ref::Cci(b, p, 5)}; });
     add("Williams p" + std::to_string(p), "Williams %R", Keys({{"period", std::to_string(p)}}), n,
         [=](const Bars& b) { return V{ref::Williams(b, p)}; });
     add("ATR p" + std::to_string(p), "ATR", Keys({{"period", std::to_string(p)}}), n, [=](const Bars& b) {
@@ -224,8 +220,9 @@ std::vector<Case> Cases() {
     ref::Adx(b, 14, 0, adx, plus, minus);
     return V{adx, plus, minus};
   });
-  add("long RSI", "RSI", Keys({{"period2", "9"}}), longN,
-      [](const Bars& b) { return V{ref::RsiLine(b, 14, 0), ref::RsiLine(b, 9, 0)}; });
+  add("long RSI", "RSI", Keys({{"period2", "9"}}), longN, [](const Bars& b) {
+    return V{ref::RsiLine(b, 14, 0), ref::RsiLine(b, 9, 0)};
+  });
   add("long SAR", "Parabolic SAR", "", longN, [](const Bars& b) { return V{ref::Sar(b, 0.02, 0.2)}; });
   add("long Momentum", "Momentum", "", longN, [](const Bars& b) { return V{ref::Momentum(b, 14, 0)}; });
   return cases;

@@ -157,8 +157,10 @@ TEST_F(ConnectTest, UnusableProxySettingsGoDirect) {
     int enabled;
     std::string host;
     int port;
-  } cases[] = {{"enabled 2", 2, "127.0.0.1", 1}, {"enabled 0", 0, "127.0.0.1", 1},
-               {"empty host", 1, "", 1},         {"port 0", 1, "127.0.0.1", 0},
+  } cases[] = {{"enabled 2", 2, "127.0.0.1", 1},
+               {"enabled 0", 0, "127.0.0.1", 1},
+               {"empty host", 1, "", 1},
+               {"port 0", 1, "127.0.0.1", 0},
                {"negative port", 1, "127.0.0.1", -1}};
   for (const Case& c : cases) {
     ScriptedPeer server({ReadBytes(2)});
@@ -184,9 +186,7 @@ struct ProxyCase {
   std::string afterConnect;  // bytes of the trading server that follow the handshake
 };
 
-void PrintTo(const ProxyCase& c, std::ostream* os) {
-  *os << (c.type == 0 ? "SOCKS5 " : "HTTP ") << c.name;
-}
+void PrintTo(const ProxyCase& c, std::ostream* os) { *os << (c.type == 0 ? "SOCKS5 " : "HTTP ") << c.name; }
 
 std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -194,14 +194,12 @@ std::vector<Step> Then(std::vector<Step> a, const std::vector<Step>& b) {
 }
 
 std::vector<ProxyCase> Socks5Cases() {
-  const auto greet = [](int method) {
-    return std::vector<Step>{ReadBytes(4), WriteBytes(Bytes({0x05, method}))};
-  };
+  const auto greet = [](int method) { return std::vector<Step>{ReadBytes(4), WriteBytes(Bytes({0x05, method}))}; };
   const std::vector<Step> request = {ReadBytes(kRequest.size())};
   const std::string auth = Bytes({0x01, 0x04}) + "user" + Bytes({0x06}) + "secret";
   std::vector<ProxyCase> cases = {
-      {"method 00", 0, "", "", Then(Then(greet(0), request), {WriteBytes(Bytes({0x05, 0, 0, 1}) + kBound + "SRV")}),
-       1, kGreeting + kRequest, "", "SRV"},
+      {"method 00", 0, "", "", Then(Then(greet(0), request), {WriteBytes(Bytes({0x05, 0, 0, 1}) + kBound + "SRV")}), 1,
+       kGreeting + kRequest, "", "SRV"},
       {"method 02 with login", 0, "user", "secret",
        Then(Then(Then(greet(2), {ReadBytes(auth.size()), WriteBytes(Bytes({0x01, 0x00}))}), request),
             {WriteBytes(Bytes({0x05, 0, 0, 1}) + kBound + "SRV")}),
@@ -210,18 +208,38 @@ std::vector<ProxyCase> Socks5Cases() {
        Then(Then(Then(greet(2), {ReadBytes(3), WriteBytes(Bytes({0x01, 0x00}))}), request),
             {WriteBytes(Bytes({0x05, 0, 0, 1}) + kBound)}),
        1, kGreeting + Bytes({0x01, 0x00, 0x00}) + kRequest, "", ""},
-      {"init version 4", 0, "", "", {ReadBytes(4), WriteBytes(Bytes({0x04, 0x00})), StallUntilClosed()},
-       0, kGreeting, "Socks5: invalid version 0x4 (init)", ""},
-      {"method FF", 0, "", "", {ReadBytes(4), WriteBytes(Bytes({0x05, 0xFF})), StallUntilClosed()},
-       0, kGreeting, "Socks5: invalid auth model 0xFF", ""},
-      {"method 01", 0, "", "", {ReadBytes(4), WriteBytes(Bytes({0x05, 0x01})), StallUntilClosed()},
-       0, kGreeting, "Socks5: invalid auth model 0x1", ""},
+      {"init version 4",
+       0,
+       "",
+       "",
+       {ReadBytes(4), WriteBytes(Bytes({0x04, 0x00})), StallUntilClosed()},
+       0,
+       kGreeting,
+       "Socks5: invalid version 0x4 (init)",
+       ""},
+      {"method FF",
+       0,
+       "",
+       "",
+       {ReadBytes(4), WriteBytes(Bytes({0x05, 0xFF})), StallUntilClosed()},
+       0,
+       kGreeting,
+       "Socks5: invalid auth model 0xFF",
+       ""},
+      {"method 01",
+       0,
+       "",
+       "",
+       {ReadBytes(4), WriteBytes(Bytes({0x05, 0x01})), StallUntilClosed()},
+       0,
+       kGreeting,
+       "Socks5: invalid auth model 0x1",
+       ""},
       {"auth version 5", 0, "u", "p",
        Then(greet(2), {ReadBytes(5), WriteBytes(Bytes({0x05, 0x00})), StallUntilClosed()}), 0,
        kGreeting + Bytes({0x01, 0x01, 'u', 0x01, 'p'}), "Socks5: invalid version 0x5 (auth)", ""},
-      {"auth refused", 0, "u", "p",
-       Then(greet(2), {ReadBytes(5), WriteBytes(Bytes({0x01, 0x01})), StallUntilClosed()}), 0,
-       kGreeting + Bytes({0x01, 0x01, 'u', 0x01, 'p'}), "Socks5: invalid login/password", ""},
+      {"auth refused", 0, "u", "p", Then(greet(2), {ReadBytes(5), WriteBytes(Bytes({0x01, 0x01})), StallUntilClosed()}),
+       0, kGreeting + Bytes({0x01, 0x01, 'u', 0x01, 'p'}), "Socks5: invalid login/password", ""},
       {"reply version 4", 0, "", "",
        Then(Then(greet(0), request), {WriteBytes(Bytes({0x04, 0, 0, 1}) + kBound), StallUntilClosed()}), 0,
        kGreeting + kRequest, "Socks5: invalid version 0x4", ""},
@@ -232,8 +250,15 @@ std::vector<ProxyCase> Socks5Cases() {
        Then(Then(greet(0), request), {WriteBytes(Bytes({0x05, 0, 0, 3, 1, 'a', 0, 0})), StallUntilClosed()}), 0,
        kGreeting + kRequest, "Socks5: invalid address type 0x3", ""},
       {"closed after greeting", 0, "", "", {ReadBytes(4), CloseNow()}, 0, kGreeting, "", ""},
-      {"closed in method answer", 0, "", "", {ReadBytes(4), WriteBytes(Bytes({0x05})), CloseNow()}, 0,
-       kGreeting, "", ""},
+      {"closed in method answer",
+       0,
+       "",
+       "",
+       {ReadBytes(4), WriteBytes(Bytes({0x05})), CloseNow()},
+       0,
+       kGreeting,
+       "",
+       ""},
       {"closed in bound address", 0, "", "",
        Then(Then(greet(0), request), {WriteBytes(Bytes({0x05, 0, 0, 1, 127, 0, 0, 1})), CloseNow()}), 0,
        kGreeting + kRequest, "", ""},
@@ -249,9 +274,10 @@ std::vector<ProxyCase> Socks5Cases() {
                            "Socks5: command not supported",
                            "Socks5: address type not supported"};
   for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0x80, 0xFF}) {
-    cases.push_back({"reply code", 0, "", "",
-                     Then(Then(greet(0), request), {WriteBytes(Bytes({0x05, code, 0, 1}) + kBound), StallUntilClosed()}),
-                     0, kGreeting + kRequest, code <= 8 ? replies[code] : "Socks5: unknown error", ""});
+    cases.push_back(
+        {"reply code", 0, "", "",
+         Then(Then(greet(0), request), {WriteBytes(Bytes({0x05, code, 0, 1}) + kBound), StallUntilClosed()}), 0,
+         kGreeting + kRequest, code <= 8 ? replies[code] : "Socks5: unknown error", ""});
   }
   return cases;
 }
@@ -264,8 +290,8 @@ std::vector<ProxyCase> HttpCases() {
   const auto stalling = [&](std::string text) { return Then(answer(std::move(text)), {StallUntilClosed()}); };
   const std::string at = " (127.0.0.1:%d)";
   return {
-      {"200 with one header", 1, "", "",
-       answer("HTTP/1.0 200 Connection established\r\nProxy-agent: test\r\n\r\nSRV"), 1, kHttpRequest, "", "SRV"},
+      {"200 with one header", 1, "", "", answer("HTTP/1.0 200 Connection established\r\nProxy-agent: test\r\n\r\nSRV"),
+       1, kHttpRequest, "", "SRV"},
       {"200 with bare line feeds", 1, "", "", answer("HTTP/1.1 200 OK\n\nS"), 1, kHttpRequest, "", "S"},
       {"200 and nothing else", 1, "", "", answer("HTTP/1.0 200\r\n\r\n"), 1, kHttpRequest, "", ""},
       {"407", 1, "user", "pw", stalling("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"), 0, kHttpRequest,
@@ -281,8 +307,7 @@ std::vector<ProxyCase> HttpCases() {
        kHttpRequest, "", ""},
       {"header too long", 1, "", "", stalling("HTTP/1.0 200 OK\r\n" + std::string(300, 'h') + "\r\n\r\n"), 0,
        kHttpRequest, "", ""},
-      {"closed before the empty line", 1, "", "", closing("HTTP/1.0 200 OK\r\nVia: x\r\n"), 0, kHttpRequest, "",
-       ""},
+      {"closed before the empty line", 1, "", "", closing("HTTP/1.0 200 OK\r\nVia: x\r\n"), 0, kHttpRequest, "", ""},
       {"closed at once", 1, "", "", {ReadBytes(kHttpRequest.size()), CloseNow()}, 0, kHttpRequest, "", ""},
       {"stalls", 1, "", "", {ReadBytes(kHttpRequest.size()), StallUntilClosed()}, 0, kHttpRequest, "", ""},
   };

@@ -24,9 +24,9 @@ constexpr int32_t kAccount = 123456;      // 40 E2 01 00
 // MD5("secret") = 5E BE 22 94 EC D0 E0 F0 8E AB 76 90 D2 A6 EE 69, key proof
 // 00 A2 C2 22 6C 6C 50 20 F0 92 57 96 B0 DE 7A 3E; plain bytes 1..24 are
 // C3 02 | 40 E2 01 00 | 7E 01 | proof, scrambled with the table as one block, then 00 00 alone.
-const std::vector<uint8_t> kSecretPacket = {
-    0x00, 0x99, 0x5E, 0x35, 0x21, 0x43, 0x37, 0xDE, 0x8F, 0xCC, 0xFC, 0x8A, 0x53, 0x37,
-    0xDE, 0xE3, 0xA9, 0xF3, 0x24, 0x6C, 0x6C, 0x3D, 0xEF, 0x22, 0xEC, 0x5A, 0x1D};
+const std::vector<uint8_t> kSecretPacket = {0x00, 0x99, 0x5E, 0x35, 0x21, 0x43, 0x37, 0xDE, 0x8F,
+                                            0xCC, 0xFC, 0x8A, 0x53, 0x37, 0xDE, 0xE3, 0xA9, 0xF3,
+                                            0x24, 0x6C, 0x6C, 0x3D, 0xEF, 0x22, 0xEC, 0x5A, 0x1D};
 
 std::vector<uint8_t> AsBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -77,8 +77,7 @@ TEST_F(LoginTest, PacketFieldsAfterUnscrambling) {
   core::UnscrambleBlock(&p[25], 2);
   EXPECT_EQ(p[1], 0xC3);
   EXPECT_EQ(p[2], 0x02);  // bits 8-11 only, upper nibble 0
-  EXPECT_EQ(std::vector<uint8_t>(p.begin() + 3, p.begin() + 7),
-            (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01}));
+  EXPECT_EQ(std::vector<uint8_t>(p.begin() + 3, p.begin() + 7), (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01}));
   EXPECT_EQ(p[7], 0x7E);
   EXPECT_EQ(p[8], 0x01);
   const SessionCipher::Key key = SessionCipher::KeyOf("pw");

@@ -171,8 +171,8 @@ TEST(Loopback, RefusedSymbolsKeepTheConnectionForTheAccount) {
   Loopback loop(Serve(
       2,
       [](SocketChannel& server, const ClientRequest& request) {
-        PacketBuffer reply = std::holds_alternative<SymbolsRequest>(request) ? BuildResultReply(1)
-                                                                             : BuildAccountReply(0, {});
+        PacketBuffer reply =
+            std::holds_alternative<SymbolsRequest>(request) ? BuildResultReply(1) : BuildAccountReply(0, {});
         server.Send(reply.Data(), reply.Length());
       },
       true));
@@ -219,8 +219,7 @@ TEST(Loopback, PingAndEveryPushThroughTheFeed) {
 
   core::AccountRecord stored;
   std::vector<core::TradeRecord> storedTrades = {Trade(1, "X", 0)};
-  AccountPushTarget target{[] { return core::AccountRecord{}; },
-                           [&](const core::AccountRecord& a) { stored = a; },
+  AccountPushTarget target{[] { return core::AccountRecord{}; }, [&](const core::AccountRecord& a) { stored = a; },
                            [&](std::vector<core::TradeRecord> t) { storedTrades = std::move(t); }};
   ASSERT_EQ(next(), msg::kPushAccount);
   EXPECT_EQ(ReadAccountPush(channel, target), 1);

@@ -74,9 +74,11 @@ TEST(LzssDecode, KnownStreams) {
       // 18 literals fill 4078..4095; position 4094 (FE F-) then runs past 4095 to 0, 1, 2, which
       // the same reference has just written.
       {"reference wrapping past 4095 onto its own output",
-       {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0xFF, 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 0x03, 'Q', 'R',
-        0xFE, 0xF2},
-       64, 23, Str("ABCDEFGHIJKLMNOPQRQRQRQ")},
+       {0xFF, 'A', 'B', 'C', 'D', 'E', 'F',  'G', 'H', 0xFF, 'I', 'J',
+        'K',  'L', 'M', 'N', 'O', 'P', 0x03, 'Q', 'R', 0xFE, 0xF2},
+       64,
+       23,
+       Str("ABCDEFGHIJKLMNOPQRQRQRQ")},
       {"literal then a one-back reference repeats it", {0x01, 'x', 0xEE, 0xF1}, 64, 5, Str("xxxxx")},
       {"empty input", {}, 64, 0, {}},
       {"input ends after a flag byte", {0xFF}, 64, 0, {}},
@@ -157,7 +159,8 @@ TEST(LzssEncode, DecodesBackInBothDecoders) {
   Bytes noise(20000);
   for (auto& b : noise) b = uint8_t(rng());
   std::string text;
-  while (text.size() < 50000) text += "The quick brown fox jumps over the lazy dog " + std::to_string(text.size() % 97) + "\n";
+  while (text.size() < 50000)
+    text += "The quick brown fox jumps over the lazy dog " + std::to_string(text.size() % 97) + "\n";
   struct Input {
     const char* name;
     Bytes data;

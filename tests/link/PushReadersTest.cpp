@@ -62,17 +62,7 @@ TEST(ReadQuotePacket, Failures) {
 }
 
 TEST(ReadTickPacket, CountByteThenRecords) {
-  MemoryChannel channel(WireBytes()
-                            .u8(2)
-                            .i16(4)
-                            .i32(5000)
-                            .f32(1.1f)
-                            .f32(1.2f)
-                            .i16(9)
-                            .i32(5001)
-                            .f32(2.1f)
-                            .f32(2.2f)
-                            .b);
+  MemoryChannel channel(WireBytes().u8(2).i16(4).i32(5000).f32(1.1f).f32(1.2f).i16(9).i32(5001).f32(2.1f).f32(2.2f).b);
   std::vector<core::TickRecord> ticks;
   EXPECT_EQ(ReadTickPacket(channel, ticks), 2);
   ASSERT_EQ(ticks.size(), 2u);
@@ -114,14 +104,10 @@ TEST(PriceReaders, DropRecordsWithUnusablePrices) {
     bool kept;
   };
   const Case cases[] = {
-      {"good", 1.25f, 1.2503f, 1.26f, 1.24f, true},
-      {"no high and low yet", 1.25f, 1.2503f, 0, 0, true},
-      {"NaN bid", nan, 1.2503f, 1.26f, 1.24f, false},
-      {"infinite ask", 1.25f, inf, 1.26f, 1.24f, false},
-      {"negative bid", -1.25f, 1.2503f, 1.26f, 1.24f, false},
-      {"zero ask", 1.25f, 0, 1.26f, 1.24f, false},
-      {"NaN high", 1.25f, 1.2503f, nan, 1.24f, false},
-      {"negative low", 1.25f, 1.2503f, 1.26f, -1, false},
+      {"good", 1.25f, 1.2503f, 1.26f, 1.24f, true},           {"no high and low yet", 1.25f, 1.2503f, 0, 0, true},
+      {"NaN bid", nan, 1.2503f, 1.26f, 1.24f, false},         {"infinite ask", 1.25f, inf, 1.26f, 1.24f, false},
+      {"negative bid", -1.25f, 1.2503f, 1.26f, 1.24f, false}, {"zero ask", 1.25f, 0, 1.26f, 1.24f, false},
+      {"NaN high", 1.25f, 1.2503f, nan, 1.24f, false},        {"negative low", 1.25f, 1.2503f, 1.26f, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,8 +125,21 @@ TEST(PriceReaders, DropRecordsWithUnusablePrices) {
     EXPECT_EQ(quotes.remaining(), 0u);
 
     if (c.high != 1.26f || c.low != 1.24f) continue;  // ticks carry no range
-    MemoryChannel ticks(WireBytes().u8(3).i16(1).i32(10).f32(1.1f).f32(1.2f).i16(2).i32(11).f32(c.bid).f32(c.ask)
-                            .i16(3).i32(12).f32(1.1f).f32(1.2f).b);
+    MemoryChannel ticks(WireBytes()
+                            .u8(3)
+                            .i16(1)
+                            .i32(10)
+                            .f32(1.1f)
+                            .f32(1.2f)
+                            .i16(2)
+                            .i32(11)
+                            .f32(c.bid)
+                            .f32(c.ask)
+                            .i16(3)
+                            .i32(12)
+                            .f32(1.1f)
+                            .f32(1.2f)
+                            .b);
     std::vector<core::TickRecord> out;
     EXPECT_EQ(ReadTickPacket(ticks, out), c.kept ? 3 : 2);
     ASSERT_EQ(out.size(), c.kept ? 3u : 2u);
@@ -210,9 +209,12 @@ TEST(ReadAccountPush, PartialEffectsOnFailure) {
   Bytes cutBlock = WireBytes(values).i16(2).literalBlock(TradeImages(2)).b;
   cutBlock.resize(cutBlock.size() - 10);
   const Case cases[] = {
-      {"trade count 0 empties the trades and goes on", WireBytes(values).i16(0).b, 1,
-       {"get", "account", "trades 0"}},
-      {"negative count empties them and ends the link", WireBytes(values).i16(-4).b, 0, {"get", "account", "trades 0"}, true},
+      {"trade count 0 empties the trades and goes on", WireBytes(values).i16(0).b, 1, {"get", "account", "trades 0"}},
+      {"negative count empties them and ends the link",
+       WireBytes(values).i16(-4).b,
+       0,
+       {"get", "account", "trades 0"},
+       true},
       {"count 4097 likewise", WireBytes(values).i16(4097).b, 0, {"get", "account", "trades 0"}, true},
       {"block of one trade for two", shortBlock, 0, {"get", "account", "trades 0"}},
       {"block cut short", cutBlock, 0, {"get", "account", "trades 0"}},
@@ -248,8 +250,12 @@ TEST(ReadMail, BlockUpTo65535Bytes) {
 }
 
 TEST(ReadNews, HeadlineFields) {
-  MemoryChannel channel(WireBytes().i32(4711).text("2026.12.13 19:30:00xyz", 20).i16(12).raw(
-      reinterpret_cast<const uint8_t*>("Rates steady"), 12).b);
+  MemoryChannel channel(WireBytes()
+                            .i32(4711)
+                            .text("2026.12.13 19:30:00xyz", 20)
+                            .i16(12)
+                            .raw(reinterpret_cast<const uint8_t*>("Rates steady"), 12)
+                            .b);
   core::NewsRecord news;
   EXPECT_EQ(ReadNews(channel, news), 1);
   EXPECT_EQ(news.NewsId(), 4711);

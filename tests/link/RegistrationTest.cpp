@@ -73,8 +73,8 @@ TEST(BuildRegistrationRecord, CutsAndConversions) {
     const char* leverage;
     int32_t expected;
   };
-  for (const Case& c : {Case{"1:1", 1}, Case{"1:100", 100}, Case{"1:33", 33}, Case{"1:200", 200}, Case{"1", 0},
-                        Case{"", 0}}) {
+  for (const Case& c :
+       {Case{"1:1", 1}, Case{"1:100", 100}, Case{"1:33", 33}, Case{"1:200", 200}, Case{"1", 0}, Case{"", 0}}) {
     d.leverage = c.leverage;
     EXPECT_EQ(BuildRegistrationRecord(d).Leverage(), c.expected) << c.leverage;
   }

@@ -106,18 +106,18 @@ inline void PrintTo(const TickRecord& t, std::ostream* os) {
   *os << "{index " << t.symbolIndex << ", time " << t.time << ", " << t.bid << "/" << t.ask << "}";
 }
 inline void PrintTo(const QuoteRecord& q, std::ostream* os) {
-  *os << "{index " << q.symbolIndex << ", time " << q.time << ", " << q.bid << "/" << q.ask << " h " << q.high
-      << " l " << q.low << "}";
+  *os << "{index " << q.symbolIndex << ", time " << q.time << ", " << q.bid << "/" << q.ask << " h " << q.high << " l "
+      << q.low << "}";
 }
 inline void PrintTo(const Bar& b, std::ostream* os) {
-  *os << "{" << b.time << " o " << b.open << " l " << b.low << " h " << b.high << " c " << b.close << " v "
-      << b.volume << "}";
+  *os << "{" << b.time << " o " << b.open << " l " << b.low << " h " << b.high << " c " << b.close << " v " << b.volume
+      << "}";
 }
 inline void PrintTo(const TradeRecord& t, std::ostream* os) {
   *os << "{ticket " << t.Ticket() << " " << t.Symbol() << " type " << t.Type() << " volume " << t.Volume() << "}";
 }
 inline void PrintTo(const AccountRecord& a, std::ostream* os) {
-  *os << "{login " << a.Login() << " demo " << a.Demo() << " '" << a.Name() << "' balance " << a.Balance()
-      << " credit " << a.Credit() << " margin " << a.Margin() << "}";
+  *os << "{login " << a.Login() << " demo " << a.Demo() << " '" << a.Name() << "' balance " << a.Balance() << " credit "
+      << a.Credit() << " margin " << a.Margin() << "}";
 }
 }  // namespace fw::core

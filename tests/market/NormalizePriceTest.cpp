@@ -31,23 +31,23 @@ TEST(NormalizePrice, KnownValues) {
     int digits;
     double expected;
   } cases[] = {
-      {1.234567, 5, 1.2346},      // five digits round to four
+      {1.234567, 5, 1.2346},  // five digits round to four
       {1.234567, 4, 1.2346},
-      {1.23455, 4, 1.2346},       // 1.23455 is stored just above the half
-      {1.03125, 4, 1.0312},       // an exact half goes to the even neighbour
-      {1.03135, 4, 1.0313},       // stored just below the half
+      {1.23455, 4, 1.2346},  // 1.23455 is stored just above the half
+      {1.03125, 4, 1.0312},  // an exact half goes to the even neighbour
+      {1.03135, 4, 1.0313},  // stored just below the half
       {2.5, 0, 2.0},
       {3.5, 0, 4.0},
       {0.125, 2, 0.12},
       {109.5049999, 2, 109.5},
       {110.0, 2, 110.0},
       {1.99999, 3, 2.0},
-      {1.2, 9, 1.2},              // digits above 4 clamp to 4
-      {1.26, -3, 1.0},            // negative digits clamp to 0
+      {1.2, 9, 1.2},    // digits above 4 clamp to 4
+      {1.26, -3, 1.0},  // negative digits clamp to 0
       {0.00004, 4, 0.0},
-      {0.00005, 4, 0.0001},       // 0.00005 is stored just above the half
+      {0.00005, 4, 0.0001},  // 0.00005 is stored just above the half
       {-1.234567, 4, -1.2346},
-      {double(1.2345f), 4, 1.2345},  // a float tick price: 1.2345000505447388
+      {double(1.2345f), 4, 1.2345},   // a float tick price: 1.2345000505447388
       {double(1.23455f), 4, 1.2345},  // as a float it lies below the half
   };
   for (const auto& c : cases) {
@@ -58,8 +58,8 @@ TEST(NormalizePrice, KnownValues) {
 }
 
 TEST(NormalizePrice, SpecialValuesFollowTheText) {
-  double values[] = {0.0, -0.0, -0.00001, 1e15, 4.5e15, 9.1e15, 1e300, -1e300, INFINITY, -INFINITY, NAN,
-                     5e-324, 0.24999 / 10000};
+  double values[] = {0.0,    -0.0,     -0.00001,  1e15, 4.5e15, 9.1e15,         1e300,
+                     -1e300, INFINITY, -INFINITY, NAN,  5e-324, 0.24999 / 10000};
   for (double v : values)
     for (int d = 0; d <= 4; ++d)
       EXPECT_TRUE(SameDouble(NormalizePrice(v, d), ThroughText(v, d))) << v << " digits " << d;
@@ -75,12 +75,8 @@ TEST(NormalizePrice, AgreesWithTheTextEverywhere) {
     int d = int(rng() % 5);
     double v;
     switch (i % 4) {
-      case 0:
-        v = price(rng);
-        break;
-      case 1:
-        v = price(rng) * std::pow(10.0, exponent(rng) - 4);
-        break;
+      case 0: v = price(rng); break;
+      case 1: v = price(rng) * std::pow(10.0, exponent(rng) - 4); break;
       default: {
         // A few units in the last place around k + 1/2 at the rounding position.
         double scale = std::pow(10.0, d);

@@ -37,8 +37,8 @@ class PriceProcessingTest : public ::testing::Test {
 };
 
 TEST_F(PriceProcessingTest, PacketIsAppliedLastRecordFirst) {
-  TickRecord packet[] = {{1, kMonday + 20, 1.2001f, 1.2003f}, {2, kMonday + 15, 110.5f, 110.52f},
-                         {1, kMonday + 10, 1.1990f, 1.1993f}};
+  TickRecord packet[] = {
+      {1, kMonday + 20, 1.2001f, 1.2003f}, {2, kMonday + 15, 110.5f, 110.52f}, {1, kMonday + 10, 1.1990f, 1.1993f}};
   db_.ApplyTicks(packet, 3);
   // The entry ends with the first record; the bar series saw the later one first.
   MarketWatchEntry e = Entry("EURUSD");
@@ -64,38 +64,147 @@ TEST_F(PriceProcessingTest, TickRules) {
     double bid, ask, high, low;
     int32_t direction;
   } cases[] = {
-      {"rising", kMonday, 1.2000, 1.2003, 1.2010, 1.1990, Falling,
-       {1, kMonday + 60, 1.2001f, 1.2004f}, 1.2001, 1.2004, 1.2010, 1.1990, Rising},
-      {"falling", kMonday, 1.2000, 1.2003, 1.2010, 1.1990, Rising,
-       {1, kMonday + 60, 1.1999f, 1.2002f}, 1.1999, 1.2002, 1.2010, 1.1990, Falling},
-      {"same sum keeps the direction", kMonday, 1.2000, 1.2003, 1.2010, 1.1990, Falling,
-       {1, kMonday + 60, 1.2001f, 1.2002f}, 1.2001, 1.2002, 1.2010, 1.1990, Falling},
-      {"same sum keeps an unknown direction", kMonday, 1.2000, 1.2003, 1.2010, 1.1990, DirectionUnknown,
-       {1, kMonday + 60, 1.2001f, 1.2002f}, 1.2001, 1.2002, 1.2010, 1.1990, DirectionUnknown},
-      {"high follows the ask, low the bid", kMonday, 1.2000, 1.2003, 1.2003, 1.2000, Rising,
-       {1, kMonday + 60, 1.1995f, 1.2020f}, 1.1995, 1.2020, 1.2020, 1.1995, Rising},
-      {"a zero low takes the bid", kMonday, 1.2000, 1.2003, 1.2003, 0.0, Rising,
-       {1, kMonday + 60, 1.2050f, 1.2053f}, 1.2050, 1.2053, 1.2053, 1.2050, Rising},
-      {"a new day resets high and low", kMonday, 1.2000, 1.2003, 1.3000, 1.1000, Rising,
-       {1, kMonday + kDay, 1.2001f, 1.2004f}, 1.2001, 1.2004, 1.2004, 1.2001, Rising},
-      {"the last second of the day is the same day", kMonday, 1.2000, 1.2003, 1.3000, 1.1000, Rising,
-       {1, kMonday + kDay - 1, 1.2001f, 1.2004f}, 1.2001, 1.2004, 1.3000, 1.1000, Rising},
-      {"days compare as unsigned", -kDay, 1.2000, 1.2003, 1.3000, 1.1000, Rising,
-       {1, int32_t(0x80000000u), 1.2001f, 1.2004f}, 1.2001, 1.2004, 1.2004, 1.2001, Rising},
-      {"first tick of a new entry", 0, 0.0, 0.0, 0.0, 0.0, DirectionUnknown,
-       {1, kMonday, 1.2001f, 1.2004f}, 1.2001, 1.2004, 1.2004, 1.2001, Rising},
+      {"rising",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.2010,
+       1.1990,
+       Falling,
+       {1, kMonday + 60, 1.2001f, 1.2004f},
+       1.2001,
+       1.2004,
+       1.2010,
+       1.1990,
+       Rising},
+      {"falling",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.2010,
+       1.1990,
+       Rising,
+       {1, kMonday + 60, 1.1999f, 1.2002f},
+       1.1999,
+       1.2002,
+       1.2010,
+       1.1990,
+       Falling},
+      {"same sum keeps the direction",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.2010,
+       1.1990,
+       Falling,
+       {1, kMonday + 60, 1.2001f, 1.2002f},
+       1.2001,
+       1.2002,
+       1.2010,
+       1.1990,
+       Falling},
+      {"same sum keeps an unknown direction",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.2010,
+       1.1990,
+       DirectionUnknown,
+       {1, kMonday + 60, 1.2001f, 1.2002f},
+       1.2001,
+       1.2002,
+       1.2010,
+       1.1990,
+       DirectionUnknown},
+      {"high follows the ask, low the bid",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.2003,
+       1.2000,
+       Rising,
+       {1, kMonday + 60, 1.1995f, 1.2020f},
+       1.1995,
+       1.2020,
+       1.2020,
+       1.1995,
+       Rising},
+      {"a zero low takes the bid",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.2003,
+       0.0,
+       Rising,
+       {1, kMonday + 60, 1.2050f, 1.2053f},
+       1.2050,
+       1.2053,
+       1.2053,
+       1.2050,
+       Rising},
+      {"a new day resets high and low",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.3000,
+       1.1000,
+       Rising,
+       {1, kMonday + kDay, 1.2001f, 1.2004f},
+       1.2001,
+       1.2004,
+       1.2004,
+       1.2001,
+       Rising},
+      {"the last second of the day is the same day",
+       kMonday,
+       1.2000,
+       1.2003,
+       1.3000,
+       1.1000,
+       Rising,
+       {1, kMonday + kDay - 1, 1.2001f, 1.2004f},
+       1.2001,
+       1.2004,
+       1.3000,
+       1.1000,
+       Rising},
+      {"days compare as unsigned",
+       -kDay,
+       1.2000,
+       1.2003,
+       1.3000,
+       1.1000,
+       Rising,
+       {1, int32_t(0x80000000u), 1.2001f, 1.2004f},
+       1.2001,
+       1.2004,
+       1.2004,
+       1.2001,
+       Rising},
+      {"first tick of a new entry",
+       0,
+       0.0,
+       0.0,
+       0.0,
+       0.0,
+       DirectionUnknown,
+       {1, kMonday, 1.2001f, 1.2004f},
+       1.2001,
+       1.2004,
+       1.2004,
+       1.2001,
+       Rising},
   };
   for (const auto& c : cases) {
     // Plant the stored state through a full quote (which sets prices and leaves direction alone)
     // after a tick that gives the wanted direction.
-    QuoteRecord setup{1, c.storedTime, float(c.storedBid), float(c.storedAsk), float(c.storedHigh),
-                      float(c.storedLow)};
+    QuoteRecord setup{1, c.storedTime, float(c.storedBid), float(c.storedAsk), float(c.storedHigh), float(c.storedLow)};
     SecuritiesDatabase db(dir_.path());
     db.ReplaceSymbols({MakeSymbol("EURUSD", 1, 4)});
     db.ShowSymbol("EURUSD");
     if (c.storedDirection != DirectionUnknown) {
-      TickRecord a{1, 0, 1.0f, 1.0f}, b{1, 0, c.storedDirection == Rising ? 2.0f : 0.5f,
-                                        c.storedDirection == Rising ? 2.0f : 0.5f};
+      TickRecord a{1, 0, 1.0f, 1.0f},
+          b{1, 0, c.storedDirection == Rising ? 2.0f : 0.5f, c.storedDirection == Rising ? 2.0f : 0.5f};
       db.ApplyTicks(&a, 1);
       db.ApplyTicks(&b, 1);
     }
@@ -149,8 +258,8 @@ TEST_F(PriceProcessingTest, BuildPriceUpdatesKeepsPacketOrder) {
   TickRecord packet[] = {{1, kMonday + 1, 1.20004f, 1.20026f}, {3, kMonday + 2, 1.55557f, 1.55591f}};
   std::vector<PriceUpdate> updates(2, PriceUpdate{7, "stale", 9.0, 9.0});
   db_.BuildPriceUpdates(packet, 2, updates.data());
-  EXPECT_EQ(updates, (std::vector<PriceUpdate>{{kMonday + 1, "EURUSD", 1.2, 1.2003},
-                                               {kMonday + 2, "GBPUSD5", 1.5556, 1.5559}}));
+  EXPECT_EQ(updates,
+            (std::vector<PriceUpdate>{{kMonday + 1, "EURUSD", 1.2, 1.2003}, {kMonday + 2, "GBPUSD5", 1.5556, 1.5559}}));
 }
 
 TEST_F(PriceProcessingTest, FullQuotesAreStoredAsSent) {

@@ -34,8 +34,8 @@ class SecuritiesDatabaseTest : public ::testing::Test {
   SecuritiesDatabaseTest() : db_(dir_.path()) {}
 
   void OfferMajors() {
-    db_.ReplaceSymbols({MakeSymbol("EURUSD", 1), MakeSymbol("GBPUSD", 2), MakeSymbol("USDJPY", 3, 2),
-                        MakeSymbol("USDCHF", 4)});
+    db_.ReplaceSymbols(
+        {MakeSymbol("EURUSD", 1), MakeSymbol("GBPUSD", 2), MakeSymbol("USDJPY", 3, 2), MakeSymbol("USDCHF", 4)});
   }
 
   test::TempDir dir_;
@@ -218,14 +218,20 @@ TEST_F(SecuritiesDatabaseTest, TakeSubscriptionOncePerChange) {
     std::optional<List> subscription;
   } steps[] = {
       {"show", [&] { db_.ShowSymbol("USDJPY"); }, List{3}},
-      {"show two", [&] { db_.ShowSymbol("EURUSD");
-         db_.ShowSymbol("GBPUSD"); }, List{3, 1, 2}},
+      {"show two",
+       [&] {
+         db_.ShowSymbol("EURUSD");
+         db_.ShowSymbol("GBPUSD");
+       },
+       List{3, 1, 2}},
       {"duplicate show", [&] { db_.ShowSymbol("EURUSD"); }, std::nullopt},
       {"unknown show", [&] { db_.ShowSymbol("XAUUSD"); }, std::nullopt},
-      {"prices", [&] {
+      {"prices",
+       [&] {
          core::TickRecord t{1, 1000, 1.1f, 1.2f};
          db_.ApplyTicks(&t, 1);
-       }, std::nullopt},
+       },
+       std::nullopt},
       {"hide", [&] { db_.HideSymbolAt(0); }, List{1, 2}},
       {"hide out of range", [&] { db_.HideSymbolAt(9); }, std::nullopt},
       {"session after login", [&] { db_.SetResubscribe(); }, List{1, 2}},

@@ -385,10 +385,8 @@ TEST_F(HostileClientTest, ConnectionsNotLoggedInAreCappedPerAddressAndTimed) {
 // The program out of descriptors: connections it cannot take are closed at once, not left to
 // wake the loop, and it serves again when descriptors come free.
 TEST_F(HostileClientTest, OutOfDescriptorsConnectionsAreClosedNotSpunOn) {
-  ServerProcess server({{"--listen", "127.0.0.1:0", "--data", data_.path().string(), "--history-days", "1",
-                         "--always-open"},
-                        "",
-                        64});
+  ServerProcess server(
+      {{"--listen", "127.0.0.1:0", "--data", data_.path().string(), "--history-days", "1", "--always-open"}, "", 64});
   int port = server.Port();
   ASSERT_GT(port, 0) << server.output();
   Fds held;
@@ -481,7 +479,8 @@ TEST_F(HostileClientTest, RegistrationsAreLimitedPerAddress) {
 // Signals interrupting the loop's wait (EINTR) are not failures: it goes on serving.
 TEST_F(HostileClientTest, SignalsInterruptingTheLoopAreRetried) {
   Start();
-  struct sigaction action {}, old {};
+  struct sigaction action {
+  }, old{};
   action.sa_handler = [](int) {};  // no SA_RESTART: epoll_wait returns EINTR
   ASSERT_EQ(sigaction(SIGUSR2, &action, &old), 0);
   for (int i = 0; i < 20; ++i) {

@@ -21,8 +21,8 @@ TEST(BarTimeTest, AlignsToThePeriodAndWeeksStartOnMonday) {
       {kMonday + 3599, 60, int32_t(kMonday)},
       {kMonday + 3600, 60, int32_t(kMonday + 3600)},
       {kMonday + 7 * 60 + 59, 5, int32_t(kMonday + 5 * 60)},
-      {kMonday + 86400 * 4 + 3600, 10080, int32_t(kMonday)},    // Friday
-      {kMonday - 3600, 10080, int32_t(kMonday)},                // Sunday belongs to the next week
+      {kMonday + 86400 * 4 + 3600, 10080, int32_t(kMonday)},          // Friday
+      {kMonday - 3600, 10080, int32_t(kMonday)},                      // Sunday belongs to the next week
       {kMonday - 86400 - 3600, 10080, int32_t(kMonday - 7 * 86400)},  // Saturday
       {kMonday + 100, 1440, int32_t(kMonday)},
   };
@@ -123,7 +123,8 @@ TEST_F(MarketTest, StepMovesQuotesOfOpenSymbolsWithinTheDayRange) {
 }
 
 TEST(MarketSeedTest, SameSeedSamePath) {
-  Market a(BuiltinSymbols(), 42, kMonday, 20), b(BuiltinSymbols(), 42, kMonday, 20), c(BuiltinSymbols(), 43, kMonday, 20);
+  Market a(BuiltinSymbols(), 42, kMonday, 20), b(BuiltinSymbols(), 42, kMonday, 20),
+      c(BuiltinSymbols(), 43, kMonday, 20);
   EXPECT_EQ(a.History(0, 60, 0, 100000), b.History(0, 60, 0, 100000));
   EXPECT_NE(a.History(0, 60, 0, 100000), c.History(0, 60, 0, 100000));
 }

@@ -16,8 +16,8 @@ TEST(ProgramTest, AddAccountReadsThePasswordFromStandardInput) {
   test::TempDir dir;
   auto data = dir.path().string();
   {
-    ServerProcess add({{"add-account", "7777", "--password-stdin", "--name", "Stdin User", "--data", data},
-                       "s3cret\n"});
+    ServerProcess add(
+        {{"add-account", "7777", "--password-stdin", "--name", "Stdin User", "--data", data}, "s3cret\n"});
     EXPECT_EQ(add.Wait(), 0) << add.output();
   }
   auto db = AccountDb::Open(data, nullptr);
@@ -34,9 +34,15 @@ TEST(ProgramTest, AddAccountReadsThePasswordFromStandardInput) {
     int exit;
     const char* message;
   } cases[] = {
-      {"empty standard input", {"add-account", "7778", "--password-stdin", "--data", data}, "", 2,
+      {"empty standard input",
+       {"add-account", "7778", "--password-stdin", "--data", data},
+       "",
+       2,
        "1 to 15 characters"},
-      {"a password too long", {"add-account", "7778", "--password-stdin", "--data", data}, "0123456789abcdef\n", 2,
+      {"a password too long",
+       {"add-account", "7778", "--password-stdin", "--data", data},
+       "0123456789abcdef\n",
+       2,
        "1 to 15 characters"},
       {"the help names the option", {"add-account"}, "", 2, "--password-stdin"},
   };
@@ -51,7 +57,8 @@ TEST(ProgramTest, AddAccountReadsThePasswordFromStandardInput) {
 // Whatever stops the program from starting, it says what and why on one line and exits 1.
 TEST(ProgramTest, StartUpFailuresAreNamedAndEndTheProgram) {
   test::TempDir dir;
-  ServerProcess running({{"--listen", "127.0.0.1:0", "--data", (dir.path() / "a").string(), "--history-days", "1"}, ""});
+  ServerProcess running(
+      {{"--listen", "127.0.0.1:0", "--data", (dir.path() / "a").string(), "--history-days", "1"}, ""});
   int port = running.Port();
   ASSERT_GT(port, 0) << running.output();
   std::filesystem::create_directories(dir.path() / "file");
@@ -62,10 +69,12 @@ TEST(ProgramTest, StartUpFailuresAreNamedAndEndTheProgram) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {"port taken", {"--listen", "127.0.0.1:" + std::to_string(port), "--data", data},
+      {"port taken",
+       {"--listen", "127.0.0.1:" + std::to_string(port), "--data", data},
        "cannot bind 127.0.0.1:" + std::to_string(port) + ": Address already in use"},
       {"not an address", {"--listen", "no.such.host:1", "--data", data}, "invalid listen address no.such.host"},
-      {"data folder is a file", {"--listen", "127.0.0.1:0", "--data", (dir.path() / "file" / "data").string()},
+      {"data folder is a file",
+       {"--listen", "127.0.0.1:0", "--data", (dir.path() / "file" / "data").string()},
        "cannot open " + (dir.path() / "file" / "data" / "accounts.db").string() + ": Not a directory"},
   };
   for (const auto& c : cases) {
@@ -77,8 +86,8 @@ TEST(ProgramTest, StartUpFailuresAreNamedAndEndTheProgram) {
   // Out of descriptors at each step of the start-up in turn.
   std::string all;
   for (rlim_t files = 5; files <= 12; ++files) {
-    ServerProcess p({{"--listen", "127.0.0.1:0", "--data", (dir.path() / "c").string(), "--history-days", "1"}, "",
-                     files});
+    ServerProcess p(
+        {{"--listen", "127.0.0.1:0", "--data", (dir.path() / "c").string(), "--history-days", "1"}, "", files});
     EXPECT_EQ(p.Wait(), 1) << files << ": " << p.output();
     bool named = p.output().find("Too many open files") != std::string::npos ||
                  p.output().find("unable to open database file") != std::string::npos;

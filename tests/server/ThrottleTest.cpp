@@ -30,7 +30,7 @@ TEST(LoginThrottleTest, SuccessClearsTheAccountAndTimeClearsTheAddress) {
   int64_t now = 1000000;
   for (int i = 0; i < 3; ++i) t.Failed(1, kHome, now);
   t.Succeeded(1);
-  EXPECT_EQ(t.ReadyAt(1, kOther), 0);         // the account's failures are gone
+  EXPECT_EQ(t.ReadyAt(1, kOther), 0);          // the account's failures are gone
   EXPECT_EQ(t.ReadyAt(1, kHome), now + 1000);  // the address keeps its own
   // Ten minutes on, a failure starts from the first wait again, and pruning forgets the rest.
   now += LoginThrottle::kForgetMs + 1;

@@ -37,8 +37,8 @@ SymbolInfo Forex(const char* name, int mode, int digits, double price) {
 // One symbol per execution mode, one closed to trading, the yen rate for conversions, and gold
 // as a CFD of 100 ounces.
 std::vector<SymbolInfo> Symbols() {
-  std::vector<SymbolInfo> out = {Forex("EURUSD", 1, 4, 1.1), Forex("GBPJPY", 0, 2, 190),
-                                 Forex("AUDJPY", 2, 2, 95), Forex("USDJPY", 2, 2, 150), Forex("USDX", 1, 2, 100)};
+  std::vector<SymbolInfo> out = {Forex("EURUSD", 1, 4, 1.1), Forex("GBPJPY", 0, 2, 190), Forex("AUDJPY", 2, 2, 95),
+                                 Forex("USDJPY", 2, 2, 150), Forex("USDX", 1, 2, 100)};
   out[4].tradeAllowed = 0;
   SymbolInfo gold = Forex("XAUUSD", 2, 2, 2000);
   gold.profitMode = core::ProfitMode::Cfd;
@@ -242,7 +242,7 @@ TEST_F(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
     double price;
     double profit;
   } cases[] = {
-      {eur, 1.1052, 500.0},                        // (1.1052 - 1.1002) x 100000
+      {eur, 1.1052, 500.0},                         // (1.1052 - 1.1002) x 100000
       {aud, 0, (95.00 - 94.02) * 100000 / 150.02},  // 653.25
       {gold, 0, (2010.00 - 2000.50) * 100},         // 950
   };
@@ -290,8 +290,7 @@ TEST_F(TradeEngineTest, CloseByClosesBothAtTheSellOpeningPrice) {
     const char* what;
     int32_t a, b;
     int code;
-  } refusals[] = {
-      {"itself", buy, buy, 3}, {"another symbol", buy, other, 3}, {"no such ticket", buy, 999999, 3}};
+  } refusals[] = {{"itself", buy, buy, 3}, {"another symbol", buy, other, 3}, {"no such ticket", buy, 999999, 3}};
   for (const auto& c : refusals) EXPECT_EQ(engine_->CloseBy(kAccount, c.a, c.b, kNow), c.code) << c.what;
   ASSERT_EQ(engine_->CloseBy(kAccount, buy, sell, kNow), 0);
   auto closed = engine_->ClosedTrades(kAccount, 0, kNow);
@@ -390,7 +389,8 @@ TEST_F(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
       {"position stop above the bid", position, 0, 95.01, 0, 19},
       {"unknown ticket", 999999, 1.0800, 0, 0, 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(engine_->ModifyOrder(kAccount, c.ticket, c.price, c.sl, c.tp), c.code) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(engine_->ModifyOrder(kAccount, c.ticket, c.price, c.sl, c.tp), c.code) << c.what;
   auto open = OpenTrades();
   ASSERT_EQ(open.size(), 2u);
   EXPECT_EQ(open[0].OpenPrice(), 1.0800);
@@ -413,7 +413,8 @@ TEST_F(TradeEngineTest, SqlFailuresFailTheOperationAndChangeNothing) {
   ASSERT_EQ(sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
 
   // COMMIT refused by a commit hook.
-  sqlite3_commit_hook(h, [](void*) { return 1; }, nullptr);
+  sqlite3_commit_hook(
+      h, [](void*) { return 1; }, nullptr);
   EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 40, kNow).code, 2);
   sqlite3_commit_hook(h, nullptr, nullptr);
   EXPECT_TRUE(sqlite3_get_autocommit(h));

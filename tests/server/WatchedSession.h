@@ -34,7 +34,8 @@ class WatchedSession {
   // Waits (at most 20 s) for `more` tick pushes beyond those read so far; false if the session ended.
   bool SeesMoreTicks(long more = 2) {
     long target = ticks_ + more;
-    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < deadline;) {
       if (ended_) return false;
       if (ticks_ >= target) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -58,9 +58,7 @@ bool Peer::Send(const link::PacketBuffer& packet) { return channel_.Send(packet.
 
 bool Peer::Send(const std::optional<link::PacketBuffer>& packet) { return packet && Send(*packet); }
 
-bool Peer::Send(const std::vector<uint8_t>& bytes) {
-  return channel_.Send(bytes.data(), long(bytes.size())) != 0;
-}
+bool Peer::Send(const std::vector<uint8_t>& bytes) { return channel_.Send(bytes.data(), long(bytes.size())) != 0; }
 
 size_t Peer::DrainUntilClosed() {
   size_t total = 0;
@@ -108,8 +106,8 @@ bool FakeServer::WaitForConnections(int n) const {
   return WaitUntil([&] { return accepted_.load() >= n; });
 }
 
-bool ServeSessionStart(Peer& peer, int32_t account, const char* password, const std::vector<core::SymbolRecord>& symbols,
-                       const char* name, double balance) {
+bool ServeSessionStart(Peer& peer, int32_t account, const char* password,
+                       const std::vector<core::SymbolRecord>& symbols, const char* name, double balance) {
   if (!peer.AcceptLogin(0, password, account)) return false;
   auto request = peer.Read(true);
   if (!request || !std::holds_alternative<link::SymbolsRequest>(*request)) return false;

@@ -76,8 +76,8 @@ class FakeServer {
 // The server's half of a session's start as the terminal runs it: the login, the symbols reply
 // with `symbols`, the account reply for `account` with `name` and `balance`. False when the
 // connection is not a session's (its first request is not for the symbols) or breaks.
-bool ServeSessionStart(Peer& peer, int32_t account, const char* password, const std::vector<core::SymbolRecord>& symbols,
-                       const char* name, double balance);
+bool ServeSessionStart(Peer& peer, int32_t account, const char* password,
+                       const std::vector<core::SymbolRecord>& symbols, const char* name, double balance);
 
 // A loopback port with nothing listening on it.
 int ClosedPort();

@@ -92,8 +92,8 @@ TEST_F(HistoryDownloadTest, AsksFromBarCountMinus20AndMerges) {
 TEST_F(HistoryDownloadTest, ConnectionKeptBetweenDownloadsUnlessOlderThan60SecondsOrDropped) {
   struct Case {
     const char* name;
-    int64_t jump;     // added to the pause after the first download
-    bool reconnect;   // ReconnectNow right after the first download
+    int64_t jump;    // added to the pause after the first download
+    bool reconnect;  // ReconnectNow right after the first download
     int connections;
   };
   const Case cases[] = {

@@ -119,8 +119,7 @@ core::SymbolRecord Symbol(const std::string& name, int32_t index, int32_t digits
   return fw::test::MakeSymbol(name, index, digits);
 }
 
-bool ServeLogin(Peer& peer, const std::optional<std::vector<core::SymbolRecord>>& symbols,
-                link::SymbolsRequest* seen) {
+bool ServeLogin(Peer& peer, const std::optional<std::vector<core::SymbolRecord>>& symbols, link::SymbolsRequest* seen) {
   if (!peer.AcceptLogin()) return false;
   auto request = peer.Read(true);
   if (!request || !std::holds_alternative<link::SymbolsRequest>(*request)) return false;

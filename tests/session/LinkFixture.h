@@ -79,8 +79,8 @@ class LinkFixture : public ::testing::Test {
   std::atomic<int64_t> fakeMs_{kStartSeconds * 1000};
   link::TransportTimings savedTimings_;
   mutable std::mutex mutex_;
-  std::vector<std::string> events_;                    // guarded by mutex_
-  std::vector<PauseMark> marks_;                       // guarded by mutex_
+  std::vector<std::string> events_;                   // guarded by mutex_
+  std::vector<PauseMark> marks_;                      // guarded by mutex_
   std::vector<std::pair<int, std::string>> journal_;  // guarded by mutex_
 };
 

@@ -53,7 +53,9 @@ class SessionThreadTest : public LinkFixture {
   std::unique_ptr<SessionThread> session_;
 };
 
-Strings Prefix(const Strings& all, size_t n) { return Strings(all.begin(), all.begin() + long(std::min(n, all.size()))); }
+Strings Prefix(const Strings& all, size_t n) {
+  return Strings(all.begin(), all.begin() + long(std::min(n, all.size())));
+}
 
 Strings Repeat(const Strings& part, int times) {
   Strings out;
@@ -61,7 +63,7 @@ Strings Repeat(const Strings& part, int times) {
   return out;
 }
 
-const Strings kFailedConnect = {"post 7 [2]",      "sleep 1000 [2]", "sleep 1000 [2]",
+const Strings kFailedConnect = {"post 7 [2]",     "sleep 1000 [2]", "sleep 1000 [2]",
                                 "sleep 1000 [2]", "sleep 1000 [2]", "sleep 1000 [2]"};
 const Strings kGoodLogin = {"post 7 [0]", "post 7 [1]", "sound 0 [1]", "post 1 [1]",
                             "post 8 [1]", "post 3 [1]", "post 9 [1]",  "post 6 [1]"};
@@ -90,8 +92,7 @@ TEST_F(SessionThreadTest, GoodLoginFetchesSymbolsAndAccountThenSubscribesAndPing
   link::SymbolsRequest seen;
   seen.digest.fill(0xEE);
   FakeServer server([&](Peer& peer, int) {
-    if (!ServeLogin(peer, std::vector{Symbol("EURUSD", 1), Symbol("GBPUSD", 2), Symbol("XAUUSD", 3, 2)}, &seen))
-      return;
+    if (!ServeLogin(peer, std::vector{Symbol("EURUSD", 1), Symbol("GBPUSD", 2), Symbol("XAUUSD", 3, 2)}, &seen)) return;
     ServeUntilClosed(peer, log);
   });
   UseServer(server.port());
@@ -137,7 +138,9 @@ TEST_F(SessionThreadTest, DefaultSymbolsOnlyWhenOfferedAndOnlyIntoAnEmptyList) {
        {Symbol("EURUSD", 1), Symbol("AUDUSD", 2), Symbol("USDJPY", 3, 2)},
        {},
        {"USDJPY", "EURUSD"}},
-      {"all four", {Symbol("EURUSD", 1), Symbol("USDJPY", 2), Symbol("GBPUSD", 3), Symbol("USDCHF", 4)}, {},
+      {"all four",
+       {Symbol("EURUSD", 1), Symbol("USDJPY", 2), Symbol("GBPUSD", 3), Symbol("USDCHF", 4)},
+       {},
        {"USDCHF", "GBPUSD", "USDJPY", "EURUSD"}},
       {"list not empty", {Symbol("EURUSD", 1), Symbol("AUDUSD", 2)}, {"AUDUSD"}, {"AUDUSD"}},
   };
@@ -331,10 +334,12 @@ TEST_F(SessionThreadTest, ATickPushedDuringTheIdlePauseIsReadAtOnce) {
   Start(timings);
   ASSERT_TRUE(WaitUntil([&] { return pinged.load(); }));
   push = true;
-  ASSERT_TRUE(WaitUntil([&] {
-    market::MarketWatchEntry eur;
-    return securities_.FindEntry("EURUSD", eur) && eur.ask > 1.25;
-  }, 30));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        market::MarketWatchEntry eur;
+        return securities_.FindEntry("EURUSD", eur) && eur.ask > 1.25;
+      },
+      30));
   session_->Stop();
   EXPECT_FALSE(session_->Running());
 }

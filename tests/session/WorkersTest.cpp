@@ -86,7 +86,8 @@ TEST_F(WorkersTest, CancelAndShutdownEndAWorkerStuckInTheNameLookup) {
   ASSERT_TRUE(resolver.WaitForCalls(2));
   auto destroyed = std::async(std::launch::async, [&] { worker.reset(); });
   ASSERT_EQ(destroyed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  EXPECT_EQ(reports.All(), (std::vector<int>{link::Code(link::Result::NoConnection), link::Code(link::Result::NoConnection)}));
+  EXPECT_EQ(reports.All(),
+            (std::vector<int>{link::Code(link::Result::NoConnection), link::Code(link::Result::NoConnection)}));
   EXPECT_EQ(resolver.Calls(), 2);
 }
 
@@ -103,7 +104,12 @@ link::OrderRequest BuyOrder() {
 TEST_F(WorkersTest, TradeWithoutServerIsNoConnection) {
   UseServer(ClosedPort());
   Reports<std::pair<int, int>> reports;
-  TradeWorker worker(settings_, [&](int command, int result) { reports.Add({command, result}); }, true);
+  TradeWorker worker(
+      settings_,
+      [&](int command, int result) {
+        reports.Add({command, result});
+      },
+      true);
   TradeTransaction t;
   t.order = BuyOrder();
   ASSERT_TRUE(worker.Begin(t));
@@ -122,7 +128,12 @@ TEST_F(WorkersTest, TradeWithRefusedLoginSendsNothingAndReturnsTheRefusal) {
   });
   UseServer(server.port());
   Reports<std::pair<int, int>> reports;
-  TradeWorker worker(settings_, [&](int command, int result) { reports.Add({command, result}); }, true);
+  TradeWorker worker(
+      settings_,
+      [&](int command, int result) {
+        reports.Add({command, result});
+      },
+      true);
   TradeTransaction t;
   t.order = BuyOrder();
   ASSERT_TRUE(worker.Begin(t));
@@ -152,22 +163,42 @@ TEST_F(WorkersTest, TradeTransactions) {
     return t;
   };
   const Case cases[] = {
-      {"prices arrive", make(KindRequestPrices, [](TradeTransaction& t) { t.symbol = "EURUSD"; t.volume = 150; }),
-       link::PricesRequest{"EURUSD", 150}, link::BuildPricesReply(0, kPrices), kResultPricesArrived,
-       kCommandFinished},
-      {"order requoted", make(KindOpenOrder, [](TradeTransaction& t) { t.order = BuyOrder(); }),
-       link::PricesRequest{}, link::BuildOrderReply(24, kPrices), 24, kCommandRequote},
+      {"prices arrive",
+       make(KindRequestPrices,
+            [](TradeTransaction& t) {
+              t.symbol = "EURUSD";
+              t.volume = 150;
+            }),
+       link::PricesRequest{"EURUSD", 150}, link::BuildPricesReply(0, kPrices), kResultPricesArrived, kCommandFinished},
+      {"order requoted", make(KindOpenOrder, [](TradeTransaction& t) { t.order = BuyOrder(); }), link::PricesRequest{},
+       link::BuildOrderReply(24, kPrices), 24, kCommandRequote},
       {"order done", make(KindOpenOrder, [](TradeTransaction& t) { t.order = BuyOrder(); }), link::PricesRequest{},
        link::BuildOrderReply(0, {}), 0, kCommandFinished},
       {"delete", make(KindDeleteOrder, [](TradeTransaction& t) { t.ticket = 77; }), link::DeleteOrderRequest{77},
        link::BuildResultReply(0), 0, kCommandFinished},
-      {"modify refused", make(KindModifyOrder, [](TradeTransaction& t) {
-         t.ticket = 78; t.price = 1.1; t.stopLoss = 1.0; t.takeProfit = 1.2;
-       }),
+      {"modify refused",
+       make(KindModifyOrder,
+            [](TradeTransaction& t) {
+              t.ticket = 78;
+              t.price = 1.1;
+              t.stopLoss = 1.0;
+              t.takeProfit = 1.2;
+            }),
        link::ModifyOrderRequest{78, 1.1, 1.0, 1.2}, link::BuildResultReply(19), 19, kCommandFinished},
-      {"close requoted", make(KindCloseOrder, [](TradeTransaction& t) { t.ticket = 79; t.price = 1.3; t.volume = 50; }),
+      {"close requoted",
+       make(KindCloseOrder,
+            [](TradeTransaction& t) {
+              t.ticket = 79;
+              t.price = 1.3;
+              t.volume = 50;
+            }),
        link::CloseOrderRequest{79, 1.3, 50}, link::BuildOrderReply(24, kPrices), 24, kCommandRequote},
-      {"close by", make(KindCloseBy, [](TradeTransaction& t) { t.ticket = 80; t.opposite = 81; }),
+      {"close by",
+       make(KindCloseBy,
+            [](TradeTransaction& t) {
+              t.ticket = 80;
+              t.opposite = 81;
+            }),
        link::CloseByRequest{80, 81}, link::BuildResultReply(0), 0, kCommandFinished},
   };
   for (const Case& c : cases) {
@@ -183,7 +214,12 @@ TEST_F(WorkersTest, TradeTransactions) {
     });
     UseServer(server.port());
     Reports<std::pair<int, int>> reports;
-    TradeWorker worker(settings_, [&](int command, int result) { reports.Add({command, result}); }, false);
+    TradeWorker worker(
+        settings_,
+        [&](int command, int result) {
+          reports.Add({command, result});
+        },
+        false);
     ASSERT_TRUE(worker.Begin(c.transaction));
     worker.Join();
     EXPECT_EQ(reports.All(), (std::vector<std::pair<int, int>>{{c.command, c.result}}));
@@ -234,22 +270,14 @@ TEST_F(WorkersTest, ResultTexts) {
     int code;
     const char* message;
   } cases[] = {
-      {3, "Invalid price. (0x03)"},
-      {8, "Invalid price. (0x08)"},
-      {6, "Invalid login. (0x06)"},
-      {7, "Timeout error (0x07)"},
-      {9, "Market is closed. (0x09)"},
-      {10, "Trade is stopped. (0x0A)"},
-      {11, "Not enough money. (0x0B)"},
-      {12, "Price changed. (0x0C)"},
-      {24, "Price changed. (0x18)"},
-      {13, "Unable to quote - please try later. (0x0D)"},
-      {14, "Aborted by broker. (0x0E)"},
-      {17, "No connection. (0x11)"},
-      {19, "Invalid stops. (0x13)"},
-      {22, "Invalid volume. (0x16)"},
-      {2, "Operation failed. (0x02)"},
-      {40, "Operation failed. (0x28)"},
+      {3, "Invalid price. (0x03)"},      {8, "Invalid price. (0x08)"},
+      {6, "Invalid login. (0x06)"},      {7, "Timeout error (0x07)"},
+      {9, "Market is closed. (0x09)"},   {10, "Trade is stopped. (0x0A)"},
+      {11, "Not enough money. (0x0B)"},  {12, "Price changed. (0x0C)"},
+      {24, "Price changed. (0x18)"},     {13, "Unable to quote - please try later. (0x0D)"},
+      {14, "Aborted by broker. (0x0E)"}, {17, "No connection. (0x11)"},
+      {19, "Invalid stops. (0x13)"},     {22, "Invalid volume. (0x16)"},
+      {2, "Operation failed. (0x02)"},   {40, "Operation failed. (0x28)"},
   };
   for (const auto& c : cases) EXPECT_EQ(TradeErrorMessage(c.code), c.message) << c.code;
   EXPECT_STREQ(TradeResultText(0), "");
@@ -426,8 +454,7 @@ std::vector<int32_t> Tickets(const std::vector<TradeRecord>& records) {
 }
 
 TEST_F(WorkersTest, ClosedTradesSortByCloseTimeOrBalanceOpenTimeKeepingEqualKeysInOrder) {
-  std::vector<TradeRecord> records = {Closed(0, 1, 10, 0), Closed(1, 2, 5, 0), Closed(0, 3, 5, 0),
-                                      Closed(6, 7, 0, 0)};
+  std::vector<TradeRecord> records = {Closed(0, 1, 10, 0), Closed(1, 2, 5, 0), Closed(0, 3, 5, 0), Closed(6, 7, 0, 0)};
   SortClosedTrades(records);
   EXPECT_EQ(Tickets(records), (std::vector<int32_t>{52, 53, 7, 101}));
   // Two equal keys ahead of a smaller one: swapping the smallest to the front would put the
@@ -441,9 +468,9 @@ TEST_F(WorkersTest, ClosedTradesSortByCloseTimeOrBalanceOpenTimeKeepingEqualKeys
 }
 
 TEST_F(WorkersTest, ClosedTradesTotals) {
-  const std::vector<TradeRecord> records = {
-      Closed(0, 1, 2, 100.0, "EURUSD", -5.0, -1.5), Closed(3, 1, 2, 0.0, "EURUSD", 0.0, 0.0),
-      Closed(6, 1, 0, 1000.0), Closed(7, 1, 0, 500.0), Closed(1, 1, 2, -20.0)};
+  const std::vector<TradeRecord> records = {Closed(0, 1, 2, 100.0, "EURUSD", -5.0, -1.5),
+                                            Closed(3, 1, 2, 0.0, "EURUSD", 0.0, 0.0), Closed(6, 1, 0, 1000.0),
+                                            Closed(7, 1, 0, 500.0), Closed(1, 1, 2, -20.0)};
   EXPECT_EQ(ComputeClosedTotals(records), (ClosedTotals{73.5, 1000.0, 500.0}));
 }
 
@@ -459,8 +486,9 @@ TEST_F(WorkersTest, ClosedTradesLoader) {
     if (index == 0) {
       serving = 1;
       release.Wait();
-      peer.Send(link::BuildClosedTradesReply(std::vector{Closed(0, 1, 10, 1.0, "EURUSD"), Closed(1, 2, 5, 2.0, "GBPUSD"),
-                                                         Closed(0, 3, 5, 3.0), Closed(6, 7, 0, 4.0, "")}));
+      peer.Send(
+          link::BuildClosedTradesReply(std::vector{Closed(0, 1, 10, 1.0, "EURUSD"), Closed(1, 2, 5, 2.0, "GBPUSD"),
+                                                   Closed(0, 3, 5, 3.0), Closed(6, 7, 0, 4.0, "")}));
     } else {
       peer.Send(std::vector<uint8_t>{0, 0, 0, 0});  // no trades: the request fails
     }
@@ -508,7 +536,9 @@ TEST_F(WorkersTest, NewsText) {
     NewsText expected;
   };
   const Case cases[] = {
-      {"text with Unix line ends", 0, link::BuildNewsBodyReply(0, "Rates\nsteady\n"),
+      {"text with Unix line ends",
+       0,
+       link::BuildNewsBodyReply(0, "Rates\nsteady\n"),
        {NewsText::Loaded, "Rates\r\nsteady\r\n"}},
       {"empty text", 0, link::BuildNewsBodyReply(0, ""), {NewsText::NoData, "No data"}},
       {"refused", 0, link::BuildNewsBodyReply(1, ""), {NewsText::NoData, "No data"}},

@@ -111,8 +111,11 @@ TEST(SetupSeparatorTest, OneTrailingSeparator) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"/opt/fernwright", "/opt/fernwright/"}, {"/opt/fernwright/", "/opt/fernwright/"},
-               {"/", "/"}, {"", "/"}, {"a b/ü", "a b/ü/"}};
+  } cases[] = {{"/opt/fernwright", "/opt/fernwright/"},
+               {"/opt/fernwright/", "/opt/fernwright/"},
+               {"/", "/"},
+               {"", "/"},
+               {"a b/ü", "a b/ü/"}};
   for (const auto& c : cases) EXPECT_EQ(WithSeparator(c.in), c.out) << c.in;
 }
 
@@ -128,10 +131,9 @@ TEST(SetupHooksTest, RemovalDeletesExactlyTheRunTimeData) {
     EXPECT_EQ(lib.uninstallInit(nullptr, (root.string() + suffix).c_str()), 0);
     EXPECT_EQ(lib.uninstallExit(nullptr), 0);
     // logs goes with its files; mailbox stays because of its sub-folder, which is not entered.
-    EXPECT_EQ(Tree(root), Without(before, {"bases/EURUSD60.hst", "bases/GBPUSD1440.HST", "logs",
-                                           "logs/20261214.log", "logs/sync.log", "mailbox/1765700000.msg",
-                                           "mailbox/noextension", "profiles/server.ini", "profiles/accounts.ini",
-                                           "profiles/alerts.ini"}))
+    EXPECT_EQ(Tree(root), Without(before, {"bases/EURUSD60.hst", "bases/GBPUSD1440.HST", "logs", "logs/20261214.log",
+                                           "logs/sync.log", "mailbox/1765700000.msg", "mailbox/noextension",
+                                           "profiles/server.ini", "profiles/accounts.ini", "profiles/alerts.ini"}))
         << "suffix '" << suffix << "'";
   }
 }

@@ -75,8 +75,8 @@ class Terminal {
   core::AccountsList accounts;
   alerts::MailStore mail{core::MailboxFolder()};
   alerts::NewsStore news;
-  session::SessionThread feed{session::SessionStores{settings, securities, history, trades, accounts, mail, news}, {},
-                              [](int) {}};
+  session::SessionThread feed{
+      session::SessionStores{settings, securities, history, trades, accounts, mail, news}, {}, [](int) {}};
 };
 
 // Writes server.ini, logs in once for the symbols and puts every symbol in Market Watch, so

@@ -21,7 +21,7 @@ struct ProfitSymbol {
 inline constexpr ProfitSymbol kProfitSymbols[] = {
     {"EURUSD", 0, 0, 100000, 0, 0}, {"USDJPY", 0, 0, 100000, 0, 0}, {"EURJPY", 0, 0, 100000, 0, 0},
     {"EURGBP", 0, 0, 100000, 0, 0}, {"GBPUSD", 0, 0, 100000, 0, 0}, {"USDCHF", 0, 0, 100000, 0, 0},
-    {"CHFJPY", 0, 0, 100000, 0, 0}, {"ES", 2, 0, 100000, 10, 0.25},  {"DAX", 1, 0, 25, 0, 0},
+    {"CHFJPY", 0, 0, 100000, 0, 0}, {"ES", 2, 0, 100000, 10, 0.25}, {"DAX", 1, 0, 25, 0, 0},
     {"USDX", 0, 1, 100000, 0, 0},   {"ODD", 9, 0, 100000, 0, 0},
 };
 
@@ -57,8 +57,8 @@ inline std::vector<ProfitCase> ProfitCases() {
   };
   return {
       {"EURUSD buy 1.00 at 1.2000, bid 1.2050", "EURUSD", 0, 100, 1.2000, 1.2050, 1.2053, 500.0, 1e-6, usual},
-      {"USDJPY sell 0.10 at 110.00, ask 109.50", "USDJPY", 1, 10, 110.00, 109.47, 109.50,
-       0.5 * (100000 / 109.50) * 0.1, 1e-9, usual},
+      {"USDJPY sell 0.10 at 110.00, ask 109.50", "USDJPY", 1, 10, 110.00, 109.47, 109.50, 0.5 * (100000 / 109.50) * 0.1,
+       1e-9, usual},
       {"EURJPY without USDJPY", "EURJPY", 0, 100, 130.00, 131.00, 131.03, 0.0, 0, usual},
       {"EURGBP buy: contract x GBPUSD bid", "EURGBP", 0, 100, 0.8500, 0.8600, 0.8603, 0.01 * 100000 * 1.5, 1e-6, usual},
       {"EURGBP sell: contract x GBPUSD ask", "EURGBP", 1, 100, 0.8600, 0.8497, 0.8500, 0.01 * 100000 * 1.5003, 1e-6,

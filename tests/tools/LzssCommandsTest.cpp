@@ -29,7 +29,10 @@ TEST(LzssCommands, DecodeKnownStreamAndRoundTrip) {
   auto p = [&](const char* name) { return dir.path() / name; };
 
   // A flag byte FF and eight literals, then a reference to ring position 0 (three spaces).
-  WriteFile(p("known"), std::string("\xFF" "abcdefgh" "\x00\x00\x00", 12));
+  WriteFile(p("known"), std::string("\xFF"
+                                    "abcdefgh"
+                                    "\x00\x00\x00",
+                                    12));
   ASSERT_EQ(RunTool("lzss-decode", p("known"), p("known.out")), 0);
   EXPECT_EQ(ReadFile(p("known.out")), "abcdefgh   ");
 

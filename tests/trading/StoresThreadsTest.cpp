@@ -29,7 +29,8 @@ TEST(StoresThreads, SessionAndUserInterfaceTogether) {
   std::thread session([&] {
     std::vector<core::PriceUpdate> scratch;
     for (int round = 0; round < 40; ++round) {
-      core::TickRecord ticks[] = {{int16_t(1 + round % 5), 1000 + round, 1.1f, 1.1002f}, {1, 1000 + round, 1.2f, 1.2003f}};
+      core::TickRecord ticks[] = {{int16_t(1 + round % 5), 1000 + round, 1.1f, 1.1002f},
+                                  {1, 1000 + round, 1.2f, 1.2003f}};
       db.ApplyTicks(ticks, 2);
       HandOffTickPrices(db, table, ticks, 2, scratch);
       core::TradeRecord trades[] = {test::MakeTrade(1, names[round % 5], 0, 100, 1.1),

@@ -91,9 +91,9 @@ TEST(TradeTypeName, BothTables) {
     int type;
     const char* longName;
     const char* shortName;
-  } cases[] = {{0, "buy", "buy"},           {1, "sell", "sell"},        {2, "buy limit", "blimit"},
-               {3, "sell limit", "slimit"}, {4, "buy stop", "bstop"},   {5, "sell stop", "sstop"},
-               {6, "balance", "balance"},   {7, "credit", "credit"},    {8, "error", "error"},
+  } cases[] = {{0, "buy", "buy"},           {1, "sell", "sell"},      {2, "buy limit", "blimit"},
+               {3, "sell limit", "slimit"}, {4, "buy stop", "bstop"}, {5, "sell stop", "sstop"},
+               {6, "balance", "balance"},   {7, "credit", "credit"},  {8, "error", "error"},
                {-1, "error", "error"},      {32767, "error", "error"}};
   for (const auto& c : cases) {
     EXPECT_STREQ(TradeTypeName(c.type, true), c.longName) << c.type;

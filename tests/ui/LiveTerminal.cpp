@@ -38,8 +38,8 @@ LiveTerminal::LiveTerminal(int port, int32_t account, const std::string& passwor
     if (inds::IndicatorFactory::Instance().Count() == 0) inds::IndicatorFactory::Instance().Fill();
     ui::InstallChartTrades(trades);
     ui::InstallIndicatorEditor();
-    history_ = std::make_unique<session::HistoryDownloadThread>(history, securities,
-                                                                core::SharedServerSettings::Instance());
+    history_ =
+        std::make_unique<session::HistoryDownloadThread>(history, securities, core::SharedServerSettings::Instance());
     history_->Start();
   }
   frame_ = std::make_unique<ui::CMainFrame>(securities, trades);
@@ -96,7 +96,8 @@ ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
 
 int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
          const std::function<session::TradeTransaction(const link::Requote&)>& make) {
-  session::TradeWorker worker(core::SharedServerSettings::Instance(), [](int, int) {}, notifyHistory);
+  session::TradeWorker worker(
+      core::SharedServerSettings::Instance(), [](int, int) {}, notifyHistory);
   auto run = [&worker](const session::TradeTransaction& t) {
     if (!worker.Begin(t)) return -1;
     worker.Join();

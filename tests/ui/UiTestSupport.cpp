@@ -80,8 +80,8 @@ std::vector<std::pair<int, long>> NotificationRecorder::Taken() {
 std::unique_ptr<market::SecuritiesDatabase> MakeDatabase(const std::filesystem::path& profiles) {
   std::filesystem::create_directories(profiles);
   auto db = std::make_unique<market::SecuritiesDatabase>(profiles);
-  db->ReplaceSymbols({MakeSymbol("EURUSD", 1, 4), MakeSymbol("GBPUSD", 2, 4), MakeSymbol("USDJPY", 3, 2),
-                      MakeSymbol("USDCHF", 4, 4)});
+  db->ReplaceSymbols(
+      {MakeSymbol("EURUSD", 1, 4), MakeSymbol("GBPUSD", 2, 4), MakeSymbol("USDJPY", 3, 2), MakeSymbol("USDCHF", 4, 4)});
   return db;
 }
 

@@ -135,11 +135,11 @@ class DemoServer {
 }  // namespace fw::test
 
 // main() of a fixture: the environment first, then the application, then the tests.
-#define FW_UI_TEST_MAIN(Fixture)                      \
-  int main(int argc, char** argv) {                   \
-    fw::test::UiTestEnvironment environment;          \
-    QApplication app(argc, argv);                     \
-    app.setAttribute(Qt::AA_Use96Dpi, true);          \
-    Fixture fixture;                                  \
-    return QTest::qExec(&fixture, argc, argv);        \
+#define FW_UI_TEST_MAIN(Fixture)               \
+  int main(int argc, char** argv) {            \
+    fw::test::UiTestEnvironment environment;   \
+    QApplication app(argc, argv);              \
+    app.setAttribute(Qt::AA_Use96Dpi, true);   \
+    Fixture fixture;                           \
+    return QTest::qExec(&fixture, argc, argv); \
   }

@@ -105,7 +105,7 @@ class BasesTest : public QObject {
       bool wizard;
     };
     const Case cases[] = {
-        {"", 5, "pw", true},  {"10.0.0.1", -1, "pw", true}, {"10.0.0.1", 5, "", true},
+        {"", 5, "pw", true},          {"10.0.0.1", -1, "pw", true}, {"10.0.0.1", 5, "", true},
         {"10.0.0.1", 0, "pw", false}, {"10.0.0.1", 5, "pw", false},
     };
     auto db = test::MakeDatabase(core::ProfilesFolder() / "app");

@@ -121,7 +121,8 @@ class ChartCanvasTest : public QObject {
     QVERIFY(IsColour(image, 60, 2, Qt::white));
     bool red = false;
     for (int y = 2; y < 2 + size.height; ++y)
-      for (int x = 60; x < 70; ++x) red = red || (image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 100);
+      for (int x = 60; x < 70; ++x)
+        red = red || (image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 100);
     QVERIFY(red);
     for (int y = 0; y < 40; ++y)
       for (int x = 70; x < 120; ++x) QVERIFY(IsColour(image, x, y, Qt::white));

@@ -211,11 +211,32 @@ class ChartWindowTest : public QObject {
         {"another tick inside the range", [&] { tick(1.2019); }, true},
         {"nothing changed", [&] { surface->repaint(); }, true},
         {"tick above the range", [&] { tick(1.2500); }, false},
-        {"a new bar", [&] { center_->AddTick({last + 3600, "EURUSD", 1.2010, 1.2012}); window->OnInternal(core::NotifyQuotes); surface->repaint(); }, false},
-        {"crosshair", [&] { QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(200, 40)); surface->repaint(); }, false},
+        {"a new bar",
+         [&] {
+           center_->AddTick({last + 3600, "EURUSD", 1.2010, 1.2012});
+           window->OnInternal(core::NotifyQuotes);
+           surface->repaint();
+         },
+         false},
+        {"crosshair",
+         [&] {
+           QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(200, 40));
+           surface->repaint();
+         },
+         false},
         {"tick under the crosshair", [&] { tick(1.2014); }, true},
-        {"released", [&] { QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 40)); surface->repaint(); }, false},
-        {"black on white", [&] { window->OnCommand(ui::kCmdSchemeBlackOnWhite); surface->repaint(); }, false},
+        {"released",
+         [&] {
+           QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 40));
+           surface->repaint();
+         },
+         false},
+        {"black on white",
+         [&] {
+           window->OnCommand(ui::kCmdSchemeBlackOnWhite);
+           surface->repaint();
+         },
+         false},
         {"tick in the other scheme", [&] { tick(1.2016); }, true},
     };
     for (const Step& step : steps) {
@@ -411,9 +432,9 @@ class ChartWindowTest : public QObject {
         if (!a->isSeparator()) items << a->text(), checks[a->text()] = a->isChecked();
     };
     QVERIFY(ChooseFromPopup(menuButton, QStringLiteral("Grid"), look));
-    for (const char* item : {"Indicators...", "Bar Chart", "Candlesticks", "Line Chart", "Periodicity", "Zoom In",
-                             "Zoom Out", "Grid", "Volumes", "Auto Scroll", "Chart Shift", "Show Days",
-                             "Green On Black", "Black On White", "Refresh Chart"})
+    for (const char* item :
+         {"Indicators...", "Bar Chart", "Candlesticks", "Line Chart", "Periodicity", "Zoom In", "Zoom Out", "Grid",
+          "Volumes", "Auto Scroll", "Chart Shift", "Show Days", "Green On Black", "Black On White", "Refresh Chart"})
       QVERIFY2(items.contains(QString::fromLatin1(item)), item);
     // Defaults: Grid and Auto Scroll on, green on black, bar chart.
     QVERIFY(checks["Grid"] && checks["Auto Scroll"] && checks["Green On Black"] && checks["Bar Chart"]);

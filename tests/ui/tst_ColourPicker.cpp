@@ -160,9 +160,8 @@ class ColourPickerTest : public QObject {
     struct Case {
       const char* name;
       QPoint where;
-    } cases[] = {{"top left", {10, 10}},
-                 {"bottom edge", {10, screen.bottom() - 30}},
-                 {"right edge", {screen.right() - 40, 10}}};
+    } cases[] = {
+        {"top left", {10, 10}}, {"bottom edge", {10, screen.bottom() - 30}}, {"right edge", {screen.right() - 40, 10}}};
     for (const Case& c : cases) {
       PickerWindow w(c.where);
       QVERIFY(QTest::qWaitForWindowExposed(&w.window));
@@ -173,10 +172,8 @@ class ColourPickerTest : public QObject {
       const QPoint buttonTop = w.picker->mapToGlobal(QPoint(0, 0));
       QCOMPARE(placed.size(), size);
       QVERIFY2(screen.contains(placed), c.name);
-      if (c.where.y() > screen.height() / 2)
-        QVERIFY2(placed.bottom() < buttonTop.y(), c.name);
-      else
-        QVERIFY2(placed.top() == buttonTop.y() + w.picker->height(), c.name);
+      if (c.where.y() > screen.height() / 2) QVERIFY2(placed.bottom() < buttonTop.y(), c.name);
+      else QVERIFY2(placed.top() == buttonTop.y() + w.picker->height(), c.name);
       if (c.where.x() < screen.width() / 2) QVERIFY2(placed.left() == buttonTop.x(), c.name);
       QTest::keyClick(palette, Qt::Key_Escape);
     }

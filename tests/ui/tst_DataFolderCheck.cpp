@@ -27,8 +27,9 @@ class DataFolderCheckTest : public QObject {
     struct Case {
       std::filesystem::path folder;
       QString named;
-    } cases[] = {{dir.path() / "share" / "Fernwright", QString::fromStdString((dir.path() / "share" / "Fernwright").string())},
-                 {{}, QStringLiteral("neither XDG_DATA_HOME nor HOME is set")}};
+    } cases[] = {
+        {dir.path() / "share" / "Fernwright", QString::fromStdString((dir.path() / "share" / "Fernwright").string())},
+        {{}, QStringLiteral("neither XDG_DATA_HOME nor HOME is set")}};
     for (const auto& c : cases) {
       test::MessageRecorder messages;
       core::SetInstallFolder(c.folder);

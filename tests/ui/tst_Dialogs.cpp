@@ -159,7 +159,7 @@ class DialogsTest : public QObject {
       bool enabled;
     };
     const Case cases[] = {
-        {"", "", "", false},       {"old", "new1", "", false},    {"", "new1", "new1", false},
+        {"", "", "", false},           {"old", "new1", "", false},     {"", "new1", "new1", false},
         {"old", "new1", "new1", true}, {"old", "New1", "new1", false}, {"old", "new1", "new2", false},
     };
     QVERIFY(!dialog.OkButton()->isEnabled());

@@ -80,9 +80,8 @@ void Terminate(QProcess& p) {
 class TickFlood {
  public:
   TickFlood(int32_t account, const char* password, std::vector<core::SymbolRecord> symbols)
-      : symbols_(std::move(symbols)), server_([this, account, password](session::test::Peer& peer, int) {
-          Serve(peer, account, password);
-        }) {}
+      : symbols_(std::move(symbols)),
+        server_([this, account, password](session::test::Peer& peer, int) { Serve(peer, account, password); }) {}
   ~TickFlood() { stop_ = true; }
 
   int Port() const { return server_.port(); }
@@ -202,9 +201,14 @@ class EndToEndTest : public QObject {
       ui::OpenDemoWizard w(nullptr);
       w.findChild<QComboBox*>(QStringLiteral("servers"))->setEditText(QStringLiteral("127.0.0.1:%1").arg(port));
       w.OnNext();
-      const char* texts[][2] = {{"name", "Pat Tester"}, {"country", "Iceland"}, {"state", "Capital"},
-                                {"city", "Reykjavik"}, {"zip", "101"},         {"address", "Laugavegur 1"},
-                                {"phone", "+354 555 0000"}, {"email", "pat@example.org"}};
+      const char* texts[][2] = {{"name", "Pat Tester"},
+                                {"country", "Iceland"},
+                                {"state", "Capital"},
+                                {"city", "Reykjavik"},
+                                {"zip", "101"},
+                                {"address", "Laugavegur 1"},
+                                {"phone", "+354 555 0000"},
+                                {"email", "pat@example.org"}};
       for (auto& t : texts) w.findChild<ui::HintEdit*>(QString::fromLatin1(t[0]))->setText(QString::fromLatin1(t[1]));
       w.findChild<QCheckBox*>(QStringLiteral("newsLetters"))->click();
       QVERIFY(w.findChild<QPushButton*>(QStringLiteral("next"))->isEnabled());

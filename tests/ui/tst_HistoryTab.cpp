@@ -416,10 +416,10 @@ class HistoryTabTest : public QObject {
       auto* form = d.findChild<QFormLayout*>();
       for (int r = 0; form && r < form->rowCount(); ++r)
         labels << qobject_cast<QLabel*>(form->itemAt(r, QFormLayout::LabelRole)->widget())->text();
-      QVERIFY2(labels == (QStringList{"Ticket:", "Open Time:", "Type:", "Lots:", "Symbol:", "Open Price:", "Stop Loss:",
-                                      "Take Profit:", "Close Time:", "Close Price:", "Commission:", c.swapLabel,
-                                      "Profit:"}),
-               qPrintable(labels.join(QLatin1Char('|'))));
+      QVERIFY2(
+          labels == (QStringList{"Ticket:", "Open Time:", "Type:", "Lots:", "Symbol:", "Open Price:", "Stop Loss:",
+                                 "Take Profit:", "Close Time:", "Close Price:", "Commission:", c.swapLabel, "Profit:"}),
+          qPrintable(labels.join(QLatin1Char('|'))));
       QVERIFY2(Field(&d, "swapLabel") == c.swapLabel, c.what);
       auto* profit = d.findChild<QLabel*>(QStringLiteral("profit"));
       const QColor normal = d.palette().color(QPalette::WindowText);

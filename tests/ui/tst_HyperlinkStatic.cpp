@@ -70,7 +70,8 @@ class HyperlinkStaticTest : public QObject {
     const QImage image = link.grab().toImage();
     bool visitedPixel = false;
     for (int y = 0; y < image.height() && !visitedPixel; ++y)
-      for (int x = 0; x < image.width() && !visitedPixel; ++x) visitedPixel = image.pixelColor(x, y) == QColor(85, 26, 139);
+      for (int x = 0; x < image.width() && !visitedPixel; ++x)
+        visitedPixel = image.pixelColor(x, y) == QColor(85, 26, 139);
     QVERIFY(visitedPixel);
     QVERIFY(messages.messages.empty());
   }
@@ -102,8 +103,8 @@ class HyperlinkStaticTest : public QObject {
   }
 
   void errnoMapsOntoTheTable() {
-    const std::pair<int, int> cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5}, {ENOMEM, 8}, {ENOEXEC, 11},
-                                         {ETXTBSY, 26}, {EAGAIN, 0}, {EIO, -EIO}, {EPIPE, -EPIPE}};
+    const std::pair<int, int> cases[] = {{ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5}, {ENOMEM, 8},    {ENOEXEC, 11},
+                                         {ETXTBSY, 26}, {EAGAIN, 0},  {EIO, -EIO}, {EPIPE, -EPIPE}};
     for (const auto& [error, code] : cases) QCOMPARE(HyperlinkStatic::CodeForErrno(error), code);
   }
 

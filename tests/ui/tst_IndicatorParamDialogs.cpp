@@ -36,10 +36,8 @@ void Type(QWidget* dialog, const QString& name, const QString& text) {
   QVERIFY2(e, qPrintable(name));
   e->setFocus();
   QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-  if (text.isEmpty())
-    QTest::keyClick(e, Qt::Key_Delete);
-  else
-    QTest::keyClicks(e, text);
+  if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+  else QTest::keyClicks(e, text);
 }
 
 // Every line edit and combo box of the dialog by object name.
@@ -81,29 +79,40 @@ class IndicatorParamDialogsTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<Fields>("fields");
-    QTest::newRow("MA") << "Moving Average" << "Moving Average"
+    QTest::newRow("MA") << "Moving Average"
+                        << "Moving Average"
                         << Fields{{"method", "Simple"}, {"period", "21"}, {"shift", "0"}, {"applyTo", "Close"}};
-    QTest::newRow("MACD") << "MACD" << "Moving Average Conv/Div"
+    QTest::newRow("MACD") << "MACD"
+                          << "Moving Average Conv/Div"
                           << Fields{{"fastEma", "12"}, {"slowEma", "26"}, {"macdSma", "9"}, {"applyTo", "Close"}};
-    QTest::newRow("ADX") << "ADX" << "Average Directional Movement Index"
-                         << Fields{{"period", "14"}, {"applyTo", "Close"}};
-    QTest::newRow("ATR") << "ATR" << "Average True Range" << Fields{{"period", "14"}};
-    QTest::newRow("Williams") << "Williams %R" << "Williams %R" << Fields{{"period", "14"}};
-    QTest::newRow("RSI") << "RSI" << "Relative Strength Index"
+    QTest::newRow("ADX") << "ADX"
+                         << "Average Directional Movement Index" << Fields{{"period", "14"}, {"applyTo", "Close"}};
+    QTest::newRow("ATR") << "ATR"
+                         << "Average True Range" << Fields{{"period", "14"}};
+    QTest::newRow("Williams") << "Williams %R"
+                              << "Williams %R" << Fields{{"period", "14"}};
+    QTest::newRow("RSI") << "RSI"
+                         << "Relative Strength Index"
                          << Fields{{"period", "14"}, {"period2", "0"}, {"applyTo", "Close"}};
-    QTest::newRow("Stochastic") << "Stochastic Oscillator" << "Stochastic Oscillator"
+    QTest::newRow("Stochastic") << "Stochastic Oscillator"
+                                << "Stochastic Oscillator"
                                 << Fields{{"kPeriod", "5"},
                                           {"dPeriod", "3"},
                                           {"slowing", "3"},
                                           {"method", "Simple"},
                                           {"priceField", "Low / High"}};
-    QTest::newRow("SAR") << "Parabolic SAR" << "Parabolic SAR" << Fields{{"step", "0.0200"}, {"maximum", "0.2000"}};
-    QTest::newRow("CCI") << "CCI" << "Commodity Channel Index"
-                         << Fields{{"period", "14"}, {"applyTo", "Typical Price (HLC/3)"}};
-    QTest::newRow("Momentum") << "Momentum" << "Momentum" << Fields{{"period", "14"}, {"applyTo", "Close"}};
-    QTest::newRow("AC") << "AC" << "Accelerator Oscillator" << Fields{};
-    QTest::newRow("AO") << "AO" << "Awesome Oscillator" << Fields{};
-    QTest::newRow("Fractals") << "Fractals" << "Fractals" << Fields{};
+    QTest::newRow("SAR") << "Parabolic SAR"
+                         << "Parabolic SAR" << Fields{{"step", "0.0200"}, {"maximum", "0.2000"}};
+    QTest::newRow("CCI") << "CCI"
+                         << "Commodity Channel Index" << Fields{{"period", "14"}, {"applyTo", "Typical Price (HLC/3)"}};
+    QTest::newRow("Momentum") << "Momentum"
+                              << "Momentum" << Fields{{"period", "14"}, {"applyTo", "Close"}};
+    QTest::newRow("AC") << "AC"
+                        << "Accelerator Oscillator" << Fields{};
+    QTest::newRow("AO") << "AO"
+                        << "Awesome Oscillator" << Fields{};
+    QTest::newRow("Fractals") << "Fractals"
+                              << "Fractals" << Fields{};
   }
 
   void opensWithTheKindsValues() {
@@ -131,29 +140,30 @@ class IndicatorParamDialogsTest : public QObject {
     QTest::addColumn<QStringList>("stored");  // lines the kind's profile section must then hold
     QTest::newRow("RSI first period 300 becomes 14, second 0 stays 0")
         << "RSI" << Fields{{"period", "300"}, {"period2", "0"}} << QStringList{"period=14", "period2=0"};
-    QTest::newRow("RSI periods in range") << "RSI" << Fields{{"period", "200"}, {"period2", "-4"}}
-                                          << QStringList{"period=200", "period2=0"};
-    QTest::newRow("RSI second period kept") << "RSI" << Fields{{"period", " 9 "}, {"period2", "21"}}
-                                            << QStringList{"period=9", "period2=21"};
+    QTest::newRow("RSI periods in range")
+        << "RSI" << Fields{{"period", "200"}, {"period2", "-4"}} << QStringList{"period=200", "period2=0"};
+    QTest::newRow("RSI second period kept")
+        << "RSI" << Fields{{"period", " 9 "}, {"period2", "21"}} << QStringList{"period=9", "period2=21"};
     QTest::newRow("MA period 0 becomes 14, shift kept")
         << "Moving Average" << Fields{{"period", "0"}, {"shift", "-3"}} << QStringList{"period=14", "shift=-3"};
     QTest::newRow("MA period 1000 kept") << "Moving Average" << Fields{{"period", "1000"}}
                                          << QStringList{"period=1000"};
     QTest::newRow("MA period 1001") << "Moving Average" << Fields{{"period", "1001"}} << QStringList{"period=14"};
     QTest::newRow("CCI period -1 becomes 14") << "CCI" << Fields{{"period", "-1"}} << QStringList{"period=14"};
-    QTest::newRow("Momentum period 2000 becomes 14") << "Momentum" << Fields{{"period", "2000"}}
-                                                     << QStringList{"period=14"};
+    QTest::newRow("Momentum period 2000 becomes 14")
+        << "Momentum" << Fields{{"period", "2000"}} << QStringList{"period=14"};
     // 141-143 keep any whole number.
-    QTest::newRow("MACD keeps any integer") << "MACD" << Fields{{"fastEma", "-5"}, {"slowEma", "0"}, {"macdSma", "3000"}}
-                                            << QStringList{"fastma=-5", "slowma=0", "macdma=3000"};
+    QTest::newRow("MACD keeps any integer")
+        << "MACD" << Fields{{"fastEma", "-5"}, {"slowEma", "0"}, {"macdSma", "3000"}}
+        << QStringList{"fastma=-5", "slowma=0", "macdma=3000"};
     QTest::newRow("ADX keeps any integer") << "ADX" << Fields{{"period", "-7"}} << QStringList{"period=-7"};
     QTest::newRow("ATR keeps any integer") << "ATR" << Fields{{"period", "0"}} << QStringList{"period=0"};
     QTest::newRow("Stochastic periods below 1 become 1")
         << "Stochastic Oscillator" << Fields{{"kPeriod", "0"}, {"dPeriod", "-2"}, {"slowing", "4"}}
         << QStringList{"kperiod=1", "dperiod=1", "slowing=4"};
-    QTest::newRow("SAR step below 0 and maximum below step") << "Parabolic SAR"
-                                                            << Fields{{"step", "-1"}, {"maximum", "0.01"}}
-                                                            << QStringList{"step=0.020000", "end=0.200000"};
+    QTest::newRow("SAR step below 0 and maximum below step")
+        << "Parabolic SAR" << Fields{{"step", "-1"}, {"maximum", "0.01"}}
+        << QStringList{"step=0.020000", "end=0.200000"};
     QTest::newRow("SAR values kept") << "Parabolic SAR" << Fields{{"step", "0.05"}, {"maximum", "0.5"}}
                                      << QStringList{"step=0.050000", "end=0.500000"};
   }
@@ -206,14 +216,30 @@ class IndicatorParamDialogsTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::newRow("letters") << "RSI" << "period" << "abc";
-    QTest::newRow("empty") << "RSI" << "period2" << "";
-    QTest::newRow("trailing letters") << "Moving Average" << "shift" << "12x";
-    QTest::newRow("fraction for a period") << "CCI" << "period" << "2.5";
-    QTest::newRow("beyond 32 bits") << "MACD" << "slowEma" << "99999999999";
-    QTest::newRow("letters in 143") << "Williams %R" << "period" << "ten";
-    QTest::newRow("SAR not a number") << "Parabolic SAR" << "step" << "nan";
-    QTest::newRow("SAR letters") << "Parabolic SAR" << "maximum" << "max";
+    QTest::newRow("letters") << "RSI"
+                             << "period"
+                             << "abc";
+    QTest::newRow("empty") << "RSI"
+                           << "period2"
+                           << "";
+    QTest::newRow("trailing letters") << "Moving Average"
+                                      << "shift"
+                                      << "12x";
+    QTest::newRow("fraction for a period") << "CCI"
+                                           << "period"
+                                           << "2.5";
+    QTest::newRow("beyond 32 bits") << "MACD"
+                                    << "slowEma"
+                                    << "99999999999";
+    QTest::newRow("letters in 143") << "Williams %R"
+                                    << "period"
+                                    << "ten";
+    QTest::newRow("SAR not a number") << "Parabolic SAR"
+                                      << "step"
+                                      << "nan";
+    QTest::newRow("SAR letters") << "Parabolic SAR"
+                                 << "maximum"
+                                 << "max";
   }
 
   void textThatIsNoNumberIsRefused() {

@@ -63,8 +63,9 @@ void CompareWithTool(ui::ChartWindow& chart, int pane, const QStringList& args) 
     QCOMPARE(int32_t(rows[i][0]), series.bars[i].time);
     for (int a = 0; a < rsi->ArrayCount(); ++a) {
       const double mine = rsi->Values(a)[i];
-      QVERIFY2(mine == rows[i][size_t(a) + 1] || (std::isnan(mine) && std::isnan(rows[i][size_t(a) + 1])),
-               qPrintable(QStringLiteral("bar %1 line %2: %3 vs %4").arg(i).arg(a).arg(mine).arg(rows[i][size_t(a) + 1])));
+      QVERIFY2(
+          mine == rows[i][size_t(a) + 1] || (std::isnan(mine) && std::isnan(rows[i][size_t(a) + 1])),
+          qPrintable(QStringLiteral("bar %1 line %2: %3 vs %4").arg(i).arg(a).arg(mine).arg(rows[i][size_t(a) + 1])));
       ++compared;
     }
   }

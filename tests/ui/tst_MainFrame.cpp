@@ -198,8 +198,8 @@ class MainFrameTest : public QObject {
     QCOMPARE(bar->ChartAction()->toolTip(), QStringLiteral("Chart"));
     QStringList texts;
     for (QAction* a : frame.ToolsMenu()->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts, QStringList({"About...", "-", "Options...", "Change Password...", "Open Demo Account...", "-",
-                                 "&Exit"}));
+    QCOMPARE(texts,
+             QStringList({"About...", "-", "Options...", "Change Password...", "Open Demo Account...", "-", "&Exit"}));
     QAction* change = frame.ToolsMenu()->actions()[3];
     auto& shared = core::SharedServerSettings::Instance();
     for (int32_t account : {0, -1, 5}) {
@@ -228,7 +228,7 @@ class MainFrameTest : public QObject {
     frame.PostCommand(ui::kCmdFirstRunCheck);
     QTRY_COMPARE(ids.size(), size_t(5));
     QCOMPARE(ids, (std::vector<int>{ui::kCmdAbout, ui::kCmdOptions, ui::kCmdChangePassword, ui::kCmdOpenDemo,
-                                     ui::kCmdFirstRunCheck}));
+                                    ui::kCmdFirstRunCheck}));
   }
 };
 

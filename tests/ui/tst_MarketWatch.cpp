@@ -273,7 +273,7 @@ class MarketWatchTest : public QObject {
       QCOMPARE(symbols->currentRow(), 0);
       symbols->setCurrentRow(3);
       dialog.findChild<QPushButton*>(QStringLiteral("show"))->click();  // USDCHF
-      QCOMPARE(symbols->currentRow(), 2);  // the last was taken: the one before it
+      QCOMPARE(symbols->currentRow(), 2);                               // the last was taken: the one before it
       symbols->setCurrentRow(1);
       dialog.findChild<QPushButton*>(QStringLiteral("show"))->click();  // GBPUSD
       QCOMPARE(dialog.Pending(), QStringList({"USDCHF", "GBPUSD"}));

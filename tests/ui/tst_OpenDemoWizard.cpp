@@ -36,9 +36,14 @@ void FillPage2(ui::OpenDemoWizard& w) {
   struct Entry {
     const char *name, *text;
   };
-  const Entry entries[] = {{"name", "Jane Example"},    {"country", "Norway"},  {"state", "Oslo"},
-                           {"city", "Oslo"},            {"zip", "0150"},        {"address", "Kirkegata 12 B, floor 4 left door 23"},
-                           {"phone", "+47 2200 0000"},  {"email", "jane@example.org"}};
+  const Entry entries[] = {{"name", "Jane Example"},
+                           {"country", "Norway"},
+                           {"state", "Oslo"},
+                           {"city", "Oslo"},
+                           {"zip", "0150"},
+                           {"address", "Kirkegata 12 B, floor 4 left door 23"},
+                           {"phone", "+47 2200 0000"},
+                           {"email", "jane@example.org"}};
   for (const Entry& e : entries) {
     Field(w, e.name)->setText(QString::fromLatin1(e.text));
     Field(w, e.name)->Evaluate(true);
@@ -96,9 +101,8 @@ class OpenDemoWizardTest : public QObject {
       bool valid;
     };
     const Case emails[] = {
-        {"jane@example.org", true}, {"@example.org", false}, {"jane@example", false},
-        {"jane@.example.org", false}, {"jane@example.o", false}, {"j@ex.co", true},
-        {"jane.doe@x.org", true},
+        {"jane@example.org", true}, {"@example.org", false}, {"jane@example", false},  {"jane@.example.org", false},
+        {"jane@example.o", false},  {"j@ex.co", true},       {"jane.doe@x.org", true},
     };
     for (const Case& c : emails) QVERIFY2(ui::HintEdit::EmailForm(c.text) == c.valid, c.text);
     const Case triples[] = {{"aab", true}, {"aaab", false}, {"abcabc", true}, {"zz", true}, {"1000", false}};
@@ -186,14 +190,14 @@ class OpenDemoWizardTest : public QObject {
     StoreServer("", 0);
     test::MessageRecorder boxes;
     ui::OpenDemoWizard w(nullptr);
-    w.findChild<QComboBox*>(QStringLiteral("servers"))->setEditText(QStringLiteral("127.0.0.1:%1").arg(test::ClosedPort()));
+    w.findChild<QComboBox*>(QStringLiteral("servers"))
+        ->setEditText(QStringLiteral("127.0.0.1:%1").arg(test::ClosedPort()));
     w.OnNext();
     FillPage2(w);
     w.findChild<QCheckBox*>(QStringLiteral("newsLetters"))->click();
     w.OnRegister();
     QTRY_COMPARE(boxes.messages.size(), size_t(1));
-    QCOMPARE(boxes.messages[0].text,
-             QStringLiteral("Can not allocate an account!\n\nCheck your Internet connection."));
+    QCOMPARE(boxes.messages[0].text, QStringLiteral("Can not allocate an account!\n\nCheck your Internet connection."));
     QVERIFY(w.result() != int(QDialog::Accepted));
     QVERIFY(Button(w, "next")->isEnabled());
     QCOMPARE(w.TitleControl()->text(), QStringLiteral("Demo Account"));

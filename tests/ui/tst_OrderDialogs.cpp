@@ -191,9 +191,10 @@ class OrderDialogsTest : public QObject {
                                         {5, 1000, 1.3600f, 1.3603f, 1.4f, 1.3f}};
     db_->ApplyQuotes(quotes, 3);
     trades_ = std::make_unique<trading::TradeTable>(*db_);
-    const TradeRecord trades[] = {Trade(101, "EURUSD", 0, 200, 1.2000, 1.2345), Trade(102, "EURUSD", 1, 100, 1.2400, 1.2347),
-                                  Trade(103, "EURUSD", 0, 100, 1.2100, 1.2345), Trade(104, "GBPUSD", 1, 100, 1.5100, 1.5003),
-                                  Trade(105, "EURUSD", 3, 100, 1.2500, 1.2345), Trade(201, "GBPUSD", 0, 100, 1.4900, 1.5000)};
+    const TradeRecord trades[] = {
+        Trade(101, "EURUSD", 0, 200, 1.2000, 1.2345), Trade(102, "EURUSD", 1, 100, 1.2400, 1.2347),
+        Trade(103, "EURUSD", 0, 100, 1.2100, 1.2345), Trade(104, "GBPUSD", 1, 100, 1.5100, 1.5003),
+        Trade(105, "EURUSD", 3, 100, 1.2500, 1.2345), Trade(201, "GBPUSD", 0, 100, 1.4900, 1.5000)};
     QVERIFY(trades_->SetTrades(trades, 6));
     ui::OrderTiming().requoteMs = 5000;
     player_->Take();
@@ -291,7 +292,7 @@ class OrderDialogsTest : public QObject {
     QVERIFY(!Button(d, "buy")->isEnabled() && !Button(d, "sell")->isEnabled());
     QCOMPARE(player_->Take(), std::vector<std::string>{"timeout.wav"});
     QCOMPARE(Find<QLineEdit>(d, "requestedBuy")->text(), QStringLiteral("1.5003"));  // shown, not usable
-    QVERIFY(Button(d, "request")->isEnabled());  // a new Request is possible
+    QVERIFY(Button(d, "request")->isEnabled());                                      // a new Request is possible
     delete d;
   }
 
@@ -361,12 +362,19 @@ class OrderDialogsTest : public QObject {
         {"drop mid-reply", {DropMidReply(link::BuildOrderReply(24, kRequote))}, "Operation failed. (0x02)"},
     };
     // Each refusal the server can send, and one it never defined.
-    const std::pair<int, const char*> refusals[] = {
-        {3, "Invalid price. (0x03)"},   {6, "Invalid login. (0x06)"},       {7, "Timeout error (0x07)"},
-        {8, "Invalid price. (0x08)"},   {9, "Market is closed. (0x09)"},    {10, "Trade is stopped. (0x0A)"},
-        {11, "Not enough money. (0x0B)"}, {12, "Price changed. (0x0C)"},
-        {13, "Unable to quote - please try later. (0x0D)"},                 {14, "Aborted by broker. (0x0E)"},
-        {19, "Invalid stops. (0x13)"},  {22, "Invalid volume. (0x16)"},     {40, "Operation failed. (0x28)"}};
+    const std::pair<int, const char*> refusals[] = {{3, "Invalid price. (0x03)"},
+                                                    {6, "Invalid login. (0x06)"},
+                                                    {7, "Timeout error (0x07)"},
+                                                    {8, "Invalid price. (0x08)"},
+                                                    {9, "Market is closed. (0x09)"},
+                                                    {10, "Trade is stopped. (0x0A)"},
+                                                    {11, "Not enough money. (0x0B)"},
+                                                    {12, "Price changed. (0x0C)"},
+                                                    {13, "Unable to quote - please try later. (0x0D)"},
+                                                    {14, "Aborted by broker. (0x0E)"},
+                                                    {19, "Invalid stops. (0x13)"},
+                                                    {22, "Invalid volume. (0x16)"},
+                                                    {40, "Operation failed. (0x28)"}};
     for (const auto& [code, text] : refusals)
       cases.push_back({text, {Reply(link::BuildOrderReply(code, {}))}, QString::fromLatin1(text)});
     for (const Case& c : cases) {
@@ -419,7 +427,9 @@ class OrderDialogsTest : public QObject {
       int type;
       double price;
     };
-    const Case cases[] = {{"USDJPY", "buy", 0, 0.0}, {"USDCAD", "buy", 0, 1.3600}, {"USDCAD", "sell", 1, 1.3603},
+    const Case cases[] = {{"USDJPY", "buy", 0, 0.0},
+                          {"USDCAD", "buy", 0, 1.3600},
+                          {"USDCAD", "sell", 1, 1.3603},
                           {"EURUSD", "sell", 1, 1.2345}};
     for (const Case& c : cases) {
       TradeServer server({Reply(link::BuildOrderReply(0, {}))});
@@ -462,7 +472,7 @@ class OrderDialogsTest : public QObject {
       const char* field;
       const char* text;
     };
-    const Case cases[] = {{"lots", "abc"},      {"lots", "0"},         {"lots", "-1"},       {"lots", "1e9"},
+    const Case cases[] = {{"lots", "abc"},      {"lots", "0"},        {"lots", "-1"},       {"lots", "1e9"},
                           {"lots", "0.123"},    {"lots", "99999999"}, {"lots", ""},         {"stopLoss", "-1"},
                           {"takeProfit", "1x"}, {"stopLoss", "nan"},  {"takeProfit", "inf"}};
     auto d = NewOrder("EURUSD");
@@ -568,8 +578,8 @@ class OrderDialogsTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     // Request is disabled under instant execution; read-only prices take no focus.
-    QCOMPARE(order, QStringList({"symbol", "lots", "stopLoss", "takeProfit", "pendingType", "atPrice", "send",
-                                 "sell", "buy", "symbol"}));
+    QCOMPARE(order, QStringList({"symbol", "lots", "stopLoss", "takeProfit", "pendingType", "atPrice", "send", "sell",
+                                 "buy", "symbol"}));
     delete d;
     auto t = OpenTrade(ui::TradeDialog::Trade, 101);
     t->activateWindow();
@@ -594,10 +604,11 @@ class OrderDialogsTest : public QObject {
     QVERIFY(trades_->SetTrades(&t, 1));
     auto d = OpenTrade(ui::TradeDialog::Trade, 301);
     QCOMPARE(Caption(d), QStringLiteral("Trade"));
-    const std::pair<const char*, const char*> fields[] = {
-        {"ticket", "301"},       {"openTime", "2024.02.29 23:59"}, {"type", "buy"},  {"lots", "2.50"},
-        {"symbol", "EURUSD"},    {"openPrice", "1.2000"},          {"stopLoss", "1.1900"},
-        {"takeProfit", "0.0000"}, {"commission", "-7.00"},         {"swap", "-1.50"}};
+    const std::pair<const char*, const char*> fields[] = {{"ticket", "301"},       {"openTime", "2024.02.29 23:59"},
+                                                          {"type", "buy"},         {"lots", "2.50"},
+                                                          {"symbol", "EURUSD"},    {"openPrice", "1.2000"},
+                                                          {"stopLoss", "1.1900"},  {"takeProfit", "0.0000"},
+                                                          {"commission", "-7.00"}, {"swap", "-1.50"}};
     for (const auto& [name, text] : fields) QCOMPARE(Find<QLineEdit>(d, name)->text(), QString::fromLatin1(text));
     QCOMPARE(Find<ui::PriceBox>(d, "currentPrice")->Text(), QStringLiteral("1.2345"));
     QCOMPARE(Find<ui::PriceBox>(d, "profit")->Text(), QStringLiteral("86.25"));

@@ -65,8 +65,7 @@ class TabsLiveTest : public QObject {
     view->SelectTab(ui::kTabTrade);
     int rowsWhenForward = -1;
     QObject context;
-    connect(view->Tabs(), &QTabBar::currentChanged, &context,
-            [&] { rowsWhenForward = view->Mailbox()->RowCount(); });
+    connect(view->Tabs(), &QTabBar::currentChanged, &context, [&] { rowsWhenForward = view->Mailbox()->RowCount(); });
     const int before = view->Mailbox()->RowCount();
     {
       std::lock_guard<std::mutex> hold(sounds->mutex);

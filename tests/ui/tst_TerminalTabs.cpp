@@ -527,7 +527,8 @@ class TerminalTabsTest : public QObject {
     core::SharedServerSettings::Instance().Set(s);
     ui::NewsDialog dialog(Headline(5, "14:30", "Garbled"), nullptr);
     dialog.show();
-    QTRY_COMPARE(Child<QPlainTextEdit>(&dialog, "body")->toPlainText(), QStringLiteral("The news text could not be loaded."));
+    QTRY_COMPARE(Child<QPlainTextEdit>(&dialog, "body")->toPlainText(),
+                 QStringLiteral("The news text could not be loaded."));
   }
 
   void eventListHoldsTheSoundFilesBareAndSorted() {
@@ -550,7 +551,8 @@ class TerminalTabsTest : public QObject {
     QCOMPARE(events->currentText(), QStringLiteral("ding"));
     list->EditDialog()->reject();
     std::filesystem::remove_all(core::SoundsFolder() / "folder.wav");
-    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt"}) std::filesystem::remove(core::SoundsFolder() / name);
+    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt"})
+      std::filesystem::remove(core::SoundsFolder() / name);
   }
 
   void bodyTextBreaksUnixAndOldLineEnds() {

@@ -127,9 +127,7 @@ class TerminalViewTest : public QObject {
       return Fake("newOrder", 0, s ? QString::fromStdString(s->Name()) : QString(), false);
     };
     f.modifyTrade = [this](QWidget*, const TradeRecord& t) { return Fake("trade", t.Ticket(), {}, false); };
-    f.pendingOrder = [this](QWidget*, const TradeRecord& t, bool del) {
-      return Fake("pending", t.Ticket(), {}, del);
-    };
+    f.pendingOrder = [this](QWidget*, const TradeRecord& t, bool del) { return Fake("pending", t.Ticket(), {}, del); };
     f.closeTrade = [this](QWidget*, const TradeRecord& t) { return Fake("close", t.Ticket(), {}, false); };
   }
   void cleanup() {
@@ -143,8 +141,8 @@ class TerminalViewTest : public QObject {
     ThreeTrades(0);
     Post(core::NotifyTrades);
     QCOMPARE(list_->RowCount(), 9);  // no margin: no margin level row
-    QCOMPARE(Column(list_, 0), QStringList({"buy", "sell", "bstop", "Profit:", "Balance:", "Credit:", "Equity:",
-                                            "Margin:", "Free margin:"}));
+    QCOMPARE(Column(list_, 0), QStringList({"buy", "sell", "bstop",
+                                            "Profit:", "Balance:", "Credit:", "Equity:", "Margin:", "Free margin:"}));
     QCOMPARE(Column(list_, 1), QStringList({"1.00", "2.50", "0.10", "", "", "", "", "", ""}));
     QCOMPARE(Column(list_, 2), QStringList({"eurusd", "gbpusd", "usdchf", "", "", "", "", "", ""}));
     // The free margin is the account record's as the trade table keeps it.
@@ -172,8 +170,8 @@ class TerminalViewTest : public QObject {
     QVERIFY(table_->SetTrades(&withCosts, 1));
     Post(core::NotifyTrades);
     QCOMPARE(list_->RowCount(), 8);
-    QCOMPARE(Column(list_, 0).mid(1), QStringList({"Profit:", "Balance:", "Credit:", "Equity:", "Margin:",
-                                                   "Free margin:", "Margin level:"}));
+    QCOMPARE(Column(list_, 0).mid(1),
+             QStringList({"Profit:", "Balance:", "Credit:", "Equity:", "Margin:", "Free margin:", "Margin level:"}));
     table_->GetAccount(kept);
     QCOMPARE(Column(list_, 3).mid(1), QStringList({"40.00", "10000.00", "500", "10540.00", "2000",
                                                    QString::asprintf("%.0f", kept.FreeMargin()), "527.0%"}));
@@ -192,7 +190,7 @@ class TerminalViewTest : public QObject {
         {1000, 500, 0, "[warning] Margin level:"},  // 400 is not above 500
         {1000, 400, 0, "[warning] Margin level:"},  // equal is not above
         {1000, 399, 0, "Margin level:"},
-        {1000, 999, 1, "Margin level:"},             // mode 1 compares the equity, 1000
+        {1000, 999, 1, "Margin level:"},  // mode 1 compares the equity, 1000
         {1000, 1000, 1, "[warning] Margin level:"},
     };
     for (const Case& c : cases) {
@@ -238,10 +236,9 @@ class TerminalViewTest : public QObject {
                            return test::MakeSymbol(i);
                          }()});
     table_->SetAccount(Account(1000, 0, 0, 1000));
-    const TradeRecord trades[] = {Trade(31, 0, "EURUSD", 100, 1.2000, 1.2050, 50),
-                                  Trade(32, 1, "USDJPY", 100, 110.00, 110.25, -22.7, 2),
-                                  Trade(33, 0, "USDSEK", 100, 9.5000, 9.4800, 21.1),
-                                  Trade(34, 2, "EURUSD", 100, 1.1000, 1.2050, 0)};
+    const TradeRecord trades[] = {
+        Trade(31, 0, "EURUSD", 100, 1.2000, 1.2050, 50), Trade(32, 1, "USDJPY", 100, 110.00, 110.25, -22.7, 2),
+        Trade(33, 0, "USDSEK", 100, 9.5000, 9.4800, 21.1), Trade(34, 2, "EURUSD", 100, 1.1000, 1.2050, 0)};
     QVERIFY(table_->SetTrades(trades, 4));
     Post(core::NotifyTrades);
     QCOMPARE(Column(list_, 3).mid(0, 4), QStringList({"50.00", "-22.70", "21.10", ""}));
@@ -271,8 +268,8 @@ class TerminalViewTest : public QObject {
       const char* closeText;
     };
     const Case cases[] = {
-        {-1, 1, true, false, "Close Order"},  {0, 1, true, true, "Close Order"},
-        {2, 0, false, true, "Delete Order"},  {4, 1, true, false, "Close Order"},  // the Balance row
+        {-1, 1, true, false, "Close Order"}, {0, 1, true, true, "Close Order"},
+        {2, 0, false, true, "Delete Order"}, {4, 1, true, false, "Close Order"},  // the Balance row
         {8, 2, false, false, "Close Order"},
     };
     for (const Case& c : cases) {
@@ -324,9 +321,12 @@ class TerminalViewTest : public QObject {
       const char* kind;
       int32_t ticket;
     };
-    const Case cases[] = {{0, ui::kCmdModifyOrder, "trade", 11},  {0, ui::kCmdCloseOrder, "close", 11},
-                          {2, ui::kCmdModifyOrder, "pending", 13}, {1, -1, "close", 12},  // double tap
-                          {2, -1, "pending", 13},                  {5, ui::kCmdModifyOrder, nullptr, 0}};
+    const Case cases[] = {{0, ui::kCmdModifyOrder, "trade", 11},
+                          {0, ui::kCmdCloseOrder, "close", 11},
+                          {2, ui::kCmdModifyOrder, "pending", 13},
+                          {1, -1, "close", 12},  // double tap
+                          {2, -1, "pending", 13},
+                          {5, ui::kCmdModifyOrder, nullptr, 0}};
     for (const Case& c : cases) {
       opened_.clear();
       list_->SelectRow(c.row);
@@ -445,8 +445,7 @@ class TerminalViewTest : public QObject {
     QCOMPARE(view_->CurrentTab(), ui::kTabTrade);
     for (int tab = 0; tab < ui::kTabCount; ++tab) {
       view_->Tabs()->setCurrentIndex(tab);  // as a tap on the tab does
-      for (int other = 0; other < ui::kTabCount; ++other)
-        QCOMPARE(view_->ListAt(other)->isVisible(), other == tab);
+      for (int other = 0; other < ui::kTabCount; ++other) QCOMPARE(view_->ListAt(other)->isVisible(), other == tab);
     }
     QCOMPARE(view_->News()->Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("Subject"));

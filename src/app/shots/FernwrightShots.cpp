@@ -72,7 +72,8 @@ bool HavePrices(fw::market::SecuritiesDatabase& db) {
 // dialogs do; asks again after a requote. The server's result code.
 int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
          const std::function<fw::session::TradeTransaction(const fw::link::Requote&)>& make) {
-  fw::session::TradeWorker worker(fw::core::SharedServerSettings::Instance(), [](int, int) {}, notifyHistory);
+  fw::session::TradeWorker worker(
+      fw::core::SharedServerSettings::Instance(), [](int, int) {}, notifyHistory);
   auto run = [&worker](const fw::session::TradeTransaction& t) {
     if (!worker.Begin(t)) return -1;
     worker.Join();
@@ -116,7 +117,8 @@ int CloseBuy(const fw::core::TradeRecord& trade) {
 
 // A buy limit of one lot at `price`; the server's result code.
 int PlaceBuyLimit(const std::string& symbol, double price) {
-  fw::session::TradeWorker worker(fw::core::SharedServerSettings::Instance(), [](int, int) {}, false);
+  fw::session::TradeWorker worker(
+      fw::core::SharedServerSettings::Instance(), [](int, int) {}, false);
   fw::session::TradeTransaction t;
   t.order.SetSymbol(symbol);
   t.order.SetVolume(100);
@@ -184,7 +186,8 @@ int main(int argc, char** argv) {
 
   QElapsedTimer waited;
   waited.start();
-  while (!HavePrices(securities) && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!HavePrices(securities) && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   if (!HavePrices(securities)) std::fprintf(stderr, "no prices arrived within 30 s\n");
   Settle(1500);
 
@@ -198,7 +201,8 @@ int main(int argc, char** argv) {
     if (result != fw::link::Code(fw::link::Result::Ok)) std::fprintf(stderr, "opening a position failed: %d\n", result);
     auto* list = frame->Terminal()->Trade();
     waited.restart();
-    while (list->TradeRows() == 0 && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (list->TradeRows() == 0 && waited.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     Settle(1500);
     frame->Terminal()->SelectTab(ui::kTabTrade);
     failed += result != fw::link::Code(fw::link::Result::Ok) || list->TradeRows() == 0;

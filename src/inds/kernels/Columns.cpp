@@ -126,9 +126,9 @@ template <class V>
 [[gnu::always_inline]] inline void Awesome(const double* high, const double* low, int32_t from, int32_t to,
                                            double* out) {
   constexpr int32_t lanes = Lanes<V>::kCount;
-  const auto median = [high, low](int32_t j) __attribute__((always_inline)) { return (high[j] + low[j]) / 2; };
+  const auto median = [ high, low ](int32_t j) __attribute__((always_inline)) { return (high[j] + low[j]) / 2; };
   // Halving is exact, so the product gives the bits of the quotient.
-  const auto medians = [high, low](int32_t j) __attribute__((always_inline)) {
+  const auto medians = [ high, low ](int32_t j) __attribute__((always_inline)) {
     return (Load<V>(high + j) + Load<V>(low + j)) * 0.5;
   };
   const auto fastSum = [&median](int32_t i) __attribute__((always_inline)) {
@@ -246,8 +246,8 @@ template <class V>
   for (; m + lanes <= n; m += lanes) {
     V plus;
     V minus;
-    Moves<V>(Load<V>(high + m + 1), Load<V>(high + m), Load<V>(low + m + 1), Load<V>(low + m),
-             Load<V>(prevPrice + m), plus, minus);
+    Moves<V>(Load<V>(high + m + 1), Load<V>(high + m), Load<V>(low + m + 1), Load<V>(low + m), Load<V>(prevPrice + m),
+             plus, minus);
     vec::Store(plusDi + m, plus);
     vec::Store(minusDi + m, minus);
   }
@@ -279,13 +279,15 @@ template <class V>
 // often on price data, so branches would mispredict at every other bar.
 template <bool kHighs, class V>
 [[gnu::always_inline]] inline auto Fractal(const double* v, int32_t i) {
-  const auto at = [v, i](int32_t k) __attribute__((always_inline)) { return Load<V>(v + i + k); };
+  const auto at = [ v, i ](int32_t k) __attribute__((always_inline)) { return Load<V>(v + i + k); };
   const V c = at(0);
   const auto beyond = [&c](const V& x) __attribute__((always_inline)) {
-    if constexpr (kHighs) return c > x; else return c < x;
+    if constexpr (kHighs) return c > x;
+    else return c < x;
   };
   const auto atOrBeyond = [&c](const V& x) __attribute__((always_inline)) {
-    if constexpr (kHighs) return c >= x; else return c <= x;
+    if constexpr (kHighs) return c >= x;
+    else return c <= x;
   };
   const V m1 = at(-1), m2 = at(-2), m3 = at(-3), m4 = at(-4), m5 = at(-5), m6 = at(-6);
   const auto after = beyond(at(1)) & beyond(at(2));
@@ -323,7 +325,7 @@ __attribute__((target("avx2"))) void AwesomeAvx2(const double* high, const doubl
 }
 
 __attribute__((target("avx2"))) double RecurrenceAvx2(const double* x, int32_t n, double a, double b, double prev,
-                                                     double* out, bool stream) {
+                                                      double* out, bool stream) {
   return stream ? Recurrence<V4, true>(x, n, a, b, prev, out) : Recurrence<V4, false>(x, n, a, b, prev, out);
 }
 
@@ -336,8 +338,7 @@ __attribute__((target("avx2"))) void IndexAvx2(const double* plus, const double*
   Index<V4>(plus, minus, n, dx);
 }
 
-__attribute__((target("avx2"))) void FractalsAvx2(const double* v, int32_t from, int32_t to, bool highs,
-                                                  double* out) {
+__attribute__((target("avx2"))) void FractalsAvx2(const double* v, int32_t from, int32_t to, bool highs, double* out) {
   highs ? Fractals<V4, true>(v, from, to, out) : Fractals<V4, false>(v, from, to, out);
 }
 #endif
@@ -373,9 +374,7 @@ double LinearRecurrence(const double* x, int32_t n, double a, double b, double p
   return stream ? Recurrence<V2, true>(x, n, a, b, prev, out) : Recurrence<V2, false>(x, n, a, b, prev, out);
 }
 
-bool AllowWideVectors(bool allowed) {
-  return vec::wideAllowed.exchange(allowed, std::memory_order_relaxed);
-}
+bool AllowWideVectors(bool allowed) { return vec::wideAllowed.exchange(allowed, std::memory_order_relaxed); }
 
 void PercentOfEarlier(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
 #ifdef FW_HAVE_AVX2_PATH

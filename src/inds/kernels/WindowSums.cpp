@@ -57,7 +57,8 @@ template <class V>
 [[gnu::always_inline]] inline void Weighted(const double* x, int32_t p, int32_t from, int32_t to, double* out) {
   const double* base = x - p + 1;
   TiledSums<V>(
-      p, from, to, out, [base](int32_t i, int32_t j) __attribute__((always_inline)) { return double(j + 1) * Load<V>(base + i + j); },
+      p, from, to, out,
+      [base](int32_t i, int32_t j) __attribute__((always_inline)) { return double(j + 1) * Load<V>(base + i + j); },
       [base](int32_t i, int32_t j) __attribute__((always_inline)) { return double(j + 1) * base[i + j]; });
 }
 
@@ -66,8 +67,11 @@ template <class V>
                                               int32_t to, double* out) {
   const double* base = x + from - p + 1;  // positions counted from `from`, like centre and out
   TiledSums<V>(
-      p, 0, to - from, out, [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return Abs(Load<V>(base + i + j) - Load<V>(centre + i)); },
-      [base, centre](int32_t i, int32_t j) __attribute__((always_inline)) { return std::fabs(base[i + j] - centre[i]); });
+      p, 0, to - from, out, [ base, centre ](int32_t i, int32_t j) __attribute__((always_inline)) {
+        return Abs(Load<V>(base + i + j) - Load<V>(centre + i));
+      },
+      [ base, centre ](int32_t i, int32_t j)
+          __attribute__((always_inline)) { return std::fabs(base[i + j] - centre[i]); });
 }
 
 #ifdef FW_HAVE_AVX2_PATH
