@@ -90,7 +90,7 @@ int Prepare(const std::filesystem::path& dir, const Target& target) {
   }
   if (!t.feed.Start()) return 1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (t.feed.State() != session::StateConnected || t.securities.SymbolCount() == 0) {
+  while (t.feed.State() != session::ConnectionState::Connected || t.securities.SymbolCount() == 0) {
     if (g_stop || std::chrono::steady_clock::now() > deadline) {
       std::fprintf(stderr, "fw_soak_trader: no login to %s:%d\n", target.host.c_str(), target.port);
       return 1;
@@ -103,7 +103,7 @@ int Prepare(const std::filesystem::path& dir, const Target& target) {
 }
 
 // One transaction; a requote is taken once at the price offered, as the dialog's "Yes" does.
-int Transact(session::TradeWorker& worker, session::TradeTransaction t, bool closing, int type) {
+int Transact(session::TradeWorker& worker, session::TradeTransaction t, bool closing, core::TradeType type) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!worker.Begin(t)) return link::Code(link::Result::Error);
     worker.Join();
@@ -138,7 +138,7 @@ int Trade(const std::filesystem::path& dir, const Target& target) {
                   failures.c_str());
       std::fflush(stdout);
     }
-    if (terminal.feed.State() != session::StateConnected) continue;
+    if (terminal.feed.State() != session::ConnectionState::Connected) continue;
     market::MarketWatchEntry quote;
     if (!securities.FindEntry(kSymbol, quote)) {
       if (securities.SymbolCount() > 0) securities.ShowSymbol(kSymbol);
@@ -149,18 +149,18 @@ int Trade(const std::filesystem::path& dir, const Target& target) {
     session::TradeTransaction t;
     core::TradeRecord position;
     const bool closing = trades.TradeAt(0, position);
-    int type = 0;
+    auto type = core::TradeType::Buy;
     if (closing) {
-      type = position.Type();
+      type = core::TradeType(position.Type());
       t.kind = session::KindCloseOrder;
       t.ticket = position.Ticket();
       t.volume = position.Volume();
-      t.price = type == 0 ? quote.bid : quote.ask;
+      t.price = type == core::TradeType::Buy ? quote.bid : quote.ask;
     } else {
       t.kind = session::KindOpenOrder;
       t.order.SetSymbol(kSymbol);
       t.order.SetVolume(kVolume);
-      t.order.SetType(0);
+      t.order.SetType(int16_t(core::TradeType::Buy));
       t.order.SetPrice(quote.ask);
     }
     const int result = Transact(worker, t, closing, type);
