@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/TradeTypes.h"
+
 namespace fw::inds {
 
 struct TradeLine {
   int32_t ticket = 0;
-  int32_t type = 0;  // 0 buy .. 5 sell stop
+  core::TradeType type = core::TradeType::Buy;
   std::string symbol;
   double openPrice = 0;
   double stopLoss = 0;

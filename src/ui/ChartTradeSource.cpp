@@ -13,7 +13,7 @@ void InstallChartTrades(trading::TradeTable& trades) {
     core::TradeRecord t;
     for (int i = 0; trades.TradeAt(i, t); ++i) {
       if (!core::IsOrder(core::TradeType(t.Type()))) continue;
-      out.push_back({t.Ticket(), t.Type(), t.Symbol(), t.OpenPrice(), t.StopLoss(), t.TakeProfit()});
+      out.push_back({t.Ticket(), core::TradeType(t.Type()), t.Symbol(), t.OpenPrice(), t.StopLoss(), t.TakeProfit()});
     }
     return true;
   });

@@ -219,10 +219,11 @@ class TradeLinesTest : public ::testing::Test {
 };
 
 TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
-  Show({{11, 0, "eurusd", 1.2030, 1.2010, 1.2080},  // drawn, with stop loss and take profit
-        {12, 5, "EURUSD", 1.2060, 0, 0},            // drawn, no red lines
-        {13, 1, "GBPUSD", 1.2040, 1.2020, 0},       // another symbol
-        {14, 2, "EURUSD", 1.3000, 1.2050, 0}});     // open price above the pane: not even its stop
+  using core::TradeType;
+  Show({{11, TradeType::Buy, "eurusd", 1.2030, 1.2010, 1.2080},    // drawn, with stop loss and take profit
+        {12, TradeType::SellStop, "EURUSD", 1.2060, 0, 0},         // drawn, no red lines
+        {13, TradeType::Sell, "GBPUSD", 1.2040, 1.2020, 0},        // another symbol
+        {14, TradeType::BuyLimit, "EURUSD", 1.3000, 1.2050, 0}});  // open price above the pane: not even its stop
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
   const PaneScale s(p.main.Rect(), p.main.Bottom(), p.main.Top());
@@ -247,7 +248,7 @@ TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
 }
 
 TEST_F(TradeLinesTest, NothingWhenNotShownOnTheChart) {
-  Show({{11, 0, "EURUSD", 1.2030, 1.2010, 1.2080}}, false);
+  Show({{11, core::TradeType::Buy, "EURUSD", 1.2030, 1.2010, 1.2080}}, false);
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
   EXPECT_TRUE(p.canvas.SegmentsWith(DashedPen(kVolumes)).empty());
