@@ -13,10 +13,10 @@ namespace fw::inds {
 
 class SlidingExtremes {
  public:
-  // Calls emit(i, highest, lowest) for each i in [first, n) in increasing order, over the
+  // Calls report(i, highest, lowest) for each i in [first, n) in increasing order, over the
   // window [i − width + 1, i]; high(k) and low(k) give the values. Needs first ≥ width − 1.
   template <class High, class Low, class Emit>
-  void Run(int32_t n, int32_t width, int32_t first, High high, Low low, Emit emit) {
+  void Run(int32_t n, int32_t width, int32_t first, High high, Low low, Emit report) {
     const size_t w = size_t(width);
     if (buffer_.size() < 4 * w) buffer_.assign(4 * w, 0.0);
     double* highPrev = buffer_.data();
@@ -44,10 +44,10 @@ class SlidingExtremes {
         gl = std::min(gl, low(i));
         if (i < first) continue;
         if (i == s + width - 1) {
-          emit(i, gh, gl);  // the window is this whole block
+          report(i, gh, gl);  // the window is this whole block
         } else {
           const int32_t k = i + 1 - s;  // position of i − width + 1 in the previous block
-          emit(i, std::max(highPrev[k], gh), std::min(lowPrev[k], gl));
+          report(i, std::max(highPrev[k], gh), std::min(lowPrev[k], gl));
         }
       }
       std::swap(highPrev, highCur);

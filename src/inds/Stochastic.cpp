@@ -35,17 +35,17 @@ void Stochastic::Calculate(const ChartRecord& record) {
   double* above = Array(2);  // C(e) − LL(e)
   double* range = Array(3);  // HH(e) − LL(e)
   WithPrices(record, [&](auto src) {
-    auto emit = [&](int32_t e, double hh, double ll) {
+    auto report = [&](int32_t e, double hh, double ll) {
       above[e] = src.Close(e) - ll;
       range[e] = hh - ll;
     };
     if (kp < n) {
       if (priceField_ == 0)
         window_.Run(
-            n, kp, kp, [src](int32_t i) { return src.High(i); }, [src](int32_t i) { return src.Low(i); }, emit);
+            n, kp, kp, [src](int32_t i) { return src.High(i); }, [src](int32_t i) { return src.Low(i); }, report);
       else
         window_.Run(
-            n, kp, kp, [src](int32_t i) { return src.Close(i); }, [src](int32_t i) { return src.Close(i); }, emit);
+            n, kp, kp, [src](int32_t i) { return src.Close(i); }, [src](int32_t i) { return src.Close(i); }, report);
     }
   });
 
