@@ -124,12 +124,17 @@ TEST(LockWrapperTest, LongWaitLeavesTimeoutAndRestoredLines) {
   EXPECT_NE(second.find(", 7:9]"), std::string::npos) << second;
 }
 
-TEST(LockWrapperTest, OwnerMayLockAgain) {
-  LockWrapper lock;
+// The owner locking again is what the analysis cannot follow: it is the point of this test.
+static void LockTwiceAndRelease(LockWrapper& lock) FW_NO_THREAD_SAFETY_ANALYSIS {
   lock.Lock(1);
   lock.Lock(2);
   lock.Unlock();
   lock.Unlock();
+}
+
+TEST(LockWrapperTest, OwnerMayLockAgain) {
+  LockWrapper lock;
+  LockTwiceAndRelease(lock);
   bool got = false;
   std::thread after([&] {
     lock.Lock(3);
