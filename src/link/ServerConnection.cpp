@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -251,6 +252,9 @@ int ServerConnection::OpenSocket(const char* host, int port) {
   if (fd < 0) return 0;
   SetSocket(fd);
   ApplyTimeouts(fd);
+  // An order or a ping goes out at once instead of waiting for the ack of the last small write.
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 
   sockaddr_in target{};
   target.sin_family = AF_INET;

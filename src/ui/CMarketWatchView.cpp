@@ -57,9 +57,14 @@ void MarketWatchList::RefreshPrices(QString* collect) {
       while (row < RowCount() && model_.Text(row, 0) != name) ++row;
       if (row == RowCount()) continue;
     }
+    const bool merged = model_.Text(row, 1) == model_.Text(row, 2);
     model_.SetText(row, 1, Price(e.bid, e.digits));
     model_.SetText(row, 2, Price(e.ask, e.digits));
     model_.SetIcon(row, e.direction);
+    // A bid equal to the ask hides itself and the line before the ask: both cells change look
+    // even when only one text did.
+    if ((model_.Text(row, 1) == model_.Text(row, 2)) != merged)
+      viewport()->update(visualRect(model_.index(row, 1)).united(visualRect(model_.index(row, 2))));
   }
 }
 

@@ -103,7 +103,8 @@ void GridListModel::SetText(int row, int column, const QString& text) {
   auto& cell = rows_[size_t(row)].cells[size_t(column)];
   if (cell == text) return;
   cell = text;
-  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  // One cell: a price change repaints its own cell, not the row (the icon colours the row).
+  emit dataChanged(index(row, column), index(row, column));
 }
 
 void GridListModel::SetIcon(int row, int icon) {

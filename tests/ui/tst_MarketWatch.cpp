@@ -2,6 +2,7 @@
 // equal bid and ask shown once, the hide and show commands with their menu states, Arrange,
 // New Order, and the Show Symbol dialog.
 #include <QHeaderView>
+#include <QScreen>
 
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
@@ -146,6 +147,35 @@ class MarketWatchTest : public QObject {
     const QColor base = list_->palette().color(QPalette::Base);
     for (int y = bid.top(); y <= bid.bottom(); ++y)
       for (int x = bid.left(); x <= bid.right(); ++x) QCOMPARE(QColor(image.pixel(x, y)), base);
+  }
+
+  // Price changes repaint only their own cells; what the screen shows after each must still be
+  // what a whole paint of the list gives (a bid that becomes equal to the ask, or stops being
+  // equal, changes the look of the ask cell too).
+  void partialRepaintsMatchAWholePaint() {
+    struct Step {
+      float bid, ask;
+    };
+    const Step steps[] = {{1.1f, 1.1002f}, {1.1002f, 1.1002f}, {1.1f, 1.1002f},   {1.1f, 1.1f},
+                          {1.1001f, 1.1f}, {1.0999f, 1.1003f}, {1.1003f, 1.1003f}};
+    QWidget* window = list_->window();
+    QWidget* viewport = list_->viewport();
+    int32_t time = 1000;
+    for (const Step& step : steps) {
+      const core::TickRecord tick = Tick(1, ++time, step.bid, step.ask);
+      db_->ApplyTicks(&tick, 1);
+      Post(core::NotifyQuotes);
+      QTRY_COMPARE(list_->Model().Text(0, 1), QString::number(step.bid, 'f', 4));
+      QTRY_COMPARE(list_->Model().Text(0, 2), QString::number(step.ask, 'f', 4));
+      QCoreApplication::processEvents();  // the paint the change asked for
+      // The offscreen screen grabs the window's backing store as painted; grab() paints anew.
+      const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+      const QImage shown = window->screen()
+                               ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+                               .toImage();
+      const QImage whole = viewport->grab().toImage();
+      QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), whole.convertToFormat(QImage::Format_RGB32));
+    }
   }
 
   void emptyListRebuildsOnQuotes() {
