@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -280,10 +282,16 @@ TEST_F(HostileClientTest, ClientsThatNeverReadAreDroppedOverTheirQueues) {
   EXPECT_TRUE(watched_->SeesMoreTicks());
   EXPECT_TRUE(WaitForLog("(too slow)", 8));
   for (int fd : flooders.fds) {
-    // What it had queued is gone with it: reading now ends at the server's close.
+    // What it had queued is gone with it: reading now ends at the server's close (bounded, so
+    // that a server that kept the connection fails the test instead of hanging it).
+    const timeval limit{60, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     uint8_t buffer[65536];
     long total = 0;
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) total += n;
+    ssize_t n;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) total += n;
+    // A close with requests still unread reaches the client as a reset.
+    EXPECT_TRUE(n == 0 || errno == ECONNRESET) << "no close from the server: " << std::strerror(errno);
     EXPECT_LT(total, 120L * 100000);
   }
   EXPECT_TRUE(watched_->SeesMoreTicks());

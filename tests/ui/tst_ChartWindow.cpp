@@ -26,6 +26,7 @@
 #include "ui/CMarketWatchView.h"
 #include "ui/ChartTradeSource.h"
 #include "ui/ChartWindow.h"
+#include "ui/FrameGate.h"
 #include "ui/Icons.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtCanvas.h"
@@ -607,6 +608,45 @@ class ChartWindowTest : public QObject {
     QTRY_VERIFY(chart.isNull());
     QCOMPARE(view.Chart(), nullptr);
     QVERIFY(std::filesystem::exists(inds::ChartProfilePath()));
+  }
+
+  // A flood of the chart's symbol, each tick posting code 3 as the feed does: the chart follows
+  // Market Watch's refresh, so it is painted about once per screen refresh, not once per tick,
+  // and its last bar ends at the last price.
+  void aBurstOfTicksRepaintsTheChartOncePerRefresh() {
+    ui::CMarketWatchView view(*db_);
+    view.SetHistoryCenter(*center_);
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ui::MarketWatchList* list = view.List();
+    QTRY_COMPARE(list->RowCount(), 3);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(1, 0)).center());
+    QTRY_VERIFY(view.Chart() != nullptr);
+    QPointer<ui::ChartWindow> chart = view.Chart();
+    QVERIFY(QTest::qWaitForWindowExposed(chart.data()));
+    auto* surface = chart->findChild<QWidget*>(QStringLiteral("chartSurface"));
+    QVERIFY(surface);
+    Settle();
+    constexpr int kChanges = 10000;
+    auto bidOf = [](int i) { return 1.5 + double(i % 500) * 0.0001; };
+    test::ExpectPaintsBounded(
+        surface, kChanges, ui::ScreenRefreshMs(),
+        [&](int i) {
+          const double bid = bidOf(i);
+          center_->AddTick({kMonday + i / 100, "GBPUSD", bid, bid + 0.0002});
+          const core::TickRecord tick{2, kMonday + i / 100, float(bid), float(bid + 0.0002)};
+          db_->ApplyTicks(&tick, 1);
+        },
+        [&] { QCoreApplication::postEvent(&view, new ui::InternalEvent(core::NotifyQuotes, 0)); });
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(chart->Model().Record().barCount, 1);  // 100 seconds of ticks: one hourly bar
+    history::SeriesSnapshot series;
+    QVERIFY(center_->CopySeries("GBPUSD", 60, series));
+    QCOMPARE(series.bars.size(), size_t(1));
+    QCOMPARE(series.bars.back().close, bidOf(kChanges - 1) + 0.0001);  // bars close between bid and ask
+    chart->close();
+    QTRY_VERIFY(chart.isNull());
   }
 
   // "View Chart" on EURUSD against the demo server: H1 history arrives, M1 downloads, ticks move
