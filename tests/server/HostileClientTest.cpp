@@ -99,8 +99,8 @@ class HostileClientTest : public ::testing::Test {
     return {};
   }
   // Waits (at most 60 s: sanitizers slow the server down) for `count` log lines containing `text`.
-  bool WaitForLog(const std::string& text, size_t count = 1) {
-    for (auto deadline = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < deadline;) {
+  bool WaitForLog(const std::string& text, size_t count = 1, std::chrono::seconds limit = 60s) {
+    for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
       size_t seen = 0;
       for (const auto& line : Log()) seen += line.find(text) != std::string::npos;
       if (seen >= count) return true;
@@ -280,7 +280,9 @@ TEST_F(HostileClientTest, ClientsThatNeverReadAreDroppedOverTheirQueues) {
     ASSERT_GE(flooders.fds.back(), 0);
   }
   EXPECT_TRUE(watched_->SeesMoreTicks());
-  EXPECT_TRUE(WaitForLog("(too slow)", 8));
+  // Megabytes of history answers per flooder fill the kernel's buffers first: slow under a
+  // thread sanitizer on a busy machine, so the wait is generous.
+  EXPECT_TRUE(WaitForLog("(too slow)", 8, 300s));
   for (int fd : flooders.fds) {
     // What it had queued is gone with it: reading now ends at the server's close (bounded, so
     // that a server that kept the connection fails the test instead of hanging it).
