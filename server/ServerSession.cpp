@@ -202,37 +202,37 @@ bool Server::HandleRequest(Connection& c) {
 
 void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
   int64_t now = NowSeconds();
-  int result = Code(Result::Ok);
+  Result result = Result::Ok;
   if (auto* r = std::get_if<link::PricesRequest>(&request)) {
     auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
-    SendPlain(c, link::BuildPricesReply(answer.code, answer.prices).Bytes());
-    Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), answer.code);
+    SendPlain(c, link::BuildPricesReply(Code(answer.code), answer.prices).Bytes());
+    Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), Code(answer.code));
     return;
   }
   if (auto* opening = std::get_if<link::OpenOrderRequest>(&request)) {
     auto answer = engine_->OpenOrder(c.account, opening->order, opening->checksumValid, now);
-    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    SendPlain(c, link::BuildOrderReply(Code(answer.code), answer.prices).Bytes());
     result = answer.code;
   } else if (auto* closing = std::get_if<link::CloseOrderRequest>(&request)) {
     auto answer = engine_->CloseOrder(c.account, closing->ticket, closing->price, closing->volume, now);
-    SendPlain(c, link::BuildOrderReply(answer.code, answer.prices).Bytes());
+    SendPlain(c, link::BuildOrderReply(Code(answer.code), answer.prices).Bytes());
     result = answer.code;
   } else if (auto* deleting = std::get_if<link::DeleteOrderRequest>(&request)) {
     result = engine_->DeleteOrder(c.account, deleting->ticket, now);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
+    SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else if (auto* modifying = std::get_if<link::ModifyOrderRequest>(&request)) {
     result = engine_->ModifyOrder(c.account, modifying->ticket, modifying->price, modifying->stopLoss,
                                   modifying->takeProfit);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
+    SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else if (auto* closingBy = std::get_if<link::CloseByRequest>(&request)) {
     result = engine_->CloseBy(c.account, closingBy->ticket, closingBy->opposite, now);
-    SendPlain(c, link::BuildResultReply(result).Bytes());
+    SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else {
     SendPlain(c, link::BuildResultReply(Code(Result::InvalidParameters)).Bytes());
     return;
   }
-  Log("trade %d: %d", c.account, result);
-  if (result == Code(Result::Ok)) PushAccountTo(c.account);
+  Log("trade %d: %d", c.account, Code(result));
+  if (result == Result::Ok) PushAccountTo(c.account);
 }
 
 void Server::PushAccountTo(int32_t account) {

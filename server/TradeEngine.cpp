@@ -18,7 +18,6 @@ constexpr int32_t kMaxVolume = 10000;  // 100 lots
 constexpr size_t kMaxOpenTrades = size_t(link::kMaxPushTrades);
 constexpr size_t kMaxClosedTrades = size_t(link::kClosedTradesBelow - 1);
 using core::TradeType;
-using link::Code;
 using link::Result;
 
 bool AllFinite(std::initializer_list<double> values) {
@@ -117,10 +116,10 @@ double TradeEngine::Margin(const Trade& t, int32_t leverage) const {
                               MarketPrices(market_));
 }
 
-int TradeEngine::CheckTradable(size_t i, int64_t now) const {
-  if (!market_.Info(i).tradeAllowed) return Code(Result::TradeDisabled);
-  if (!market_.InSession(i, now)) return Code(Result::MarketClosed);
-  return Code(Result::Ok);
+Result TradeEngine::CheckTradable(size_t i, int64_t now) const {
+  if (!market_.Info(i).tradeAllowed) return Result::TradeDisabled;
+  if (!market_.InSession(i, now)) return Result::MarketClosed;
+  return Result::Ok;
 }
 
 bool TradeEngine::StopsValid(TradeType type, double price, double sl, double tp, size_t i) const {
@@ -232,31 +231,31 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
 
 TradeResult TradeEngine::RequestPrices(int32_t account, const std::string& name, int32_t volume, int64_t now) {
   auto i = market_.FindByName(name);
-  if (!i) return {Code(Result::InvalidParameters), {}};
-  if (int code = CheckTradable(*i, now)) return {code, {}};
-  if (volume <= 0 || volume > kMaxVolume) return {Code(Result::InvalidVolume), {}};
+  if (!i) return {Result::InvalidParameters, {}};
+  if (const Result code = CheckTradable(*i, now); code != Result::Ok) return {code, {}};
+  if (volume <= 0 || volume > kMaxVolume) return {Result::InvalidVolume, {}};
   const auto& q = market_.Current(*i);
   grants_[{account, *i}] = {q.bid, q.ask, now + 6};
-  return {Code(Result::Ok), {q.bid, q.ask}};
+  return {Result::Ok, {q.bid, q.ask}};
 }
 
 TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now) {
-  if (!checksumValid) return {Code(Result::InvalidParameters), {}};
-  if (!AllFinite({order.Price(), order.StopLoss(), order.TakeProfit()})) return {Code(Result::InvalidParameters), {}};
+  if (!checksumValid) return {Result::InvalidParameters, {}};
+  if (!AllFinite({order.Price(), order.StopLoss(), order.TakeProfit()})) return {Result::InvalidParameters, {}};
   auto i = market_.FindByName(order.Symbol());
   auto type = TradeType(order.Type());
-  if (!i || !core::IsOrder(type)) return {Code(Result::InvalidParameters), {}};
-  if (int code = CheckTradable(*i, now)) return {code, {}};
-  if (order.Volume() <= 0 || order.Volume() > kMaxVolume) return {Code(Result::InvalidVolume), {}};
+  if (!i || !core::IsOrder(type)) return {Result::InvalidParameters, {}};
+  if (const Result code = CheckTradable(*i, now); code != Result::Ok) return {code, {}};
+  if (order.Volume() <= 0 || order.Volume() > kMaxVolume) return {Result::InvalidVolume, {}};
   auto acc = db_.Find(account);
-  if (!acc) return {Code(Result::InvalidParameters), {}};
-  if (open_[account].size() >= kMaxOpenTrades) return {Code(Result::NotEnoughRights), {}};
+  if (!acc) return {Result::InvalidParameters, {}};
+  if (open_[account].size() >= kMaxOpenTrades) return {Result::NotEnoughRights, {}};
 
   const auto& info = market_.Info(*i);
   const auto& q = market_.Current(*i);
   link::Requote now_prices{q.bid, q.ask};
   double price = order.Price();
-  if (price < 0) return {Code(Result::InvalidPrices), {}};
+  if (price < 0) return {Result::InvalidPrices, {}};
 
   Trade t;
   t.account = account;
@@ -272,97 +271,97 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
     if (info.executionMode == core::ExecutionMode::Market) {
       t.openPrice = market;
     } else if (info.executionMode == core::ExecutionMode::Instant) {
-      if (std::fabs(price - market) > 3 * Point(*i) + 1e-9) return {Code(Result::Requote), now_prices};
+      if (std::fabs(price - market) > 3 * Point(*i) + 1e-9) return {Result::Requote, now_prices};
       t.openPrice = market;
     } else {
       auto g = grants_.find({account, *i});
-      if (g == grants_.end() || g->second.expires < now) return {Code(Result::OffQuotes), {}};
+      if (g == grants_.end() || g->second.expires < now) return {Result::OffQuotes, {}};
       double granted = type == TradeType::Buy ? (info.inverted ? g->second.bid : g->second.ask)
                                               : (info.inverted ? g->second.ask : g->second.bid);
-      if (std::fabs(price - granted) > Point(*i) / 2) return {Code(Result::Requote), now_prices};
+      if (std::fabs(price - granted) > Point(*i) / 2) return {Result::Requote, now_prices};
       t.openPrice = granted;
       grants_.erase(g);
     }
   } else {
     double buy = BuyPrice(*i), sell = SellPrice(*i);
-    if (price <= 0 || !OnItsSide(type, price, buy, sell)) return {Code(Result::InvalidPrices), {}};
+    if (price <= 0 || !OnItsSide(type, price, buy, sell)) return {Result::InvalidPrices, {}};
     t.openPrice = price;
   }
-  if (!StopsValid(type, t.openPrice, t.stopLoss, t.takeProfit, *i)) return {Code(Result::InvalidStops), {}};
+  if (!StopsValid(type, t.openPrice, t.stopLoss, t.takeProfit, *i)) return {Result::InvalidStops, {}};
 
   if (IsMarket(type)) {
     auto state = State(account);
     double freeMargin = state.equity - state.margin;
-    if (Margin(t, acc->leverage) > freeMargin) return {Code(Result::NotEnoughMoney), {}};
+    if (Margin(t, acc->leverage) > freeMargin) return {Result::NotEnoughMoney, {}};
   }
-  if (!Insert(t, false)) return {Code(Result::Error), {}};
+  if (!Insert(t, false)) return {Result::Error, {}};
   open_[account].push_back(t);
-  return {Code(Result::Ok), {}};
+  return {Result::Ok, {}};
 }
 
-int TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
+Result TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || IsMarket(t->type)) return Code(Result::InvalidParameters);
+  if (!t || IsMarket(t->type)) return Result::InvalidParameters;
   Statement s(db_.handle(),
               "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
   s.Bind(1, now);
   s.Bind(2, IsBuySide(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
   s.Bind(3, std::string("deleted"));
   s.Bind(4, int64_t(ticket));
-  if (!s.DoneOne()) return Code(Result::Error);
+  if (!s.DoneOne()) return Result::Error;
   RemoveOpen(account, ticket);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, double sl, double tp) {
+Result TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, double sl, double tp) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || !AllFinite({price, sl, tp})) return Code(Result::InvalidParameters);
+  if (!t || !AllFinite({price, sl, tp})) return Result::InvalidParameters;
   Trade changed = *t;
   changed.stopLoss = sl;
   changed.takeProfit = tp;
   if (!IsMarket(t->type)) {
-    if (price <= 0) return Code(Result::InvalidPrices);
+    if (price <= 0) return Result::InvalidPrices;
     double buy = BuyPrice(t->symbol), sell = SellPrice(t->symbol);
-    if (!OnItsSide(t->type, price, buy, sell)) return Code(Result::InvalidPrices);
+    if (!OnItsSide(t->type, price, buy, sell)) return Result::InvalidPrices;
     changed.openPrice = price;
   }
-  if (!StopsValid(changed.type, changed.openPrice, sl, tp, t->symbol)) return Code(Result::InvalidStops);
-  if (!Update(changed)) return Code(Result::Error);
+  if (!StopsValid(changed.type, changed.openPrice, sl, tp, t->symbol)) return Result::InvalidStops;
+  if (!Update(changed)) return Result::Error;
   *t = changed;
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
 TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now) {
   Trade* t = FindOpen(account, ticket);
-  if (!t || !IsMarket(t->type) || !std::isfinite(price)) return {Code(Result::InvalidParameters), {}};
-  if (int code = CheckTradable(t->symbol, now)) return {code, {}};
-  if (volume <= 0 || volume > t->volume) return {Code(Result::InvalidVolume), {}};
+  if (!t || !IsMarket(t->type) || !std::isfinite(price)) return {Result::InvalidParameters, {}};
+  if (const Result code = CheckTradable(t->symbol, now); code != Result::Ok) return {code, {}};
+  if (volume <= 0 || volume > t->volume) return {Result::InvalidVolume, {}};
   const auto& info = market_.Info(t->symbol);
   const auto& q = market_.Current(t->symbol);
   double market = t->type == TradeType::Buy ? SellPrice(t->symbol) : BuyPrice(t->symbol);
   double at = market;
   if (info.executionMode == core::ExecutionMode::Instant) {
-    if (std::fabs(price - market) > 3 * Point(t->symbol) + 1e-9) return {Code(Result::Requote), {q.bid, q.ask}};
+    if (std::fabs(price - market) > 3 * Point(t->symbol) + 1e-9) return {Result::Requote, {q.bid, q.ask}};
   } else if (info.executionMode == core::ExecutionMode::Request) {
     auto g = grants_.find({account, t->symbol});
-    if (g == grants_.end() || g->second.expires < now) return {Code(Result::OffQuotes), {}};
+    if (g == grants_.end() || g->second.expires < now) return {Result::OffQuotes, {}};
     double granted = t->type == TradeType::Buy ? (info.inverted ? g->second.ask : g->second.bid)
                                                : (info.inverted ? g->second.bid : g->second.ask);
-    if (std::fabs(price - granted) > Point(t->symbol) / 2) return {Code(Result::Requote), {q.bid, q.ask}};
+    if (std::fabs(price - granted) > Point(t->symbol) / 2) return {Result::Requote, {q.bid, q.ask}};
     at = granted;
     grants_.erase(g);
   }
-  if (!Close(*t, at, volume, now, "")) return {Code(Result::Error), {}};
-  return {Code(Result::Ok), {}};
+  if (!Close(*t, at, volume, now, "")) return {Result::Error, {}};
+  return {Result::Ok, {}};
 }
 
-int TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now) {
+Result TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now) {
   Trade* a = FindOpen(account, ticket);
   Trade* b = FindOpen(account, opposite);
   if (!a || !b || ticket == opposite || !IsMarket(a->type) || !IsMarket(b->type) || a->type == b->type ||
       a->symbol != b->symbol)
-    return Code(Result::InvalidParameters);
-  if (int code = CheckTradable(a->symbol, now)) return code;
+    return Result::InvalidParameters;
+  if (const Result code = CheckTradable(a->symbol, now); code != Result::Ok) return code;
   // Both close at the sell position's open price: the pair's result is the spread between the
   // two openings, and the larger position keeps its rest.
   double at = a->type == TradeType::Sell ? a->openPrice : b->openPrice;
@@ -370,11 +369,11 @@ int TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int6
   int32_t ticketB = b->ticket;
   char note[32];
   std::snprintf(note, sizeof note, "close by #%d", ticketB);
-  if (!Close(*a, at, volume, now, note)) return Code(Result::Error);
+  if (!Close(*a, at, volume, now, note)) return Result::Error;
   b = FindOpen(account, ticketB);
   std::snprintf(note, sizeof note, "close by #%d", ticket);
-  if (!b || !Close(*b, at, volume, now, note)) return Code(Result::Error);
-  return Code(Result::Ok);
+  if (!b || !Close(*b, at, volume, now, note)) return Result::Error;
+  return Result::Ok;
 }
 
 std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int64_t now) {

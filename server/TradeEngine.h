@@ -17,6 +17,7 @@
 #include "core/Records.h"
 #include "core/TradeTypes.h"
 #include "core/Valuation.h"
+#include "link/ResultCodes.h"
 #include "link/TradeRequests.h"
 
 namespace fw::server {
@@ -48,7 +49,7 @@ struct AccountState {
 };
 
 struct TradeResult {
-  int code = 0;
+  link::Result code = link::Result::Ok;
   link::Requote prices;  // the requested prices (1A) or a requote (24)
 };
 
@@ -67,10 +68,10 @@ class TradeEngine {
 
   TradeResult RequestPrices(int32_t account, const std::string& symbol, int32_t volume, int64_t now);
   TradeResult OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now);
-  int DeleteOrder(int32_t account, int32_t ticket, int64_t now);
-  int ModifyOrder(int32_t account, int32_t ticket, double price, double stopLoss, double takeProfit);
+  link::Result DeleteOrder(int32_t account, int32_t ticket, int64_t now);
+  link::Result ModifyOrder(int32_t account, int32_t ticket, double price, double stopLoss, double takeProfit);
   TradeResult CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now);
-  int CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now);
+  link::Result CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now);
 
   // Triggers pending orders, stop losses and take profits at the current prices of the
   // symbols that moved; returns the accounts whose trades changed.
@@ -106,7 +107,7 @@ class TradeEngine {
   double Profit(const Trade& t, double closePrice) const;
   double Margin(const Trade& t, int32_t leverage) const;
   bool StopsValid(core::TradeType type, double price, double stopLoss, double takeProfit, size_t symbol) const;
-  int CheckTradable(size_t symbol, int64_t now) const;
+  link::Result CheckTradable(size_t symbol, int64_t now) const;
   // Closes `volume` of a position at `price`: realises the profit into the balance and writes
   // the closed part to the history. The rest stays open under the same ticket.
   bool Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment);

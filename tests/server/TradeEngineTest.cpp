@@ -15,8 +15,15 @@
 #include "core/Md5.h"
 #include "support/TempDir.h"
 
+namespace fw::link {
+// A failed comparison names the code as the journal does.
+void PrintTo(Result r, std::ostream* os) { *os << Code(r) << " (" << ResultText(r) << ")"; }
+}  // namespace fw::link
+
 namespace fw::server {
 namespace {
+
+using link::Result;
 
 // 2026-03-18, a Wednesday, 12:00 UTC.
 constexpr int64_t kNow = 1773835200;
@@ -69,7 +76,7 @@ class TradeEngineTest : public ::testing::Test {
   size_t Index(const char* name) { return market_->FindByName(name).value(); }
   void SetQuote(const char* name, double bid, double ask) { market_->SetQuote(Index(name), bid, ask, kNow); }
 
-  int Open(const char* symbol, int type, int32_t volume, double price, double sl = 0, double tp = 0) {
+  Result Open(const char* symbol, int type, int32_t volume, double price, double sl = 0, double tp = 0) {
     return engine_->OpenOrder(kAccount, MakeOrder(symbol, type, volume, price, sl, tp), true, kNow).code;
   }
   // The ticket of the newest open trade.
@@ -96,13 +103,13 @@ class TradeEngineTest : public ::testing::Test {
 };
 
 TEST_F(TradeEngineTest, PricesThatAreNotFiniteAreInvalidParameters) {
-  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), Result::Ok);
   int32_t position = Last();
-  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), 0);
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);
   int32_t pending = Last();
   struct Case {
     const char* what;
-    int code;
+    Result code;
   } cases[] = {
       {"open at NaN", Open("EURUSD", 0, 100, kNaN)},
       {"open with an infinite stop loss", Open("AUDJPY", 0, 100, 0, kInf)},
@@ -113,7 +120,7 @@ TEST_F(TradeEngineTest, PricesThatAreNotFiniteAreInvalidParameters) {
       {"modify to a NaN price", engine_->ModifyOrder(kAccount, pending, kNaN, 0, 0)},
       {"modify to an infinite stop", engine_->ModifyOrder(kAccount, position, 0, kInf, 0)},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.code, 3) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(c.code, Result::InvalidParameters) << c.what;
   // Nothing was executed: the position is whole and the balance untouched.
   auto trades = engine_->State(kAccount).trades;
   ASSERT_EQ(trades.size(), 2u);
@@ -123,14 +130,14 @@ TEST_F(TradeEngineTest, PricesThatAreNotFiniteAreInvalidParameters) {
 }
 
 TEST_F(TradeEngineTest, AnOrderBeyondTheOpenTradeLimitIsRefused) {
-  for (int k = 0; k < 4096; ++k) ASSERT_EQ(Open("EURUSD", 2, 1, 1.0500), 0) << k;
+  for (int k = 0; k < 4096; ++k) ASSERT_EQ(Open("EURUSD", 2, 1, 1.0500), Result::Ok) << k;
   // 18 ("not enough rights"): the terminal shows "Operation failed." for it.
-  EXPECT_EQ(Open("EURUSD", 2, 1, 1.0500), 18);
-  EXPECT_EQ(Open("AUDJPY", 0, 1, 0), 18);
+  EXPECT_EQ(Open("EURUSD", 2, 1, 1.0500), Result::NotEnoughRights);
+  EXPECT_EQ(Open("AUDJPY", 0, 1, 0), Result::NotEnoughRights);
   EXPECT_EQ(engine_->State(kAccount).trades.size(), 4096u);
   // Room again once one goes.
-  ASSERT_EQ(engine_->DeleteOrder(kAccount, Last(), kNow), 0);
-  EXPECT_EQ(Open("AUDJPY", 0, 1, 0), 0);
+  ASSERT_EQ(engine_->DeleteOrder(kAccount, Last(), kNow), Result::Ok);
+  EXPECT_EQ(Open("AUDJPY", 0, 1, 0), Result::Ok);
 }
 
 // Prices of the fixture: EURUSD 1.1000/1.1002 (instant), GBPJPY 190.00/190.02 (request),
@@ -141,39 +148,40 @@ TEST_F(TradeEngineTest, EachExecutionModeFillsOrRefusesAsItShould) {
     const char* symbol;
     int type;
     double price;
-    int code;
+    Result code;
     double filled;  // the open price when code is 0
   } cases[] = {
-      {"instant buy at the ask", "EURUSD", 0, 1.1002, 0, 1.1002},
-      {"instant buy 3 points off fills at the ask", "EURUSD", 0, 1.1005, 0, 1.1002},
-      {"instant buy 4 points off is requoted", "EURUSD", 0, 1.1006, 24, 0},
-      {"instant sell at the bid", "EURUSD", 1, 1.1000, 0, 1.1000},
-      {"request execution without a granted price", "GBPJPY", 0, 190.02, 13, 0},
-      {"market buy at price 0", "AUDJPY", 0, 0, 0, 95.02},
-      {"market sell at any price", "AUDJPY", 1, 12.34, 0, 95.00},
+      {"instant buy at the ask", "EURUSD", 0, 1.1002, Result::Ok, 1.1002},
+      {"instant buy 3 points off fills at the ask", "EURUSD", 0, 1.1005, Result::Ok, 1.1002},
+      {"instant buy 4 points off is requoted", "EURUSD", 0, 1.1006, Result::Requote, 0},
+      {"instant sell at the bid", "EURUSD", 1, 1.1000, Result::Ok, 1.1000},
+      {"request execution without a granted price", "GBPJPY", 0, 190.02, Result::OffQuotes, 0},
+      {"market buy at price 0", "AUDJPY", 0, 0, Result::Ok, 95.02},
+      {"market sell at any price", "AUDJPY", 1, 12.34, Result::Ok, 95.00},
   };
   for (const auto& c : cases) {
     auto answer = engine_->OpenOrder(kAccount, MakeOrder(c.symbol, c.type, 100, c.price), true, kNow);
     EXPECT_EQ(answer.code, c.code) << c.what;
-    if (c.code == 24) {
+    if (c.code == Result::Requote) {
       EXPECT_EQ(answer.prices, (link::Requote{1.1000, 1.1002})) << c.what;
     }
-    if (c.code == 0) {
+    if (c.code == Result::Ok) {
       EXPECT_EQ(OpenTrades().back().OpenPrice(), c.filled) << c.what;
     }
   }
 
   // Request execution: the granted price holds for 6 s, for one order, even when the market moved.
   auto grant = engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow);
-  ASSERT_EQ(grant.code, 0);
+  ASSERT_EQ(grant.code, Result::Ok);
   EXPECT_EQ(grant.prices, (link::Requote{190.00, 190.02}));
   SetQuote("GBPJPY", 190.10, 190.12);
-  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.12), true, kNow).code, 24);
-  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.02), true, kNow + 6).code, 0);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.12), true, kNow).code, Result::Requote);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.02), true, kNow + 6).code, Result::Ok);
   EXPECT_EQ(OpenTrades().back().OpenPrice(), 190.02);
-  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.02), true, kNow + 6).code, 13);
-  ASSERT_EQ(engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow).code, 0);
-  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 1, 100, 190.10), true, kNow + 7).code, 13);  // expired
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 0, 100, 190.02), true, kNow + 6).code, Result::OffQuotes);
+  ASSERT_EQ(engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow).code, Result::Ok);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("GBPJPY", 1, 100, 190.10), true, kNow + 7).code,
+            Result::OffQuotes);  // expired
 }
 
 TEST_F(TradeEngineTest, RefusalsCarryTheirCodes) {
@@ -181,30 +189,32 @@ TEST_F(TradeEngineTest, RefusalsCarryTheirCodes) {
     const char* what;
     link::OrderRequest order;
     int64_t now;
-    int code;
+    Result code;
   } cases[] = {
-      {"unknown symbol", MakeOrder("NOSUCH", 0, 100, 0), kNow, 3},
-      {"unknown type", MakeOrder("AUDJPY", 6, 100, 0), kNow, 3},
-      {"trade disabled", MakeOrder("USDX", 0, 100, 0), kNow, 10},
-      {"Saturday", MakeOrder("AUDJPY", 0, 100, 0), kNow + 3 * 86400, 9},
-      {"no volume", MakeOrder("AUDJPY", 0, 0, 0), kNow, 22},
-      {"over 100 lots", MakeOrder("AUDJPY", 0, 10001, 0), kNow, 22},
-      {"negative price", MakeOrder("EURUSD", 0, 100, -1.1002), kNow, 8},
-      {"buy limit above the ask", MakeOrder("EURUSD", 2, 100, 1.1003), kNow, 8},
-      {"sell limit below the bid", MakeOrder("EURUSD", 3, 100, 1.0999), kNow, 8},
-      {"buy stop below the ask", MakeOrder("EURUSD", 4, 100, 1.1001), kNow, 8},
-      {"sell stop above the bid", MakeOrder("EURUSD", 5, 100, 1.1001), kNow, 8},
-      {"buy with its stop loss at the bid", MakeOrder("AUDJPY", 0, 100, 0, 95.00), kNow, 19},
-      {"buy with its take profit below the bid", MakeOrder("AUDJPY", 0, 100, 0, 0, 94.99), kNow, 19},
-      {"sell with its stop loss at the ask", MakeOrder("AUDJPY", 1, 100, 0, 95.02), kNow, 19},
-      {"buy limit with its stop above its price", MakeOrder("EURUSD", 2, 100, 1.0900, 1.0950), kNow, 19},
+      {"unknown symbol", MakeOrder("NOSUCH", 0, 100, 0), kNow, Result::InvalidParameters},
+      {"unknown type", MakeOrder("AUDJPY", 6, 100, 0), kNow, Result::InvalidParameters},
+      {"trade disabled", MakeOrder("USDX", 0, 100, 0), kNow, Result::TradeDisabled},
+      {"Saturday", MakeOrder("AUDJPY", 0, 100, 0), kNow + 3 * 86400, Result::MarketClosed},
+      {"no volume", MakeOrder("AUDJPY", 0, 0, 0), kNow, Result::InvalidVolume},
+      {"over 100 lots", MakeOrder("AUDJPY", 0, 10001, 0), kNow, Result::InvalidVolume},
+      {"negative price", MakeOrder("EURUSD", 0, 100, -1.1002), kNow, Result::InvalidPrices},
+      {"buy limit above the ask", MakeOrder("EURUSD", 2, 100, 1.1003), kNow, Result::InvalidPrices},
+      {"sell limit below the bid", MakeOrder("EURUSD", 3, 100, 1.0999), kNow, Result::InvalidPrices},
+      {"buy stop below the ask", MakeOrder("EURUSD", 4, 100, 1.1001), kNow, Result::InvalidPrices},
+      {"sell stop above the bid", MakeOrder("EURUSD", 5, 100, 1.1001), kNow, Result::InvalidPrices},
+      {"buy with its stop loss at the bid", MakeOrder("AUDJPY", 0, 100, 0, 95.00), kNow, Result::InvalidStops},
+      {"buy with its take profit below the bid", MakeOrder("AUDJPY", 0, 100, 0, 0, 94.99), kNow, Result::InvalidStops},
+      {"sell with its stop loss at the ask", MakeOrder("AUDJPY", 1, 100, 0, 95.02), kNow, Result::InvalidStops},
+      {"buy limit with its stop above its price", MakeOrder("EURUSD", 2, 100, 1.0900, 1.0950), kNow,
+       Result::InvalidStops},
       // Gold on 100:1 takes 2000.50 x 100 oz / 100 = 2000.50 a lot: five lots need 10002.50.
-      {"not enough money", MakeOrder("XAUUSD", 0, 500, 0), kNow, 11},
+      {"not enough money", MakeOrder("XAUUSD", 0, 500, 0), kNow, Result::NotEnoughMoney},
   };
   for (const auto& c : cases) EXPECT_EQ(engine_->OpenOrder(kAccount, c.order, true, c.now).code, c.code) << c.what;
-  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("AUDJPY", 0, 100, 0), false, kNow).code, 3) << "checksum";
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("AUDJPY", 0, 100, 0), false, kNow).code, Result::InvalidParameters)
+      << "checksum";
   EXPECT_TRUE(OpenTrades().empty());
-  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("XAUUSD", 0, 400, 0), true, kNow).code, 0);
+  EXPECT_EQ(engine_->OpenOrder(kAccount, MakeOrder("XAUUSD", 0, 400, 0), true, kNow).code, Result::Ok);
   EXPECT_DOUBLE_EQ(engine_->State(kAccount).margin, 8002.0);
 }
 
@@ -216,10 +226,10 @@ TEST_F(TradeEngineTest, MarginFollowsTheBaseCurrencyOrThePrice) {
     double price;
     double margin;
   } cases[] = {{"EURUSD", 1.1002, 1100.0}, {"USDJPY", 0, 1000.0}, {"GBPJPY", 190.02, 1000.0}, {"XAUUSD", 0, 2000.5}};
-  ASSERT_EQ(engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow).code, 0);  // request execution
+  ASSERT_EQ(engine_->RequestPrices(kAccount, "GBPJPY", 100, kNow).code, Result::Ok);  // request execution
   double total = 0;
   for (const auto& c : cases) {
-    ASSERT_EQ(Open(c.symbol, 0, 100, c.price), 0) << c.symbol;
+    ASSERT_EQ(Open(c.symbol, 0, 100, c.price), Result::Ok) << c.symbol;
     total += c.margin;
     EXPECT_NEAR(engine_->State(kAccount).margin, total, 1e-6) << c.symbol;
   }
@@ -228,11 +238,11 @@ TEST_F(TradeEngineTest, MarginFollowsTheBaseCurrencyOrThePrice) {
 // Profits in dollars: a dollar-quoted pair by points x contract, a yen-quoted one converted at the
 // USDJPY rate (the ask for a sell), a CFD by price x contract; each lands in the balance.
 TEST_F(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
-  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), 0);
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
   int32_t eur = Last();
-  ASSERT_EQ(Open("AUDJPY", 1, 100, 0), 0);
+  ASSERT_EQ(Open("AUDJPY", 1, 100, 0), Result::Ok);
   int32_t aud = Last();
-  ASSERT_EQ(Open("XAUUSD", 0, 100, 0), 0);
+  ASSERT_EQ(Open("XAUUSD", 0, 100, 0), Result::Ok);
   int32_t gold = Last();
   SetQuote("EURUSD", 1.1052, 1.1054);
   SetQuote("AUDJPY", 94.00, 94.02);
@@ -248,7 +258,7 @@ TEST_F(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
   };
   double balance = 10000;
   for (const auto& c : cases) {
-    ASSERT_EQ(engine_->CloseOrder(kAccount, c.ticket, c.price, 100, kNow).code, 0) << c.ticket;
+    ASSERT_EQ(engine_->CloseOrder(kAccount, c.ticket, c.price, 100, kNow).code, Result::Ok) << c.ticket;
     balance += c.profit;
     EXPECT_NEAR(LastClosed().Profit(), c.profit, 1e-6) << c.ticket;
     EXPECT_NEAR(Balance(), balance, 1e-6) << c.ticket;
@@ -257,12 +267,12 @@ TEST_F(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
 }
 
 TEST_F(TradeEngineTest, PartialCloseKeepsTheRestUnderTheSameTicket) {
-  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), 0);
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
   int32_t ticket = Last();
   SetQuote("EURUSD", 1.1052, 1.1054);
-  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 101, kNow).code, 22);
-  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 0, kNow).code, 22);
-  ASSERT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 40, kNow).code, 0);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 101, kNow).code, Result::InvalidVolume);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 0, kNow).code, Result::InvalidVolume);
+  ASSERT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1052, 40, kNow).code, Result::Ok);
   auto open = OpenTrades();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_EQ(open[0].Ticket(), ticket);
@@ -280,19 +290,21 @@ TEST_F(TradeEngineTest, PartialCloseKeepsTheRestUnderTheSameTicket) {
 
 // Close-by: both close at the sell's opening price, the larger keeps its rest.
 TEST_F(TradeEngineTest, CloseByClosesBothAtTheSellOpeningPrice) {
-  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), 0);
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
   int32_t buy = Last();
-  ASSERT_EQ(Open("EURUSD", 1, 30, 1.1000), 0);
+  ASSERT_EQ(Open("EURUSD", 1, 30, 1.1000), Result::Ok);
   int32_t sell = Last();
-  ASSERT_EQ(Open("AUDJPY", 1, 30, 0), 0);
+  ASSERT_EQ(Open("AUDJPY", 1, 30, 0), Result::Ok);
   int32_t other = Last();
   struct Case {
     const char* what;
     int32_t a, b;
-    int code;
-  } refusals[] = {{"itself", buy, buy, 3}, {"another symbol", buy, other, 3}, {"no such ticket", buy, 999999, 3}};
+    Result code;
+  } refusals[] = {{"itself", buy, buy, Result::InvalidParameters},
+                  {"another symbol", buy, other, Result::InvalidParameters},
+                  {"no such ticket", buy, 999999, Result::InvalidParameters}};
   for (const auto& c : refusals) EXPECT_EQ(engine_->CloseBy(kAccount, c.a, c.b, kNow), c.code) << c.what;
-  ASSERT_EQ(engine_->CloseBy(kAccount, buy, sell, kNow), 0);
+  ASSERT_EQ(engine_->CloseBy(kAccount, buy, sell, kNow), Result::Ok);
   auto closed = engine_->ClosedTrades(kAccount, 0, kNow);
   ASSERT_GE(closed.size(), 2u);
   double profits = 0;
@@ -325,7 +337,7 @@ TEST_F(TradeEngineTest, PendingOrdersTriggerAtTheirPrice) {
   };
   for (const auto& c : cases) {
     SetQuote("EURUSD", 1.1000, 1.1002);
-    ASSERT_EQ(Open("EURUSD", c.type, 100, c.price), 0) << c.type;
+    ASSERT_EQ(Open("EURUSD", c.type, 100, c.price), Result::Ok) << c.type;
     int32_t ticket = Last();
     EXPECT_TRUE(Move("EURUSD", c.shortBid, c.shortBid + 0.0002).empty()) << c.type;
     EXPECT_EQ(OpenTrades().back().Type(), c.type);
@@ -335,10 +347,10 @@ TEST_F(TradeEngineTest, PendingOrdersTriggerAtTheirPrice) {
     EXPECT_EQ(t.Type(), c.becomes) << c.type;
     EXPECT_EQ(t.OpenPrice(), c.price) << c.type;
     // A pending order can also be deleted, a position cannot.
-    EXPECT_EQ(engine_->DeleteOrder(kAccount, ticket, kNow), 3);
+    EXPECT_EQ(engine_->DeleteOrder(kAccount, ticket, kNow), Result::InvalidParameters);
   }
-  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0500), 0);
-  EXPECT_EQ(engine_->DeleteOrder(kAccount, Last(), kNow), 0);
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0500), Result::Ok);
+  EXPECT_EQ(engine_->DeleteOrder(kAccount, Last(), kNow), Result::Ok);
   EXPECT_EQ(LastClosed().Comment(), "deleted");
 }
 
@@ -359,7 +371,7 @@ TEST_F(TradeEngineTest, StopLossAndTakeProfitClosePositions) {
   double balance = 10000;
   for (const auto& c : cases) {
     SetQuote("EURUSD", 1.1000, 1.1002);
-    ASSERT_EQ(Open("EURUSD", c.type, 100, c.type == 0 ? 1.1002 : 1.1000, c.sl, c.tp), 0);
+    ASSERT_EQ(Open("EURUSD", c.type, 100, c.type == 0 ? 1.1002 : 1.1000, c.sl, c.tp), Result::Ok);
     EXPECT_TRUE(Move("EURUSD", 1.1010, 1.1012).empty());
     EXPECT_EQ(Move("EURUSD", c.bid, c.bid + 0.0002), std::set<int32_t>{kAccount}) << c.comment;
     EXPECT_TRUE(OpenTrades().empty());
@@ -372,22 +384,22 @@ TEST_F(TradeEngineTest, StopLossAndTakeProfitClosePositions) {
 }
 
 TEST_F(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
-  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), 0);
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);
   int32_t pending = Last();
-  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), Result::Ok);
   int32_t position = Last();
   struct Case {
     const char* what;
     int32_t ticket;
     double price, sl, tp;
-    int code;
+    Result code;
   } cases[] = {
-      {"pending to a new price with stops", pending, 1.0800, 1.0700, 1.0900, 0},
-      {"pending above the ask", pending, 1.1003, 0, 0, 8},
-      {"pending stop above its price", pending, 1.0800, 1.0850, 0, 19},
-      {"position stops", position, 0, 94.00, 96.00, 0},
-      {"position stop above the bid", position, 0, 95.01, 0, 19},
-      {"unknown ticket", 999999, 1.0800, 0, 0, 3},
+      {"pending to a new price with stops", pending, 1.0800, 1.0700, 1.0900, Result::Ok},
+      {"pending above the ask", pending, 1.1003, 0, 0, Result::InvalidPrices},
+      {"pending stop above its price", pending, 1.0800, 1.0850, 0, Result::InvalidStops},
+      {"position stops", position, 0, 94.00, 96.00, Result::Ok},
+      {"position stop above the bid", position, 0, 95.01, 0, Result::InvalidStops},
+      {"unknown ticket", 999999, 1.0800, 0, 0, Result::InvalidParameters},
   };
   for (const auto& c : cases)
     EXPECT_EQ(engine_->ModifyOrder(kAccount, c.ticket, c.price, c.sl, c.tp), c.code) << c.what;
@@ -402,20 +414,20 @@ TEST_F(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
 // A close whose transaction cannot begin or commit fails with 2 and changes nothing, in memory or
 // on disk; a statement that cannot be prepared is reported with its SQL text.
 TEST_F(TradeEngineTest, SqlFailuresFailTheOperationAndChangeNothing) {
-  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
+  ASSERT_EQ(Open("AUDJPY", 0, 100, 0), Result::Ok);
   int32_t ticket = Last();
   SetQuote("AUDJPY", 96.00, 96.02);
   sqlite3* h = db_->handle();
 
   // BEGIN fails inside a transaction somebody else left open.
   ASSERT_EQ(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 100, kNow).code, 2);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 100, kNow).code, Result::Error);
   ASSERT_EQ(sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
 
   // COMMIT refused by a commit hook.
   sqlite3_commit_hook(
       h, [](void*) { return 1; }, nullptr);
-  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 40, kNow).code, 2);
+  EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 0, 40, kNow).code, Result::Error);
   sqlite3_commit_hook(h, nullptr, nullptr);
   EXPECT_TRUE(sqlite3_get_autocommit(h));
 
