@@ -92,7 +92,10 @@ class TickServer {
     while (!stop_ && sent < limit) {
       const int64_t due = std::min(limit, int64_t(double(NowNs() - start) * 1e-9 * double(rate_)));
       if (sent >= due) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Until the next tick is due: a poll every 200 us would take the processor from the
+        // terminal it measures (this machine has two).
+        const int64_t next = start + int64_t(double(sent + 1) * 1e9 / double(rate_));
+        std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(next)));
         continue;
       }
       const int n = int(std::min<int64_t>(kPerPacket, due - sent));
