@@ -3,7 +3,6 @@
 // probe says when each new price was painted. Per rate: tick-to-paint latency, the paints, the
 // UI thread's longest heartbeat gap, CPU and RSS of the terminal, start to first paint, and the
 // time from SIGTERM to exit with the files checked afterwards. Run by hand (scripts/feed-harness).
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +74,7 @@ class TickServer {
  private:
   void Serve(session::test::Peer& peer) {
     std::vector<core::SymbolRecord> symbols;
+    symbols.reserve(kSymbolCount);
     for (int i = 0; i < kSymbolCount; ++i) symbols.push_back(test::MakeSymbol(kSymbols[i], i + 1, 4));
     if (!session::test::ServeSessionStart(peer, kAccount, kPassword, symbols, "Harness", 10000.0)) return;
     Flood(peer);

@@ -31,6 +31,7 @@ void BM_TicksToSessions(benchmark::State& state) {
   std::atomic<long> records{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;
+  readers.reserve(size_t(sessions));
   std::atomic<int> ready{0};
   for (int s = 0; s < sessions; ++s) {
     readers.emplace_back([&, s] {
@@ -57,7 +58,7 @@ void BM_TicksToSessions(benchmark::State& state) {
         } else if (m == link::msg::kPushAccount) {
           core::AccountRecord acc;
           link::ReadAccountPush(ch, {[&] { return acc; }, [&](const core::AccountRecord& a) { acc = a; },
-                                     [](std::vector<core::TradeRecord>) {}});
+                                     [](const std::vector<core::TradeRecord>&) {}});
         } else if (m == link::msg::kPushMail) {
           std::vector<uint8_t> mail;
           if (!link::ReadMail(ch, mail)) return;

@@ -61,6 +61,7 @@ void BM_TickGapUnderHistoryFlood(benchmark::State& state) {
   for (auto _ : state) {
     watched.ResetGap();
     std::vector<std::unique_ptr<link::ServerConnection>> flooders;
+    flooders.reserve(size_t(state.range(0)));
     for (int i = 0; i < state.range(0); ++i) flooders.push_back(Flooder(running.srv->Port(), 2 + i));
     std::this_thread::sleep_for(std::chrono::seconds(3));
     state.counters["longest_tick_gap_ms"] = watched.LongestGapMs();
@@ -75,6 +76,7 @@ void BM_MemoryWithClientsThatNeverRead(benchmark::State& state) {
   double before = RssMb();
   for (auto _ : state) {
     std::vector<std::unique_ptr<link::ServerConnection>> flooders;
+    flooders.reserve(30);
     for (int i = 0; i < 30; ++i) flooders.push_back(Flooder(running.srv->Port(), 2 + i));
     std::this_thread::sleep_for(std::chrono::seconds(4));
     state.counters["rss_before_mb"] = before;

@@ -2,9 +2,9 @@
 // the trade-price hand-off to RepriceTrades. 200 symbols, 30 shown, 16 open series, 50 trades.
 // Counters: allocations and journal lines per tick record (both should stay near zero).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <random>
@@ -106,10 +106,10 @@ void BM_TickPath(benchmark::State& state) {
     std::mt19937 rng(7);
     std::vector<core::TickRecord> stream(1 << 16);
     std::vector<double> price(kSymbols, 1.2);
-    for (size_t i = 0; i < stream.size(); ++i) {
+    for (core::TickRecord& record : stream) {
       int sym = rng() % 10 == 0 ? kShown + int(rng() % (kSymbols - kShown)) : int(rng() % kShown);
       price[size_t(sym)] += (int(rng() % 3) - 1) * 0.0001;
-      stream[i] = {int16_t(1000 + sym), 0, float(price[size_t(sym)]), float(price[size_t(sym)] + 0.0003)};
+      record = {int16_t(1000 + sym), 0, float(price[size_t(sym)]), float(price[size_t(sym)] + 0.0003)};
     }
     size_t journalLines = 0;
     core::Journal::Instance().SetTap([&](int, const std::string&) { ++journalLines; });

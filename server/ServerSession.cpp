@@ -284,6 +284,7 @@ void Server::PushTicks(int64_t now) {
   auto ticks = options_.prices ? options_.prices(*market_, now) : market_->Step(now, count);
   if (ticks.empty()) return;
   std::vector<size_t> moved;
+  moved.reserve(ticks.size());
   for (const auto& t : ticks) moved.push_back(t.symbol);
   for (int32_t account : engine_->OnPrices(moved, now)) PushAccountTo(account);
   // Collected first: a failed send drops the session, which changes liveSessions_.

@@ -30,7 +30,7 @@ std::filesystem::path WithoutTrailingSlash(const std::filesystem::path& p) {
 }
 }  // namespace
 
-MailStore::MailStore(std::filesystem::path mailboxFolder) : folder_(WithoutTrailingSlash(mailboxFolder)) {}
+MailStore::MailStore(const std::filesystem::path& mailboxFolder) : folder_(WithoutTrailingSlash(mailboxFolder)) {}
 
 MailStore& MailStore::Instance() {
   static MailStore store(core::MailboxFolder());

@@ -41,7 +41,7 @@ MailHeader ReadMailHeader(const uint8_t* p);
 
 class MailStore {
  public:
-  explicit MailStore(std::filesystem::path mailboxFolder);
+  explicit MailStore(const std::filesystem::path& mailboxFolder);
 
   // The program's store, in the mailbox folder of the install folder.
   static MailStore& Instance();

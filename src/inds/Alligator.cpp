@@ -46,7 +46,7 @@ void Alligator::SetPrice(int32_t p) {
 void Alligator::Calculate(const ChartRecord& record) {
   const int32_t bars = BarsOf(record);
   bool usable = true;
-  for (int l = 0; l < 3; ++l) usable = usable && periods_[l] > 0 && bars >= periods_[l];
+  for (const int32_t period : periods_) usable = usable && period > 0 && bars >= period;
   const int32_t c = cacheCount_;
   // Decided before the start below, which sets the valid count anew.
   const bool incremental = c > 0 && ValidCount() > 0 && Capacity() >= bars && (bars == c || bars == c + 1) &&

@@ -62,7 +62,8 @@ double SmoothedContinue(const double* x, int32_t n, int32_t p, int32_t from, dou
 }
 
 void LinearWeighted(const double* x, int32_t n, int32_t p, int32_t from, double* out) {
-  const double weights = double(int64_t(p) * (p + 1) / 2);
+  const int64_t weightSum = int64_t(p) * (p + 1) / 2;  // exact: one of p, p + 1 is even
+  const double weights = double(weightSum);
   for (int32_t b = std::max(from, p - 1); b < n; b += kBlock) {
     const int32_t e = std::min(n, b + kBlock);
     WeightedSums(x, p, b, e, out);

@@ -38,7 +38,10 @@ std::string TradeErrorMessage(int result) {
   return std::string(TradeResultText(result)) + code;
 }
 
-int32_t LotsToVolume(double lots) { return int32_t(lots * 100.0 + 0.5); }
+int32_t LotsToVolume(double lots) {
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings): the volume sent is truncated; lots are never negative
+  return int32_t(lots * 100.0 + 0.5);
+}
 
 bool RequoteUsable(const link::Requote& requote, core::ExecutionMode executionMode) {
   return requote.bid > 0 && requote.ask > 0 && executionMode == core::ExecutionMode::Instant;

@@ -130,7 +130,8 @@ void HistoryList::FillMenu(QMenu& menu) {
 }
 
 void HistoryList::mouseDoubleClickEvent(QMouseEvent* event) {
-  GridListCtrl::mouseDoubleClickEvent(event);
+  // Past TabList on purpose: here a double click anywhere, not only on a row, opens the history view.
+  GridListCtrl::mouseDoubleClickEvent(event);  // NOLINT(bugprone-parent-virtual-call): see above
   OnCommand(kCmdHistoryView);
 }
 

@@ -42,7 +42,7 @@ QStringList EnvFolders(const char* name, const QString& fallback) {
 }
 
 QString Home(const char* name, const QString& below) {
-  const QString value = qEnvironmentVariable(name);
+  QString value = qEnvironmentVariable(name);
   if (!value.isEmpty() && QDir::isAbsolutePath(value)) return value;
   return QDir::homePath() + below;
 }
@@ -226,7 +226,7 @@ QString HyperlinkStatic::BrowserCommand(const QStringList& mimeLists, const QStr
       for (const auto& folder : applicationFolders) {
         const QString file = folder + QLatin1Char('/') + id;
         if (!QFileInfo(file).isFile()) continue;
-        const QString exec = DesktopValue(file, QStringLiteral("Desktop Entry"), QStringLiteral("Exec"));
+        QString exec = DesktopValue(file, QStringLiteral("Desktop Entry"), QStringLiteral("Exec"));
         if (!exec.isEmpty()) return exec;
       }
     }

@@ -39,7 +39,8 @@ std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
 class MailStoreTest : public ::testing::Test {
  protected:
   MailStoreTest() : store_(core::MailboxFolder()) {
-    core::Journal::Instance().SetTap([this](int level, const std::string& text) { journal_.push_back({level, text}); });
+    core::Journal::Instance().SetTap(
+        [this](int level, const std::string& text) { journal_.emplace_back(level, text); });
   }
   ~MailStoreTest() override {
     core::Journal::Instance().SetTap(nullptr);
@@ -150,6 +151,7 @@ TEST_F(MailStoreTest, ListReadMarkDelete) {
 
   auto headers = store_.LoadHeaders();
   std::vector<int32_t> ids;
+  ids.reserve(headers.size());
   for (const auto& h : headers) ids.push_back(h.mailId);
   ASSERT_EQ(ids.size(), 4u);
   EXPECT_EQ(ids[0], 2);

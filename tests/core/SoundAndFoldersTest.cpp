@@ -119,7 +119,7 @@ TEST(FilesTest, StaleTemporariesOfRewrittenFilesAreRemoved) {
   test::TempInstall install;
   CreateDataFolders();
   namespace fs = std::filesystem;
-  const fs::path root = InstallFolder();
+  const fs::path& root = InstallFolder();
   fs::create_directories(BasesFolder() / "Demo");
   fs::create_directories(root / "other");
   struct Entry {

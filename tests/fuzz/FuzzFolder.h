@@ -2,8 +2,7 @@
 // the journal writes nothing.
 #pragma once
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 

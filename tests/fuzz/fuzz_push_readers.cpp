@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
       size_t stored = 0;
       AccountPushTarget target{[] { return fw::core::AccountRecord{}; }, [](const fw::core::AccountRecord&) {},
-                               [&](std::vector<fw::core::TradeRecord> t) { stored = t.size(); }};
+                               [&](const std::vector<fw::core::TradeRecord>& t) { stored = t.size(); }};
       ReadAccountPush(channel, target);
       if (stored > 4096) std::abort();
       break;

@@ -123,6 +123,7 @@ TEST_F(AddTickTest, WeeklyBarsStartOnMonday) {
     center_.AddTick({c.time, "EURUSD", 1.2, 1.2002});
     auto bars = Bars("EURUSD", 10080);
     std::vector<int32_t> opens;
+    opens.reserve(bars.size());
     for (const auto& b : bars) opens.push_back(b.time);
     EXPECT_EQ(opens, c.opens) << c.what;
     ASSERT_FALSE(bars.empty());

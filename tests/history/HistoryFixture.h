@@ -81,7 +81,8 @@ class HistoryTest : public ::testing::Test {
                         test::MakeSymbol(closed), test::MakeSymbol(late), test::MakeSymbol("EUR/USD", 12),
                         test::MakeSymbol("..X", 13), test::MakeSymbol("A:B", 14), test::MakeSymbol("", 15),
                         test::MakeSymbol("EURUSDlong", 16)});
-    core::Journal::Instance().SetTap([this](int level, const std::string& text) { journal_.push_back({level, text}); });
+    core::Journal::Instance().SetTap(
+        [this](int level, const std::string& text) { journal_.emplace_back(level, text); });
   }
   ~HistoryTest() override {
     core::Journal::Instance().SetTap(nullptr);

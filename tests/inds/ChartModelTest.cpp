@@ -55,7 +55,7 @@ class RecordingCanvas : public Canvas {
   }
   void Rectangle(const PaneRect&) override {}
   void Ellipse(const PaneRect&) override {}
-  void FillRect(const PaneRect& r, uint32_t colour) override { fills.push_back({r, colour}); }
+  void FillRect(const PaneRect& r, uint32_t colour) override { fills.emplace_back(r, colour); }
   void Text(int32_t x, int32_t y, const std::string& text) override {
     texts.push_back({x, y, text, opaque_, text_, back_, font_});
   }
@@ -117,6 +117,7 @@ class ChartModelTest : public ::testing::Test {
 
   std::vector<std::string> PaneNames() {
     std::vector<std::string> names;
+    names.reserve(size_t(model_.PaneCount()));
     for (int i = 0; i < model_.PaneCount(); ++i) names.emplace_back(model_.PaneAt(i)->ShortName());
     return names;
   }
@@ -628,7 +629,7 @@ TEST_F(ChartModelTest, HostileSectionsLoadWhatIsValid) {
   text += ">CCI\nperiod=2147483647\ncolor=4294967295\n<CCI\n";
   text += ">MACD\nfastma=-1000000\nslowma=0\nmacdma=99999999999\n<MACD\n";
   for (int i = 0; i < 100; ++i) text += ">Moving Average\nperiod=" + std::to_string(100 + i) + "\n<Moving Average\n";
-  text += std::string("\xff\xfe garbage \x7f\n", 14);
+  text += std::string("\xff\xfe garbage \x7f\n\0", 14);  // ends in a NUL byte
   WriteProfile(HeadWith(text));
 
   model_.InitModel("EURUSD", 60);

@@ -1,6 +1,5 @@
 // The price columns a chart keeps beside its bars, and the calculations that read them: they must
 // give what the same calculation gives over whole bars.
-#include <cstring>
 #include <limits>
 
 #include "Fixture.h"
@@ -88,7 +87,7 @@ TEST(ColumnPasses, MomentumGivesTheBitsOfTheBarPass) {
           for (int32_t i = 0; i < overBars->ValidCount(); ++i) {
             const double want = overBars->Values(0)[i];
             const double got = overColumns->Values(0)[i];
-            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << what << " [" << i << "] " << got << " vs " << want;
+            EXPECT_TRUE(SameBits(got, want)) << what << " [" << i << "] " << got << " vs " << want;
             EXPECT_TRUE(std::isfinite(got)) << what << " [" << i << "]";
           }
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
@@ -22,6 +23,9 @@
 namespace fw::inds::test {
 
 using Bars = std::vector<core::Bar>;
+
+// Bit-exact equality: tells -0.0 from 0.0 and matches a NaN with the same payload.
+inline bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // A random walk with four-decimal prices (so equal highs and lows occur), from a fixed LCG.
 inline Bars Walk(int n, uint32_t seed = 12345) {

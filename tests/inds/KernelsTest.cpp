@@ -3,8 +3,8 @@
 // and prices with ties and zeros, at each vector width. Bits must agree, and nothing outside the
 // asked range may be written.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,8 +30,6 @@ std::vector<double> Grid(int n, uint32_t seed) {
   return v;
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 // An output array on a 32-byte boundary plus `offset` doubles, with guards on both sides.
 class Out {
  public:
@@ -39,7 +37,7 @@ class Out {
     while ((reinterpret_cast<uintptr_t>(store_.data() + start_) & 31) != 0) ++start_;
   }
   double* data() { return store_.data() + start_ + offset_; }
-  double operator[](int i) const { return store_[size_t(start_ + offset_ + i)]; }
+  double operator[](int i) const { return store_[size_t(std::ptrdiff_t(start_) + offset_ + i)]; }
   // Whether the positions outside [from, n) still hold the guard value.
   bool GuardsIntact(int from = 0) const {
     for (int i = -offset_; i < from; ++i)
@@ -168,7 +166,7 @@ bool IsMark(const std::vector<double>& v, int i, bool highs) {
   auto m = [&](int k) { return v[size_t(i - k)]; };
   auto beyond = [&](double x) { return highs ? c > x : c < x; };
   auto atOrBeyond = [&](double x) { return highs ? c >= x : c <= x; };
-  if (!beyond(v[size_t(i + 1)]) || !beyond(v[size_t(i + 2)])) return false;
+  if (!beyond(v[size_t(i) + 1]) || !beyond(v[size_t(i) + 2])) return false;
   if (beyond(m(2)) && beyond(m(1))) return true;
   if (beyond(m(3)) && beyond(m(2)) && c == m(1)) return true;
   if (beyond(m(4)) && beyond(m(3)) && c == m(2) && atOrBeyond(m(1))) return true;

@@ -227,6 +227,7 @@ TEST(KnownAnswer, CciByHandAndItsRange) {
 
 TEST(KnownAnswer, RsiOfRisingPrices) {
   std::vector<double> closes;
+  closes.reserve(30);
   for (int i = 0; i < 30; ++i) closes.push_back(1 + 0.01 * i);
   auto rsi = Make("RSI", "period=14\nperiod2=5\n");
   RunOver(*rsi, FromCloses(closes));

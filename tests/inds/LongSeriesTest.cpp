@@ -123,6 +123,7 @@ TEST(LongSeries, RecalculationGivesTheSameValues) {
       auto ind = Make(c.kind, c.keys);
       runner.run(*ind, bars);
       std::vector<std::vector<double>> first;
+      first.reserve(size_t(ind->ArrayCount()));
       for (int a = 0; a < ind->ArrayCount(); ++a) first.emplace_back(ind->Values(a), ind->Values(a) + bars.size());
       runner.run(*ind, bars);
       for (int a = 0; a < ind->ArrayCount(); ++a)

@@ -210,7 +210,7 @@ TEST(PricePane, LastPriceTagOnlyInsideTheRange) {
 class TradeLinesTest : public ::testing::Test {
  protected:
   ~TradeLinesTest() override { SetTradeLineSource(nullptr); }
-  void Show(std::vector<TradeLine> trades, bool show = true) {
+  void Show(const std::vector<TradeLine>& trades, bool show = true) {
     SetTradeLineSource([trades, show](std::vector<TradeLine>& out) {
       out = trades;
       return show;

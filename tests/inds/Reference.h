@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,7 +64,7 @@ inline Series Ma(const Series& x, int p, int method) {
     for (int w = 1; w <= p; ++w) weights += w;
     for (int i = p - 1; i < n; ++i) {
       double s = 0;
-      for (int w = 1; w <= p; ++w) s += w * x[size_t(i - p + w)];
+      for (int w = 1; w <= p; ++w) s += w * x[size_t(std::ptrdiff_t(i) - p + w)];
       m[size_t(i)] = s / weights;
     }
   }
@@ -304,7 +305,7 @@ inline void Stochastic(const Bars& b, int K, int D, int S, int field, int method
     for (int w = 1; w <= D; ++w) weights += w;
     for (int i = s0; i < n; ++i) {
       double s = 0;
-      for (int w = 1; w <= D; ++w) s += w * k[size_t(i - D + w)];
+      for (int w = 1; w <= D; ++w) s += w * k[size_t(std::ptrdiff_t(i) - D + w)];
       d[size_t(i)] = s / weights;
     }
   }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "core/NormalizePrice.h"
 #include "link/ConnectionChannel.h"
@@ -43,7 +44,7 @@ class Loopback {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
     client_.AdoptSocket(fds[0]);
     server_ = std::make_unique<SocketChannel>(fds[1]);
-    thread_ = std::thread([this, script, login] {
+    thread_ = std::thread([this, script = std::move(script), login] {
       if (login && !AcceptLogin()) return;
       script(*server_, log_);
     });
@@ -85,7 +86,7 @@ class Loopback {
 // Reads `count` requests, answering each with `answer` (which may send nothing).
 Loopback::Script Serve(int count, std::function<void(SocketChannel&, const ClientRequest&)> answer,
                        bool symbolsFirst = false) {
-  return [=](SocketChannel& server, ServerLog& log) {
+  return [count, answer = std::move(answer), symbolsFirst](SocketChannel& server, ServerLog& log) {
     for (int i = 0; i < count; ++i) {
       auto request = ReadClientRequest(server, symbolsFirst && i == 0);
       if (!request) return;

@@ -160,11 +160,11 @@ struct StoreCalls {
 
   AccountPushTarget Target() {
     return {[this] {
-              calls.push_back("get");
+              calls.emplace_back("get");
               return current;
             },
             [this](const core::AccountRecord& a) {
-              calls.push_back("account");
+              calls.emplace_back("account");
               stored = a;
             },
             [this](std::vector<core::TradeRecord> t) {

@@ -228,6 +228,7 @@ Bytes BarImages(const std::vector<WireBar>& bars) {
 TEST(RequestHistory, DropsInvalidBarsAndJournalsTheirCount) {
   test::JournalLines journal;
   std::vector<WireBar> bars;
+  bars.reserve(100);
   for (int i = 0; i < 100; ++i) bars.push_back(GoodBar(i));
   for (int i : {5, 50, 99}) std::swap(bars[size_t(i)].low, bars[size_t(i)].high);  // high below low
   bars[0].open = 1.254567f;

@@ -126,7 +126,7 @@ TEST_F(EndToEndTest, SymbolsAccountSubscriptionQuotesAndTicks) {
   core::AccountRecord pushed = record;
   bool tradesSet = false;
   link::AccountPushTarget target{[&] { return pushed; }, [&](const core::AccountRecord& r) { pushed = r; },
-                                 [&](std::vector<core::TradeRecord> trades) {
+                                 [&](const std::vector<core::TradeRecord>& trades) {
                                    tradesSet = true;
                                    EXPECT_TRUE(trades.empty());
                                  }};

@@ -79,7 +79,7 @@ class WatchedSession {
         ok = bool(link::ReadQuotePacket(ch));
       } else if (m == link::msg::kPushAccount) {
         link::AccountPushTarget target{[&] { return record; }, [&](const core::AccountRecord& r) { record = r; },
-                                       [](std::vector<core::TradeRecord>) {}};
+                                       [](const std::vector<core::TradeRecord>&) {}};
         ok = link::ReadAccountPush(ch, target) == 1;
       } else if (m == link::msg::kPushMail) {
         std::vector<uint8_t> mail;

@@ -449,6 +449,7 @@ TradeRecord Closed(int type, int32_t openTime, int32_t closeTime, double profit,
 
 std::vector<int32_t> Tickets(const std::vector<TradeRecord>& records) {
   std::vector<int32_t> t;
+  t.reserve(records.size());
   for (auto& r : records) t.push_back(r.I32(TradeRecord::kTicket));
   return t;
 }

@@ -22,6 +22,7 @@ TEST(StoresThreads, SessionAndUserInterfaceTogether) {
   db.SetPriceSink([&sunk](const core::PriceUpdate&) { ++sunk; });
   const char* names[] = {"EURUSD", "GBPUSD", "USDJPY", "USDCHF", "EURGBP"};
   std::vector<core::SymbolRecord> symbols;
+  symbols.reserve(5);
   for (int i = 0; i < 5; ++i) symbols.push_back(test::MakeSymbol(names[i], i + 1));
   db.ReplaceSymbols(symbols);
   db.ShowSymbol("EURUSD");

@@ -239,6 +239,7 @@ TEST_F(TradeTableTest, SetTradesAndReads) {
   EXPECT_EQ(Account().Login(), 1001);
 
   std::vector<TradeRecord> trades;
+  trades.reserve(40);
   for (int i = 0; i < 40; ++i) trades.push_back(MakeTrade(100 + i, "EURUSD", 0, 10, 1.2));
   ASSERT_TRUE(table_.SetTrades(trades.data(), 40));
   EXPECT_EQ(table_.TradeCount(), 40);

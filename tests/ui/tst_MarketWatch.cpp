@@ -116,7 +116,10 @@ class MarketWatchTest : public QObject {
   void aBurstOfChangesIsPaintedOncePerRefresh() {
     const int16_t indexes[] = {1, 2, 3};
     const float bases[] = {1.1f, 1.5f, 110.0f};
-    auto bidOf = [&](int i) { return bases[i % 3] + float(i / 3) * (i % 3 == 2 ? 0.001f : 0.00001f); };
+    auto bidOf = [&](int i) {
+      const int step = i / 3;  // ticks of this symbol before the i-th
+      return bases[i % 3] + float(step) * (i % 3 == 2 ? 0.001f : 0.00001f);
+    };
     constexpr int kChanges = 10000;
     test::ExpectPaintsBounded(
         list_->viewport(), kChanges, ui::ScreenRefreshMs(),
