@@ -3,6 +3,7 @@
 // the channel reader, byte for byte; anything else is a fault.
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -45,6 +46,24 @@ struct World {
   std::unique_ptr<server::TradeEngine> engine;
 };
 
+bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The same request, prices compared by their bits: a NaN read alike by both is the same request,
+// though it never equals itself.
+bool SameRequest(const link::ClientRequest& a, const link::ClientRequest& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<link::CloseOrderRequest>(&a)) {
+    const auto& y = std::get<link::CloseOrderRequest>(b);
+    return x->ticket == y.ticket && SameBits(x->price, y.price) && x->volume == y.volume;
+  }
+  if (const auto* x = std::get_if<link::ModifyOrderRequest>(&a)) {
+    const auto& y = std::get<link::ModifyOrderRequest>(b);
+    return x->ticket == y.ticket && SameBits(x->price, y.price) && SameBits(x->stopLoss, y.stopLoss) &&
+           SameBits(x->takeProfit, y.takeProfit);
+  }
+  return a == b;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link::MemoryChannel channel(data + pos, parsed.consumed);
     channel.SetLogin(1, "pw");
     auto read = link::ReadClientRequest(channel, !symbolsDone);
-    if (read != parsed.request || channel.remaining() != 0) __builtin_trap();
+    if (!read || !parsed.request || !SameRequest(*read, *parsed.request) || channel.remaining() != 0) __builtin_trap();
     pos += parsed.consumed;
     const auto& request = parsed.request;
     auto& e = *world.engine;
