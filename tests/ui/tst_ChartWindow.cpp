@@ -119,6 +119,14 @@ class ChartWindowTest : public QObject {
     return window->findChild<T*>(QString::fromLatin1(name));
   }
 
+  // Market Watch over the fixture's three symbols, with the history the charts it opens read.
+  bool ShowMarketWatch(ui::CMarketWatchView& view) {
+    view.SetHistoryCenter(*center_);
+    view.resize(300, 200);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view) && QTest::qWaitFor([&] { return view.List()->RowCount() == 3; });
+  }
+
  private slots:
   void initTestCase() {
     ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
@@ -569,12 +577,8 @@ class ChartWindowTest : public QObject {
 
   void marketWatchOpensOneChart() {
     ui::CMarketWatchView view(*db_);
-    view.SetHistoryCenter(*center_);
-    view.resize(300, 200);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(ShowMarketWatch(view));
     ui::MarketWatchList* list = view.List();
-    QTRY_COMPARE(list->RowCount(), 3);
     const QRect row1 = list->visualRect(list->Model().index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row1.center());
@@ -615,12 +619,8 @@ class ChartWindowTest : public QObject {
   // and its last bar ends at the last price.
   void aBurstOfTicksRepaintsTheChartOncePerRefresh() {
     ui::CMarketWatchView view(*db_);
-    view.SetHistoryCenter(*center_);
-    view.resize(300, 200);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(ShowMarketWatch(view));
     ui::MarketWatchList* list = view.List();
-    QTRY_COMPARE(list->RowCount(), 3);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(1, 0)).center());
     QTRY_VERIFY(view.Chart() != nullptr);
     QPointer<ui::ChartWindow> chart = view.Chart();
