@@ -26,7 +26,7 @@
 #include <QImage>
 
 #include "BenchGui.h"
-#include "ui/FrameRecorder.h"
+#include "ui/FrameRecording.h"
 #include "ui/QtCanvas.h"
 #endif
 

@@ -11,35 +11,11 @@
 #include <memory>
 #include <unistd.h>
 
-#include "core/AccountsList.h"
+#include "app/Terminal.h"
 #include "core/Files.h"
 #include "core/InstallFolder.h"
-#include "core/Journal.h"
-#include "core/Notify.h"
-#include "core/ServerSettings.h"
-#include "core/SoundTable.h"
-#include "history/HistoryCenter.h"
-#include "inds/IndicatorFactory.h"
-#include "link/ServerConnection.h"
-#include "market/SecuritiesDatabase.h"
-#include "trading/TradeTable.h"
-#include "ui/CFernwrightCEApp.h"
-#include "ui/CMainFrame.h"
-#include "ui/ChartTradeSource.h"
 #include "ui/DataFolderCheck.h"
-#include "ui/IndicatorParamDialogs.h"
-#include "ui/InternalMessage.h"
-#include "ui/QtSoundPlayer.h"
-#include "ui/TradeDialogs.h"
-#include "ui/UiFonts.h"
-#include "ui/UiLink.h"
 #include "ui/Version.h"
-
-#ifdef FW_HAVE_SESSION
-#include "session/HistoryDownloadThread.h"
-#include "session/LinkThreads.h"
-#include "session/SessionThread.h"
-#endif
 
 namespace {
 
@@ -49,8 +25,6 @@ void OnSignal(int) {
   const char byte = 1;
   [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
 }
-
-std::filesystem::path AccountsFile() { return fw::core::ProfilesFolder() / "accounts.ini"; }
 
 // Our own options; anything else is left to Qt (-platform and the like).
 struct Options {
@@ -107,8 +81,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
   }
 
-  // The internal message and the sink that posts it; the framework's settings section.
-  ui::InstallNotificationSink();
+  // The framework's settings section.
   QCoreApplication::setOrganizationName(QStringLiteral("Brightmoor Software"));
   QCoreApplication::setApplicationName(QStringLiteral("Fernwright"));
 
@@ -119,69 +92,10 @@ int main(int argc, char** argv) {
   if (!ui::PrepareDataFolder()) return 1;
   core::RemoveStaleTemporaries(core::InstallFolder());
 
-  core::SharedServerSettings::Instance().Load();
-  auto player = std::make_shared<ui::QtSoundPlayer>();
-  core::SoundTable::Instance().Build();
-  core::SoundTable::Instance().SetPlayer(player);
-
-  auto& securities = market::SecuritiesDatabase::Instance();
-  auto& history = history::HistoryCenter::Instance();
-  auto& trades = trading::TradeTable::Instance();
-  securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
-  securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
-  securities.LoadSymbols();
-  securities.LoadMarketWatch();
-
-  inds::IndicatorFactory::Instance().Fill();
-  ui::InstallChartTrades(trades);
-  ui::InstallIndicatorEditor();
-
-  auto& accounts = core::AccountsList::Instance();
-  accounts.Load(AccountsFile());
-
-#ifdef FW_HAVE_SESSION
-  session::HistoryDownloadThread historyThread(history, securities, core::SharedServerSettings::Instance());
-  session::SessionThread sessionThread(session::SessionStores::Program(), {},
-                                       [](int event) { core::PlaySoundEvent(event); });
-  session::LinkThreads links(historyThread, sessionThread);
-  ui::Link().connectionState = [&sessionThread] { return sessionThread.State(); };
-  ui::Link().reconnectNow = [&links] { links.ReconnectNow(); };
-  links.StartHistory();
-#endif
-
-  // Every entry point (command bar, Market Watch, Trade tab) opens these.
-  ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
-  ui::RegisterTahoma();
-  QApplication::setFont(ui::Tahoma(8.5));
-  auto frame = std::make_unique<ui::CMainFrame>(securities, trades);
-  auto* application = new ui::CFernwrightCEApp(*frame, accounts);  // owned by the frame
-  frame->show();
-  frame->repaint();
-  application->StartupCheck();
-
-#ifdef FW_HAVE_SESSION
-  links.StartSession();
-#endif
-
+  app::Terminal terminal({});
+  terminal.Start();
   QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QCoreApplication::quit);
-
   const int rc = app.exec();
-
-  // The windows go first: the lists write their display flags into the settings.
-  frame.reset();
-
-#ifdef FW_HAVE_SESSION
-  links.Shutdown([] { ui::CFernwrightCEApp::SaveSettings(); });
-#else
-  core::SetStopFlag();
-  ui::CFernwrightCEApp::SaveSettings();
-#endif
-  history.SetStopFlag(true);
-  securities.SaveMarketWatch();
-  history.SaveAll();
-  accounts.Save(AccountsFile(), core::SharedServerSettings::Instance().Get().KeepPersonalData() != 0,
-                std::time(nullptr));
-  core::SoundTable::Instance().SetPlayer(nullptr);
-  core::CloseJournalFile();
+  terminal.Shutdown();
   return rc;
 }

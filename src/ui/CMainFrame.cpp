@@ -3,15 +3,14 @@
 #include <QApplication>
 
 #include "core/Notify.h"
-#include "core/ServerSettings.h"
 #include "ui/InternalMessage.h"
 #include "ui/UiFonts.h"
 #include "ui/UiLink.h"
 
 namespace fw::ui {
 
-CMainFrame::CMainFrame(market::SecuritiesDatabase& db, trading::TradeTable& trades, QWidget* parent)
-    : QMainWindow(parent) {
+CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context), charts_(new ChartManager(context, this)) {
   setObjectName(QStringLiteral("mainFrame"));
   setFont(Tahoma(8.5));
   resize(480, 640);
@@ -39,8 +38,8 @@ CMainFrame::CMainFrame(market::SecuritiesDatabase& db, trading::TradeTable& trad
   // Market Watch above the Terminal view, half and half.
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName(QStringLiteral("splitter"));
-  marketWatch_ = new CMarketWatchView(db, splitter_);
-  terminal_ = new CTerminalView(trades, db, splitter_);
+  marketWatch_ = new CMarketWatchView(context_.securities, context_.settings, charts_, splitter_);
+  terminal_ = new CTerminalView(context_, splitter_);
   splitter_->addWidget(marketWatch_);
   splitter_->addWidget(terminal_);
   splitter_->setStretchFactor(0, 1);
@@ -63,7 +62,7 @@ CMainFrame::CMainFrame(market::SecuritiesDatabase& db, trading::TradeTable& trad
 CMainFrame::~CMainFrame() { SetNotificationTarget(nullptr); }
 
 void CMainFrame::UpdateTitle() {
-  const int32_t account = core::SharedServerSettings::Instance().Get().Account();
+  const int32_t account = context_.settings.Get().Account();
   setWindowTitle(Connected() ? QStringLiteral("%1: Fernwright").arg(account) : QStringLiteral("Fernwright"));
 }
 
@@ -79,9 +78,7 @@ void CMainFrame::PostCommand(int id) {
       this, [this, id] { emit command(id); }, Qt::QueuedConnection);
 }
 
-void CMainFrame::UpdateMenuStates() {
-  changePassword_->setEnabled(core::SharedServerSettings::Instance().Get().Account() > 0);
-}
+void CMainFrame::UpdateMenuStates() { changePassword_->setEnabled(context_.settings.Get().Account() > 0); }
 
 bool CMainFrame::event(QEvent* event) {
   if (event->type() == InternalEvent::Type()) {
@@ -90,6 +87,7 @@ bool CMainFrame::event(QEvent* event) {
     if (e->code() == core::NotifyConnection) UpdateTitle();
     PostInternal(marketWatch_, e->code(), e->param());
     PostInternal(terminal_, e->code(), e->param());
+    charts_->Forward(e->code());
     return true;
   }
   return QMainWindow::event(event);

@@ -8,11 +8,11 @@
 #include <QSplitter>
 #include <QTimer>
 
-#include "market/SecuritiesDatabase.h"
-#include "trading/TradeTable.h"
 #include "ui/CMarketWatchView.h"
 #include "ui/CTerminalView.h"
+#include "ui/ChartManager.h"
 #include "ui/StatusCommandBar.h"
+#include "ui/TerminalContext.h"
 
 namespace fw::ui {
 
@@ -26,11 +26,13 @@ inline constexpr int kCmdFirstRunCheck = 102;
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
-  CMainFrame(market::SecuritiesDatabase& db, trading::TradeTable& trades, QWidget* parent = nullptr);
+  explicit CMainFrame(const TerminalContext& context, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   CMarketWatchView* MarketWatch() const { return marketWatch_; }
   CTerminalView* Terminal() const { return terminal_; }
+  ChartManager* Charts() const { return charts_; }
+  const TerminalContext& Context() const { return context_; }
   StatusCommandBar* CommandBar() const { return bar_; }
   QMenu* ToolsMenu() const { return tools_; }
   QSplitter* Splitter() const { return splitter_; }
@@ -51,6 +53,8 @@ class CMainFrame : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  TerminalContext context_;
+  ChartManager* charts_;
   QSplitter* splitter_;
   CMarketWatchView* marketWatch_;
   CTerminalView* terminal_;

@@ -7,7 +7,6 @@
 #include "core/ServerSettings.h"
 #include "ui/ChartWindow.h"
 #include "ui/InternalMessage.h"
-#include "ui/PaintProbe.h"
 #include "ui/ShowSymbolDialog.h"
 #include "ui/StatusCommandBar.h"
 #include "ui/UiFonts.h"
@@ -22,8 +21,9 @@ QString Price(double value, int digits) { return QString::number(value, 'f', std
 
 // ---- list
 
-MarketWatchList::MarketWatchList(market::SecuritiesDatabase& db, CMarketWatchView* view)
-    : GridListCtrl(StoredFlags(core::settings_layout::kFlagsMarketWatch), view), db_(db), view_(view) {
+MarketWatchList::MarketWatchList(market::SecuritiesDatabase& db, core::SharedServerSettings& settings,
+                                 CMarketWatchView* view)
+    : GridListCtrl(settings, core::settings_layout::kFlagsMarketWatch, view), db_(db), view_(view) {
   setObjectName(QStringLiteral("marketWatchList"));
   setFont(Tahoma(9));
   verticalHeader()->setDefaultSectionSize(std::max(QFontMetrics(font()).height() + 4, 18));
@@ -35,20 +35,18 @@ MarketWatchList::MarketWatchList(market::SecuritiesDatabase& db, CMarketWatchVie
   PostArrange();
 }
 
-MarketWatchList::~MarketWatchList() { StoreFlags(core::settings_layout::kFlagsMarketWatch, flags_); }
-
 void MarketWatchList::RebuildRows() {
   model_.Clear();
   market::MarketWatchEntry e;
   for (int i = 0; db_.EntryAt(i, e); ++i) model_.InsertRow(i, FromAnsi(e.Symbol()), 2);
 }
 
-void MarketWatchList::RefreshPrices(QString* collect) {
+void MarketWatchList::RefreshPrices(SymbolSet* moved) {
   // The copy is all that happens under the database's lock; the text is made from it after.
   db_.TakeChanged(changed_);
   for (const auto& [position, e] : changed_) {
+    if (moved) moved->insert(e.Symbol());
     const QString name = FromAnsi(e.Symbol());
-    if (collect && collect->size() < 1000) *collect += name + QLatin1Char(',');
     int row = position;
     // Rows follow the list's order; a row count behind the list (a rebuild still to come)
     // falls back to the search by name.
@@ -111,11 +109,6 @@ bool MarketWatchList::SuppressGridLeft(int row, int column) const {
   return column == 2 && model_.Text(row, 1) == model_.Text(row, 2);
 }
 
-void MarketWatchList::paintEvent(QPaintEvent* event) {
-  GridListCtrl::paintEvent(event);
-  if (PaintProbe* probe = PaintProbe::Get()) probe->Painted(model_);
-}
-
 void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
   GridListCtrl::mouseDoubleClickEvent(event);
   view_->ViewChart();
@@ -123,28 +116,24 @@ void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- view
 
-CMarketWatchView::CMarketWatchView(market::SecuritiesDatabase& db, QWidget* parent) : QWidget(parent), db_(db) {
+CMarketWatchView::CMarketWatchView(market::SecuritiesDatabase& db, core::SharedServerSettings& settings,
+                                   ChartManager* charts, QWidget* parent)
+    : QWidget(parent), db_(db), charts_(charts) {
   setObjectName(QStringLiteral("marketWatch"));
-  list_ = new MarketWatchList(db_, this);
+  list_ = new MarketWatchList(db_, settings, this);
   list_->setGeometry(rect());
   list_->RebuildRows();
   list_->RefreshPrices();
   quotes_ = new FrameGate([this] { OnQuotes(); }, this);
-  if (PaintProbe* probe = PaintProbe::Get()) probe->StartHeartbeat(this);
 }
 
 void CMarketWatchView::OnQuotes() {
   // The session adds its default symbols to an empty list without a symbols notification; a
   // rebuild in the middle of that would otherwise keep the list short until the next one.
   if (list_->RowCount() != db_.EntryCount()) list_->RebuildRows();
-  QString changed;
-  list_->RefreshPrices(&changed);
-  if (chart_ && changed.contains(FromAnsi(chart_->Model().Symbol()))) PostInternal(chart_, core::NotifyQuotes);
-  PaintProbe* probe = PaintProbe::Get();
-  if (probe && list_->RowCount() > 0 && !changed.isEmpty() && probe->TakeChartRequest()) {
-    ViewChart();
-    if (chart_) probe->AddIndicators(chart_->Model());
-  }
+  moved_.clear();
+  list_->RefreshPrices(&moved_);
+  if (charts_) charts_->SymbolsMoved(moved_);
 }
 
 void CMarketWatchView::OnCommand(int id) {
@@ -157,10 +146,6 @@ void CMarketWatchView::OnCommand(int id) {
     case kCmdShowAll: ShowAllSymbols(); break;
     case kCmdHeader: list_->ToggleHeader(); break;
     case kCmdGrid: list_->ToggleGrid(); break;
-    case kCmdChartClosed:
-      chart_ = nullptr;
-      PostInternal(this, core::NotifyQuotes);
-      break;
     default: break;
   }
 }
@@ -174,22 +159,14 @@ void CMarketWatchView::NewOrder() {
   core::PostNotification(core::NotifyNewOrder, symbolIndex);
 }
 
-// One chart window at a time: a second "View Chart" brings the open one to the front.
-void CMarketWatchView::ViewChart() {
-  if (chart_) {
-    chart_->show();
-    chart_->raise();
-    chart_->activateWindow();
-    return;
-  }
+// The selected symbol's chart (the first row's when none is selected), brought forward when open.
+ChartWindow* CMarketWatchView::ViewChart() {
+  if (!charts_) return nullptr;
   int row = list_->SelectedIndex();
   if (row < 0) row = 0;
   market::MarketWatchEntry e;
-  if (!db_.EntryAt(row, e)) return;
-  history::HistoryCenter& history = history_ ? *history_ : history::HistoryCenter::Instance();
-  chart_ = new ChartWindow(db_, history, e.Symbol(), 60, this);
-  connect(chart_, &ChartWindow::closing, this, [this] { OnCommand(kCmdChartClosed); });
-  chart_->show();
+  if (!db_.EntryAt(row, e)) return nullptr;
+  return charts_->Open(e.Symbol());
 }
 
 void CMarketWatchView::HideSymbol() {
@@ -246,14 +223,6 @@ void CMarketWatchView::OnInternal(int code, long) {
       break;
     case core::NotifyConnection:
       if (Connected()) list_->PostArrange();
-      if (chart_) PostInternal(chart_, code);
-      break;
-    case core::NotifyHistoryData:
-    case core::NotifyTrades:
-      if (chart_) PostInternal(chart_, code);
-      break;
-    case core::NotifyIndicator:
-      if (chart_) chart_->UpdateIndicator();
       break;
     default: break;
   }

@@ -6,9 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "history/HistoryCenter.h"
 #include "market/SecuritiesDatabase.h"
-#include "ui/ChartWindow.h"
+#include "ui/ChartManager.h"
 #include "ui/FrameGate.h"
 #include "ui/GridListCtrl.h"
 
@@ -27,13 +26,11 @@ class MarketWatchList : public GridListCtrl {
   Q_OBJECT
  public:
   // The display flags come from the settings and go back to them when the list is destroyed.
-  MarketWatchList(market::SecuritiesDatabase& db, CMarketWatchView* view);
-  ~MarketWatchList() override;
+  MarketWatchList(market::SecuritiesDatabase& db, core::SharedServerSettings& settings, CMarketWatchView* view);
 
   void RebuildRows();
-  // The changed entries' prices and icons; `collect` gathers "NAME," for each while it is
-  // shorter than 1000 characters.
-  void RefreshPrices(QString* collect = nullptr);
+  // The changed entries' prices and icons; `moved` gathers the name of each.
+  void RefreshPrices(SymbolSet* moved = nullptr);
   void Arrange() override;
   void FillMenu(QMenu& menu) override;
 
@@ -42,7 +39,6 @@ class MarketWatchList : public GridListCtrl {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   market::SecuritiesDatabase& db_;
@@ -53,17 +49,16 @@ class MarketWatchList : public GridListCtrl {
 class CMarketWatchView : public QWidget {
   Q_OBJECT
  public:
-  explicit CMarketWatchView(market::SecuritiesDatabase& db, QWidget* parent = nullptr);
+  // "View Chart" and the prices that move go to `charts` (none: the view opens no chart); the
+  // list keeps its display flags in `settings`.
+  CMarketWatchView(market::SecuritiesDatabase& db, core::SharedServerSettings& settings, ChartManager* charts = nullptr,
+                   QWidget* parent = nullptr);
 
   MarketWatchList* List() const { return list_; }
-  // The open chart window, or null.
-  ChartWindow* Chart() const { return chart_; }
-  // The bar database charts open their series in (the program's unless a test sets another).
-  void SetHistoryCenter(history::HistoryCenter& history) { history_ = &history; }
 
   void OnCommand(int id);
   void NewOrder();
-  void ViewChart();
+  ChartWindow* ViewChart();
   void HideSymbol();
   void HideAllSymbols();
   void ShowSymbolDialog();
@@ -75,12 +70,12 @@ class CMarketWatchView : public QWidget {
 
  private:
   void OnInternal(int code, long param);
-  // The changed prices into the rows, and the chart told when its symbol moved.
+  // The changed prices into the rows, and the charts told which symbols moved.
   void OnQuotes();
 
   market::SecuritiesDatabase& db_;
-  history::HistoryCenter* history_ = nullptr;
-  QPointer<ChartWindow> chart_;
+  ChartManager* charts_;
+  SymbolSet moved_;  // reused between refreshes
   MarketWatchList* list_;
   FrameGate* quotes_;
 };

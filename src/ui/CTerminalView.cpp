@@ -14,8 +14,7 @@ namespace {
 constexpr int kAlertPeriodMs = 1000;
 }  // namespace
 
-CTerminalView::CTerminalView(trading::TradeTable& trades, market::SecuritiesDatabase& securities, QWidget* parent)
-    : QWidget(parent) {
+CTerminalView::CTerminalView(const TerminalContext& context, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("terminalView"));
   tabs_ = new QTabBar(this);
   tabs_->setObjectName(QStringLiteral("terminalTabs"));
@@ -25,12 +24,13 @@ CTerminalView::CTerminalView(trading::TradeTable& trades, market::SecuritiesData
   tabs_->setFont(Tahoma(8.5));
   for (const char* text : {"Trade", "History", "News", "Alerts", "Mailbox"}) tabs_->addTab(QString::fromLatin1(text));
 
-  trade_ = new TradeList(trades, securities, this);
+  trade_ = new TradeList(context.trades, context.securities, context.settings, this);
   quotes_ = new FrameGate([this] { trade_->OnQuotes(); }, this);
-  history_ = new HistoryList(this);
-  news_ = new NewsList(alerts::NewsStore::Instance(), this);
-  alerts_ = new AlertsList(securities, core::ProfilesFolder() / "alerts.ini", this);
-  mailbox_ = new MailboxList(alerts::MailStore::Instance(), this);
+  history_ = new HistoryList(context.settings, this);
+  news_ = new NewsList(context.news, context.settings, this);
+  alerts_ =
+      new AlertsList(context.securities, core::ProfilesFolder() / "alerts.ini", context.settings, context.sounds, this);
+  mailbox_ = new MailboxList(context.mail, context.settings, this);
   connect(tabs_, &QTabBar::currentChanged, this, &CTerminalView::ShowTab);
 
   LayOut();

@@ -6,9 +6,8 @@
 #include <QTabBar>
 #include <QWidget>
 
-#include "market/SecuritiesDatabase.h"
-#include "trading/TradeTable.h"
 #include "ui/FrameGate.h"
+#include "ui/TerminalContext.h"
 #include "ui/TerminalLists.h"
 #include "ui/TradeList.h"
 
@@ -24,7 +23,7 @@ inline constexpr int kTabCount = 5;
 class CTerminalView : public QWidget {
   Q_OBJECT
  public:
-  CTerminalView(trading::TradeTable& trades, market::SecuritiesDatabase& securities, QWidget* parent = nullptr);
+  explicit CTerminalView(const TerminalContext& context, QWidget* parent = nullptr);
   ~CTerminalView() override;
 
   QTabBar* Tabs() const { return tabs_; }

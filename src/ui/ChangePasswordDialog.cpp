@@ -23,12 +23,12 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-ChangePasswordDialog::ChangePasswordDialog(QWidget* parent)
+ChangePasswordDialog::ChangePasswordDialog(core::SharedServerSettings& settings, QWidget* parent)
     : FullScreenDialog(QStringLiteral("Change Password"), kDialogFullScreen, parent),
-      worker_(core::SharedServerSettings::Instance(),
-              QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
+      settings_(settings),
+      worker_(settings, QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("changePasswordDialog"));
-  const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
+  const core::ServerSettings s = settings_.Get();
   auto* form = new QFormLayout;
   auto* server = new QLineEdit(QStringLiteral("%1:%2").arg(FromAnsi(s.Host())).arg(s.Port()), this);
   server->setObjectName(QStringLiteral("server"));
@@ -75,7 +75,7 @@ void ChangePasswordDialog::OnFinished(int result) {
     return;
   }
   QDialog::accept();
-  core::SharedServerSettings::Instance().Update([this](core::ServerSettings& s) { s.SetPassword(request_); });
+  settings_.Update([this](core::ServerSettings& s) { s.SetPassword(request_); });
   core::PlaySoundEvent(core::SoundOk);
 }
 

@@ -13,7 +13,7 @@ namespace fw::ui {
 class ChangePasswordDialog : public FullScreenDialog {
   Q_OBJECT
  public:
-  explicit ChangePasswordDialog(QWidget* parent);
+  ChangePasswordDialog(core::SharedServerSettings& settings, QWidget* parent);
 
   void accept() override;
   QPushButton* OkButton() const { return ok_; }
@@ -27,7 +27,8 @@ class ChangePasswordDialog : public FullScreenDialog {
   QLineEdit* new_;
   QLineEdit* repeat_;
   QPushButton* ok_;
-  std::string request_;             // the new password of the attempt
+  std::string request_;  // the new password of the attempt
+  core::SharedServerSettings& settings_;
   session::PasswordWorker worker_;  // last member: destroyed (and joined) first
 };
 

@@ -7,9 +7,9 @@
 
 namespace fw::ui {
 
-void InstallChartTrades(trading::TradeTable& trades) {
-  inds::SetTradeLineSource([&trades](std::vector<inds::TradeLine>& out) {
-    if (core::SharedServerSettings::Instance().Get().ShowOnChart() == 0) return false;
+void InstallChartTrades(trading::TradeTable& trades, core::SharedServerSettings& settings) {
+  inds::SetTradeLineSource([&trades, &settings](std::vector<inds::TradeLine>& out) {
+    if (settings.Get().ShowOnChart() == 0) return false;
     core::TradeRecord t;
     for (int i = 0; trades.TradeAt(i, t); ++i) {
       if (!core::IsOrder(core::TradeType(t.Type()))) continue;

@@ -2,12 +2,15 @@
 // "Show on the Chart" is on. Installed once at start-up.
 #pragma once
 
+namespace fw::core {
+class SharedServerSettings;
+}
 namespace fw::trading {
 class TradeTable;
 }
 
 namespace fw::ui {
 
-void InstallChartTrades(trading::TradeTable& trades);
+void InstallChartTrades(trading::TradeTable& trades, core::SharedServerSettings& settings);
 
 }  // namespace fw::ui

@@ -8,7 +8,7 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
-#include "ui/FrameRecorder.h"
+#include "ui/FrameRecording.h"
 #include "ui/Icons.h"
 #include "ui/InternalMessage.h"
 #include "ui/QtCanvas.h"
@@ -118,9 +118,12 @@ class ChartSurface : public QWidget {
   int mode_ = 0;  // 0 idle, 1 cursor tracking, 8 separator drag
 };
 
-ChartWindow::ChartWindow(market::SecuritiesDatabase& db, history::HistoryCenter& history, const std::string& symbol,
-                         int32_t period, QWidget* owner, std::filesystem::path profile)
-    : QWidget(owner, Qt::Window), db_(db), history_(history), profile_(std::move(profile)), model_(history, db) {
+ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symbol, int32_t period, QWidget* owner,
+                         std::filesystem::path profile)
+    : QWidget(owner, Qt::Window),
+      context_(context),
+      profile_(std::move(profile)),
+      model_(context.history, context.securities) {
   setObjectName(QStringLiteral("chartWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setFont(Tahoma(8.5));
@@ -263,7 +266,7 @@ void ChartWindow::FillSymbolMenu() {
   symbolMenu_->clear();
   const std::string current = model_.Symbol();
   market::MarketWatchEntry e;
-  for (int i = 0; db_.EntryAt(i, e); ++i) {
+  for (int i = 0; context_.securities.EntryAt(i, e); ++i) {
     QAction* a = AddCommand(symbolMenu_, FromAnsi(e.Symbol()), kCmdFirstSymbol + i, true);
     a->setChecked(e.Symbol() == current);
   }
@@ -310,9 +313,8 @@ void ChartWindow::Scrolled(int value) {
 }
 
 void ChartWindow::UpdateTitle() {
-  const QString title =
-      Connected() ? QStringLiteral("Fernwright: %1").arg(core::SharedServerSettings::Instance().Get().Account())
-                  : QStringLiteral("Fernwright");
+  const QString title = Connected() ? QStringLiteral("Fernwright: %1").arg(context_.settings.Get().Account())
+                                    : QStringLiteral("Fernwright");
   setWindowTitle(title);
 }
 
@@ -346,7 +348,7 @@ void ChartWindow::ChangeZoom(int32_t zoom) {
 
 void ChartWindow::OpenIndicators() {
   if (!indicators_) {
-    indicators_ = new IndicatorsDialog(model_, this);
+    indicators_ = new IndicatorsDialog(model_, context_.indicators, this);
     indicators_->setAttribute(Qt::WA_DeleteOnClose);
     connect(indicators_, &IndicatorsDialog::closed, this, [this] { OnCommand(kCmdIndicatorsClosed); });
   }
@@ -388,7 +390,7 @@ void ChartWindow::OnCommand(int id) {
       return;
     case kCmdRefreshChart: {
       const inds::ChartRecord r = model_.Record();
-      history_.RefreshSeries(r.symbol, r.period, 0);
+      context_.history.RefreshSeries(r.symbol, r.period, 0);
       model_.Recalculate();
       model_.ScrollTo(inds::ChartModel::kNewest);
       UpdateScrollBar();
@@ -414,7 +416,7 @@ void ChartWindow::OnCommand(int id) {
     ChangePeriod(inds::kChartPeriods[id - kCmdFirstPeriod]);
   } else if (id >= kCmdFirstSymbol) {
     market::MarketWatchEntry e;
-    if (!db_.EntryAt(id - kCmdFirstSymbol, e)) return;
+    if (!context_.securities.EntryAt(id - kCmdFirstSymbol, e)) return;
     model_.SetSymbol(e.Symbol());
     model_.Recalculate();
     UpdateButtons();

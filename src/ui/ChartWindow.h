@@ -19,6 +19,7 @@
 #include "inds/ChartProfile.h"
 #include "market/SecuritiesDatabase.h"
 #include "ui/IndicatorsDialog.h"
+#include "ui/TerminalContext.h"
 
 namespace fw::ui {
 
@@ -49,12 +50,14 @@ class ChartSurface;
 class ChartWindow : public QWidget {
   Q_OBJECT
  public:
-  // Opens the chart of `symbol` at `period` and reads the chart profile at `profile`.
-  ChartWindow(market::SecuritiesDatabase& db, history::HistoryCenter& history, const std::string& symbol,
-              int32_t period, QWidget* owner, std::filesystem::path profile = inds::ChartProfilePath());
+  // Opens the chart of `symbol` at `period` over the context's stores and reads the chart profile
+  // at `profile`.
+  ChartWindow(const TerminalContext& context, const std::string& symbol, int32_t period, QWidget* owner,
+              std::filesystem::path profile = inds::ChartProfilePath());
   ~ChartWindow() override;
 
   inds::ChartModel& Model() { return model_; }
+  const TerminalContext& Context() const { return context_; }
   // The open Indicators dialog, or null.
   IndicatorsDialog* Indicators() const { return indicators_; }
   void OnCommand(int id);
@@ -93,8 +96,7 @@ class ChartWindow : public QWidget {
   void ChangeZoom(int32_t zoom);
   void OpenIndicators();
 
-  market::SecuritiesDatabase& db_;
-  history::HistoryCenter& history_;
+  TerminalContext context_;
   const std::filesystem::path profile_;
   inds::ChartModel model_;
   ChartSurface* surface_;

@@ -197,7 +197,8 @@ class GridDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-GridListCtrl::GridListCtrl(int32_t flags, QWidget* parent) : QTableView(parent), flags_(flags) {
+GridListCtrl::GridListCtrl(core::SharedServerSettings& settings, size_t flagsOffset, QWidget* parent)
+    : QTableView(parent), settings_(settings), flagsOffset_(flagsOffset), flags_(settings.Get().Word(flagsOffset)) {
   setModel(&model_);
   setItemDelegate(new GridDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -236,11 +237,7 @@ void GridListCtrl::SelectRow(int row) {
   scrollTo(model_.index(row, 0));
 }
 
-int32_t GridListCtrl::StoredFlags(size_t offset) { return core::SharedServerSettings::Instance().Get().Word(offset); }
-
-void GridListCtrl::StoreFlags(size_t offset, int32_t flags) {
-  core::SharedServerSettings::Instance().SetWord(offset, flags);
-}
+GridListCtrl::~GridListCtrl() { settings_.SetWord(flagsOffset_, flags_); }
 
 int GridListCtrl::ClientWidth() const {
   const QScrollBar* bar = verticalScrollBar();

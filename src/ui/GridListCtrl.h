@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/ServerSettings.h"
+
 namespace fw::ui {
 
 inline constexpr int32_t kFlagHeaderHidden = 0x100;
@@ -62,7 +64,10 @@ class GridListModel : public QAbstractTableModel {
 class GridListCtrl : public QTableView {
   Q_OBJECT
  public:
-  explicit GridListCtrl(int32_t flags, QWidget* parent = nullptr);
+  // The display flags are kept in `settings` at `flagsOffset` (settings_layout::kFlags*): read
+  // here, written back when the list goes.
+  GridListCtrl(core::SharedServerSettings& settings, size_t flagsOffset, QWidget* parent = nullptr);
+  ~GridListCtrl() override;
 
   int32_t Flags() const { return flags_; }
   GridListModel& Model() { return model_; }
@@ -71,9 +76,7 @@ class GridListCtrl : public QTableView {
   int SelectedIndex() const;
   void SelectRow(int row);
 
-  // A list's display flags as kept in the terminal settings (settings_layout::kFlags*).
-  static int32_t StoredFlags(size_t offset);
-  static void StoreFlags(size_t offset, int32_t flags);
+  core::SharedServerSettings& Settings() const { return settings_; }
 
   // The width the rows get: the viewport's, also while the list is hidden (a hidden list's
   // viewport is laid out only when it shows).
@@ -113,6 +116,8 @@ class GridListCtrl : public QTableView {
   // "Arrange", "Header" and "Grid" with their check marks, as every list ends its menu.
   void AddLayoutItems(QMenu& menu, int arrangeId, int headerId, int gridId);
 
+  core::SharedServerSettings& settings_;
+  const size_t flagsOffset_;
   int32_t flags_;
   GridListModel model_;
 };

@@ -26,15 +26,16 @@ const char* const kPeriodTexts[kHistoryPeriods] = {"All History", "3 Months", "L
 QString Fixed2(double value) { return QString::asprintf("%.2lf", value); }
 
 // The period the previous list kept; the settings file is outside input, so it is bounded.
-int StoredPeriod() {
-  const int32_t period = core::SharedServerSettings::Instance().Get().Word(layout::kHistoryTab);
+int StoredPeriod(core::SharedServerSettings& settings) {
+  const int32_t period = settings.Get().Word(layout::kHistoryTab);
   return period >= 0 && period < kHistoryPeriods ? int(period) : 0;
 }
 
 }  // namespace
 
-HistoryList::HistoryList(QWidget* parent)
-    : TabList({layout::kFlagsHistory,
+HistoryList::HistoryList(core::SharedServerSettings& settings, QWidget* parent)
+    : TabList(settings,
+              {layout::kFlagsHistory,
                kCmdHistoryArrange,
                kCmdHistoryHeader,
                kCmdHistoryGrid,
@@ -44,9 +45,9 @@ HistoryList::HistoryList(QWidget* parent)
                 {QStringLiteral("Profit"), Qt::AlignRight}},
                TradeColumnWidths},
               parent),
-      loader_(core::SharedServerSettings::Instance(), QueuedCall(this, [this] { OnLoaded(); })) {
+      loader_(settings, QueuedCall(this, [this] { OnLoaded(); })) {
   setObjectName(QStringLiteral("historyList"));
-  loader_.SetPeriod(StoredPeriod());
+  loader_.SetPeriod(StoredPeriod(settings));
   model_.SetRowSource([this](int row) { return RowAt(row); });
 }
 
@@ -54,7 +55,7 @@ HistoryList::~HistoryList() {
   loader_.Stop();
   // No row is asked for once the records are gone.
   model_.SetRowSource({});
-  StoreFlags(layout::kHistoryTab, loader_.Period());
+  settings_.SetWord(layout::kHistoryTab, loader_.Period());
 }
 
 void HistoryList::Load(int periodIndex) {

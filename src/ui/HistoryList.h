@@ -25,7 +25,7 @@ class HistoryList : public TabList {
   Q_OBJECT
  public:
   // The display flags and the period are those the previous list left in the settings.
-  explicit HistoryList(QWidget* parent);
+  HistoryList(core::SharedServerSettings& settings, QWidget* parent);
   ~HistoryList() override;
 
   // A load of `periodIndex` (0..4, or -1 for the current period, as code 9 asks). Dropped, the

@@ -33,15 +33,14 @@ QToolButton* ToolButton(QWidget* parent, const char* name, QStyle::StandardPixma
 
 }  // namespace
 
-IndicatorsDialog::IndicatorsDialog(inds::ChartModel& model, QWidget* parent)
-    : FullScreenDialog(QStringLiteral("Indicators"), 0, parent), model_(model) {
+IndicatorsDialog::IndicatorsDialog(inds::ChartModel& model, inds::IndicatorFactory& factory, QWidget* parent)
+    : FullScreenDialog(QStringLiteral("Indicators"), 0, parent), model_(model), factory_(factory) {
   setObjectName(QStringLiteral("indicatorsDialog"));
   setModal(false);
   available_ = NewList(this, "available");
   selected_ = NewList(this, "selected");
   std::string name;
-  for (int i = 0; inds::IndicatorFactory::Instance().AvailableIndicator(i, name); ++i)
-    available_->addItem(QString::fromLatin1(name.c_str()));
+  for (int i = 0; factory_.AvailableIndicator(i, name); ++i) available_->addItem(QString::fromLatin1(name.c_str()));
 
   auto* insert = new QPushButton(QStringLiteral("&Insert"), this);
   insert->setObjectName(QStringLiteral("insert"));
@@ -91,8 +90,7 @@ void IndicatorsDialog::FillSelected() {
 void IndicatorsDialog::Insert() {
   const QListWidgetItem* item = available_->currentItem();
   if (!item || !item->isSelected()) return;
-  std::unique_ptr<inds::Indicator> pane =
-      inds::IndicatorFactory::Instance().CreateIndicator(item->text().toStdString());
+  std::unique_ptr<inds::Indicator> pane = factory_.CreateIndicator(item->text().toStdString());
   if (!pane) return;
   // The dialog may be closed (and deleted) while the parameter dialog runs.
   QPointer<IndicatorsDialog> alive = this;

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "inds/ChartModel.h"
+#include "inds/IndicatorFactory.h"
 #include "ui/FullScreenDialog.h"
 
 namespace fw::ui {
@@ -15,7 +16,8 @@ namespace fw::ui {
 class IndicatorsDialog : public FullScreenDialog {
   Q_OBJECT
  public:
-  IndicatorsDialog(inds::ChartModel& model, QWidget* parent);
+  // The kinds offered and made come from `factory`.
+  IndicatorsDialog(inds::ChartModel& model, inds::IndicatorFactory& factory, QWidget* parent);
 
   // Fills "Selected:" from the chart's panes, the price pane left out.
   void FillSelected();
@@ -33,6 +35,7 @@ class IndicatorsDialog : public FullScreenDialog {
 
  private:
   inds::ChartModel& model_;
+  inds::IndicatorFactory& factory_;
   QListWidget* available_;
   QListWidget* selected_;
   bool closing_ = false;

@@ -60,11 +60,10 @@ MailDialog::MailDialog(alerts::MailStore& store, int32_t time, int32_t mailId, Q
   if (mail->header.read == 0) store.MarkRead(time, mailId);
 }
 
-NewsDialog::NewsDialog(const core::NewsRecord& record, QWidget* parent)
+NewsDialog::NewsDialog(const core::NewsRecord& record, core::SharedServerSettings& settings, QWidget* parent)
     : FullScreenDialog(QStringLiteral("News: ") + FromAnsi(record.TimeText()), kDialogDone | kDialogFullScreen, parent),
       body_(BodyField(this)),
-      worker_(core::SharedServerSettings::Instance(),
-              QueuedCall<const session::NewsText&>(this, [this](const session::NewsText& t) { OnText(t); })) {
+      worker_(settings, QueuedCall<const session::NewsText&>(this, [this](const session::NewsText& t) { OnText(t); })) {
   setObjectName(QStringLiteral("newsDialog"));
   auto* subject = SubjectField(this);
   subject->setText(FromAnsi(record.Subject()));

@@ -25,7 +25,8 @@ class MailDialog : public FullScreenDialog {
 class NewsDialog : public FullScreenDialog {
   Q_OBJECT
  public:
-  NewsDialog(const core::NewsRecord& record, QWidget* parent);
+  // The body is asked of the server named in `settings`.
+  NewsDialog(const core::NewsRecord& record, core::SharedServerSettings& settings, QWidget* parent);
   ~NewsDialog() override;
 
   bool Fetching() const { return worker_.Running(); }

@@ -45,10 +45,10 @@ QSettings Profile() { return QSettings(QStringLiteral("Brightmoor Software"), QS
 
 }  // namespace
 
-OpenDemoWizard::OpenDemoWizard(QWidget* parent)
+OpenDemoWizard::OpenDemoWizard(core::SharedServerSettings& settings, QWidget* parent)
     : FullScreenDialog(QStringLiteral("Demo Account"), kDialogFullScreen, parent),
-      worker_(core::SharedServerSettings::Instance(),
-              QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
+      settings_(settings),
+      worker_(settings, QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("openDemoWizard"));
   pages_ = new QStackedWidget(this);
   Body()->addWidget(pages_);
@@ -96,7 +96,7 @@ void OpenDemoWizard::BuildPage1() {
     companies_->addItem(line.left(semi));
     servers_->addItem(line.mid(semi + 1));
   }
-  const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
+  const core::ServerSettings s = settings_.Get();
   int chosen = 0;
   if (!s.Host().empty()) {
     const QString stored = QStringLiteral("%1:%2").arg(FromAnsi(s.Host())).arg(s.Port() == 0 ? 1950 : s.Port());
@@ -206,7 +206,7 @@ void OpenDemoWizard::TransferPage1() {
     text.resize(colon);
   }
   if (port == 0) port = 1950;
-  core::SharedServerSettings::Instance().Update([&](core::ServerSettings& s) {
+  settings_.Update([&](core::ServerSettings& s) {
     s.SetHost(text.substr(0, 63));
     s.SetPort(port);
   });
@@ -255,7 +255,7 @@ void OpenDemoWizard::OnFinished(int result) {
   }
   record_ = worker_.Record();
   QDialog::accept();
-  core::SharedServerSettings::Instance().Update([this](core::ServerSettings& s) {
+  settings_.Update([this](core::ServerSettings& s) {
     s.SetAccount(record_.Account());
     s.SetPassword(record_.Password());
   });

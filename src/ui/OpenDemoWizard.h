@@ -23,7 +23,7 @@ QString BrokerageList();
 class OpenDemoWizard : public FullScreenDialog {
   Q_OBJECT
  public:
-  explicit OpenDemoWizard(QWidget* parent);
+  OpenDemoWizard(core::SharedServerSettings& settings, QWidget* parent);
 
   int Page() const { return page_; }
   bool Page1Valid() const { return page1Valid_; }
@@ -56,6 +56,7 @@ class OpenDemoWizard : public FullScreenDialog {
   int page_ = 0;
   bool page1Valid_ = false;
   link::RegistrationRecord record_;
+  core::SharedServerSettings& settings_;
   session::RegistrationWorker worker_;  // last member: destroyed (and joined) first
 };
 

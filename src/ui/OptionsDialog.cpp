@@ -27,8 +27,8 @@ void SelectText(QComboBox* combo, const QString& text) {
 }
 }  // namespace
 
-OptionsDialog::OptionsDialog(core::AccountsList& accounts, QWidget* parent)
-    : FullScreenDialog(QStringLiteral("Options"), kDialogFullScreen, parent), accounts_(accounts) {
+OptionsDialog::OptionsDialog(core::AccountsList& accounts, core::SharedServerSettings& settings, QWidget* parent)
+    : FullScreenDialog(QStringLiteral("Options"), kDialogFullScreen, parent), accounts_(accounts), settings_(settings) {
   setObjectName(QStringLiteral("optionsDialog"));
   auto* serverBox = new QGroupBox(QStringLiteral("Server"), this);
   auto* serverForm = new QFormLayout(serverBox);
@@ -69,7 +69,7 @@ OptionsDialog::OptionsDialog(core::AccountsList& accounts, QWidget* parent)
     const core::ServerAddress d = core::DefaultServer();
     server_->addItem(QStringLiteral("%1:%2").arg(FromAnsi(d.host)).arg(d.port));
   }
-  const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
+  const core::ServerSettings s = settings_.Get();
   if (s.Account() == 0) {
     login_->setCurrentIndex(login_->count() > 0 ? 0 : -1);
     server_->setCurrentIndex(0);
@@ -102,7 +102,7 @@ void OptionsDialog::accept() {
   const int32_t account = int32_t(std::strtol(ToAnsi(login_->currentText().left(20)).c_str(), nullptr, 10));
   const std::string password = ToAnsi(password_->text().left(15));
   const int32_t keep = keep_->isChecked() ? 1 : 0;
-  core::SharedServerSettings::Instance().Update([&](core::ServerSettings& s) {
+  settings_.Update([&](core::ServerSettings& s) {
     s.SetHost(host);
     s.SetPort(port);
     s.SetAccount(account);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "core/AccountsList.h"
+#include "core/ServerSettings.h"
 #include "ui/FullScreenDialog.h"
 
 namespace fw::ui {
@@ -17,7 +18,7 @@ void ParseServerText(const QString& text, std::string& host, int32_t& port);
 class OptionsDialog : public FullScreenDialog {
   Q_OBJECT
  public:
-  OptionsDialog(core::AccountsList& accounts, QWidget* parent);
+  OptionsDialog(core::AccountsList& accounts, core::SharedServerSettings& settings, QWidget* parent);
 
   void accept() override;
   // The login list's choice, as when the drop-down closes.
@@ -25,6 +26,7 @@ class OptionsDialog : public FullScreenDialog {
 
  private:
   core::AccountsList& accounts_;
+  core::SharedServerSettings& settings_;
   QComboBox* server_;
   QComboBox* login_;
   QLineEdit* password_;

@@ -4,13 +4,11 @@
 
 namespace fw::ui {
 
-TabList::TabList(Layout layout, QWidget* parent)
-    : GridListCtrl(StoredFlags(layout.flagsOffset), parent), layout_(std::move(layout)) {
+TabList::TabList(core::SharedServerSettings& settings, Layout layout, QWidget* parent)
+    : GridListCtrl(settings, layout.flagsOffset, parent), layout_(std::move(layout)) {
   for (const auto& c : layout_.columns) model_.AddColumn(c.header, c.align);
   Arrange();
 }
-
-TabList::~TabList() { StoreFlags(layout_.flagsOffset, flags_); }
 
 void TabList::Arrange() { FitColumns(layout_.widths(ClientWidth())); }
 

@@ -25,8 +25,7 @@ class TabList : public GridListCtrl {
     int doubleClickId = 0;
   };
 
-  TabList(Layout layout, QWidget* parent);
-  ~TabList() override;
+  TabList(core::SharedServerSettings& settings, Layout layout, QWidget* parent);
 
   int ArrangeCommand() const { return layout_.arrangeId; }
   void Arrange() override;

@@ -59,8 +59,9 @@ QString NewsTimeText(const std::string& timeText) {
 
 // ---- News
 
-NewsList::NewsList(alerts::NewsStore& store, QWidget* parent)
-    : TabList({layout::kFlagsNews,
+NewsList::NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent)
+    : TabList(settings,
+              {layout::kFlagsNews,
                32825,
                32873,
                32829,
@@ -96,7 +97,7 @@ void NewsList::View() {
   r.SetText(core::NewsRecord::kTimeText, 20, ToAnsi(model_.Text(row, 0)));
   r.SetText(core::NewsRecord::kSubject, 256, ToAnsi(model_.Text(row, 1)));
   r.SetI32(core::NewsRecord::kNewsId, model_.ItemData(row));
-  auto* dialog = new NewsDialog(r, this);
+  auto* dialog = new NewsDialog(r, Settings(), this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   view_ = dialog;
   dialog->open();
@@ -115,8 +116,10 @@ void NewsList::FillMenu(QMenu& menu) {
 
 // ---- Alerts
 
-AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, QWidget* parent)
-    : TabList({layout::kFlagsAlerts,
+AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file,
+                       core::SharedServerSettings& settings, const core::SoundTable& sounds, QWidget* parent)
+    : TabList(settings,
+              {layout::kFlagsAlerts,
                32852,
                32876,
                32853,
@@ -127,6 +130,7 @@ AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::
                kCmdAlertModify},
               parent),
       securities_(securities),
+      sounds_(sounds),
       file_(std::move(file)),
       clock_([] { return std::time(nullptr); }) {
   setObjectName(QStringLiteral("alertsList"));
@@ -171,7 +175,7 @@ void AlertsList::CheckAlerts() {
   };
   for (const alerts::Firing& f : table_.Check(in)) {
     const std::string path = (core::SoundsFolder() / (f.alert.event + ".wav")).string();
-    if (path.size() <= kMaxSoundPath) core::SoundTable::Instance().PlayFile(path);
+    if (path.size() <= kMaxSoundPath) sounds_.PlayFile(path);
     for (size_t row = 0; row < rowAlert_.size(); ++row) {
       if (rowAlert_[row] != f.index) continue;
       model_.SetIcon(int(row), kImageBellRinging);
@@ -235,8 +239,9 @@ void AlertsList::FillMenu(QMenu& menu) {
 
 // ---- Mailbox
 
-MailboxList::MailboxList(alerts::MailStore& store, QWidget* parent)
-    : TabList({layout::kFlagsMailbox,
+MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, QWidget* parent)
+    : TabList(settings,
+              {layout::kFlagsMailbox,
                32821,
                32874,
                32828,

@@ -11,6 +11,7 @@
 #include "alerts/AlertTable.h"
 #include "alerts/MailStore.h"
 #include "alerts/NewsStore.h"
+#include "core/SoundTable.h"
 #include "market/SecuritiesDatabase.h"
 #include "ui/HistoryList.h"
 #include "ui/TabList.h"
@@ -39,7 +40,7 @@ class NewsList : public TabList {
  public:
   static constexpr int kMaxRows = 64;
 
-  NewsList(alerts::NewsStore& store, QWidget* parent);
+  NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent);
 
   // Code 11: every headline stored since the last one listed goes on top.
   void OnNews();
@@ -63,7 +64,9 @@ class AlertsList : public TabList {
   using Clock = std::function<std::time_t()>;
 
   // Loads the table from `file`; the destructor writes it back.
-  AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, QWidget* parent);
+  // A firing alert plays its sound through `sounds`.
+  AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, core::SharedServerSettings& settings,
+             const core::SoundTable& sounds, QWidget* parent);
   ~AlertsList() override;
 
   alerts::AlertTable& Table() { return table_; }
@@ -83,6 +86,7 @@ class AlertsList : public TabList {
   int SelectedAlert();
 
   market::SecuritiesDatabase& securities_;
+  const core::SoundTable& sounds_;
   const std::filesystem::path file_;
   alerts::AlertTable table_;
   std::vector<int> rowAlert_;  // the alert index of each row (alerts of unknown symbols get none)
@@ -94,7 +98,7 @@ class AlertsList : public TabList {
 class MailboxList : public TabList {
   Q_OBJECT
  public:
-  MailboxList(alerts::MailStore& store, QWidget* parent);
+  MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, QWidget* parent);
 
   void ReloadMailbox();
   // Code 10: the new mail is listed and its sound plays.

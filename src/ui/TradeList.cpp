@@ -35,8 +35,9 @@ bool IsPending(const core::TradeRecord& trade) { return !core::IsMarket(core::Tr
 
 std::vector<int> TradeColumnWidths(int w) { return {w / 4, w / 5, w / 4, w - w / 5 - 2 * (w / 4)}; }
 
-TradeList::TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& securities, QWidget* parent)
-    : GridListCtrl(StoredFlags(core::settings_layout::kFlagsTrade), parent), trades_(trades), securities_(securities) {
+TradeList::TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
+                     core::SharedServerSettings& settings, QWidget* parent)
+    : GridListCtrl(settings, core::settings_layout::kFlagsTrade, parent), trades_(trades), securities_(securities) {
   setObjectName(QStringLiteral("tradeList"));
   model_.AddColumn(QStringLiteral("Type"), Qt::AlignLeft);
   model_.AddColumn(QStringLiteral("Lots"), Qt::AlignRight);
@@ -47,7 +48,6 @@ TradeList::TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& se
 
 TradeList::~TradeList() {
   delete dialog_.data();  // a dialog opened without a parent would outlive the list
-  StoreFlags(core::settings_layout::kFlagsTrade, flags_);
 }
 
 QString TradeList::ProfitText(const core::TradeRecord& trade) {
@@ -208,8 +208,7 @@ void TradeList::OnCommand(int id) {
       RebuildRows();
       break;
     case kCmdShowOnChart: {
-      core::SharedServerSettings::Instance().Update(
-          [](core::ServerSettings& s) { s.SetShowOnChart(s.ShowOnChart() ? 0 : 1); });
+      settings_.Update([](core::ServerSettings& s) { s.SetShowOnChart(s.ShowOnChart() ? 0 : 1); });
       break;
     }
     case kCmdTradeHeader: ToggleHeader(); break;
@@ -228,8 +227,7 @@ void TradeList::FillMenu(QMenu& menu) {
   menu.addSeparator();
   AddItem(menu, QStringLiteral("Arrange"), kCmdTradeArrange);
   AddCheckItem(menu, QStringLiteral("Profit as Points"), kCmdProfitAsPoints, flags_ & kFlagProfitAsPoints);
-  AddCheckItem(menu, QStringLiteral("Show on the Chart"), kCmdShowOnChart,
-               core::SharedServerSettings::Instance().Get().ShowOnChart() != 0);
+  AddCheckItem(menu, QStringLiteral("Show on the Chart"), kCmdShowOnChart, settings_.Get().ShowOnChart() != 0);
   menu.addSeparator();
   AddCheckItem(menu, QStringLiteral("Header"), kCmdTradeHeader, !(flags_ & kFlagHeaderHidden));
   AddCheckItem(menu, QStringLiteral("Grid"), kCmdTradeGrid, flags_ & kFlagGrid);

@@ -31,7 +31,8 @@ class TradeList : public GridListCtrl {
   Q_OBJECT
  public:
   // The display flags come from the settings and go back to them when the list is destroyed.
-  TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& securities, QWidget* parent);
+  TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& securities, core::SharedServerSettings& settings,
+            QWidget* parent);
   ~TradeList() override;
 
   // Rows from the trade table and the account; nothing changes while no account is known.

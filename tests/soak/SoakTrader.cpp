@@ -19,7 +19,7 @@
 #include "history/HistoryCenter.h"
 #include "link/MessageBytes.h"
 #include "market/SecuritiesDatabase.h"
-#include "session/SessionThread.h"
+#include "session/TerminalCore.h"
 #include "session/TradeWorker.h"
 #include "trading/TradeTable.h"
 
@@ -50,7 +50,8 @@ core::ServerSettings SettingsFor(const Target& t) {
   return s;
 }
 
-// The stores and the feed thread of one data folder, logged in as `target`.
+// The stores of one data folder and the terminal's link threads over them, logged in as `target`;
+// only the session thread runs.
 class Terminal {
   // First member: the stores below take their folders from the install folder.
   struct Folder {
@@ -61,12 +62,7 @@ class Terminal {
   } folder_;
 
  public:
-  Terminal(const std::filesystem::path& dir, const Target& target) : folder_(dir) {
-    settings.Set(SettingsFor(target));
-    securities.SetPriceSink([this](const core::PriceUpdate& u) { history.AddTick(u); });
-    securities.SetTradeSymbolSource([this] { return trades.TradeSymbols(); });
-  }
-  ~Terminal() { feed.Stop(); }
+  Terminal(const std::filesystem::path& dir, const Target& target) : folder_(dir) { settings.Set(SettingsFor(target)); }
 
   core::SharedServerSettings settings;
   market::SecuritiesDatabase securities{core::ProfilesFolder()};
@@ -75,8 +71,9 @@ class Terminal {
   core::AccountsList accounts;
   alerts::MailStore mail{core::MailboxFolder()};
   alerts::NewsStore news;
-  session::SessionThread feed{
-      session::SessionStores{settings, securities, history, trades, accounts, mail, news}, {}, [](int) {}};
+  session::TerminalCore core{session::SessionStores{settings, securities, history, trades, accounts, mail, news},
+                             {.timings = {}, .sound = [](int) {}}};
+  session::SessionThread& feed = core.Session();
 };
 
 // Writes server.ini, logs in once for the symbols and puts every symbol in Market Watch, so
@@ -88,7 +85,7 @@ int Prepare(const std::filesystem::path& dir, const Target& target) {
     std::fprintf(stderr, "fw_soak_trader: cannot write %s\n", (core::ProfilesFolder() / "server.ini").c_str());
     return 1;
   }
-  if (!t.feed.Start()) return 1;
+  if (!t.core.StartSession()) return 1;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (t.feed.State() != session::ConnectionState::Connected || t.securities.SymbolCount() == 0) {
     if (g_stop || std::chrono::steady_clock::now() > deadline) {
@@ -121,7 +118,7 @@ int Trade(const std::filesystem::path& dir, const Target& target) {
   auto& securities = terminal.securities;
   auto& trades = terminal.trades;
   session::TradeWorker worker(terminal.settings, {}, false);
-  if (!terminal.feed.Start()) return 1;
+  if (!terminal.core.StartSession()) return 1;
 
   std::map<int, long> results;  // by result code, opens and closes together
   long opened = 0, closed = 0;

@@ -20,56 +20,31 @@
 namespace fw::test {
 
 LiveTerminal::LiveTerminal(int port, int32_t account, const std::string& password, bool charts) {
-  core::ServerSettings settings;
-  settings.SetHost("127.0.0.1");
-  settings.SetPort(port);
-  settings.SetAccount(account);
-  settings.SetPassword(password);
-  core::SharedServerSettings::Instance().Set(settings);
-
-  ui::InstallNotificationSink();
-  auto& securities = market::SecuritiesDatabase::Instance();
-  auto& trades = trading::TradeTable::Instance();
-  securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
-  if (charts) {
-    auto& history = history::HistoryCenter::Instance();
-    history.SetStopFlag(false);
-    securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
-    if (inds::IndicatorFactory::Instance().Count() == 0) inds::IndicatorFactory::Instance().Fill();
-    ui::InstallChartTrades(trades);
-    ui::InstallIndicatorEditor();
-    history_ =
-        std::make_unique<session::HistoryDownloadThread>(history, securities, core::SharedServerSettings::Instance());
-    history_->Start();
-  }
-  frame_ = std::make_unique<ui::CMainFrame>(securities, trades);
-  frame_->show();
-  session_ = std::make_unique<session::SessionThread>(session::SessionStores::Program());
-  ui::Link().connectionState = [this] { return session_->State(); };
-  session_->Start();
+  app::Terminal::Options options;
+  options.adjustSettings = [=](core::ServerSettings& s) {
+    s.SetHost("127.0.0.1");
+    s.SetPort(port);
+    s.SetAccount(account);
+    s.SetPassword(password);
+  };
+  options.history = charts;
+  options.sounds = false;
+  terminal_ = std::make_unique<app::Terminal>(options);
+  terminal_->Start();
 }
 
 LiveTerminal::~LiveTerminal() {
-  frame_.reset();  // the windows first: a chart saves its profile as it closes
-  if (history_) {
-    history_->Stop();
-    auto& history = history::HistoryCenter::Instance();
-    history.SaveAll();
-    market::SecuritiesDatabase::Instance().SetPriceSink({});
-    inds::SetTradeLineSource(nullptr);
-  }
-  core::SetStopFlag();
-  session_->Stop();
+  terminal_->Shutdown();
+  // The next terminal of this test program starts again.
   core::ClearStopFlagForTests();
-  ui::Link().connectionState = {};
 }
 
 bool LiveTerminal::WaitConnected() {
-  return QTest::qWaitForWindowExposed(frame_.get()) && QTest::qWaitFor([] { return ui::Connected(); }, 30000);
+  return QTest::qWaitForWindowExposed(&Frame()) && QTest::qWaitFor([] { return ui::Connected(); }, 30000);
 }
 
 ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
-  auto& securities = market::SecuritiesDatabase::Instance();
+  market::SecuritiesDatabase& securities = frame.Context().securities;
   if (!QTest::qWaitFor([&] { return securities.SymbolCount() > 0; }, 30000)) return nullptr;
   securities.ShowSymbol(symbol);
   securities.SetResubscribe();
@@ -88,8 +63,8 @@ ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
   auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"), Qt::FindDirectChildrenOnly);
   if (!bar) return nullptr;
   QTest::mouseClick(bar->widgetForAction(bar->ChartAction()), Qt::LeftButton);
-  if (!QTest::qWaitFor([&] { return frame.MarketWatch()->Chart() != nullptr; }, 5000)) return nullptr;
-  ui::ChartWindow* chart = frame.MarketWatch()->Chart();
+  if (!QTest::qWaitFor([&] { return frame.Charts()->Find(symbol) != nullptr; }, 5000)) return nullptr;
+  ui::ChartWindow* chart = frame.Charts()->Find(symbol);
   if (!QTest::qWaitFor([&] { return chart->Model().Record().barCount > 50; }, 30000)) return nullptr;
   return chart;
 }

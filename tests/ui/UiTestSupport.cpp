@@ -14,6 +14,23 @@
 
 namespace fw::test {
 
+ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::TradeTable& trades,
+                              history::HistoryCenter* history) {
+  return ui::TerminalContext{core::SharedServerSettings::Instance(),
+                             core::AccountsList::Instance(),
+                             securities,
+                             history ? *history : history::HistoryCenter::Instance(),
+                             trades,
+                             alerts::MailStore::Instance(),
+                             alerts::NewsStore::Instance(),
+                             core::SoundTable::Instance(),
+                             inds::IndicatorFactory::Instance()};
+}
+
+ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history) {
+  return ContextOf(securities, trading::TradeTable::Instance(), &history);
+}
+
 UiTestEnvironment::UiTestEnvironment() {
   setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -17,7 +17,9 @@
 
 #include "market/SecuritiesDatabase.h"
 #include "support/TempDir.h"
+#include "trading/TradeTable.h"
 #include "ui/MessageBox.h"
+#include "ui/TerminalContext.h"
 
 namespace fw::test {
 
@@ -54,6 +56,13 @@ class NotificationRecorder {
 // A database in its own profiles folder with EURUSD (index 1), GBPUSD (2), USDJPY (3, 2 digits)
 // and USDCHF (4).
 std::unique_ptr<market::SecuritiesDatabase> MakeDatabase(const std::filesystem::path& profiles);
+
+// A context of the test's own securities and trades (and bar database, when given); the
+// process-wide stores for the rest.
+ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::TradeTable& trades,
+                              history::HistoryCenter* history = nullptr);
+// The same for a chart: the test's securities and bar database, the process-wide trades.
+ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history);
 
 // Listens on 127.0.0.1 (a free port) and runs `script` on the first accepted socket.
 class LoopbackServer {

@@ -8,7 +8,7 @@
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
 #include "core/ServerSettings.h"
-#include "ui/CFernwrightCEApp.h"
+#include "ui/ToolsCommands.h"
 #include "ui/CMainFrame.h"
 #include "ui/FullScreenDialog.h"
 #include "ui/GridListCtrl.h"
@@ -117,8 +117,8 @@ class BasesTest : public QObject {
       s.SetPassword(c.password);
       core::SharedServerSettings::Instance().Set(s);
       trading::TradeTable trades(*db);
-      ui::CMainFrame frame(*db, trades);
-      ui::CFernwrightCEApp app(frame, accounts);
+      ui::CMainFrame frame(test::ContextOf(*db, trades));
+      ui::ToolsCommands app(frame, accounts);
       std::vector<int> commands;
       // Records instead of running the modal wizard.
       QObject::disconnect(&frame, &ui::CMainFrame::command, &app, nullptr);
@@ -136,8 +136,8 @@ class BasesTest : public QObject {
     core::ServerSettings s;
     core::SharedServerSettings::Instance().Set(s);
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
-    ui::CFernwrightCEApp app(frame, accounts);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    ui::ToolsCommands app(frame, accounts);
     // Opened the way a user does: Tools, About...
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));

@@ -63,7 +63,8 @@ class ChartHiDpiTest : public QObject {
   }
 
   void crosshairAtTheStylusInDevicePixels() {
-    ui::ChartWindow window(*db_, *center_, "EURUSD", 60, nullptr, core::ProfilesFolder() / "hidpi" / "chart.chr");
+    ui::ChartWindow window(test::ContextOf(*db_, *center_), "EURUSD", 60, nullptr,
+                           core::ProfilesFolder() / "hidpi" / "chart.chr");
     window.resize(480, 360);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

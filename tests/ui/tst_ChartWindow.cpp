@@ -97,7 +97,7 @@ class ChartWindowTest : public QObject {
 
   // A window on EURUSD H1 with `bars` hourly bars, shown and painted.
   std::unique_ptr<ui::ChartWindow> Open(int bars) {
-    auto window = std::make_unique<ui::ChartWindow>(*db_, *center_, "EURUSD", 60, nullptr, profile_);
+    auto window = std::make_unique<ui::ChartWindow>(test::ContextOf(*db_, *center_), "EURUSD", 60, nullptr, profile_);
     window->resize(480, 360);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
@@ -119,9 +119,8 @@ class ChartWindowTest : public QObject {
     return window->findChild<T*>(QString::fromLatin1(name));
   }
 
-  // Market Watch over the fixture's three symbols, with the history the charts it opens read.
+  // Market Watch over the fixture's three symbols (its charts read the fixture's history).
   bool ShowMarketWatch(ui::CMarketWatchView& view) {
-    view.SetHistoryCenter(*center_);
     view.resize(300, 200);
     view.show();
     return QTest::qWaitForWindowExposed(&view) && QTest::qWaitFor([&] { return view.List()->RowCount() == 3; });
@@ -296,7 +295,7 @@ class ChartWindowTest : public QObject {
   // History arriving turns "Loading..." into candles: bodies 0.0010 tall, rising and falling in
   // turn, drawn in the bars colour inside the price pane.
   void candlesAppearWhenTheHistoryArrives() {
-    auto window = std::make_unique<ui::ChartWindow>(*db_, *center_, "EURUSD", 60, nullptr, profile_);
+    auto window = std::make_unique<ui::ChartWindow>(test::ContextOf(*db_, *center_), "EURUSD", 60, nullptr, profile_);
     window->resize(480, 360);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -333,7 +332,7 @@ class ChartWindowTest : public QObject {
     auto window = Open(50);
     QVERIFY(window);
     auto& table = trading::TradeTable::Instance();
-    ui::InstallChartTrades(table);
+    ui::InstallChartTrades(table, core::SharedServerSettings::Instance());
     core::ServerSettings settings = core::SharedServerSettings::Instance().Get();
     settings.SetShowOnChart(1);
     core::SharedServerSettings::Instance().Set(settings);
@@ -576,21 +575,25 @@ class ChartWindowTest : public QObject {
   }
 
   void marketWatchOpensOneChart() {
-    ui::CMarketWatchView view(*db_);
+    trading::TradeTable trades(*db_);
+    QWidget owner;
+    ui::ChartManager charts(test::ContextOf(*db_, trades, center_.get()), &owner);
+    ui::CMarketWatchView view(*db_, core::SharedServerSettings::Instance(), &charts);
     QVERIFY(ShowMarketWatch(view));
     ui::MarketWatchList* list = view.List();
     const QRect row1 = list->visualRect(list->Model().index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row1.center());
-    QTRY_VERIFY(view.Chart() != nullptr);
-    QPointer<ui::ChartWindow> chart = view.Chart();
+    QTRY_VERIFY(charts.Find("GBPUSD") != nullptr);
+    QPointer<ui::ChartWindow> chart = charts.Find("GBPUSD");
     QCOMPARE(chart->Model().Symbol(), std::string("GBPUSD"));
     QCOMPARE(chart->Model().Record().period, 60);
     QVERIFY(chart->isWindow());
 
     view.OnCommand(ui::kCmdViewChart);
-    QCOMPARE(view.Chart(), chart.data());
-    QCOMPARE(view.findChildren<ui::ChartWindow*>().size(), 1);
+    QCOMPARE(charts.Find("GBPUSD"), chart.data());
+    QCOMPARE(charts.Count(), 1);
+    QCOMPARE(owner.findChildren<ui::ChartWindow*>().size(), 1);
 
     // Quotes that name another symbol do not reach the chart, even when its series changed.
     Settle();
@@ -610,7 +613,7 @@ class ChartWindowTest : public QObject {
 
     chart->close();
     QTRY_VERIFY(chart.isNull());
-    QCOMPARE(view.Chart(), nullptr);
+    QCOMPARE(charts.Count(), 0);
     QVERIFY(std::filesystem::exists(inds::ChartProfilePath()));
   }
 
@@ -618,12 +621,15 @@ class ChartWindowTest : public QObject {
   // Market Watch's refresh, so it is painted about once per screen refresh, not once per tick,
   // and its last bar ends at the last price.
   void aBurstOfTicksRepaintsTheChartOncePerRefresh() {
-    ui::CMarketWatchView view(*db_);
+    trading::TradeTable trades(*db_);
+    QWidget owner;
+    ui::ChartManager charts(test::ContextOf(*db_, trades, center_.get()), &owner);
+    ui::CMarketWatchView view(*db_, core::SharedServerSettings::Instance(), &charts);
     QVERIFY(ShowMarketWatch(view));
     ui::MarketWatchList* list = view.List();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(1, 0)).center());
-    QTRY_VERIFY(view.Chart() != nullptr);
-    QPointer<ui::ChartWindow> chart = view.Chart();
+    QTRY_VERIFY(charts.Find("GBPUSD") != nullptr);
+    QPointer<ui::ChartWindow> chart = charts.Find("GBPUSD");
     QVERIFY(QTest::qWaitForWindowExposed(chart.data()));
     auto* surface = chart->findChild<QWidget*>(QStringLiteral("chartSurface"));
     QVERIFY(surface);

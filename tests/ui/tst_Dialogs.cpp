@@ -86,7 +86,7 @@ class DialogsTest : public QObject {
   void optionsOffersTheDefaultServerAlone() {
     StoreSettings("", 0, 0, "");
     core::AccountsList accounts;
-    ui::OptionsDialog dialog(accounts, nullptr);
+    ui::OptionsDialog dialog(accounts, core::SharedServerSettings::Instance(), nullptr);
     auto* server = dialog.findChild<QComboBox*>(QStringLiteral("server"));
     const core::ServerAddress d = core::DefaultServer();
     QCOMPARE(server->count(), 1);
@@ -100,7 +100,7 @@ class DialogsTest : public QObject {
     accounts.AddAccount(Account(1002, "beta22", "10.0.0.2:443"));
     accounts.AddAccount(Account(1003, "gamma3", "10.0.0.1:443"));
     StoreSettings("10.0.0.2", 443, 1002, "beta22");
-    ui::OptionsDialog dialog(accounts, nullptr);
+    ui::OptionsDialog dialog(accounts, core::SharedServerSettings::Instance(), nullptr);
     auto* server = dialog.findChild<QComboBox*>(QStringLiteral("server"));
     auto* login = dialog.findChild<QComboBox*>(QStringLiteral("login"));
     auto* password = dialog.findChild<QLineEdit*>(QStringLiteral("password"));
@@ -135,7 +135,7 @@ class DialogsTest : public QObject {
     StoreSettings("10.0.0.9", 443, 5, "pw");
     core::AccountsList accounts;
     test::MessageRecorder boxes;
-    ui::OptionsDialog dialog(accounts, nullptr);
+    ui::OptionsDialog dialog(accounts, core::SharedServerSettings::Instance(), nullptr);
     dialog.findChild<QComboBox*>(QStringLiteral("server"))->setEditText(QString());
     dialog.accept();
     QCOMPARE(boxes.messages.size(), size_t(1));
@@ -151,7 +151,7 @@ class DialogsTest : public QObject {
 
   void changePasswordEnablingRule() {
     StoreSettings("127.0.0.1", 1950, 77, "old");
-    ui::ChangePasswordDialog dialog(nullptr);
+    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), nullptr);
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("server"))->text(), QStringLiteral("127.0.0.1:1950"));
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("login"))->text(), QStringLiteral("77"));
     struct Case {
@@ -175,7 +175,7 @@ class DialogsTest : public QObject {
     StoreSettings("127.0.0.1", test::ClosedPort(), 77, "old");
     test::MessageRecorder boxes;
     player_->played.clear();
-    ui::ChangePasswordDialog dialog(nullptr);
+    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), nullptr);
     dialog.findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QStringLiteral("old"));
     dialog.findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("fresh"));
     dialog.findChild<QLineEdit*>(QStringLiteral("repeatPassword"))->setText(QStringLiteral("fresh"));
@@ -201,7 +201,7 @@ class DialogsTest : public QObject {
     });
     StoreSettings("127.0.0.1", server.Port(), 77, "old");
     test::MessageRecorder boxes;
-    auto dialog = std::make_unique<ui::ChangePasswordDialog>(nullptr);
+    auto dialog = std::make_unique<ui::ChangePasswordDialog>(core::SharedServerSettings::Instance(), nullptr);
     dialog->findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QStringLiteral("old"));
     dialog->findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("fresh"));
     dialog->findChild<QLineEdit*>(QStringLiteral("repeatPassword"))->setText(QStringLiteral("fresh"));

@@ -127,7 +127,7 @@ class HistoryTabTest : public QObject {
   void OpenView() {
     db_ = test::MakeDatabase(core::ProfilesFolder() / std::to_string(++folder_));
     table_ = std::make_unique<trading::TradeTable>(*db_);
-    view_ = std::make_unique<ui::CTerminalView>(*table_, *db_);
+    view_ = std::make_unique<ui::CTerminalView>(test::ContextOf(*db_, *table_));
     view_->resize(320, 400);
     view_->show();
     QVERIFY(QTest::qWaitForWindowExposed(view_.get()));

@@ -8,7 +8,7 @@
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
 #include "trading/TradeTable.h"
-#include "ui/CFernwrightCEApp.h"
+#include "ui/ToolsCommands.h"
 #include "ui/CMainFrame.h"
 #include "ui/HyperlinkStatic.h"
 
@@ -155,8 +155,8 @@ class HyperlinkStaticTest : public QObject {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "about");
     core::AccountsList accounts;
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
-    ui::CFernwrightCEApp app(frame, accounts);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    ui::ToolsCommands app(frame, accounts);
     app.OnCommand(ui::kCmdAbout);
     QVERIFY(app.AboutBox());
     auto* link = app.AboutBox()->findChild<HyperlinkStatic*>(QStringLiteral("aboutLink"));

@@ -56,7 +56,8 @@ class IndicatorsDialogTest : public QObject {
     db_->ShowSymbol("EURUSD");
     std::filesystem::create_directories(profiles / "bases");
     center_ = std::make_unique<history::HistoryCenter>(*db_, profiles / "bases");
-    window_ = std::make_unique<ui::ChartWindow>(*db_, *center_, "EURUSD", 60, nullptr, profiles / "chart.chr");
+    window_ = std::make_unique<ui::ChartWindow>(test::ContextOf(*db_, *center_), "EURUSD", 60, nullptr,
+                                                profiles / "chart.chr");
     window_->resize(480, 360);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -198,7 +199,7 @@ class IndicatorsDialogTest : public QObject {
     QTRY_VERIFY(!window_->Indicators());
     const auto profile = core::ProfilesFolder() / std::to_string(folder_) / "chart.chr";
     window_.reset();
-    window_ = std::make_unique<ui::ChartWindow>(*db_, *center_, "EURUSD", 60, nullptr, profile);
+    window_ = std::make_unique<ui::ChartWindow>(test::ContextOf(*db_, *center_), "EURUSD", 60, nullptr, profile);
     QCOMPARE(Panes(window_->Model()), (QStringList{"IndMain", "CCI"}));
     QCOMPARE(window_->Model().PaneAt(1)->Period(), 40);
   }

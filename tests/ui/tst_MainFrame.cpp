@@ -2,7 +2,12 @@
 // indicator and its tooltip, the Tools menu and its Change Password state.
 #include <QToolButton>
 
+#include <random>
+
 #include "UiTestSupport.h"
+#include "history/HistoryCenter.h"
+#include "inds/IndicatorFactory.h"
+#include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
@@ -27,6 +32,20 @@ class PaneSpy : public QObject {
     return false;
   }
 };
+
+// Counts the price notifications that reach a window.
+class QuoteSpy : public QObject {
+ public:
+  explicit QuoteSpy(QObject* target) { target->installEventFilter(this); }
+  int quotes = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == ui::InternalEvent::Type() && static_cast<ui::InternalEvent*>(e)->code() == core::NotifyQuotes)
+      ++quotes;
+    return false;
+  }
+};
+
+std::string SymbolName(int i) { return "SYM" + std::to_string(100 + i); }
 
 }  // namespace
 
@@ -53,7 +72,7 @@ class MainFrameTest : public QObject {
   void dispatchForwardsEveryCodeInOrder() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "dispatch");
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     PaneSpy spy;
     PaneSpy lower;
     frame.MarketWatch()->installEventFilter(&spy);
@@ -77,7 +96,7 @@ class MainFrameTest : public QObject {
   void waitingNotificationsAreNotRepeated() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "merge");
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     PaneSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
     std::thread([] {
@@ -101,7 +120,7 @@ class MainFrameTest : public QObject {
   void panesHalfAndHalf() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "panes");
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     QCOMPARE(frame.Splitter()->orientation(), Qt::Vertical);
@@ -116,15 +135,107 @@ class MainFrameTest : public QObject {
     QTRY_COMPARE(frame.Terminal()->CurrentTab(), ui::kTabTrade);
   }
 
+  // "Chart" on two rows of Market Watch opens two charts at once; "Chart" on a charted symbol
+  // brings its window forward. Under a burst of 10,000 ticks over 24 symbols each chart is told of
+  // its own symbol's moves and of no other: afterwards neither has a series change left unseen.
+  void chartsOfTwoSymbolsFollowTheirOwnTicks() {
+    const auto profiles = core::ProfilesFolder() / "charts";
+    std::filesystem::create_directories(profiles / "bases");
+    market::SecuritiesDatabase db(profiles);
+    std::vector<core::SymbolRecord> symbols;
+    for (int i = 0; i < 24; ++i) symbols.push_back(test::MakeSymbol(SymbolName(i), i + 1, 4));
+    db.ReplaceSymbols(symbols);
+    db.ShowAll();
+    history::HistoryCenter center(db, profiles / "bases");
+    history::ConnectTicks(db, center);
+    trading::TradeTable trades(db);
+    if (inds::IndicatorFactory::Instance().Count() == 0) inds::IndicatorFactory::Instance().Fill();
+    state_ = 1;
+    ui::CMainFrame frame(test::ContextOf(db, trades, &center));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    ui::MarketWatchList* list = frame.MarketWatch()->List();
+    QTRY_COMPARE(list->RowCount(), 24);
+    QWidget* chartButton = frame.CommandBar()->widgetForAction(frame.CommandBar()->ChartAction());
+    QVERIFY(chartButton);
+    auto chartOf = [&](int row) {
+      const QModelIndex index = list->Model().index(row, 0);
+      list->scrollTo(index);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+      QTest::mouseClick(chartButton, Qt::LeftButton);
+    };
+    const int rowA = 3, rowB = 17;
+    const std::string a = SymbolName(rowA), b = SymbolName(rowB);
+    chartOf(rowA);
+    chartOf(rowB);
+    QTRY_COMPARE(frame.Charts()->Count(), 2);
+    QPointer<ui::ChartWindow> chartA = frame.Charts()->Find(a);
+    QPointer<ui::ChartWindow> chartB = frame.Charts()->Find(b);
+    QVERIFY(chartA && chartB);
+    QVERIFY(chartA->isVisible() && chartB->isVisible());
+    chartOf(rowA);
+    QCOMPARE(frame.Charts()->Count(), 2);
+    QCOMPARE(frame.Charts()->Find(a), chartA.data());
+
+    QuoteSpy spyA(chartA), spyB(chartB);
+    std::mt19937 random(7);
+    std::vector<double> bid(24, 1.2);
+    int32_t time = 1700000000;
+    auto tick = [&](int symbol) {
+      bid[size_t(symbol)] += std::uniform_int_distribution<int>(-3, 3)(random) * 0.0001;
+      const core::TickRecord record{int16_t(symbol + 1), ++time, float(bid[size_t(symbol)]),
+                                    float(bid[size_t(symbol)] + 0.0002)};
+      db.ApplyTicks(&record, 1);
+      core::PostNotification(core::NotifyQuotes);
+      if (time % 50 == 0) QCoreApplication::processEvents();
+    };
+    auto settle = [&] {
+      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QTest::qWait(3 * ui::ScreenRefreshMs());
+      QCoreApplication::processEvents();
+    };
+
+    // Other symbols only: neither chart hears of them.
+    std::uniform_int_distribution<int> any(0, 23);
+    for (int i = 0; i < 2000; ++i) {
+      int s = any(random);
+      if (s == rowA || s == rowB) s = (s + 1) % 24;
+      tick(s);
+    }
+    settle();
+    QCOMPARE(spyA.quotes, 0);
+    QCOMPARE(spyB.quotes, 0);
+
+    // The burst over all 24: each chart hears of its symbol and keeps up with its series.
+    for (int i = 0; i < 10000; ++i) tick(any(random));
+    settle();
+    QVERIFY(spyA.quotes > 0);
+    QVERIFY(spyB.quotes > 0);
+    QVERIFY2(!chartA->Model().PollSeries(), "the first chart missed its last ticks");
+    QVERIFY2(!chartB->Model().PollSeries(), "the second chart missed its last ticks");
+    QVERIFY(chartA->Model().Record().barCount > 0);
+
+    // One symbol alone: only its chart hears.
+    const int heardB = spyB.quotes;
+    for (int i = 0; i < 100; ++i) tick(rowA);
+    settle();
+    QCOMPARE(spyB.quotes, heardB);
+    QVERIFY(!chartA->Model().PollSeries());
+
+    chartA->close();
+    QTRY_COMPARE(frame.Charts()->Count(), 1);
+    QCOMPARE(frame.Charts()->Find(b), chartB.data());
+  }
+
   void noNotificationAfterStopFlagOrWithoutFrame() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "stop");
     {
       trading::TradeTable trades(*db);
-      ui::CMainFrame frame(*db, trades);
+      ui::CMainFrame frame(test::ContextOf(*db, trades));
     }
     core::PostNotification(core::NotifyQuotes);  // no frame: dropped, nothing crashes
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     PaneSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
     core::SetStopFlag();
@@ -141,7 +252,7 @@ class MainFrameTest : public QObject {
     shared.Set(s);
     auto db = test::MakeDatabase(core::ProfilesFolder() / "title");
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     QCOMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
     state_ = 1;
     core::PostNotification(core::NotifyConnection);
@@ -154,7 +265,7 @@ class MainFrameTest : public QObject {
   void indicatorStepsWithSilenceAndTurnsRed() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "indicator");
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     PaneSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
     auto* bar = frame.CommandBar();
@@ -189,7 +300,7 @@ class MainFrameTest : public QObject {
   void commandBarAndToolsMenu() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "menu");
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     auto* bar = frame.findChild<ui::StatusCommandBar*>(QStringLiteral("commandBar"));
     QVERIFY(bar);
     QCOMPARE(frame.toolBarArea(bar), Qt::BottomToolBarArea);
@@ -220,7 +331,7 @@ class MainFrameTest : public QObject {
   void toolsCommandsAreEmitted() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "commands");
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(*db, trades);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
     std::vector<int> ids;
     connect(&frame, &ui::CMainFrame::command, this, [&ids](int id) { ids.push_back(id); });
     for (QAction* a : frame.ToolsMenu()->actions())

@@ -69,7 +69,7 @@ class MarketWatchTest : public QObject {
     shared.Set(settings);
     db_ = test::MakeDatabase(core::ProfilesFolder() / std::to_string(++folder_));
     for (const char* name : {"EURUSD", "GBPUSD", "USDJPY"}) db_->ShowSymbol(name);
-    view_ = std::make_unique<ui::CMarketWatchView>(*db_);
+    view_ = std::make_unique<ui::CMarketWatchView>(*db_, core::SharedServerSettings::Instance());
     view_->resize(300, 200);
     view_->show();
     list_ = view_->List();
@@ -333,7 +333,7 @@ class MarketWatchTest : public QObject {
     list_->ToggleGrid();
     view_.reset();
     QCOMPARE(core::SharedServerSettings::Instance().Get().Word(core::settings_layout::kFlagsMarketWatch), 0x100);
-    view_ = std::make_unique<ui::CMarketWatchView>(*db_);
+    view_ = std::make_unique<ui::CMarketWatchView>(*db_, core::SharedServerSettings::Instance());
     QCOMPARE(view_->List()->Flags(), 0x100);
     view_->List()->ToggleGrid();
   }

@@ -759,7 +759,7 @@ class OrderDialogsTest : public QObject {
     account.SetI32(core::AccountRecord::kLogin, st::kAccount);
     account.SetText(core::AccountRecord::kName, 64, "Pat Tester");
     trades_->SetAccount(account);
-    ui::TradeList list(*trades_, *db_, nullptr);
+    ui::TradeList list(*trades_, *db_, core::SharedServerSettings::Instance(), nullptr);
     list.resize(320, 300);
     list.show();
     list.RebuildRows();

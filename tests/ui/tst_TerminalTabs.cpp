@@ -121,7 +121,8 @@ class TerminalTabsTest : public QObject {
   std::filesystem::path AlertsFile() const { return dir_->path() / "alerts.ini"; }
 
   std::unique_ptr<ui::AlertsList> MakeAlerts() {
-    auto list = std::make_unique<ui::AlertsList>(*db_, AlertsFile(), nullptr);
+    auto list = std::make_unique<ui::AlertsList>(*db_, AlertsFile(), core::SharedServerSettings::Instance(),
+                                                 core::SoundTable::Instance(), nullptr);
     list->resize(400, 200);
     list->show();
     return list;
@@ -355,7 +356,7 @@ class TerminalTabsTest : public QObject {
       QVERIFY(store.StoreMail(b.data(), b.size()));
     }
     std::ofstream(store.Folder() / "5000.9") << "short";
-    ui::MailboxList list(store, nullptr);
+    ui::MailboxList list(store, core::SharedServerSettings::Instance(), nullptr);
     QCOMPARE(list.RowCount(), 4);
     QCOMPARE(Column(&list, 0).mid(0, 3), (QStringList{"70.01.01 00:50", "70.01.01 00:50", "70.01.01 00:33"}));
     QStringList top = Column(&list, 1).mid(0, 2);
@@ -378,7 +379,7 @@ class TerminalTabsTest : public QObject {
     auto b = MailBlock(1000, 17, sender, "Welcome", "one\ntwo\nthree");
     QVERIFY(store.StoreMail(b.data(), b.size()));
     {
-      ui::MailboxList list(store, nullptr);
+      ui::MailboxList list(store, core::SharedServerSettings::Instance(), nullptr);
       list.resize(400, 200);
       list.show();
       DoubleClickRow(&list, 0);
@@ -392,7 +393,7 @@ class TerminalTabsTest : public QObject {
       QTRY_VERIFY(!list.ViewDialog());
       QCOMPARE(list.Model().Icon(0), ui::kImageMailRead);
     }
-    ui::MailboxList again(store, nullptr);
+    ui::MailboxList again(store, core::SharedServerSettings::Instance(), nullptr);
     QCOMPARE(again.Model().Icon(0), ui::kImageMailRead);
   }
 
@@ -401,7 +402,7 @@ class TerminalTabsTest : public QObject {
     std::filesystem::create_directories(store.Folder());
     auto b = MailBlock(1000, 17, "Desk", "Welcome", "");
     QVERIFY(store.StoreMail(b.data(), b.size()));
-    ui::MailboxList list(store, nullptr);
+    ui::MailboxList list(store, core::SharedServerSettings::Instance(), nullptr);
     list.resize(400, 200);
     list.show();
     std::vector<ui::MessageRecord> asked;
@@ -427,7 +428,7 @@ class TerminalTabsTest : public QObject {
 
   void codeTenListsTheMailBeforeTheTabComesForward() {
     trading::TradeTable trades(*db_);
-    ui::CTerminalView view(trades, *db_);
+    ui::CTerminalView view(test::ContextOf(*db_, trades));
     view.resize(500, 300);
     view.show();
     view.SelectTab(ui::kTabTrade);
@@ -448,7 +449,7 @@ class TerminalTabsTest : public QObject {
 
   void newsArriveTogetherNewestFirst() {
     alerts::NewsStore store;
-    ui::NewsList list(store, nullptr);
+    ui::NewsList list(store, core::SharedServerSettings::Instance(), nullptr);
     store.StoreNews(Headline(11, "12.01.2005 14:30", "first"));
     store.StoreNews(Headline(12, "1/12/2005 14:31", "second"));
     store.StoreNews(Headline(13, "14:32", "third"));
@@ -465,7 +466,7 @@ class TerminalTabsTest : public QObject {
 
   void aListFallenBehindGoesOnFromTheOldestStored() {
     alerts::NewsStore store;
-    ui::NewsList list(store, nullptr);
+    ui::NewsList list(store, core::SharedServerSettings::Instance(), nullptr);
     for (int i = 1; i <= 200; ++i) store.StoreNews(Headline(i, "x", "n" + std::to_string(i)));
     list.OnNews();
     QCOMPARE(list.RowCount(), ui::NewsList::kMaxRows);
@@ -483,7 +484,7 @@ class TerminalTabsTest : public QObject {
     s.SetPort(test::ClosedPort());
     core::SharedServerSettings::Instance().Set(s);
     alerts::NewsStore store;
-    ui::NewsList list(store, nullptr);
+    ui::NewsList list(store, core::SharedServerSettings::Instance(), nullptr);
     list.resize(400, 200);
     list.show();
     store.StoreNews(Headline(11, "12.01.2005 14:30", "Rates unchanged"));
@@ -509,7 +510,7 @@ class TerminalTabsTest : public QObject {
     s.SetPort(server.Port());
     core::SharedServerSettings::Instance().Set(s);
     core::NewsRecord r = Headline(5, "14:30", "Stalled");
-    auto* dialog = new ui::NewsDialog(r, nullptr);
+    auto* dialog = new ui::NewsDialog(r, core::SharedServerSettings::Instance(), nullptr);
     dialog->show();
     QCOMPARE(Child<QPlainTextEdit>(dialog, "body")->toPlainText(), QStringLiteral("Loading..."));
     QTRY_VERIFY(server.Served());
@@ -525,7 +526,7 @@ class TerminalTabsTest : public QObject {
     s.SetHost("127.0.0.1");
     s.SetPort(server.Port());
     core::SharedServerSettings::Instance().Set(s);
-    ui::NewsDialog dialog(Headline(5, "14:30", "Garbled"), nullptr);
+    ui::NewsDialog dialog(Headline(5, "14:30", "Garbled"), core::SharedServerSettings::Instance(), nullptr);
     dialog.show();
     QTRY_COMPARE(Child<QPlainTextEdit>(&dialog, "body")->toPlainText(),
                  QStringLiteral("The news text could not be loaded."));

@@ -116,7 +116,7 @@ class TerminalViewTest : public QObject {
     shared.Set(settings);
     db_ = test::MakeDatabase(core::ProfilesFolder() / std::to_string(++folder_));
     table_ = std::make_unique<trading::TradeTable>(*db_);
-    view_ = std::make_unique<ui::CTerminalView>(*table_, *db_);
+    view_ = std::make_unique<ui::CTerminalView>(test::ContextOf(*db_, *table_));
     view_->resize(320, 400);
     view_->show();
     list_ = view_->Trade();
@@ -505,7 +505,7 @@ class TerminalViewTest : public QObject {
     QCOMPARE(s.Word(core::settings_layout::kFlagsMailbox), 0x100);
     QCOMPARE(s.Word(core::settings_layout::kFlagsHistory), core::kDefaultListFlags);
     // The next list of the run takes them over.
-    view_ = std::make_unique<ui::CTerminalView>(*table_, *db_);
+    view_ = std::make_unique<ui::CTerminalView>(test::ContextOf(*db_, *table_));
     QCOMPARE(view_->Trade()->Flags(), 0x30);
     QCOMPARE(view_->Mailbox()->Flags(), 0x100);
   }

@@ -6,11 +6,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "LiveTerminal.h"
 #include "UiTestSupport.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "market/SecuritiesDatabase.h"
-#include "session/SessionThread.h"
 #include "trading/TradeTable.h"
 #include "ui/CMainFrame.h"
 #include "ui/HistoryList.h"
@@ -100,26 +100,12 @@ class TradingLiveTest : public QObject {
 #else
     test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810500", "trade15"}}, {"--always-open"});
     QVERIFY(server.Started());
-    core::ServerSettings settings;
-    settings.SetHost("127.0.0.1");
-    settings.SetPort(server.Port());
-    settings.SetAccount(810500);
-    settings.SetPassword("trade15");
-    core::SharedServerSettings::Instance().Set(settings);
-
-    ui::InstallNotificationSink();
-    auto& securities = market::SecuritiesDatabase::Instance();
-    auto& trades = trading::TradeTable::Instance();
-    securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
-    ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
-    ui::CMainFrame frame(securities, trades);
+    test::LiveTerminal terminal(server.Port(), 810500, "trade15");
+    ui::CMainFrame& frame = terminal.Frame();
     frame_ = &frame;
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    session::SessionThread sessionThread(session::SessionStores::Program());
-    ui::Link().connectionState = [&sessionThread] { return sessionThread.State(); };
-    sessionThread.Start();
-    QTRY_VERIFY_WITH_TIMEOUT(ui::Connected(), 30000);
+    auto& securities = frame.Context().securities;
+    auto& trades = frame.Context().trades;
+    QVERIFY(terminal.WaitConnected());
     ui::TradeList* list = frame.Terminal()->Trade();
     QTRY_COMPARE_WITH_TIMEOUT(list->Model().Text(1, 0), QStringLiteral("Balance:"), 30000);
     market::MarketWatchEntry eurusd;
@@ -209,11 +195,6 @@ class TradingLiveTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(history->RecordRows(), 5, 20000);  // and the cancelled buy limit
 
     frame_ = nullptr;
-    core::SetStopFlag();
-    sessionThread.Stop();
-    core::ClearStopFlagForTests();
-    ui::Link().connectionState = {};
-    ui::TradeDialogs() = {};
     QVERIFY(server.Stop());
 #endif
   }

@@ -11,22 +11,13 @@
 #include <ctime>
 #include <functional>
 
-#include "core/AccountsList.h"
+#include "app/Terminal.h"
 #include "core/InstallFolder.h"
-#include "core/Journal.h"
-#include "core/Notify.h"
-#include "core/ServerSettings.h"
-#include "core/SoundTable.h"
-#include "history/HistoryCenter.h"
-#include "market/SecuritiesDatabase.h"
-#include "trading/TradeTable.h"
-#include "inds/IndicatorFactory.h"
+#include "link/MessageBytes.h"
+#include "session/TradeWorker.h"
 #include "ui/ChangePasswordDialog.h"
-#include "ui/ChartTradeSource.h"
 #include "ui/ChartWindow.h"
-#include "ui/CMainFrame.h"
 #include "ui/IndicatorParamDialogs.h"
-#include "ui/InternalMessage.h"
 #include "ui/NewOrderDialog.h"
 #include "ui/OpenDemoWizard.h"
 #include "ui/OptionsDialog.h"
@@ -34,15 +25,6 @@
 #include "ui/ShowSymbolDialog.h"
 #include "ui/TradeDialog.h"
 #include "ui/TradeDialogs.h"
-#include "ui/UiFonts.h"
-#include "ui/UiLink.h"
-
-#ifdef FW_HAVE_SESSION
-#include "link/MessageBytes.h"
-#include "session/HistoryDownloadThread.h"
-#include "session/SessionThread.h"
-#include "session/TradeWorker.h"
-#endif
 
 namespace {
 
@@ -67,13 +49,12 @@ bool HavePrices(fw::market::SecuritiesDatabase& db) {
   return false;
 }
 
-#ifdef FW_HAVE_SESSION
 // Asks the prices of `symbol`, then sends the transaction `make` builds from them, as the order
 // dialogs do; asks again after a requote. The server's result code.
-int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
+int Deal(fw::core::SharedServerSettings& settings, const std::string& symbol, int32_t volume, bool notifyHistory,
          const std::function<fw::session::TradeTransaction(const fw::link::Requote&)>& make) {
   fw::session::TradeWorker worker(
-      fw::core::SharedServerSettings::Instance(), [](int, int) {}, notifyHistory);
+      settings, [](int, int) {}, notifyHistory);
   auto run = [&worker](const fw::session::TradeTransaction& t) {
     if (!worker.Begin(t)) return -1;
     worker.Join();
@@ -92,8 +73,8 @@ int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
 }
 
 // Opens a buy of one lot at the current ask.
-int OpenBuy(const std::string& symbol) {
-  return Deal(symbol, 100, false, [&symbol](const fw::link::Requote& p) {
+int OpenBuy(fw::core::SharedServerSettings& settings, const std::string& symbol) {
+  return Deal(settings, symbol, 100, false, [&symbol](const fw::link::Requote& p) {
     fw::session::TradeTransaction open;
     open.order.SetSymbol(symbol);
     open.order.SetVolume(100);
@@ -104,8 +85,8 @@ int OpenBuy(const std::string& symbol) {
 }
 
 // Closes a buy at the current bid; the worker asks the History tab to reload.
-int CloseBuy(const fw::core::TradeRecord& trade) {
-  return Deal(trade.Symbol(), trade.Volume(), true, [&trade](const fw::link::Requote& p) {
+int CloseBuy(fw::core::SharedServerSettings& settings, const fw::core::TradeRecord& trade) {
+  return Deal(settings, trade.Symbol(), trade.Volume(), true, [&trade](const fw::link::Requote& p) {
     fw::session::TradeTransaction close;
     close.kind = fw::session::KindCloseOrder;
     close.ticket = trade.Ticket();
@@ -116,9 +97,9 @@ int CloseBuy(const fw::core::TradeRecord& trade) {
 }
 
 // A buy limit of one lot at `price`; the server's result code.
-int PlaceBuyLimit(const std::string& symbol, double price) {
+int PlaceBuyLimit(fw::core::SharedServerSettings& settings, const std::string& symbol, double price) {
   fw::session::TradeWorker worker(
-      fw::core::SharedServerSettings::Instance(), [](int, int) {}, false);
+      settings, [](int, int) {}, false);
   fw::session::TradeTransaction t;
   t.order.SetSymbol(symbol);
   t.order.SetVolume(100);
@@ -128,7 +109,6 @@ int PlaceBuyLimit(const std::string& symbol, double price) {
   worker.Join();
   return worker.ExitCode();
 }
-#endif
 
 }  // namespace
 
@@ -144,45 +124,31 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out);
 
-  ui::InstallNotificationSink();
   core::SetInstallFolder(core::ProgramFolder());
   core::CreateDataFolders();
-  auto& shared = core::SharedServerSettings::Instance();
-  shared.Load();
-  core::ServerSettings s = shared.Get();
   const std::string server = argv[2];
   const size_t colon = server.find(':');
-  s.SetHost(server.substr(0, colon));
-  s.SetPort(colon == std::string::npos ? 1950 : std::atoi(server.c_str() + colon + 1));
-  s.SetAccount(std::atoi(argv[3]));
-  s.SetPassword(argv[4]);
-  shared.Set(s);
-  core::SoundTable::Instance().Build();
-
-  auto& securities = market::SecuritiesDatabase::Instance();
-  auto& history = history::HistoryCenter::Instance();
-  auto& trades = trading::TradeTable::Instance();
-  securities.SetPriceSink([&history](const core::PriceUpdate& u) { history.AddTick(u); });
-  securities.SetTradeSymbolSource([&trades] { return trades.TradeSymbols(); });
-  ui::InstallChartTrades(trades);
-  securities.LoadSymbols();
-  securities.LoadMarketWatch();
-  core::AccountsList::Instance().Load(core::ProfilesFolder() / "accounts.ini");
-
-  // Every entry point (command bar, Market Watch, Trade tab) opens these.
-  ui::InstallTradeDialogs(securities, trades, core::SharedServerSettings::Instance());
-  ui::RegisterTahoma();
-  QApplication::setFont(ui::Tahoma(8.5));
-  inds::IndicatorFactory::Instance().Fill();
-  ui::InstallIndicatorEditor();
-  auto frame = std::make_unique<ui::CMainFrame>(securities, trades);
-  frame->show();
-
-#ifdef FW_HAVE_SESSION
-  session::SessionThread sessionThread(session::SessionStores::Program());
-  ui::Link().connectionState = [&sessionThread] { return sessionThread.State(); };
-  sessionThread.Start();
-#endif
+  const int32_t account = std::atoi(argv[3]);
+  const std::string password = argv[4];
+  app::Terminal::Options options;
+  options.adjustSettings = [&](core::ServerSettings& s) {
+    s.SetHost(server.substr(0, colon));
+    s.SetPort(colon == std::string::npos ? 1950 : std::atoi(server.c_str() + colon + 1));
+    s.SetAccount(account);
+    s.SetPassword(password);
+  };
+  // The chart is downloaded once the other pictures are taken, as before.
+  options.history = false;
+  options.sounds = false;
+  options.firstRunCheck = false;
+  options.saveFiles = false;
+  app::Terminal program(options);
+  const ui::TerminalContext& context = program.Context();
+  auto& securities = context.securities;
+  auto& trades = context.trades;
+  auto& shared = context.settings;
+  ui::CMainFrame* frame = &program.Frame();
+  program.Start();
 
   QElapsedTimer waited;
   waited.start();
@@ -194,10 +160,9 @@ int main(int argc, char** argv) {
   int failed = 0;
   frame->MarketWatch()->List()->SelectRow(0);
   failed += !Save(*frame, out + QStringLiteral("/mainframe.png"));
-#ifdef FW_HAVE_SESSION
   {
     // The Trade tab with an open position and the account summary.
-    const int result = OpenBuy("EURUSD");
+    const int result = OpenBuy(shared, "EURUSD");
     if (result != fw::link::Code(fw::link::Result::Ok)) std::fprintf(stderr, "opening a position failed: %d\n", result);
     auto* list = frame->Terminal()->Trade();
     waited.restart();
@@ -213,14 +178,14 @@ int main(int argc, char** argv) {
     if (trades.TradeAt(0, position)) {
       for (auto [kind, file] : {std::pair{ui::TradeDialog::Trade, "/trade.png"},
                                 std::pair{ui::TradeDialog::CloseTrade, "/close-trade.png"}}) {
-        ui::TradeDialog d(kind, position.Ticket(), trades, securities, shared, frame.get());
+        ui::TradeDialog d(kind, position.Ticket(), trades, securities, shared, frame);
         failed += !Save(d, out + QString::fromLatin1(file));
       }
     }
 
     // The History tab with the closed buy, the deposit and the totals.
     core::TradeRecord opened;
-    const int closed = trades.TradeAt(0, opened) ? CloseBuy(opened) : -1;
+    const int closed = trades.TradeAt(0, opened) ? CloseBuy(shared, opened) : -1;
     if (closed != 0) std::fprintf(stderr, "closing the position failed: %d\n", closed);
     auto* historyTab = frame->Terminal()->History();
     waited.restart();
@@ -241,7 +206,8 @@ int main(int argc, char** argv) {
 
     // A buy limit placed under the market for the Pending Order dialog.
     market::MarketWatchEntry eurusd;
-    const int pending = securities.FindEntry("EURUSD", eurusd) ? PlaceBuyLimit("EURUSD", eurusd.ask - 0.0200) : -1;
+    const int pending =
+        securities.FindEntry("EURUSD", eurusd) ? PlaceBuyLimit(shared, "EURUSD", eurusd.ask - 0.0200) : -1;
     if (pending != 0) std::fprintf(stderr, "placing a pending order failed: %d\n", pending);
     waited.restart();
     auto hasPending = [&trades] {
@@ -254,7 +220,7 @@ int main(int argc, char** argv) {
     core::TradeRecord order;
     for (int i = 0; trades.TradeAt(i, order); ++i) {
       if (!core::IsPending(core::TradeType(order.Type()))) continue;
-      ui::TradeDialog d(ui::TradeDialog::PendingOrder, order.Ticket(), trades, securities, shared, frame.get());
+      ui::TradeDialog d(ui::TradeDialog::PendingOrder, order.Ticket(), trades, securities, shared, frame);
       failed += !Save(d, out + QStringLiteral("/pending-order.png"));
       break;
     }
@@ -314,9 +280,8 @@ int main(int argc, char** argv) {
       ++failed;
     }
   }
-#endif
   {
-    ui::NewOrderDialog d(securities, shared, "EURUSD", frame.get());
+    ui::NewOrderDialog d(securities, shared, "EURUSD", frame);
     failed += !Save(d, out + QStringLiteral("/new-order.png"));
   }
   {
@@ -328,23 +293,23 @@ int main(int argc, char** argv) {
     t.order.SetVolume(100);
     t.order.SetType(int(core::TradeType::Buy));
     t.order.SetPrice(e.ask + 0.0003);
-    ui::RequoteDialog d(t, {e.bid + 0.0003, e.ask + 0.0003}, 4, frame.get());
+    ui::RequoteDialog d(t, {e.bid + 0.0003, e.ask + 0.0003}, 4, frame);
     failed += !Save(d, out + QStringLiteral("/requote.png"));
   }
   {
-    ui::ShowSymbolDialog d(securities, frame.get());
+    ui::ShowSymbolDialog d(securities, frame);
     failed += !Save(d, out + QStringLiteral("/show-symbol.png"));
   }
   {
-    ui::OptionsDialog d(core::AccountsList::Instance(), frame.get());
+    ui::OptionsDialog d(context.accounts, shared, frame);
     failed += !Save(d, out + QStringLiteral("/options.png"));
   }
   {
-    ui::ChangePasswordDialog d(frame.get());
+    ui::ChangePasswordDialog d(shared, frame);
     failed += !Save(d, out + QStringLiteral("/change-password.png"));
   }
   {
-    ui::OpenDemoWizard d(frame.get());
+    ui::OpenDemoWizard d(shared, frame);
     failed += !Save(d, out + QStringLiteral("/demo-account-1.png"));
     d.OnNext();
     failed += !Save(d, out + QStringLiteral("/demo-account-2.png"));
@@ -354,27 +319,25 @@ int main(int argc, char** argv) {
     auto rsi = inds::MakeIndicatorKind("RSI");
     auto alligator = inds::MakeIndicatorKind("Alligator");
     auto average = inds::MakeIndicatorKind("Moving Average");
-    failed += !Save(*ui::MakeParamDialog(*rsi, frame.get()), out + QStringLiteral("/indicator-rsi.png"));
-    failed += !Save(*ui::MakeParamDialog(*alligator, frame.get()), out + QStringLiteral("/alligator.png"));
-    std::unique_ptr<QDialog> d = ui::MakeParamDialog(*average, frame.get());
+    failed += !Save(*ui::MakeParamDialog(*rsi, frame), out + QStringLiteral("/indicator-rsi.png"));
+    failed += !Save(*ui::MakeParamDialog(*alligator, frame), out + QStringLiteral("/alligator.png"));
+    std::unique_ptr<QDialog> d = ui::MakeParamDialog(*average, frame);
     d->show();
     auto* picker = d->findChild<ui::CColourPicker*>(QStringLiteral("color"));
     picker->OpenPalette();
     failed += !picker->Palette() || !Save(*picker->Palette(), out + QStringLiteral("/colour-palette.png"));
     if (picker->Palette()) picker->Palette()->close();
   }
-#ifdef FW_HAVE_SESSION
   {
     // The EURUSD chart with its downloaded history, indicators and a fresh buy's trade line, in
     // both colour schemes.
-    if (const int bought = OpenBuy("EURUSD"); bought != 0) std::fprintf(stderr, "a second buy failed: %d\n", bought);
-    session::HistoryDownloadThread historyThread(history, securities, shared);
-    historyThread.Start();
+    if (const int bought = OpenBuy(shared, "EURUSD"); bought != 0)
+      std::fprintf(stderr, "a second buy failed: %d\n", bought);
+    program.StartHistory();
     auto* list = frame->MarketWatch()->List();
     for (int row = 0; row < list->RowCount(); ++row)
       if (list->Model().Text(row, 0) == QStringLiteral("EURUSD")) list->SelectRow(row);
-    frame->MarketWatch()->ViewChart();
-    ui::ChartWindow* chart = frame->MarketWatch()->Chart();
+    ui::ChartWindow* chart = frame->MarketWatch()->ViewChart();
     for (const char* kind : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals", "MACD", "RSI"})
       chart->Model().AddPane(inds::MakeIndicatorKind(kind));
     chart->OnCommand(ui::kCmdIndicatorsClosed);
@@ -392,16 +355,10 @@ int main(int argc, char** argv) {
     failed += !chart->Indicators() || !Save(*chart->Indicators(), out + QStringLiteral("/indicators.png"));
     if (chart->Indicators()) chart->Indicators()->close();
     chart->close();
-    historyThread.Stop();
   }
-#endif
 
-  frame.reset();
-  core::SetStopFlag();
-#ifdef FW_HAVE_SESSION
-  sessionThread.Stop();
-#endif
+  program.Shutdown();
+  // The pictures' Market Watch is kept for the next run, as the driver always has.
   securities.SaveMarketWatch();
-  core::CloseJournalFile();
   return failed == 0 ? 0 : 1;
 }

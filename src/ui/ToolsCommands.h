@@ -1,5 +1,5 @@
-// The application object: the Tools menu's commands (Options, Open Demo Account, Change
-// Password, About), the first-run check, and the first-run flag. UI thread only.
+// The Tools menu's commands of the main window (Options, Open Demo Account, Change Password,
+// About), the first-run check and the first-run flag. UI thread only.
 #pragma once
 
 #include <QDialog>
@@ -11,10 +11,10 @@
 
 namespace fw::ui {
 
-class CFernwrightCEApp : public QObject {
+class ToolsCommands : public QObject {
   Q_OBJECT
  public:
-  CFernwrightCEApp(CMainFrame& frame, core::AccountsList& accounts);
+  ToolsCommands(CMainFrame& frame, core::AccountsList& accounts);
 
   void OnCommand(int id);
   // After the main window shows: sends a user without a complete account to the wizard.
@@ -23,11 +23,11 @@ class CFernwrightCEApp : public QObject {
   // The open About box, if any.
   QDialog* AboutBox() const { return about_; }
 
-  // Saves server.ini in the install folder; the shutdown and Options use it.
-  static void SaveSettings();
+  // Saves server.ini in the install folder (after Options OK).
+  void SaveSettings();
 
  private:
-  static bool NeedsAccount();
+  bool NeedsAccount() const;
   void ShowAbout();
 
   CMainFrame& frame_;

@@ -39,7 +39,7 @@ class FrameRecording {
   QRegion Paint(QImage& buffer, const std::function<void(inds::Canvas&)>& paint);
 
  private:
-  friend class RecordingCanvas;
+  friend class FrameRecordingCanvas;
   enum class Op : uint8_t {
     Pen,
     Brush,
@@ -77,12 +77,12 @@ class FrameRecording {
 };
 
 // Records what the chart paints; measures text with the real canvas, which stays untouched.
-class RecordingCanvas : public inds::Canvas {
+class FrameRecordingCanvas : public inds::Canvas {
  public:
-  RecordingCanvas(FrameRecording& out, QtCanvas& measure) : out_(out), measure_(measure) {}
-  ~RecordingCanvas() override { EndPath(); }
-  RecordingCanvas(const RecordingCanvas&) = delete;
-  RecordingCanvas& operator=(const RecordingCanvas&) = delete;
+  FrameRecordingCanvas(FrameRecording& out, QtCanvas& measure) : out_(out), measure_(measure) {}
+  ~FrameRecordingCanvas() override { EndPath(); }
+  FrameRecordingCanvas(const FrameRecordingCanvas&) = delete;
+  FrameRecordingCanvas& operator=(const FrameRecordingCanvas&) = delete;
 
   void SelectPen(inds::PenStyle style, int32_t width, uint32_t colour) override;
   void SelectBrush(uint32_t colour) override;

@@ -1,4 +1,4 @@
-#include "ui/CFernwrightCEApp.h"
+#include "ui/ToolsCommands.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -15,26 +15,26 @@
 
 namespace fw::ui {
 
-CFernwrightCEApp::CFernwrightCEApp(CMainFrame& frame, core::AccountsList& accounts)
+ToolsCommands::ToolsCommands(CMainFrame& frame, core::AccountsList& accounts)
     : QObject(&frame), frame_(frame), accounts_(accounts) {
-  connect(&frame_, &CMainFrame::command, this, &CFernwrightCEApp::OnCommand);
+  connect(&frame_, &CMainFrame::command, this, &ToolsCommands::OnCommand);
 }
 
-bool CFernwrightCEApp::NeedsAccount() {
-  const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
+bool ToolsCommands::NeedsAccount() const {
+  const core::ServerSettings s = frame_.Context().settings.Get();
   return s.Host().empty() || s.Account() < 0 || s.Password().empty();
 }
 
-void CFernwrightCEApp::SaveSettings() { core::SharedServerSettings::Instance().Save(std::time(nullptr)); }
+void ToolsCommands::SaveSettings() { frame_.Context().settings.Save(std::time(nullptr)); }
 
-void CFernwrightCEApp::StartupCheck() {
+void ToolsCommands::StartupCheck() {
   if (NeedsAccount()) frame_.PostCommand(kCmdOpenDemo);
 }
 
-void CFernwrightCEApp::OnCommand(int id) {
+void ToolsCommands::OnCommand(int id) {
   switch (id) {
     case kCmdOptions: {
-      OptionsDialog dialog(accounts_, &frame_);
+      OptionsDialog dialog(accounts_, frame_.Context().settings, &frame_);
       if (dialog.exec() == QDialog::Accepted) {
         ReconnectNow();
         SaveSettings();
@@ -43,13 +43,13 @@ void CFernwrightCEApp::OnCommand(int id) {
     }
     case kCmdOpenDemo: {
       firstRun_ = false;
-      OpenDemoWizard wizard(&frame_);
+      OpenDemoWizard wizard(frame_.Context().settings, &frame_);
       if (wizard.exec() == QDialog::Accepted) ReconnectNow();
       break;
     }
     case kCmdChangePassword: {
-      if (core::SharedServerSettings::Instance().Get().Account() <= 0) break;
-      ChangePasswordDialog dialog(&frame_);
+      if (frame_.Context().settings.Get().Account() <= 0) break;
+      ChangePasswordDialog dialog(frame_.Context().settings, &frame_);
       dialog.exec();
       break;
     }
@@ -61,7 +61,7 @@ void CFernwrightCEApp::OnCommand(int id) {
   }
 }
 
-void CFernwrightCEApp::ShowAbout() {
+void ToolsCommands::ShowAbout() {
   if (about_) {
     about_->raise();
     about_->activateWindow();

@@ -1,4 +1,4 @@
-#include "ui/FrameRecorder.h"
+#include "ui/FrameRecording.h"
 
 #include <algorithm>
 
@@ -131,7 +131,7 @@ QRegion FrameRecording::Paint(QImage& buffer, const std::function<void(inds::Can
   FrameRecording next;
   {
     QtCanvas measure(buffer);  // paints nothing: only measures the recorded texts
-    RecordingCanvas recorder(next, measure);
+    FrameRecordingCanvas recorder(next, measure);
     paint(recorder);
   }
   const QRect client(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
@@ -152,14 +152,14 @@ QRegion FrameRecording::Paint(QImage& buffer, const std::function<void(inds::Can
   return painted;
 }
 
-RecordingCanvas::Command& RecordingCanvas::Add(Op op) {
+FrameRecordingCanvas::Command& FrameRecordingCanvas::Add(Op op) {
   Command& c = out_.commands_.emplace_back();
   c.op = op;
   return c;
 }
 
 // A path ends where the real canvas strokes its waiting polyline.
-void RecordingCanvas::EndPath() {
+void FrameRecordingCanvas::EndPath() {
   if (!inPath_) return;
   inPath_ = false;
   FrameRecording::Command& c = out_.commands_[path_];
@@ -170,7 +170,7 @@ void RecordingCanvas::EndPath() {
   c.box = box;
 }
 
-void RecordingCanvas::SelectPen(inds::PenStyle style, int32_t width, uint32_t colour) {
+void FrameRecordingCanvas::SelectPen(inds::PenStyle style, int32_t width, uint32_t colour) {
   EndPath();
   Command& c = Add(Op::Pen);
   c.a = width;
@@ -181,9 +181,9 @@ void RecordingCanvas::SelectPen(inds::PenStyle style, int32_t width, uint32_t co
 
 // Brush, font and text colours leave a waiting polyline as it is, as on the real canvas: their
 // calls land after the path, which they do not change.
-void RecordingCanvas::SelectBrush(uint32_t colour) { Add(Op::Brush).colour = colour; }
+void FrameRecordingCanvas::SelectBrush(uint32_t colour) { Add(Op::Brush).colour = colour; }
 
-void RecordingCanvas::SelectFont(const std::string& face, int32_t size) {
+void FrameRecordingCanvas::SelectFont(const std::string& face, int32_t size) {
   measure_.SelectFont(face, size);
   Command& c = Add(Op::Font);
   c.a = size;
@@ -192,19 +192,19 @@ void RecordingCanvas::SelectFont(const std::string& face, int32_t size) {
   out_.text_ += face;
 }
 
-void RecordingCanvas::SetTextColour(uint32_t colour) { Add(Op::TextColour).colour = colour; }
+void FrameRecordingCanvas::SetTextColour(uint32_t colour) { Add(Op::TextColour).colour = colour; }
 
-void RecordingCanvas::SetBackgroundColour(uint32_t colour) { Add(Op::Background).colour = colour; }
+void FrameRecordingCanvas::SetBackgroundColour(uint32_t colour) { Add(Op::Background).colour = colour; }
 
-void RecordingCanvas::SetOpaqueText(bool opaque) { Add(Op::Opaque).a = opaque ? 1 : 0; }
+void FrameRecordingCanvas::SetOpaqueText(bool opaque) { Add(Op::Opaque).a = opaque ? 1 : 0; }
 
-void RecordingCanvas::MoveTo(int32_t x, int32_t y) {
+void FrameRecordingCanvas::MoveTo(int32_t x, int32_t y) {
   EndPath();
   x_ = x;
   y_ = y;
 }
 
-void RecordingCanvas::LineTo(int32_t x, int32_t y) {
+void FrameRecordingCanvas::LineTo(int32_t x, int32_t y) {
   if (!inPath_) {
     inPath_ = true;
     path_ = out_.commands_.size();
@@ -222,7 +222,7 @@ void RecordingCanvas::LineTo(int32_t x, int32_t y) {
   y_ = y;
 }
 
-void RecordingCanvas::Rectangle(const inds::PaneRect& r) {
+void FrameRecordingCanvas::Rectangle(const inds::PaneRect& r) {
   EndPath();
   const QRect q = FromPane(r);
   Command& c = Add(Op::Rectangle);
@@ -230,7 +230,7 @@ void RecordingCanvas::Rectangle(const inds::PaneRect& r) {
   c.box = q.adjusted(-penWidth_ - 1, -penWidth_ - 1, penWidth_ + 1, penWidth_ + 1);
 }
 
-void RecordingCanvas::Ellipse(const inds::PaneRect& r) {
+void FrameRecordingCanvas::Ellipse(const inds::PaneRect& r) {
   EndPath();
   const QRect q = FromPane(r);
   Command& c = Add(Op::Ellipse);
@@ -238,7 +238,7 @@ void RecordingCanvas::Ellipse(const inds::PaneRect& r) {
   c.box = q.adjusted(-1, -1, 1, 1);
 }
 
-void RecordingCanvas::FillRect(const inds::PaneRect& r, uint32_t colour) {
+void FrameRecordingCanvas::FillRect(const inds::PaneRect& r, uint32_t colour) {
   EndPath();
   const QRect q = FromPane(r);
   Command& c = Add(Op::Fill);
@@ -247,7 +247,7 @@ void RecordingCanvas::FillRect(const inds::PaneRect& r, uint32_t colour) {
   c.box = q;
 }
 
-void RecordingCanvas::Text(int32_t x, int32_t y, const std::string& text) {
+void FrameRecordingCanvas::Text(int32_t x, int32_t y, const std::string& text) {
   EndPath();
   const inds::TextSize size = measure_.MeasureText(text);
   Command& c = Add(Op::Text);
@@ -259,14 +259,14 @@ void RecordingCanvas::Text(int32_t x, int32_t y, const std::string& text) {
   c.box = QRect(x - 3, y - 2, size.width + 6, size.height + 4);
 }
 
-void RecordingCanvas::SetClip(const inds::PaneRect& r) {
+void FrameRecordingCanvas::SetClip(const inds::PaneRect& r) {
   EndPath();
   const QRect q = FromPane(r);
   Command& c = Add(Op::Clip);
   c.a = q.x(), c.b = q.y(), c.c = q.width(), c.d = q.height();
 }
 
-void RecordingCanvas::ClearClip() {
+void FrameRecordingCanvas::ClearClip() {
   EndPath();
   Add(Op::NoClip);
 }

@@ -1,0 +1,93 @@
+#include "app/Terminal.h"
+
+#include <QApplication>
+#include <ctime>
+
+#include "core/InstallFolder.h"
+#include "core/Journal.h"
+#include "inds/ChartTrades.h"
+#include "ui/ChartTradeSource.h"
+#include "ui/IndicatorParamDialogs.h"
+#include "ui/InternalMessage.h"
+#include "ui/QtSoundPlayer.h"
+#include "ui/TradeDialogs.h"
+#include "ui/UiFonts.h"
+#include "ui/UiLink.h"
+
+namespace fw::app {
+
+namespace {
+
+// The process-wide stores; only this file reaches them.
+ui::TerminalContext ProgramContext() {
+  return ui::TerminalContext{
+      core::SharedServerSettings::Instance(), core::AccountsList::Instance(),  market::SecuritiesDatabase::Instance(),
+      history::HistoryCenter::Instance(),     trading::TradeTable::Instance(), alerts::MailStore::Instance(),
+      alerts::NewsStore::Instance(),          core::SoundTable::Instance(),    inds::IndicatorFactory::Instance()};
+}
+
+session::SessionStores StoresOf(const ui::TerminalContext& c) {
+  return session::SessionStores{c.settings, c.securities, c.history, c.trades, c.accounts, c.mail, c.news};
+}
+
+}  // namespace
+
+Terminal::Terminal(Options options) : options_(std::move(options)), context_(ProgramContext()) {
+  // The internal message and the sink that posts it come first: everything below may post.
+  ui::InstallNotificationSink();
+
+  context_.settings.Load();
+  if (options_.adjustSettings) context_.settings.Update(options_.adjustSettings);
+  context_.sounds.Build();
+  if (options_.sounds) context_.sounds.SetPlayer(std::make_shared<ui::QtSoundPlayer>());
+
+  session::TerminalCore::Options coreOptions;
+  coreOptions.sound = [sounds = &context_.sounds](int event) { sounds->PlaySoundEvent(event); };
+  core_ = std::make_unique<session::TerminalCore>(StoresOf(context_), std::move(coreOptions));
+  context_.securities.LoadSymbols();
+  context_.securities.LoadMarketWatch();
+
+  if (context_.indicators.Count() == 0) context_.indicators.Fill();
+  ui::InstallChartTrades(context_.trades, context_.settings);
+  ui::InstallIndicatorEditor();
+  context_.accounts.Load(core::ProfilesFolder() / "accounts.ini");
+
+  ui::Link().connectionState = [session = &core_->Session()] { return session->State(); };
+  ui::Link().reconnectNow = [core = core_.get()] { core->ReconnectNow(); };
+  if (options_.history) core_->StartHistory();
+
+  // Every entry point (command bar, Market Watch, Trade tab) opens these.
+  ui::InstallTradeDialogs(context_.securities, context_.trades, context_.settings);
+  ui::RegisterTahoma();
+  QApplication::setFont(ui::Tahoma(8.5));
+  frame_ = std::make_unique<ui::CMainFrame>(context_);
+  tools_ = new ui::ToolsCommands(*frame_, context_.accounts);
+  probe_ = ui::PaintProbe::FromEnvironment(*frame_);
+}
+
+Terminal::~Terminal() { Shutdown(); }
+
+void Terminal::Start() {
+  frame_->show();
+  frame_->repaint();
+  if (options_.firstRunCheck) tools_->StartupCheck();
+  core_->StartSession();
+}
+
+void Terminal::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  probe_.reset();
+  frame_.reset();
+  tools_ = nullptr;
+  std::function<void()> saveSettings;
+  if (options_.saveFiles) saveSettings = [settings = &context_.settings] { settings->Save(std::time(nullptr)); };
+  core_->Shutdown(saveSettings, options_.saveFiles);
+  ui::Link().connectionState = {};
+  ui::Link().reconnectNow = {};
+  inds::SetTradeLineSource(nullptr);
+  context_.sounds.SetPlayer(nullptr);
+  core::CloseJournalFile();
+}
+
+}  // namespace fw::app
