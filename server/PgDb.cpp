@@ -192,6 +192,16 @@ std::unique_ptr<Db> ConnectPostgres(const std::string& uri, std::string* error) 
   return db;
 }
 
+bool NamesPassword(const std::string& uri) {
+  PQconninfoOption* options = PQconninfoParse(uri.c_str(), nullptr);
+  if (!options) return true;
+  bool found = false;
+  for (auto* o = options; o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) found = true;
+  PQconninfoFree(options);
+  return found;
+}
+
 bool PostgresExec(Db& db, const char* sql, std::string* error) {
   PgConnection* pg = db.Postgres();
   if (!pg) {

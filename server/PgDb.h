@@ -16,6 +16,10 @@ namespace fw::server {
 // if any, comes from libpq's usual sources (PGPASSWORD, ~/.pgpass). nullptr and a message on failure.
 std::unique_ptr<Db> ConnectPostgres(const std::string& uri, std::string* error);
 
+// Whether a connection string or URI carries a password (or cannot be read): such a one must not
+// come on a command line, where every user sees it.
+bool NamesPassword(const std::string& uri);
+
 // Runs SQL without parameters (several statements allowed) on a PostgreSQL connection; false and
 // a message on failure.
 bool PostgresExec(Db& db, const char* sql, std::string* error);

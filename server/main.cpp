@@ -16,6 +16,7 @@
 #include "Accounts.h"
 #include "MailAndNews.h"
 #include "Migrate.h"
+#include "PgDb.h"
 #include "Server.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
@@ -63,7 +64,17 @@ bool PlaceOption(const std::string& option, const std::string& value, fw::server
   return true;
 }
 
+// A password in the URI would show in the process list: libpq reads PGPASSWORD and ~/.pgpass.
+bool UriAllowed(const std::string& uri) {
+  if (uri.empty() || !fw::server::NamesPassword(uri)) return true;
+  std::fprintf(stderr,
+               "fernwright-server: --database takes no password (and must be a valid URI); "
+               "give it in PGPASSWORD or ~/.pgpass\n");
+  return false;
+}
+
 std::unique_ptr<fw::server::AccountDb> OpenDatabase(const fw::server::DatabasePlace& place) {
+  if (!UriAllowed(place.uri)) return nullptr;
   std::string error;
   auto db = fw::server::AccountDb::Open(place, &error);
   if (!db) std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
@@ -87,6 +98,7 @@ int Migrate(const std::vector<std::string>& args) {
     }
   }
   if (!haveData || target.uri.empty()) return Usage();
+  if (!UriAllowed(target.uri)) return 2;
   // The folder must hold a database already: opening a missing one would create it empty.
   if (!std::filesystem::is_regular_file(source.folder / "accounts.db")) {
     std::fprintf(stderr, "fernwright-server: no accounts.db in %s\n", source.folder.c_str());
@@ -230,6 +242,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!UriAllowed(options.database)) return 2;
   // Hundreds of terminals each keep a live session and open short connections beside it.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
