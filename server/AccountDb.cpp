@@ -1,7 +1,7 @@
 #include "AccountDb.h"
 
+#include "PgDb.h"
 #include "Schema.h"
-#include "Sql.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -74,27 +74,34 @@ std::unique_ptr<AccountDb> AccountDb::Open(const std::filesystem::path& folder, 
     sqlite3_close(db);
     return nullptr;
   }
-  return std::unique_ptr<AccountDb>(new AccountDb(db));
+  return std::unique_ptr<AccountDb>(new AccountDb(WrapSqlite(db)));
 }
 
-AccountDb::~AccountDb() { sqlite3_close(db_); }
+std::unique_ptr<AccountDb> AccountDb::Open(const DatabasePlace& place, std::string* error) {
+  if (!place.postgres()) return Open(place.folder, error);
+  auto db = ConnectPostgres(place.uri, error);
+  if (!db || !EnsurePostgresSchema(*db, error)) return nullptr;
+  return std::unique_ptr<AccountDb>(new AccountDb(std::move(db)));
+}
+
+AccountDb::~AccountDb() = default;
 
 std::optional<Account> AccountDb::Find(int32_t number) {
-  Statement s(db_,
+  Statement s(*db_,
               "SELECT number, key, name, grp, demo, leverage, balance, credit, disabled, country, city, state, "
               "zip, address, phone, email FROM accounts WHERE number = ?");
   s.Bind(1, int64_t(number));
-  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  if (!s.Row()) return std::nullopt;
   Account a;
-  a.number = sqlite3_column_int(s.get(), 0);
-  if (sqlite3_column_bytes(s.get(), 1) == 16) std::memcpy(a.key.data(), sqlite3_column_blob(s.get(), 1), 16);
+  a.number = int32_t(s.Int(0));
+  if (auto key = s.Blob(1); key.size() == 16) std::memcpy(a.key.data(), key.data(), 16);
   a.name = s.Text(2);
   a.group = s.Text(3);
-  a.demo = sqlite3_column_int(s.get(), 4);
-  a.leverage = sqlite3_column_int(s.get(), 5);
-  a.balance = sqlite3_column_double(s.get(), 6);
-  a.credit = sqlite3_column_double(s.get(), 7);
-  a.disabled = sqlite3_column_int(s.get(), 8);
+  a.demo = int32_t(s.Int(4));
+  a.leverage = int32_t(s.Int(5));
+  a.balance = s.Real(6);
+  a.credit = s.Real(7);
+  a.disabled = int32_t(s.Int(8));
   a.country = s.Text(9);
   a.city = s.Text(10);
   a.state = s.Text(11);
@@ -105,10 +112,23 @@ std::optional<Account> AccountDb::Find(int32_t number) {
   return a;
 }
 
-bool AccountDb::Put(const Account& a) {
-  Statement s(db_,
-              "INSERT OR REPLACE INTO accounts(number, key, name, grp, demo, leverage, balance, credit, disabled, "
-              "country, city, state, zip, address, phone, email) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+bool AccountDb::Put(const Account& a) { return Store(a, true); }
+
+bool AccountDb::Insert(const Account& a) { return Store(a, false); }
+
+bool AccountDb::Store(const Account& a, bool replace) {
+  // Both databases know this form of replacing; a plain insert of a taken number fails instead.
+  Statement s(*db_, replace
+                        ? "INSERT INTO accounts(number, key, name, grp, demo, leverage, balance, credit, disabled, "
+                          "country, city, state, zip, address, phone, email) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+                          "ON CONFLICT(number) DO UPDATE SET key = excluded.key, name = excluded.name, "
+                          "grp = excluded.grp, demo = excluded.demo, leverage = excluded.leverage, "
+                          "balance = excluded.balance, credit = excluded.credit, disabled = excluded.disabled, "
+                          "country = excluded.country, city = excluded.city, state = excluded.state, "
+                          "zip = excluded.zip, address = excluded.address, phone = excluded.phone, "
+                          "email = excluded.email"
+                        : "INSERT INTO accounts(number, key, name, grp, demo, leverage, balance, credit, disabled, "
+                          "country, city, state, zip, address, phone, email) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   s.Bind(1, int64_t(a.number));
   s.Bind(2, a.key);
   s.Bind(3, a.name);
@@ -125,27 +145,27 @@ bool AccountDb::Put(const Account& a) {
   s.Bind(14, a.address);
   s.Bind(15, a.phone);
   s.Bind(16, a.email);
-  return s.Step() == SQLITE_DONE;
+  return s.Done();
 }
 
 int32_t AccountDb::Create(Account account) {
-  Statement s(db_, "SELECT COALESCE(MAX(number), 0) FROM accounts");
-  if (s.Step() != SQLITE_ROW) return 0;
-  int64_t next = std::max<int64_t>(sqlite3_column_int64(s.get(), 0) + 1, kFirstNumber);
+  Statement s(*db_, "SELECT COALESCE(MAX(number), 0) FROM accounts");
+  if (!s.Row()) return 0;
+  int64_t next = std::max<int64_t>(s.Int(0) + 1, kFirstNumber);
   if (next > 9999999) return 0;  // the answer text keeps "number password" within 15 characters
   account.number = int32_t(next);
-  return Put(account) ? account.number : 0;
+  return Insert(account) ? account.number : 0;
 }
 
 bool AccountDb::SetKey(int32_t number, const PasswordKey& key) {
-  Statement s(db_, "UPDATE accounts SET key = ? WHERE number = ?");
+  Statement s(*db_, "UPDATE accounts SET key = ? WHERE number = ?");
   s.Bind(1, key);
   s.Bind(2, int64_t(number));
   return s.DoneOne();
 }
 
 bool AccountDb::SetBalance(int32_t number, double balance, double credit) {
-  Statement s(db_, "UPDATE accounts SET balance = ?, credit = ? WHERE number = ?");
+  Statement s(*db_, "UPDATE accounts SET balance = ?, credit = ? WHERE number = ?");
   s.Bind(1, balance);
   s.Bind(2, credit);
   s.Bind(3, int64_t(number));
@@ -153,7 +173,7 @@ bool AccountDb::SetBalance(int32_t number, double balance, double credit) {
 }
 
 bool AccountDb::AddToBalance(int32_t number, double balance, double credit) {
-  Statement s(db_, "UPDATE accounts SET balance = balance + ?, credit = credit + ? WHERE number = ?");
+  Statement s(*db_, "UPDATE accounts SET balance = balance + ?, credit = credit + ? WHERE number = ?");
   s.Bind(1, balance);
   s.Bind(2, credit);
   s.Bind(3, int64_t(number));

@@ -4,8 +4,8 @@
 
 namespace fw::server {
 
-std::unique_ptr<BuildPool> BuildPool::Start(size_t threads, const std::filesystem::path& data,
-                                            std::function<void()> wake, std::string* error) {
+std::unique_ptr<BuildPool> BuildPool::Start(size_t threads, const DatabasePlace& data, std::function<void()> wake,
+                                            std::string* error) {
   std::vector<std::unique_ptr<AccountDb>> readers;
   for (size_t i = 0; i < threads; ++i) {
     std::string why;

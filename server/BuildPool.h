@@ -1,7 +1,7 @@
 // A few threads that build the server's large answers (history, closed trades) off the event
 // loop. The loop posts a job for a connection and later collects the finished plaintext; a job
 // never touches the loop's state. Each thread has its own read connection to the account
-// database (WAL readers see every committed trade).
+// database (WAL readers, and PostgreSQL's, see every committed trade).
 // Post, TakeDone and the destructor belong to the loop's thread; jobs run on the pool's threads.
 #pragma once
 
@@ -29,10 +29,10 @@ class BuildPool {
     std::vector<uint8_t> plain;
   };
 
-  // Opens one database connection per thread in `data`, then starts the threads; nullptr and a
+  // Opens one database connection per thread to `data`, then starts the threads; nullptr and a
   // message if a connection cannot be opened. `wake` is called on a pool thread after a job
   // finishes (the loop writes an eventfd).
-  static std::unique_ptr<BuildPool> Start(size_t threads, const std::filesystem::path& data, std::function<void()> wake,
+  static std::unique_ptr<BuildPool> Start(size_t threads, const DatabasePlace& data, std::function<void()> wake,
                                           std::string* error);
   // Unstarted jobs are dropped; running ones finish first.
   ~BuildPool();

@@ -22,7 +22,7 @@ Headline MarketHeadline(const Market& market, int64_t now, int everySeconds) {
 bool MailAndNews::AddMail(AccountDb& db, int32_t account, const std::string& sender, const std::string& subject,
                           const std::string& body, int64_t now) {
   std::vector<uint8_t> bytes(body.begin(), body.end());
-  Statement s(db.handle(), "INSERT INTO mail(account, time, sender, subject, body) VALUES(?,?,?,?,?)");
+  Statement s(db.db(), "INSERT INTO mail(account, time, sender, subject, body) VALUES(?,?,?,?,?)");
   s.Bind(1, int64_t(account));
   s.Bind(2, now);
   s.Bind(3, sender);
@@ -32,11 +32,11 @@ bool MailAndNews::AddMail(AccountDb& db, int32_t account, const std::string& sen
 }
 
 std::vector<MailItem> MailAndNews::PendingMail(int32_t account) {
-  Statement s(db_.handle(),
+  Statement s(db_.db(),
               "SELECT id, time, sender, subject, body FROM mail WHERE account = ? AND delivered = 0 ORDER BY id");
   s.Bind(1, int64_t(account));
   std::vector<MailItem> out;
-  while (s.Step() == SQLITE_ROW) {
+  while (s.Row()) {
     MailItem m;
     m.id = s.Int(0);
     auto body = s.Blob(4);
@@ -48,13 +48,13 @@ std::vector<MailItem> MailAndNews::PendingMail(int32_t account) {
 }
 
 void MailAndNews::MailDelivered(int64_t id) {
-  Statement s(db_.handle(), "UPDATE mail SET delivered = 1 WHERE id = ?");
+  Statement s(db_.db(), "UPDATE mail SET delivered = 1 WHERE id = ?");
   s.Bind(1, id);
   s.Done();
 }
 
 bool MailAndNews::AddNews(AccountDb& db, const std::string& subject, const std::string& body, int64_t now) {
-  Statement s(db.handle(), "INSERT INTO news(time, subject, body) VALUES(?,?,?)");
+  Statement s(db.db(), "INSERT INTO news(time, subject, body) VALUES(?,?,?)");
   s.Bind(1, now);
   s.Bind(2, subject);
   s.Bind(3, body);
@@ -65,8 +65,8 @@ std::vector<NewsItem> MailAndNews::TakeNewNews() {
   std::vector<NewsItem> out;
   int64_t last = 0;
   {
-    Statement s(db_.handle(), "SELECT id, time, subject FROM news WHERE pushed = 0 ORDER BY id");
-    while (s.Step() == SQLITE_ROW) {
+    Statement s(db_.db(), "SELECT id, time, subject FROM news WHERE pushed = 0 ORDER BY id");
+    while (s.Row()) {
       NewsItem n;
       n.id = int32_t(s.Int(0));
       std::time_t t = std::time_t(s.Int(1));
@@ -83,16 +83,16 @@ std::vector<NewsItem> MailAndNews::TakeNewNews() {
     }
   }
   // Only what was read: an item an admin adds meanwhile goes out next time.
-  Statement mark(db_.handle(), "UPDATE news SET pushed = 1 WHERE pushed = 0 AND id <= ?");
+  Statement mark(db_.db(), "UPDATE news SET pushed = 1 WHERE pushed = 0 AND id <= ?");
   mark.Bind(1, last);
   mark.Done();
   return out;
 }
 
 std::optional<std::string> MailAndNews::NewsText(int32_t id) {
-  Statement s(db_.handle(), "SELECT body FROM news WHERE id = ?");
+  Statement s(db_.db(), "SELECT body FROM news WHERE id = ?");
   s.Bind(1, int64_t(id));
-  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  if (!s.Row()) return std::nullopt;
   return s.Text(0).substr(0, 65535);
 }
 

@@ -65,7 +65,7 @@ void Server::Log(const char* format, ...) {
 }
 
 bool Server::Start(std::string* error) {
-  db_ = AccountDb::Open(options_.data, error);
+  db_ = AccountDb::Open(DatabasePlace{options_.data, options_.database}, error);
   if (!db_) return false;
 
   std::vector<SymbolInfo> symbols = options_.symbols.empty() ? BuiltinSymbols() : options_.symbols;
@@ -121,7 +121,7 @@ bool Server::Start(std::string* error) {
   // Without the spare, running out of descriptors pauses accepting instead (see Shed).
   spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
   pool_ = BuildPool::Start(
-      size_t(std::max(1, options_.buildThreads)), options_.data,
+      size_t(std::max(1, options_.buildThreads)), DatabasePlace{options_.data, options_.database},
       [fd = doneFd_] {
         uint64_t increment = 1;
         (void)!write(fd, &increment, sizeof increment);

@@ -30,6 +30,7 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 1950;  // 0 picks a free port (tests)
   std::filesystem::path data = ".";
+  std::string database;  // a PostgreSQL URI: the database instead of `data`
   uint64_t seed = 1;
   int tickRate = 20;                // price changes per second across the market
   int tickIntervalMs = 250;         // how often ticks are pushed, in batches

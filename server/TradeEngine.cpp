@@ -50,10 +50,10 @@ bool OnItsSide(TradeType type, double price, double buy, double sell) {
 }  // namespace
 
 TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
-  Statement s(db_.handle(),
+  Statement s(db_.db(),
               "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
               "FROM trades WHERE closed = 0 ORDER BY ticket");
-  while (s.Step() == SQLITE_ROW) {
+  while (s.Row()) {
     auto symbol = market_.FindByName(s.Text(2));
     if (!symbol) continue;  // a symbol the configuration no longer has stays in the database
     Trade t;
@@ -146,7 +146,7 @@ void TradeEngine::RemoveOpen(int32_t account, int32_t ticket) {
 }
 
 bool TradeEngine::Insert(Trade& t, bool closed) {
-  Statement s(db_.handle(),
+  Statement s(db_.db(),
               "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, "
               "close_price, commission, swap, profit, comment, closed) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
   s.Bind(1, int64_t(t.account));
@@ -165,12 +165,12 @@ bool TradeEngine::Insert(Trade& t, bool closed) {
   s.Bind(14, t.comment);
   s.Bind(15, closed ? 1 : 0);
   if (!s.Done()) return false;
-  t.ticket = int32_t(sqlite3_last_insert_rowid(db_.handle()));
+  t.ticket = int32_t(db_.db().LastInsertId());
   return true;
 }
 
 bool TradeEngine::Update(const Trade& t) {
-  Statement s(db_.handle(),
+  Statement s(db_.db(),
               "UPDATE trades SET type = ?, volume = ?, open_price = ?, sl = ?, tp = ?, open_time = ? "
               "WHERE ticket = ?");
   s.Bind(1, int(t.type));
@@ -183,7 +183,7 @@ bool TradeEngine::Update(const Trade& t) {
   return s.DoneOne();
 }
 
-bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment) {
+Result TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment) {
   Trade closed = t;
   closed.volume = volume;
   closed.closeTime = int32_t(now);
@@ -193,40 +193,41 @@ bool TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, con
   double commission = t.volume > 0 ? t.commission * volume / t.volume : 0;
   closed.commission = commission;
 
-  Transaction tx(db_.handle());
-  if (!tx.ok()) return false;
-  bool ok;
-  if (volume == t.volume) {
-    Statement s(
-        db_.handle(),
-        "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, profit = ?, comment = ? WHERE ticket = ?");
-    s.Bind(1, int64_t(closed.closeTime));
-    s.Bind(2, price);
-    s.Bind(3, closed.profit);
-    s.Bind(4, closed.comment);
-    s.Bind(5, int64_t(t.ticket));
-    ok = s.DoneOne();
-  } else {
-    Trade rest = t;
-    rest.volume = t.volume - volume;
-    rest.commission = t.commission - commission;
-    ok = Insert(closed, true) && Update(rest);
-    if (ok) {
-      Statement s(db_.handle(), "UPDATE trades SET commission = ? WHERE ticket = ?");
-      s.Bind(1, rest.commission);
-      s.Bind(2, int64_t(rest.ticket));
-      ok = s.Done();
+  // The trade and the money it makes change together; a retry redoes both.
+  auto outcome = RunTransaction(db_.db(), [&] {
+    bool ok;
+    if (volume == t.volume) {
+      Statement s(
+          db_.db(),
+          "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, profit = ?, comment = ? WHERE ticket = ?");
+      s.Bind(1, int64_t(closed.closeTime));
+      s.Bind(2, price);
+      s.Bind(3, closed.profit);
+      s.Bind(4, closed.comment);
+      s.Bind(5, int64_t(t.ticket));
+      ok = s.DoneOne();
+    } else {
+      Trade rest = t;
+      rest.volume = t.volume - volume;
+      rest.commission = t.commission - commission;
+      ok = Insert(closed, true) && Update(rest);
+      if (ok) {
+        Statement s(db_.db(), "UPDATE trades SET commission = ? WHERE ticket = ?");
+        s.Bind(1, rest.commission);
+        s.Bind(2, int64_t(rest.ticket));
+        ok = s.Done();
+      }
     }
-  }
-  ok = ok && db_.AddToBalance(t.account, closed.profit + closed.commission + closed.swap, 0);
-  if (!ok || !tx.Commit()) return false;
+    return ok && db_.AddToBalance(t.account, closed.profit + closed.commission + closed.swap, 0);
+  });
+  if (outcome != Outcome::Done) return outcome == Outcome::Busy ? Result::ServerBusy : Result::Error;
   if (volume == t.volume) {
     RemoveOpen(t.account, t.ticket);
   } else {
     t.commission -= commission;
     t.volume -= volume;
   }
-  return true;
+  return Result::Ok;
 }
 
 TradeResult TradeEngine::RequestPrices(int32_t account, const std::string& name, int32_t volume, int64_t now) {
@@ -302,8 +303,7 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
 Result TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
   Trade* t = FindOpen(account, ticket);
   if (!t || IsMarket(t->type)) return Result::InvalidParameters;
-  Statement s(db_.handle(),
-              "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
+  Statement s(db_.db(), "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
   s.Bind(1, now);
   s.Bind(2, IsBuySide(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
   s.Bind(3, std::string("deleted"));
@@ -351,8 +351,7 @@ TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double pric
     at = granted;
     grants_.erase(g);
   }
-  if (!Close(*t, at, volume, now, "")) return {Result::Error, {}};
-  return {Result::Ok, {}};
+  return {Close(*t, at, volume, now, ""), {}};
 }
 
 Result TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now) {
@@ -369,11 +368,11 @@ Result TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, i
   int32_t ticketB = b->ticket;
   char note[32];
   std::snprintf(note, sizeof note, "close by #%d", ticketB);
-  if (!Close(*a, at, volume, now, note)) return Result::Error;
+  if (const Result code = Close(*a, at, volume, now, note); code != Result::Ok) return code;
   b = FindOpen(account, ticketB);
   std::snprintf(note, sizeof note, "close by #%d", ticket);
-  if (!b || !Close(*b, at, volume, now, note)) return Result::Error;
-  return Result::Ok;
+  if (!b) return Result::Error;
+  return Close(*b, at, volume, now, note);
 }
 
 std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int64_t now) {
@@ -402,7 +401,8 @@ std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int6
       double close = isBuy ? sell : buy;
       bool stop = t->stopLoss > 0 && (isBuy ? close <= t->stopLoss : close >= t->stopLoss);
       bool take = t->takeProfit > 0 && (isBuy ? close >= t->takeProfit : close <= t->takeProfit);
-      if ((stop || take) && Close(*t, close, t->volume, now, stop ? "[sl]" : "[tp]")) changed.insert(account);
+      if ((stop || take) && Close(*t, close, t->volume, now, stop ? "[sl]" : "[tp]") == Result::Ok)
+        changed.insert(account);
     }
   }
   return changed;
@@ -468,7 +468,7 @@ std::vector<core::TradeRecord> TradeEngine::ReadClosedTrades(AccountDb& db, cons
     case 4: from = today; break;
     default: from = 0;
   }
-  Statement s(db.handle(),
+  Statement s(db.db(),
               "SELECT ticket, symbol, type, volume, open_time, open_price, sl, tp, close_time, close_price, "
               "commission, swap, profit, comment FROM trades WHERE account = ? AND closed = 1 AND close_time >= ? "
               "ORDER BY close_time DESC, ticket DESC LIMIT ?");
@@ -476,7 +476,7 @@ std::vector<core::TradeRecord> TradeEngine::ReadClosedTrades(AccountDb& db, cons
   s.Bind(2, from);
   s.Bind(3, int64_t(kMaxClosedTrades));
   std::vector<core::TradeRecord> out;
-  while (s.Step() == SQLITE_ROW) {
+  while (s.Row()) {
     using R = core::TradeRecord;
     R r;
     r.SetI32(R::kTicket, int32_t(s.Int(0)));
@@ -503,14 +503,14 @@ std::vector<core::TradeRecord> TradeEngine::ReadClosedTrades(AccountDb& db, cons
 
 bool TradeEngine::AddBalanceOperation(AccountDb& db, int32_t account, TradeType type, double amount,
                                       const std::string& comment, int64_t now) {
-  Transaction tx(db.handle());
-  return tx.ok() && RecordBalanceOperation(db, account, type, amount, comment, now) && tx.Commit();
+  return RunTransaction(db.db(), [&] { return RecordBalanceOperation(db, account, type, amount, comment, now); }) ==
+         Outcome::Done;
 }
 
 bool TradeEngine::RecordBalanceOperation(AccountDb& db, int32_t account, TradeType type, double amount,
                                          const std::string& comment, int64_t now) {
   if (!core::IsBalanceOperation(type) || !std::isfinite(amount)) return false;
-  Statement s(db.handle(),
+  Statement s(db.db(),
               "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp, close_time, profit, "
               "comment, closed) VALUES(?, '', ?, 0, ?, 0, 0, 0, ?, ?, ?, 1)");
   s.Bind(1, int64_t(account));

@@ -1,6 +1,6 @@
 // The demo server's trading: open positions and pending orders, their execution against the
 // simulated market, stop loss and take profit, closed trades and balance operations.
-// Everything persists in the server's SQLite database; every change is one transaction.
+// Everything persists in the server's database; every change is one transaction.
 // Not thread-safe: the event loop is its one user.
 #pragma once
 
@@ -109,8 +109,9 @@ class TradeEngine {
   bool StopsValid(core::TradeType type, double price, double stopLoss, double takeProfit, size_t symbol) const;
   link::Result CheckTradable(size_t symbol, int64_t now) const;
   // Closes `volume` of a position at `price`: realises the profit into the balance and writes
-  // the closed part to the history. The rest stays open under the same ticket.
-  bool Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment);
+  // the closed part to the history. The rest stays open under the same ticket. Ok, Error, or
+  // ServerBusy when other servers' changes of the account kept it from committing.
+  link::Result Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment);
   bool Insert(Trade& t, bool closed);
   bool Update(const Trade& t);
   void RemoveOpen(int32_t account, int32_t ticket);

@@ -7,12 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AccountDb.h"
 #include "Accounts.h"
 #include "MailAndNews.h"
+#include "Migrate.h"
+#include "PgDb.h"
 #include "Server.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
@@ -26,15 +30,20 @@ void OnSignal(int) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: fernwright-server [--listen HOST:PORT] [--data DIR] [--seed N] [--tick-rate N] [--config FILE]\n"
-               "                        [--history-days N] [--always-open]\n"
-               "       fernwright-server add-account NUMBER (PASSWORD | --password-stdin) [--balance X] [--name TEXT]\n"
-               "                        [--data DIR]\n"
-               "         --password-stdin reads the password from the first line of standard input, so that\n"
-               "         it does not show in the process list\n"
-               "       fernwright-server send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR]\n"
-               "       fernwright-server send-news --subject TEXT --body TEXT [--data DIR]\n");
+  std::fprintf(
+      stderr,
+      "usage: fernwright-server [--listen HOST:PORT] [--data DIR | --database URI] [--seed N] [--tick-rate N]\n"
+      "                        [--config FILE] [--history-days N] [--always-open]\n"
+      "       fernwright-server add-account NUMBER (PASSWORD | --password-stdin) [--balance X] [--name TEXT]\n"
+      "                        [--data DIR | --database URI]\n"
+      "         --password-stdin reads the password from the first line of standard input, so that\n"
+      "         it does not show in the process list\n"
+      "       fernwright-server send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME]\n"
+      "                        [--data DIR | --database URI]\n"
+      "       fernwright-server send-news --subject TEXT --body TEXT [--data DIR | --database URI]\n"
+      "       fernwright-server migrate --data DIR --database URI [--force]\n"
+      "         copies the data folder's database into PostgreSQL; --force replaces what the target holds\n"
+      "       URI: postgresql://USER@HOST:PORT/DB; a password comes from PGPASSWORD or ~/.pgpass only\n");
   return 2;
 }
 
@@ -45,6 +54,68 @@ bool ParseInt(const char* text, long long low, long long high, long long& out) {
   if (errno || end == text || *end || v < low || v > high) return false;
   out = v;
   return true;
+}
+
+// --data DIR or --database URI; false for any other option.
+bool PlaceOption(const std::string& option, const std::string& value, fw::server::DatabasePlace& place) {
+  if (option == "--data") place.folder = value;
+  else if (option == "--database") place.uri = value;
+  else return false;
+  return true;
+}
+
+// A password in the URI would show in the process list: libpq reads PGPASSWORD and ~/.pgpass.
+bool UriAllowed(const std::string& uri) {
+  if (uri.empty() || !fw::server::NamesPassword(uri)) return true;
+  std::fprintf(stderr,
+               "fernwright-server: --database takes no password (and must be a valid URI); "
+               "give it in PGPASSWORD or ~/.pgpass\n");
+  return false;
+}
+
+std::unique_ptr<fw::server::AccountDb> OpenDatabase(const fw::server::DatabasePlace& place) {
+  if (!UriAllowed(place.uri)) return nullptr;
+  std::string error;
+  auto db = fw::server::AccountDb::Open(place, &error);
+  if (!db) std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
+  return db;
+}
+
+// migrate --data DIR --database URI [--force]
+int Migrate(const std::vector<std::string>& args) {
+  fw::server::DatabasePlace source, target;
+  bool force = false, haveData = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--force") {
+      force = true;
+    } else if (i + 1 < args.size() && args[i] == "--data") {
+      source.folder = args[++i];
+      haveData = true;
+    } else if (i + 1 < args.size() && args[i] == "--database") {
+      target.uri = args[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (!haveData || target.uri.empty()) return Usage();
+  if (!UriAllowed(target.uri)) return 2;
+  // The folder must hold a database already: opening a missing one would create it empty.
+  if (!std::filesystem::is_regular_file(source.folder / "accounts.db")) {
+    std::fprintf(stderr, "fernwright-server: no accounts.db in %s\n", source.folder.c_str());
+    return 1;
+  }
+  auto from = OpenDatabase(source);
+  auto to = from ? OpenDatabase(target) : nullptr;
+  if (!to) return 1;
+  std::string error;
+  switch (fw::server::CopyDatabase(*from, *to, force, &error)) {
+    case fw::server::CopyResult::Copied: std::printf("copied %s into the database\n", source.folder.c_str()); return 0;
+    case fw::server::CopyResult::AlreadyThere: std::printf("the database already holds this copy\n"); return 0;
+    case fw::server::CopyResult::TargetNotEmpty:
+    case fw::server::CopyResult::Failed: break;
+  }
+  std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
+  return 1;
 }
 
 int AddAccount(const std::vector<std::string>& args) {
@@ -67,20 +138,15 @@ int AddAccount(const std::vector<std::string>& args) {
   account.key = fw::core::Md5::Of(password);
   account.balance = 10000;
   account.name = "Demo Trader";
-  std::string data = ".";
+  fw::server::DatabasePlace place;
   for (size_t i = 2; i + 1 < args.size(); i += 2) {
     if (args[i] == "--balance") account.balance = std::strtod(args[i + 1].c_str(), nullptr);
     else if (args[i] == "--name") account.name = args[i + 1];
-    else if (args[i] == "--data") data = args[i + 1];
-    else return Usage();
+    else if (!PlaceOption(args[i], args[i + 1], place)) return Usage();
   }
   if ((args.size() - 2) % 2 != 0) return Usage();
-  std::string error;
-  auto db = fw::server::AccountDb::Open(data, &error);
-  if (!db) {
-    std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
-    return 1;
-  }
+  auto db = OpenDatabase(place);
+  if (!db) return 1;
   double deposit = account.balance;
   if (db->Find(account.number) || fw::server::OpenAccount(*db, account, deposit, std::time(nullptr)) <= 0) {
     std::fprintf(stderr, "fernwright-server: cannot store account %d (it may exist already)\n", account.number);
@@ -90,11 +156,12 @@ int AddAccount(const std::vector<std::string>& args) {
   return 0;
 }
 
-// send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR]
-// send-news --subject TEXT --body TEXT [--data DIR]
+// send-mail --to NUMBER --subject TEXT --body TEXT [--from NAME] [--data DIR | --database URI]
+// send-news --subject TEXT --body TEXT [--data DIR | --database URI]
 // Both write to the database; a running server pushes them within a second.
 int Send(const std::string& what, const std::vector<std::string>& args) {
-  std::string data = ".", subject, body, from = "Fernwright Demo";
+  fw::server::DatabasePlace place;
+  std::string subject, body, from = "Fernwright Demo";
   long long to = 0;
   if (args.size() % 2 != 0) return Usage();
   for (size_t i = 0; i + 1 < args.size(); i += 2) {
@@ -106,19 +173,13 @@ int Send(const std::string& what, const std::vector<std::string>& args) {
       body = args[i + 1];
     } else if (args[i] == "--from" && what == "send-mail") {
       from = args[i + 1];
-    } else if (args[i] == "--data") {
-      data = args[i + 1];
-    } else {
+    } else if (!PlaceOption(args[i], args[i + 1], place)) {
       return Usage();
     }
   }
   if (subject.empty() || (what == "send-mail" && to == 0)) return Usage();
-  std::string error;
-  auto db = fw::server::AccountDb::Open(data, &error);
-  if (!db) {
-    std::fprintf(stderr, "fernwright-server: %s\n", error.c_str());
-    return 1;
-  }
+  auto db = OpenDatabase(place);
+  if (!db) return 1;
   bool ok;
   if (what == "send-mail") {
     if (!db->Find(int32_t(to))) {
@@ -143,6 +204,7 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "add-account") return AddAccount({args.begin() + 1, args.end()});
   if (!args.empty() && (args[0] == "send-mail" || args[0] == "send-news"))
     return Send(args[0], {args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "migrate") return Migrate({args.begin() + 1, args.end()});
 
   fw::server::ServerOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -162,6 +224,8 @@ int main(int argc, char** argv) {
       options.port = int(n);
     } else if (a == "--data") {
       options.data = value;
+    } else if (a == "--database") {
+      options.database = value;
     } else if (a == "--seed") {
       if (!ParseInt(value, 0, 0x7FFFFFFFFFFFFFFF, n)) return Usage();
       options.seed = uint64_t(n);
@@ -178,6 +242,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!UriAllowed(options.database)) return 2;
   // Hundreds of terminals each keep a live session and open short connections beside it.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

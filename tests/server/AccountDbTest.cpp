@@ -5,19 +5,30 @@
 #include <sys/stat.h>
 
 #include "AccountDb.h"
+#include "Accounts.h"
+#include "MailAndNews.h"
 #include "Schema.h"
+#include "link/MailBlock.h"
 #include "core/Md5.h"
+#include "TestDatabase.h"
 #include "support/TempDir.h"
 
 namespace fw::server {
 namespace {
 
-TEST(AccountDbTest, AccountsSurviveAReopen) {
-  test::TempDir dir;
+// The same on both databases.
+class AccountStoreTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(base_.ok()) << base_.error(); }
+  TestDatabase base_{GetParam()};
+};
+INSTANTIATE_TEST_SUITE_P(Backends, AccountStoreTest, kBothBackends, BackendName);
+
+TEST_P(AccountStoreTest, AccountsSurviveAReopen) {
   std::string error;
   int32_t created = 0;
   {
-    auto db = AccountDb::Open(dir.path(), &error);
+    auto db = AccountDb::Open(base_.place(), &error);
     ASSERT_TRUE(db) << error;
     Account a;
     a.name = "O'Brien; DROP TABLE accounts";  // texts are bound, never spliced into SQL
@@ -30,7 +41,7 @@ TEST(AccountDbTest, AccountsSurviveAReopen) {
     ASSERT_TRUE(db->SetBalance(created, 4321.5, 10));
     EXPECT_FALSE(db->SetKey(999, core::Md5::Of("x")));
   }
-  auto db = AccountDb::Open(dir.path(), &error);
+  auto db = AccountDb::Open(base_.place(), &error);
   ASSERT_TRUE(db) << error;
   auto a = db->Find(created);
   ASSERT_TRUE(a);
@@ -42,9 +53,8 @@ TEST(AccountDbTest, AccountsSurviveAReopen) {
   EXPECT_FALSE(db->Find(5));
 }
 
-TEST(AccountDbTest, PutReplacesAnAccountWithItsOwnNumber) {
-  test::TempDir dir;
-  auto db = AccountDb::Open(dir.path(), nullptr);
+TEST_P(AccountStoreTest, PutReplacesAnAccountWithItsOwnNumber) {
+  auto db = AccountDb::Open(base_.place(), nullptr);
   ASSERT_TRUE(db);
   Account a;
   a.number = 42;
@@ -54,6 +64,62 @@ TEST(AccountDbTest, PutReplacesAnAccountWithItsOwnNumber) {
   ASSERT_TRUE(db->Put(a));
   EXPECT_EQ(db->Find(42)->balance, 7);
   EXPECT_EQ(db->Create(a), 100001);  // numbers below the first are not a reason to go lower
+}
+
+// Both databases keep one layout number and refuse a layout newer than this server's.
+TEST_P(AccountStoreTest, ALayoutNewerThanTheServersIsRefused) {
+  std::string error;
+  {
+    auto db = AccountDb::Open(base_.place(), &error);
+    ASSERT_TRUE(db) << error;
+    if (GetParam() == Backend::Sqlite) {
+      EXPECT_EQ(SchemaVersion(db->handle()), kSchemaVersion);
+      std::string bump = "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1);
+      Statement s(db->db(), bump.c_str());
+      ASSERT_TRUE(s.Done());
+    } else {
+      EXPECT_EQ(PostgresSchemaVersion(db->db()), kSchemaVersion);
+      Statement s(db->db(), "UPDATE schema_version SET version = ?");
+      s.Bind(1, kSchemaVersion + 1);
+      ASSERT_TRUE(s.DoneOne());
+    }
+  }
+  EXPECT_FALSE(AccountDb::Open(base_.place(), &error));
+  EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+// Mail bodies are bytes (a NUL, bytes above 127); mail is delivered once, news pushed once.
+TEST_P(AccountStoreTest, MailAndNewsKeepTheirBytesAndGoOutOnce) {
+  auto db = AccountDb::Open(base_.place(), nullptr);
+  ASSERT_TRUE(db);
+  Account a;
+  a.number = 321;
+  a.key = core::Md5::Of("pw");
+  ASSERT_EQ(OpenAccount(*db, a, 500, 1000), 321);
+  std::string body("line\0\xE9\xFF end", 11);
+  ASSERT_TRUE(MailAndNews::AddMail(*db, 321, "Desk", "Statement", body, 2000));
+  ASSERT_TRUE(MailAndNews::AddNews(*db, "Rates", "Held at 4%; O'Brien said ?", 3000));
+  MailAndNews store(*db);
+  auto mail = store.PendingMail(321);
+  ASSERT_EQ(mail.size(), 2u);  // the welcome mail first
+  EXPECT_EQ(mail[1].block, link::BuildMailBlock(2000, "Desk", int32_t(mail[1].id), "Statement", body));
+  for (const auto& m : mail) store.MailDelivered(m.id);
+  EXPECT_TRUE(store.PendingMail(321).empty());
+  auto news = store.TakeNewNews();
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(news[0].subject, "Rates");
+  EXPECT_EQ(news[0].timeText, "1970.01.01 00:50");
+  EXPECT_EQ(store.NewsText(news[0].id), "Held at 4%; O'Brien said ?");
+  EXPECT_TRUE(store.TakeNewNews().empty());
+  EXPECT_EQ(db->Find(321)->balance, 500);
+}
+
+TEST(AccountDbTest, AnUnreachablePostgresFailsWithAMessage) {
+  std::string error;
+  DatabasePlace place;
+  place.uri = "postgresql://nobody@/none?host=/proc/no/such/folder&connect_timeout=2";
+  EXPECT_FALSE(AccountDb::Open(place, &error));
+  EXPECT_NE(error.find("cannot connect to PostgreSQL"), std::string::npos) << error;
 }
 
 TEST(AccountDbTest, UnwritableFolderFailsWithAMessage) {

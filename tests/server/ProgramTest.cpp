@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "AccountDb.h"
+#include "MailAndNews.h"
 #include "ServerProcess.h"
+#include "TestDatabase.h"
 #include "core/Md5.h"
 #include "support/TempDir.h"
 
@@ -96,6 +98,61 @@ TEST(ProgramTest, StartUpFailuresAreNamedAndEndTheProgram) {
   }
   for (const char* call : {"(socket)", "(epoll_create1)", "(eventfd)", "for the build threads"})
     EXPECT_NE(all.find(call), std::string::npos) << call << " in\n" << all;
+}
+
+// The admin commands and the server take either --data DIR or --database URI.
+class ProgramDatabaseTest : public ::testing::TestWithParam<Backend> {};
+INSTANTIATE_TEST_SUITE_P(Backends, ProgramDatabaseTest, kBothBackends, BackendName);
+
+TEST_P(ProgramDatabaseTest, AdminCommandsAndTheServerUseTheDatabaseNamed) {
+  TestDatabase base(GetParam());
+  ASSERT_TRUE(base.ok()) << base.error();
+  auto with = [&](std::vector<std::string> args) {
+    for (const auto& o : base.ProgramOptions()) args.push_back(o);
+    return args;
+  };
+  struct Step {
+    std::vector<std::string> args;
+    std::string input;
+  } steps[] = {
+      {with({"add-account", "8888", "--password-stdin", "--name", "Piped", "--balance", "2500"}), "pw8888\n"},
+      {with({"send-mail", "--to", "8888", "--subject", "Hello", "--body", "Mail body"}), ""},
+      {with({"send-news", "--subject", "Headline", "--body", "News body"}), ""},
+  };
+  for (const auto& step : steps) {
+    ServerProcess p({step.args, step.input});
+    EXPECT_EQ(p.Wait(), 0) << step.args[0] << ": " << p.output();
+  }
+  {
+    auto db = AccountDb::Open(base.place(), nullptr);
+    ASSERT_TRUE(db);
+    auto account = db->Find(8888);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->key, core::Md5::Of("pw8888"));
+    EXPECT_EQ(account->balance, 2500);
+    MailAndNews store(*db);
+    EXPECT_EQ(store.PendingMail(8888).size(), 2u);  // the welcome mail and the one sent
+    auto news = store.TakeNewNews();
+    ASSERT_EQ(news.size(), 1u);
+    EXPECT_EQ(store.NewsText(news[0].id), "News body");
+  }
+  ServerProcess server({with({"--listen", "127.0.0.1:0", "--history-days", "1"}), ""});
+  EXPECT_GT(server.Port(), 0) << server.output();
+}
+
+// A password on the command line would show in the process list: refused before anything is opened.
+TEST(ProgramTest, APasswordInTheDatabaseUriIsRefused) {
+  const std::string uri = "postgresql://trader:secret@localhost:1/none";
+  std::vector<std::vector<std::string>> commands = {
+      {"--listen", "127.0.0.1:0", "--database", uri},
+      {"send-news", "--subject", "S", "--body", "B", "--database", uri},
+      {"migrate", "--data", "/nonexistent", "--database", "host=localhost password=secret"},
+  };
+  for (const auto& args : commands) {
+    ServerProcess p({args, ""});
+    EXPECT_NE(p.Wait(), 0) << args[0];
+    EXPECT_NE(p.output().find("--database takes no password"), std::string::npos) << args[0] << ": " << p.output();
+  }
 }
 
 }  // namespace

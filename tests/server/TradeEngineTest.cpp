@@ -1,10 +1,12 @@
 // The trading logic on its own: a market whose prices the test sets, a fixed clock and the
 // engine's answers, balances and history checked against values worked out by hand.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "Accounts.h"
 #include "MailAndNews.h"
@@ -13,7 +15,7 @@
 #include "Sql.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
-#include "support/TempDir.h"
+#include "TestDatabase.h"
 
 namespace fw::link {
 // A failed comparison names the code as the journal does.
@@ -54,11 +56,14 @@ std::vector<SymbolInfo> Symbols() {
   return out;
 }
 
-class TradeEngineTest : public ::testing::Test {
+// Every case runs on both databases.
+class TradeEngineTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    db_ = AccountDb::Open(dir_.path(), nullptr);
-    ASSERT_TRUE(db_);
+    ASSERT_TRUE(base_.ok()) << base_.error();
+    std::string error;
+    db_ = AccountDb::Open(base_.place(), &error);
+    ASSERT_TRUE(db_) << error;
     Account a;
     a.number = kAccount;
     a.key = core::Md5::Of("pw");
@@ -96,13 +101,13 @@ class TradeEngineTest : public ::testing::Test {
     return engine_->OnPrices({Index(name)}, kNow);
   }
 
-  test::TempDir dir_;
+  TestDatabase base_{GetParam()};
   std::unique_ptr<AccountDb> db_;
   std::unique_ptr<Market> market_;
   std::unique_ptr<TradeEngine> engine_;
 };
 
-TEST_F(TradeEngineTest, PricesThatAreNotFiniteAreInvalidParameters) {
+TEST_P(TradeEngineTest, PricesThatAreNotFiniteAreInvalidParameters) {
   ASSERT_EQ(Open("AUDJPY", 0, 100, 0), Result::Ok);
   int32_t position = Last();
   ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);
@@ -129,7 +134,7 @@ TEST_F(TradeEngineTest, PricesThatAreNotFiniteAreInvalidParameters) {
   EXPECT_EQ(Balance(), 10000);
 }
 
-TEST_F(TradeEngineTest, AnOrderBeyondTheOpenTradeLimitIsRefused) {
+TEST_P(TradeEngineTest, AnOrderBeyondTheOpenTradeLimitIsRefused) {
   for (int k = 0; k < 4096; ++k) ASSERT_EQ(Open("EURUSD", 2, 1, 1.0500), Result::Ok) << k;
   // 18 ("not enough rights"): the terminal shows "Operation failed." for it.
   EXPECT_EQ(Open("EURUSD", 2, 1, 1.0500), Result::NotEnoughRights);
@@ -142,7 +147,7 @@ TEST_F(TradeEngineTest, AnOrderBeyondTheOpenTradeLimitIsRefused) {
 
 // Prices of the fixture: EURUSD 1.1000/1.1002 (instant), GBPJPY 190.00/190.02 (request),
 // AUDJPY 95.00/95.02 and USDJPY 150.00/150.02 and XAUUSD 2000.00/2000.50 (market); USDX not tradable.
-TEST_F(TradeEngineTest, EachExecutionModeFillsOrRefusesAsItShould) {
+TEST_P(TradeEngineTest, EachExecutionModeFillsOrRefusesAsItShould) {
   struct Case {
     const char* what;
     const char* symbol;
@@ -184,7 +189,7 @@ TEST_F(TradeEngineTest, EachExecutionModeFillsOrRefusesAsItShould) {
             Result::OffQuotes);  // expired
 }
 
-TEST_F(TradeEngineTest, RefusalsCarryTheirCodes) {
+TEST_P(TradeEngineTest, RefusalsCarryTheirCodes) {
   struct Case {
     const char* what;
     link::OrderRequest order;
@@ -220,7 +225,7 @@ TEST_F(TradeEngineTest, RefusalsCarryTheirCodes) {
 
 // Margin per lot on 100:1: a forex pair takes its base currency's worth in dollars (EUR at the
 // EURUSD bid; a base without a dollar rate counts one to one), a CFD its open price x contract.
-TEST_F(TradeEngineTest, MarginFollowsTheBaseCurrencyOrThePrice) {
+TEST_P(TradeEngineTest, MarginFollowsTheBaseCurrencyOrThePrice) {
   struct Case {
     const char* symbol;
     double price;
@@ -237,7 +242,7 @@ TEST_F(TradeEngineTest, MarginFollowsTheBaseCurrencyOrThePrice) {
 
 // Profits in dollars: a dollar-quoted pair by points x contract, a yen-quoted one converted at the
 // USDJPY rate (the ask for a sell), a CFD by price x contract; each lands in the balance.
-TEST_F(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
+TEST_P(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
   ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
   int32_t eur = Last();
   ASSERT_EQ(Open("AUDJPY", 1, 100, 0), Result::Ok);
@@ -266,7 +271,7 @@ TEST_F(TradeEngineTest, ClosingRealisesTheProfitIntoTheBalance) {
   EXPECT_TRUE(OpenTrades().empty());
 }
 
-TEST_F(TradeEngineTest, PartialCloseKeepsTheRestUnderTheSameTicket) {
+TEST_P(TradeEngineTest, PartialCloseKeepsTheRestUnderTheSameTicket) {
   ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
   int32_t ticket = Last();
   SetQuote("EURUSD", 1.1052, 1.1054);
@@ -289,7 +294,7 @@ TEST_F(TradeEngineTest, PartialCloseKeepsTheRestUnderTheSameTicket) {
 }
 
 // Close-by: both close at the sell's opening price, the larger keeps its rest.
-TEST_F(TradeEngineTest, CloseByClosesBothAtTheSellOpeningPrice) {
+TEST_P(TradeEngineTest, CloseByClosesBothAtTheSellOpeningPrice) {
   ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
   int32_t buy = Last();
   ASSERT_EQ(Open("EURUSD", 1, 30, 1.1000), Result::Ok);
@@ -323,7 +328,7 @@ TEST_F(TradeEngineTest, CloseByClosesBothAtTheSellOpeningPrice) {
 }
 
 // Each pending type stays put one point short of its price and becomes a position at its price.
-TEST_F(TradeEngineTest, PendingOrdersTriggerAtTheirPrice) {
+TEST_P(TradeEngineTest, PendingOrdersTriggerAtTheirPrice) {
   struct Case {
     int type;
     double price;
@@ -355,7 +360,7 @@ TEST_F(TradeEngineTest, PendingOrdersTriggerAtTheirPrice) {
 }
 
 // Stops close positions at the price that reached them, with "[sl]" or "[tp]".
-TEST_F(TradeEngineTest, StopLossAndTakeProfitClosePositions) {
+TEST_P(TradeEngineTest, StopLossAndTakeProfitClosePositions) {
   struct Case {
     int type;
     double sl, tp;
@@ -383,7 +388,7 @@ TEST_F(TradeEngineTest, StopLossAndTakeProfitClosePositions) {
   }
 }
 
-TEST_F(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
+TEST_P(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
   ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);
   int32_t pending = Last();
   ASSERT_EQ(Open("AUDJPY", 0, 100, 0), Result::Ok);
@@ -411,9 +416,115 @@ TEST_F(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
   EXPECT_EQ(open[1].TakeProfit(), 96.00);
 }
 
+// Two servers trading on one account at once, each with its own connection, market and engine:
+// every acknowledged close reaches the balance exactly once, as if the trades had been serial.
+TEST_P(TradeEngineTest, ConcurrentTradesOnOneAccountGiveTheSerialBalance) {
+  constexpr int kRounds = 500;
+  struct Tally {
+    int opened = 0, closed = 0;
+    std::string failure;
+  } tallies[2];
+  auto trade = [&](Tally& tally) {
+    std::string error;
+    auto db = AccountDb::Open(base_.place(), &error);
+    if (!db) {
+      tally.failure = error;
+      return;
+    }
+    Market market(Symbols(), 1, kNow - 60, 1);
+    market.SetQuote(market.FindByName("EURUSD").value(), 1.1000, 1.1002, kNow);
+    TradeEngine engine(*db, market);
+    for (int k = 0; k < kRounds; ++k) {
+      if (engine.OpenOrder(kAccount, MakeOrder("EURUSD", 0, 10, 1.1002), true, kNow).code != Result::Ok) continue;
+      ++tally.opened;
+      int32_t ticket = engine.State(kAccount).trades.back().Ticket();
+      if (engine.CloseOrder(kAccount, ticket, 1.1000, 10, kNow).code == Result::Ok) ++tally.closed;
+    }
+  };
+  std::thread first(trade, std::ref(tallies[0])), second(trade, std::ref(tallies[1]));
+  first.join();
+  second.join();
+  for (const auto& t : tallies) {
+    ASSERT_TRUE(t.failure.empty()) << t.failure;
+    EXPECT_EQ(t.opened, kRounds);
+    EXPECT_EQ(t.closed, kRounds);
+  }
+  // The history holds each acknowledged close once, each losing the spread on 0.1 lot.
+  auto history = engine_->ClosedTrades(kAccount, 0, kNow);
+  ASSERT_EQ(history.size(), size_t(1 + tallies[0].closed + tallies[1].closed));  // and the deposit
+  double expected = 10000;
+  for (size_t k = 1; k < history.size(); ++k) {
+    EXPECT_NEAR(history[k].Profit(), -2.0, 1e-9);
+    expected += history[k].Profit();
+  }
+  EXPECT_EQ(Balance(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TradeEngineTest, kBothBackends, BackendName);
+
+// Serialisation failures staged by a trigger: PostgreSQL's own errors, raised in the close's
+// transaction until a count runs out. The sequence counts the tries (sequences ignore rollbacks).
+using TradeEnginePostgresTest = TradeEngineTest;
+INSTANTIATE_TEST_SUITE_P(Backends, TradeEnginePostgresTest, ::testing::Values(Backend::Postgres), BackendName);
+
+TEST_P(TradeEnginePostgresTest, ConflictsAreRetriedABoundedNumberOfTimesThenRefusedWhole) {
+  struct Case {
+    const char* errcode;
+    int failures;
+    Result code;
+    int tries;
+  } cases[] = {
+      {"serialization_failure", 3, Result::Ok, 4},
+      {"deadlock_detected", 1, Result::Ok, 2},
+      {"serialization_failure", 1000, Result::ServerBusy, kTransactionTries},
+  };
+  for (const auto& c : cases) {
+    std::string stage = std::string(R"(
+DROP TRIGGER IF EXISTS staged ON accounts;
+DROP SEQUENCE IF EXISTS tries;
+CREATE SEQUENCE tries;
+CREATE OR REPLACE FUNCTION staged_conflict() RETURNS trigger AS $$
+BEGIN
+  IF nextval('tries') <= )") +
+                        std::to_string(c.failures) + " THEN RAISE EXCEPTION 'staged' USING ERRCODE = '" + c.errcode +
+                        R"('; END IF;
+  RETURN NEW;
+END $$ LANGUAGE plpgsql;
+CREATE TRIGGER staged BEFORE UPDATE ON accounts FOR EACH ROW EXECUTE FUNCTION staged_conflict();
+)";
+    std::string error;
+    ASSERT_TRUE(PostgresExec(db_->db(), stage.c_str(), &error)) << error;
+    ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok) << c.errcode;
+    int32_t ticket = Last();
+    double before = Balance();
+    SetSqlErrorSink([](const std::string&) {});
+    Result code = engine_->CloseOrder(kAccount, ticket, 1.1000, 100, kNow).code;
+    SetSqlErrorSink(nullptr);
+    EXPECT_EQ(code, c.code) << c.errcode << " " << c.failures;
+    Statement tries(db_->db(), "SELECT last_value FROM tries");
+    ASSERT_TRUE(tries.Row());
+    EXPECT_EQ(tries.Int(0), c.tries) << c.errcode << " " << c.failures;
+    TradeEngine reloaded(*db_, *market_);
+    if (c.code == Result::Ok) {
+      EXPECT_NEAR(Balance(), before - 20, 1e-6);  // once, not once per try
+      EXPECT_TRUE(reloaded.State(kAccount).trades.empty());
+    } else {
+      EXPECT_EQ(Balance(), before);  // neither the money nor the trade's close
+      ASSERT_EQ(reloaded.State(kAccount).trades.size(), 1u);
+      EXPECT_EQ(OpenTrades().size(), 1u);
+      ASSERT_TRUE(PostgresExec(db_->db(), "DROP TRIGGER staged ON accounts", &error)) << error;
+      EXPECT_EQ(engine_->CloseOrder(kAccount, ticket, 1.1000, 100, kNow).code, Result::Ok);
+    }
+  }
+}
+
+// What only SQLite's handle can stage.
+using TradeEngineSqliteTest = TradeEngineTest;
+INSTANTIATE_TEST_SUITE_P(Backends, TradeEngineSqliteTest, ::testing::Values(Backend::Sqlite), BackendName);
+
 // A close whose transaction cannot begin or commit fails with 2 and changes nothing, in memory or
 // on disk; a statement that cannot be prepared is reported with its SQL text.
-TEST_F(TradeEngineTest, SqlFailuresFailTheOperationAndChangeNothing) {
+TEST_P(TradeEngineSqliteTest, SqlFailuresFailTheOperationAndChangeNothing) {
   ASSERT_EQ(Open("AUDJPY", 0, 100, 0), Result::Ok);
   int32_t ticket = Last();
   SetQuote("AUDJPY", 96.00, 96.02);

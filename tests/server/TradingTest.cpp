@@ -11,6 +11,7 @@
 #include "MailAndNews.h"
 #include "Orders.h"
 #include "ScriptedPrices.h"
+#include "TestDatabase.h"
 #include "TestServer.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
@@ -120,15 +121,17 @@ class Live {
   std::vector<core::TradeRecord> trades_;
 };
 
-class TradingTest : public ::testing::Test {
+// Every case runs on both databases.
+class TradingTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(base_.ok()) << base_.error();
     test::TempInstall install;  // the journal of the trade requests goes to its own folder
     StartServer();
   }
   void StartServer() {
     {
-      auto db = AccountDb::Open(data_.path(), nullptr);
+      auto db = AccountDb::Open(base_.place(), nullptr);
       ASSERT_TRUE(db);
       if (!db->Find(kAccount)) {
         Account a;
@@ -138,7 +141,8 @@ class TradingTest : public ::testing::Test {
         ASSERT_EQ(OpenAccount(*db, a, 10000, std::time(nullptr)), kAccount);
       }
     }
-    server_ = std::make_unique<TestServer>(data_.path(), [this](ServerOptions& o) {
+    server_ = std::make_unique<TestServer>(base_.place().folder, [this](ServerOptions& o) {
+      o.database = base_.place().uri;
       o.symbols = Symbols();
       o.prices = [prices = prices_](Market& market, int64_t now) { return prices->Apply(market, now); };
     });
@@ -176,7 +180,7 @@ class TradingTest : public ::testing::Test {
     return false;
   }
 
-  test::TempDir data_;
+  TestDatabase base_{GetParam()};
   // Prices move only when a test says: no test waits on a random walk.
   std::shared_ptr<ScriptedPrices> prices_ = std::make_shared<ScriptedPrices>();
   std::unique_ptr<TestServer> server_;
@@ -188,7 +192,7 @@ int32_t TicketOf(const std::vector<core::TradeRecord>& trades, int type, int32_t
   return 0;
 }
 
-TEST_F(TradingTest, RefusalsCarryTheirCodes) {
+TEST_P(TradingTest, RefusalsCarryTheirCodes) {
   auto q = Prices("EURUSD");
   struct Case {
     const char* what;
@@ -210,7 +214,7 @@ TEST_F(TradingTest, RefusalsCarryTheirCodes) {
   for (const auto& c : cases) EXPECT_EQ(Open(c.symbol, c.type, c.volume, c.price, c.sl), c.expected) << c.what;
 }
 
-TEST_F(TradingTest, AWrongChecksumIsRefused) {
+TEST_P(TradingTest, AWrongChecksumIsRefused) {
   Session s;
   ASSERT_TRUE(s.Open(port()));
   link::OrderRequest o;
@@ -222,7 +226,7 @@ TEST_F(TradingTest, AWrongChecksumIsRefused) {
   EXPECT_EQ(s.connection.ReceiveResult(), 3);
 }
 
-TEST_F(TradingTest, InstantExecutionRequotesAndFillsThenPushes) {
+TEST_P(TradingTest, InstantExecutionRequotesAndFillsThenPushes) {
   Live live;
   ASSERT_TRUE(live.Open(port()));
   ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.empty(); }));
@@ -242,7 +246,7 @@ TEST_F(TradingTest, InstantExecutionRequotesAndFillsThenPushes) {
   EXPECT_GT(live.account().Margin(), 0);
 }
 
-TEST_F(TradingTest, RequestExecutionUsesThePriceRequestedOnAnotherConnection) {
+TEST_P(TradingTest, RequestExecutionUsesThePriceRequestedOnAnotherConnection) {
   Session asker;
   ASSERT_TRUE(asker.Open(port()));
   link::Requote granted;
@@ -254,7 +258,7 @@ TEST_F(TradingTest, RequestExecutionUsesThePriceRequestedOnAnotherConnection) {
   EXPECT_EQ(Open("AUDJPY", 0, 100, 0), 0);  // market execution takes price 0
 }
 
-TEST_F(TradingTest, PartialCloseCloseByModifyAndDelete) {
+TEST_P(TradingTest, PartialCloseCloseByModifyAndDelete) {
   Live live;
   ASSERT_TRUE(live.Open(port()));
   ASSERT_EQ(Open("AUDJPY", 0, 100, 0), 0);
@@ -308,7 +312,7 @@ TEST_F(TradingTest, PartialCloseCloseByModifyAndDelete) {
   EXPECT_EQ(deleted, 1);
 }
 
-TEST_F(TradingTest, PendingOrdersAndStopsTrigger) {
+TEST_P(TradingTest, PendingOrdersAndStopsTrigger) {
   Live live;
   ASSERT_TRUE(live.Open(port()));
   ASSERT_TRUE(MoveTo("WILDUSD", 1.3000, 1.3002));
@@ -330,14 +334,14 @@ TEST_F(TradingTest, PendingOrdersAndStopsTrigger) {
   EXPECT_EQ(closed->back().ClosePrice(), 1.3050);
 }
 
-TEST_F(TradingTest, MailAndNewsReachTheLiveSession) {
+TEST_P(TradingTest, MailAndNewsReachTheLiveSession) {
   Live live;
   ASSERT_TRUE(live.Open(port()));
   ASSERT_TRUE(live.WaitMailOrNews(1, 0));  // the welcome mail
   EXPECT_EQ(core::GetText(live.mails_[0].data() + 72, 128), "Welcome to your demo account");
   {
     // What the admin commands do: write to the database while the server runs.
-    auto db = AccountDb::Open(data_.path(), nullptr);
+    auto db = AccountDb::Open(base_.place(), nullptr);
     ASSERT_TRUE(db);
     ASSERT_TRUE(MailAndNews::AddMail(*db, kAccount, "Desk", "Margin", "Body text", 1000));
     ASSERT_TRUE(MailAndNews::AddNews(*db, "Rates unchanged", "The bank kept its rates.", 2000));
@@ -353,7 +357,7 @@ TEST_F(TradingTest, MailAndNewsReachTheLiveSession) {
   EXPECT_EQ(link::RequestNewsBody(*s.channel, live.news_[0].NewsId()), "The bank kept its rates.");
 }
 
-TEST_F(TradingTest, TradesSurviveARestart) {
+TEST_P(TradingTest, TradesSurviveARestart) {
   ASSERT_EQ(Open("AUDJPY", 0, 200, 0), 0);
   server_.reset();
   StartServer();
@@ -361,6 +365,8 @@ TEST_F(TradingTest, TradesSurviveARestart) {
   ASSERT_TRUE(live.Open(port()));
   ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 1 && t[0].Volume() == 200; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TradingTest, kBothBackends, BackendName);
 
 }  // namespace
 }  // namespace fw::server
