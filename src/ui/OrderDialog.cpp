@@ -188,7 +188,11 @@ void OrderDialog::OnReport(int command, int result) {
 void OrderDialog::OnFinished(int result) {
   if (result == link::Code(link::Result::Ok)) {
     core::PlaySoundEvent(core::SoundOk);
+    QWidget* owner = parentWidget();
     close();
+    // An order placed, closed or deleted shows in the Trade tab; new stops do not.
+    if (last_.kind == session::KindModifyOrder)
+      ShowNote(owner, QStringLiteral("Order #%1 modified.").arg(last_.ticket), caption_);
     return;
   }
   if (result == session::kResultPricesArrived) {
