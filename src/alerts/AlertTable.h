@@ -68,6 +68,13 @@ void WriteAlert(const Alert& alert, uint8_t* p);
 // (or slash), cut at its last dot.
 std::string BareSoundName(std::string_view event);
 
+// Whether a file name ends in ".wav" in any case: sound folders copied from a device keep
+// names such as ALARM1.WAV.
+bool IsWaveFileName(std::string_view name);
+// The file of a sound name in `folder`: "<event>.wav", or else the existing file of that name
+// whose ".wav" is written in another case.
+std::filesystem::path SoundFilePath(const std::filesystem::path& folder, const std::string& event);
+
 // "Bid<1.2345" with the symbol's digits, "Time=09:30"; empty for an unknown condition.
 std::string ConditionText(const Alert& alert, int digits);
 // "3/1000".

@@ -119,9 +119,7 @@ QLineEdit* OrderDialog::ReadOnlyField(const char* name) {
   e->setReadOnly(true);
   e->setFrame(false);
   e->setFocusPolicy(Qt::NoFocus);
-  QPalette pal = e->palette();
-  pal.setColor(QPalette::Base, Qt::transparent);
-  e->setPalette(pal);
+  PaintOnDialogBackground(e);
   return e;
 }
 

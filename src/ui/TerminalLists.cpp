@@ -170,7 +170,7 @@ void AlertsList::CheckAlerts() {
     return alerts::Quote{e.bid, e.ask};
   };
   for (const alerts::Firing& f : table_.Check(in)) {
-    const std::string path = (core::SoundsFolder() / (f.alert.event + ".wav")).string();
+    const std::string path = alerts::SoundFilePath(core::SoundsFolder(), f.alert.event).string();
     if (path.size() <= kMaxSoundPath) core::SoundTable::Instance().PlayFile(path);
     for (size_t row = 0; row < rowAlert_.size(); ++row) {
       if (rowAlert_[row] != f.index) continue;

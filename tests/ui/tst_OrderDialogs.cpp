@@ -698,6 +698,12 @@ class OrderDialogsTest : public QObject {
     QCOMPARE(current->Text(), QStringLiteral("1.2340"));
     QCOMPARE(current->TextColour(), QColor(255, 0, 0));
     delete d;
+    // A stamp before 1970 has no calendar time to show.
+    t.SetI32(TradeRecord::kOpenTime, -3600);
+    QVERIFY(trades_->SetTrades(&t, 1));
+    auto early = OpenTrade(ui::TradeDialog::Trade, 301);
+    QCOMPARE(Find<QLineEdit>(early, "openTime")->text(), QStringLiteral("unknown"));
+    delete early;
     // A ticket no longer in the table shows the ticket alone.
     auto gone = OpenTrade(ui::TradeDialog::Trade, 999);
     QCOMPARE(Find<QLineEdit>(gone, "ticket")->text(), QStringLiteral("999"));
