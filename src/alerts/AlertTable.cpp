@@ -114,6 +114,14 @@ std::string FiringText(const Alert& a) {
   return text;
 }
 
+std::string AlertsFileProblem(const std::filesystem::path& file) {
+  // The table holds one more than loading reads, and Save writes them all.
+  auto bytes = core::ReadFileBytes(file, kMaxAlerts * kSize + 1);
+  if (!bytes) return "cannot be read";
+  if (bytes->size() > kMaxAlerts * kSize) return "more than " + std::to_string(kMaxAlerts) + " alerts";
+  return core::PartialRecordProblem(bytes->size(), kSize);
+}
+
 void AlertTable::Load(const std::filesystem::path& file) {
   std::vector<Alert> loaded;
   auto bytes = core::ReadFileBytes(file, kMaxLoadedAlerts * kSize);

@@ -60,6 +60,9 @@ struct Alert {
   bool operator==(const Alert&) const = default;
 };
 
+// What loading leaves out of an alerts.ini: a partial record at the end; empty when it reads all.
+std::string AlertsFileProblem(const std::filesystem::path& file);
+
 // One record, as if bytes 7 and 159 were NUL.
 Alert ReadAlert(const uint8_t* p);
 void WriteAlert(const Alert& alert, uint8_t* p);

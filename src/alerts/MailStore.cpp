@@ -87,6 +87,19 @@ void MailStore::DropOldestMails() const {
   for (size_t i = 0; i < excess; ++i) std::filesystem::remove(mails[i].path, ec);
 }
 
+std::string MailFileProblem(const std::filesystem::path& file) {
+  auto bytes = core::ReadFileBytes(file, kMaxMailSize + 1);
+  if (!bytes) return "cannot be read";
+  if (bytes->size() < kHeaderSize)
+    return "truncated: " + std::to_string(bytes->size()) + " bytes, shorter than the " + std::to_string(kHeaderSize) +
+           "-byte mail header";
+  if (bytes->size() > kMaxMailSize) return "longer than a mail can be (" + std::to_string(kMaxMailSize) + " bytes)";
+  const MailHeader h = ReadMailHeader(bytes->data());
+  const std::string wanted = MailStore(file.parent_path()).MailPath(h.time, h.mailId).filename().string();
+  if (file.filename() != wanted) return "its header names it " + wanted;
+  return {};
+}
+
 std::vector<MailHeader> MailStore::LoadHeaders() const {
   std::vector<MailHeader> headers;
   std::error_code ec;

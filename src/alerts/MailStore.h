@@ -39,6 +39,10 @@ struct Mail {
 // Reads the first 204 bytes of a mail, as if bytes 67 and 199 were NUL.
 MailHeader ReadMailHeader(const uint8_t* p);
 
+// Why a file in the mailbox is not a mail the list and the dialog read whole: shorter than the
+// header, longer than a mail block, or named otherwise than its own time and number say.
+std::string MailFileProblem(const std::filesystem::path& file);
+
 class MailStore {
  public:
   explicit MailStore(const std::filesystem::path& mailboxFolder);
