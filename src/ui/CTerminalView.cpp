@@ -5,6 +5,7 @@
 
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
+#include "core/ServerSettings.h"
 #include "ui/InternalMessage.h"
 #include "ui/UiFonts.h"
 
@@ -30,7 +31,10 @@ CTerminalView::CTerminalView(trading::TradeTable& trades, market::SecuritiesData
   history_ = new HistoryList(this);
   news_ = new NewsList(alerts::NewsStore::Instance(), this);
   alerts_ = new AlertsList(securities, core::ProfilesFolder() / "alerts.ini", this);
-  mailbox_ = new MailboxList(alerts::MailStore::Instance(), this);
+  // Until a login says otherwise, the mail shown is that of the account the settings hold.
+  alerts::MailStore& mail = alerts::MailStore::Instance();
+  if (mail.Account() <= 0) mail.SetAccount(core::SharedServerSettings::Instance().Get().Account());
+  mailbox_ = new MailboxList(mail, this);
   connect(tabs_, &QTabBar::currentChanged, this, &CTerminalView::ShowTab);
 
   LayOut();
@@ -116,6 +120,7 @@ void CTerminalView::OnInternal(int code, long param) {
       trade_->OpenNewOrder(int16_t(param));
       break;
     case core::NotifyNews: news_->OnNews(); break;
+    case core::NotifyConnection: mailbox_->FollowAccount(); break;
     default: break;
   }
 }

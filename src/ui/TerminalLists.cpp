@@ -251,6 +251,7 @@ MailboxList::MailboxList(alerts::MailStore& store, QWidget* parent)
 
 void MailboxList::ReloadMailbox() {
   const bool onePage = OnePage(*this);
+  shownAccount_ = store_.Account();
   headers_ = store_.LoadHeaders();
   if (RowCount() != int(headers_.size())) {
     model_.Clear();
@@ -263,6 +264,10 @@ void MailboxList::ReloadMailbox() {
     model_.SetText(int(i), 1, FromAnsi(h.subject));
   }
   ArrangeIfScrolling(*this, onePage, ArrangeCommand());
+}
+
+void MailboxList::FollowAccount() {
+  if (store_.Account() != shownAccount_) ReloadMailbox();
 }
 
 void MailboxList::OnMail() {

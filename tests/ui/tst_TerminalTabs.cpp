@@ -472,6 +472,33 @@ class TerminalTabsTest : public QObject {
     alerts::MailStore::Instance().DeleteMail(2000, 5);
   }
 
+  // A login of another account (code 7) brings that account's mail and takes the first one's away.
+  void mailboxFollowsTheAccountThatLoggedIn() {
+    trading::TradeTable trades(*db_);
+    std::filesystem::create_directories(core::MailboxFolder());
+    alerts::MailStore& store = alerts::MailStore::Instance();
+    const int32_t kept = store.Account();
+    store.SetAccount(5001);
+    auto first = MailBlock(3000, 1, "Desk", "for 5001", "");
+    QVERIFY(store.StoreMail(first.data(), first.size()));
+    store.SetAccount(5002);
+    auto second = MailBlock(3001, 2, "Desk", "for 5002", "");
+    QVERIFY(store.StoreMail(second.data(), second.size()));
+    store.SetAccount(5001);
+    ui::CTerminalView view(trades, *db_);
+    view.resize(500, 300);
+    view.show();
+    QCOMPARE(Column(view.Mailbox(), 1), QStringList{"for 5001"});
+    store.SetAccount(5002);
+    ui::InternalEvent login(core::NotifyConnection, 0);
+    QCoreApplication::sendEvent(&view, &login);
+    QCOMPARE(Column(view.Mailbox(), 1), QStringList{"for 5002"});
+    store.DeleteMail(3001, 2);
+    store.SetAccount(5001);
+    store.DeleteMail(3000, 1);
+    store.SetAccount(kept);
+  }
+
   // ---- News
 
   void newsArriveTogetherNewestFirst() {
