@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileChecks.h"
 #include "Tool.h"
 #include "core/AccountsList.h"
 #include "core/Md5.h"
@@ -77,7 +78,11 @@ int ShowSettings(const std::vector<std::string>& args) {
                 Secret(e.password, show).c_str(), e.server.c_str(), e.demo ? "demo" : "real", e.name.c_str(),
                 e.second.c_str(), e.balance);
   }
-  return 0;
+  // Both are reported before the exit code says whether either is damaged.
+  const int settingsExit = ExitFor("server.ini", CheckFile(profiles / "server.ini", core::ServerSettingsProblem));
+  const int accountsExit =
+      ExitFor("accounts.ini", CheckFile(profiles / "accounts.ini", core::AccountsList::FileProblem));
+  return settingsExit | accountsExit;
 }
 
 FW_TOOL_COMMAND("scramble", "< in > out", Scramble);

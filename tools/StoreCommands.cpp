@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FileChecks.h"
 #include "Tool.h"
 #include "core/Bar.h"
 #include "core/Files.h"
@@ -61,7 +62,11 @@ int ShowSymbols(const std::vector<std::string>& args) {
                 e.Symbol().c_str(), e.symbolIndex, e.digits, direction, e.time ? TimeText(e.time).c_str() : "-", digits,
                 e.bid, digits, e.ask, digits, e.high, digits, e.low);
   }
-  return 0;
+  const int symbolsExit =
+      ExitFor("securities.sym", CheckFile(profiles / "securities.sym", market::SecuritiesDatabase::SymbolsFileProblem));
+  const int watchExit = ExitFor(
+      "securities.dat", CheckFile(profiles / "securities.dat", market::SecuritiesDatabase::MarketWatchFileProblem));
+  return symbolsExit | watchExit;
 }
 
 int ShowHistory(const std::vector<std::string>& args) {
@@ -78,7 +83,7 @@ int ShowHistory(const std::vector<std::string>& args) {
   if (std::fread(header, 1, sizeof header, f) != sizeof header) {
     std::fclose(f);
     std::printf("%s: shorter than the 144-byte header (an empty series)\n", args[0].c_str());
-    return 0;
+    return ExitFor(args[0], CheckFile(args[0], history::HstFileProblem));
   }
   auto h = history::ReadHstHeader(header);
   std::printf("version %d\ntext    \"%s\"\nsymbol  %s\nperiod  %d\n", h.version, h.text.c_str(), h.symbol.c_str(),
@@ -95,7 +100,7 @@ int ShowHistory(const std::vector<std::string>& args) {
   std::fclose(f);
   std::printf("%zu bar(s), %zu invalid%s\n", count, invalid,
               count > history::kFileBars ? "; the terminal loads the newest 512" : "");
-  return 0;
+  return ExitFor(args[0], CheckFile(args[0], history::HstFileProblem));
 }
 
 FW_TOOL_COMMAND("show-symbols", "DIR", ShowSymbols);

@@ -1,6 +1,7 @@
 #include "alerts/AlertTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "core/Files.h"
@@ -35,13 +36,13 @@ bool Holds(const Alert& a, const CheckInput& in) {
 
 Alert ReadAlert(const uint8_t* p) {
   Alert a;
-  a.symbol = core::GetText(p + kSymbol, kSymbolSize);
+  a.symbol = core::GetText(p + kSymbol, kSymbolSize - 1);  // byte 7 read as NUL
   a.value = core::GetF64(p + kValue);
   a.hour = core::GetI32(p + kHour);
   a.minute = core::GetI32(p + kMinute);
   a.condition = core::GetI32(p + kCondition);
   a.timeoutIndex = core::GetI32(p + kTimeoutIndex);
-  a.event = core::GetText(p + kEvent, kEventSize);
+  a.event = core::GetText(p + kEvent, kEventSize - 1);  // byte 159 read as NUL
   a.enabled = core::GetI32(p + kEnabled);
   a.lastFired = core::GetI32(p + kLastFired);
   a.limit = core::GetI32(p + kLimit);
@@ -72,6 +73,27 @@ std::string BareSoundName(std::string_view event) {
   return std::string(event);
 }
 
+bool IsWaveFileName(std::string_view name) {
+  if (name.size() < 4) return false;
+  const std::string_view ext = name.substr(name.size() - 4);
+  const char* const wave = ".wav";
+  for (size_t i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(ext[i])) != wave[i]) return false;
+  return true;
+}
+
+std::filesystem::path SoundFilePath(const std::filesystem::path& folder, const std::string& event) {
+  std::filesystem::path path = folder / (event + ".wav");
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return path;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == event.size() + 4 && name.compare(0, event.size(), event) == 0 && IsWaveFileName(name))
+      return it->path();
+  }
+  return path;
+}
+
 std::string ConditionText(const Alert& a, int digits) {
   if (a.condition < 0 || a.condition >= kConditionCount) return {};
   char text[400];
@@ -90,6 +112,14 @@ std::string FiringText(const Alert& a) {
     std::snprintf(text, sizeof text, "Alert: %s %.4lf", kJournalWords[a.condition], a.value);
   else std::snprintf(text, sizeof text, "Alert: %d", a.condition);
   return text;
+}
+
+std::string AlertsFileProblem(const std::filesystem::path& file) {
+  // The table holds one more than loading reads, and Save writes them all.
+  auto bytes = core::ReadFileBytes(file, kMaxAlerts * kSize + 1);
+  if (!bytes) return "cannot be read";
+  if (bytes->size() > kMaxAlerts * kSize) return "more than " + std::to_string(kMaxAlerts) + " alerts";
+  return core::PartialRecordProblem(bytes->size(), kSize);
 }
 
 void AlertTable::Load(const std::filesystem::path& file) {

@@ -60,6 +60,9 @@ struct Alert {
   bool operator==(const Alert&) const = default;
 };
 
+// What loading leaves out of an alerts.ini: a partial record at the end; empty when it reads all.
+std::string AlertsFileProblem(const std::filesystem::path& file);
+
 // One record, as if bytes 7 and 159 were NUL.
 Alert ReadAlert(const uint8_t* p);
 void WriteAlert(const Alert& alert, uint8_t* p);
@@ -67,6 +70,13 @@ void WriteAlert(const Alert& alert, uint8_t* p);
 // A stored sound name may be a full path with an extension: the part after the last backslash
 // (or slash), cut at its last dot.
 std::string BareSoundName(std::string_view event);
+
+// Whether a file name ends in ".wav" in any case: sound folders copied from a device keep
+// names such as ALARM1.WAV.
+bool IsWaveFileName(std::string_view name);
+// The file of a sound name in `folder`: "<event>.wav", or else the existing file of that name
+// whose ".wav" is written in another case.
+std::filesystem::path SoundFilePath(const std::filesystem::path& folder, const std::string& event);
 
 // "Bid<1.2345" with the symbol's digits, "Time=09:30"; empty for an unknown condition.
 std::string ConditionText(const Alert& alert, int digits);

@@ -37,14 +37,45 @@ MailStore& MailStore::Instance() {
   return store;
 }
 
+namespace {
+std::string NameOf(int32_t account, int64_t time, int64_t mailId) {
+  const std::string number = std::to_string(time) + "." + std::to_string(mailId);
+  return account > 0 ? std::to_string(account) + "_" + number : number;
+}
+}  // namespace
+
+std::optional<MailName> ParseMailName(const std::string& name) {
+  MailName out;
+  long long time = 0, id = 0;
+  int account = 0;
+  char tail = 0;
+  if (std::sscanf(name.c_str(), "%d_%lld.%lld%c", &account, &time, &id, &tail) == 3 && account > 0) {
+    out.account = account;
+  } else if (std::sscanf(name.c_str(), "%lld.%lld%c", &time, &id, &tail) != 2) {
+    return std::nullopt;
+  }
+  out.time = time;
+  out.mailId = id;
+  // Only the name the store itself gives: "007.1" or "+1.2" would otherwise pass for "7.1".
+  if (NameOf(out.account, out.time, out.mailId) != name) return std::nullopt;
+  return out;
+}
+
 std::filesystem::path MailStore::MailPath(int32_t time, int32_t mailId) const {
-  char name[32];
-  std::snprintf(name, sizeof name, "%d.%d", time, mailId);
-  return folder_ / name;
+  return folder_ / NameOf(account_, time, mailId);
+}
+
+std::filesystem::path MailStore::ExistingPath(int32_t time, int32_t mailId) const {
+  std::filesystem::path own = MailPath(time, mailId);
+  std::error_code ec;
+  if (account_ <= 0 || std::filesystem::exists(own, ec)) return own;
+  return folder_ / NameOf(0, time, mailId);
 }
 
 bool MailStore::StoreMail(const uint8_t* block, size_t size) {
   if (!block || size < kHeaderSize || size > kMaxMailSize) return false;
+  // One account for the whole store: a login meanwhile must not split it.
+  const int32_t account = account_;
   std::vector<uint8_t> bytes(block, block + size);
   bytes[kSender + kSenderSize - 1] = 0;
   bytes[kSubject + kSubjectSize - 1] = 0;
@@ -54,17 +85,17 @@ bool MailStore::StoreMail(const uint8_t* block, size_t size) {
   auto staging = folder_.parent_path() / ".incoming-mail";
   std::error_code ec;
   if (!core::WriteFileAtomically(staging, bytes)) return false;
-  std::filesystem::rename(staging, MailPath(h.time, h.mailId), ec);
+  std::filesystem::rename(staging, folder_ / NameOf(account, h.time, h.mailId), ec);
   if (ec) {
     std::filesystem::remove(staging, ec);
     return false;
   }
   core::Log(core::Info, "Mail from '%s'-%s", h.sender.c_str(), h.subject.c_str());
-  DropOldestMails();
+  DropOldestMails(account);
   return true;
 }
 
-void MailStore::DropOldestMails() const {
+void MailStore::DropOldestMails(int32_t account) const {
   struct Named {
     int64_t time;
     int64_t id;
@@ -74,11 +105,10 @@ void MailStore::DropOldestMails() const {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    long long time = 0, id = 0;
-    char tail = 0;
-    const std::string name = it->path().filename().string();
-    if (std::sscanf(name.c_str(), "%lld.%lld%c", &time, &id, &tail) != 2) continue;
-    mails.push_back({time, id, it->path()});
+    const auto name = ParseMailName(it->path().filename().string());
+    // Each account's mail counts on its own; so does the mail every account sees.
+    if (!name || name->account != std::max(account, 0)) continue;
+    mails.push_back({name->time, name->mailId, it->path()});
   }
   if (mails.size() <= kMaxStoredMails) return;
   const auto excess = mails.size() - kMaxStoredMails;
@@ -87,11 +117,29 @@ void MailStore::DropOldestMails() const {
   for (size_t i = 0; i < excess; ++i) std::filesystem::remove(mails[i].path, ec);
 }
 
+std::string MailFileProblem(const std::filesystem::path& file) {
+  auto bytes = core::ReadFileBytes(file, kMaxMailSize + 1);
+  if (!bytes) return "cannot be read";
+  if (bytes->size() < kHeaderSize)
+    return "truncated: " + std::to_string(bytes->size()) + " bytes, shorter than the " + std::to_string(kHeaderSize) +
+           "-byte mail header";
+  if (bytes->size() > kMaxMailSize) return "longer than a mail can be (" + std::to_string(kMaxMailSize) + " bytes)";
+  const MailHeader h = ReadMailHeader(bytes->data());
+  const auto name = ParseMailName(file.filename().string());
+  const std::string wanted = NameOf(name ? name->account : 0, h.time, h.mailId);
+  if (file.filename() != wanted) return "its header names it " + wanted;
+  return {};
+}
+
 std::vector<MailHeader> MailStore::LoadHeaders() const {
   std::vector<MailHeader> headers;
   std::error_code ec;
+  const int32_t account = account_;
   for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_directory(ec)) continue;
+    // Another account's mail is not listed; any other file is, as it always was.
+    const auto name = ParseMailName(it->path().filename().string());
+    if (name && name->account != 0 && name->account != account) continue;
     FILE* f = std::fopen(it->path().c_str(), "rb");
     if (!f) continue;
     uint8_t header[kHeaderSize];
@@ -107,7 +155,7 @@ std::vector<MailHeader> MailStore::LoadHeaders() const {
 }
 
 std::optional<Mail> MailStore::ReadMail(int32_t time, int32_t mailId) const {
-  auto bytes = core::ReadFileBytes(MailPath(time, mailId), kMaxMailSize);
+  auto bytes = core::ReadFileBytes(ExistingPath(time, mailId), kMaxMailSize);
   if (!bytes || bytes->size() < kHeaderSize) return std::nullopt;
   Mail mail;
   mail.header = ReadMailHeader(bytes->data());
@@ -116,7 +164,7 @@ std::optional<Mail> MailStore::ReadMail(int32_t time, int32_t mailId) const {
 }
 
 bool MailStore::MarkRead(int32_t time, int32_t mailId) const {
-  FILE* f = std::fopen(MailPath(time, mailId).c_str(), "r+b");
+  FILE* f = std::fopen(ExistingPath(time, mailId).c_str(), "r+b");
   if (!f) return false;
   uint8_t header[kHeaderSize];
   bool ok = std::fread(header, 1, kHeaderSize, f) == kHeaderSize;
@@ -132,7 +180,7 @@ bool MailStore::MarkRead(int32_t time, int32_t mailId) const {
 
 bool MailStore::DeleteMail(int32_t time, int32_t mailId) const {
   std::error_code ec;
-  return std::filesystem::remove(MailPath(time, mailId), ec);
+  return std::filesystem::remove(ExistingPath(time, mailId), ec);
 }
 
 }  // namespace fw::alerts

@@ -42,15 +42,31 @@ void AccountsList::PutEntry(int position, const AccountEntry& e) {
   PutF64(p + kEntryBalance, e.balance);
 }
 
+namespace {
+// The unscrambled block of a file, or the reason it is not one.
+std::string ReadBlock(const std::filesystem::path& file, std::array<uint8_t, kSize>& block) {
+  auto bytes = ReadFileBytes(file, kSize);
+  if (!bytes) return "cannot be read";
+  if (bytes->size() != kSize)
+    return "truncated: " + std::to_string(bytes->size()) + " bytes, not the " + std::to_string(kSize) +
+           " of the accounts block";
+  std::copy(bytes->begin(), bytes->end(), block.begin());
+  UnscrambleBlock(block.data(), long(block.size()));
+  const int32_t count = GetI32(&block[kCount]);
+  if (count < 0 || count > kMaxAccounts)
+    return "an account count of " + std::to_string(count) + " (damaged, or not an accounts file)";
+  return {};
+}
+}  // namespace
+
 void AccountsList::Load(const std::filesystem::path& file) {
   LockHolder hold(lock_, 0);
-  PutI32(&block_[kCount], 0);
-  auto bytes = ReadFileBytes(file, kSize);
-  if (!bytes || bytes->size() != kSize) return;
-  std::copy(bytes->begin(), bytes->end(), block_.begin());
-  UnscrambleBlock(block_.data(), long(block_.size()));
-  int32_t count = CountLocked();
-  if (count < 0 || count > kMaxAccounts) PutI32(&block_[kCount], 0);
+  if (!ReadBlock(file, block_).empty()) PutI32(&block_[kCount], 0);
+}
+
+std::string AccountsList::FileProblem(const std::filesystem::path& file) {
+  std::array<uint8_t, kSize> block{};
+  return ReadBlock(file, block);
 }
 
 void AccountsList::Save(const std::filesystem::path& file, bool keepPersonalData, std::time_t now) {

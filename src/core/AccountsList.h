@@ -48,6 +48,8 @@ class AccountsList {
 
   // A missing or short file, or a count outside 0..128, gives an empty list.
   void Load(const std::filesystem::path& file);
+  // Why Load would start with no accounts from this file; empty when it reads it.
+  static std::string FileProblem(const std::filesystem::path& file);
   // Writes the list when personal data are kept, else deletes the file.
   void Save(const std::filesystem::path& file, bool keepPersonalData, std::time_t now);
 

@@ -93,6 +93,12 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder) {
   return removed;
 }
 
+std::string PartialRecordProblem(size_t size, size_t record) {
+  if (record == 0 || size % record == 0) return {};
+  return "truncated: a partial record of " + std::to_string(size % record) + " of its " + std::to_string(record) +
+         " bytes at the end";
+}
+
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, size_t limit) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;

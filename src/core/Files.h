@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,10 @@ void SetWriteHookForTests(std::function<void(const std::filesystem::path&)> hook
 // (regular files named like one of our rewritten files plus mkstemp's six-character suffix).
 // Links are never followed or removed. Returns how many files went.
 int RemoveStaleTemporaries(const std::filesystem::path& folder);
+
+// Why a file of `size` bytes is not a whole number of `record`-byte records ("a partial record
+// of N bytes at the end"); empty when it is.
+std::string PartialRecordProblem(size_t size, size_t record);
 
 // Reads at most `limit` bytes of a file; nullopt when it cannot be opened.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path, size_t limit);

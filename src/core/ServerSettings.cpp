@@ -1,5 +1,7 @@
 #include "core/ServerSettings.h"
 
+#include <optional>
+
 #include "core/Files.h"
 #include "core/InstallFolder.h"
 #include "core/Le.h"
@@ -78,14 +80,39 @@ void ServerSettings::SetProxy(const ProxySettings& proxy) {
   PutText(&image_[kProxyPassword], 16, proxy.password);
 }
 
+namespace {
+// The unscrambled record, or nothing with the reason.
+std::optional<ServerSettings::Image> ReadImage(const std::vector<uint8_t>& bytes, std::string& problem) {
+  if (bytes.size() != kSize) {
+    problem = "truncated: " + std::to_string(bytes.size()) + " bytes, not the " + std::to_string(kSize) +
+              " of the settings record";
+    return std::nullopt;
+  }
+  ServerSettings::Image image;
+  std::copy(bytes.begin(), bytes.end(), image.begin());
+  UnscrambleBlock(image.data(), long(image.size()));
+  if (const int32_t build = GetI32(&image[kBuild]); build != kClientBuild) {
+    problem = "build " + std::to_string(build) + ", not " + std::to_string(kClientBuild) +
+              " (damaged, or not a settings file)";
+    return std::nullopt;
+  }
+  return image;
+}
+}  // namespace
+
 ServerSettings LoadServerSettings(const std::filesystem::path& file) {
   auto bytes = ReadFileBytes(file, kSize);
-  if (!bytes || bytes->size() != kSize) return ServerSettings();
-  ServerSettings::Image image;
-  std::copy(bytes->begin(), bytes->end(), image.begin());
-  UnscrambleBlock(image.data(), long(image.size()));
-  if (GetI32(&image[kBuild]) != kClientBuild) return ServerSettings();
-  return ServerSettings::FromImage(image);
+  std::string problem;
+  const auto image = bytes ? ReadImage(*bytes, problem) : std::nullopt;
+  return image ? ServerSettings::FromImage(*image) : ServerSettings();
+}
+
+std::string ServerSettingsProblem(const std::filesystem::path& file) {
+  auto bytes = ReadFileBytes(file, kSize);
+  if (!bytes) return "cannot be read";
+  std::string problem;
+  ReadImage(*bytes, problem);
+  return problem;
 }
 
 namespace {

@@ -102,6 +102,8 @@ class ServerSettings {
 
 // Missing, short or foreign (build other than 382) files give the defaults.
 ServerSettings LoadServerSettings(const std::filesystem::path& file);
+// Why LoadServerSettings would set the file aside for the defaults; empty when it takes it.
+std::string ServerSettingsProblem(const std::filesystem::path& file);
 // Stamps the live record (build, time), drops the password from the stored copy unless personal
 // data are kept, and replaces the file (mode 0600). Returns false when nothing was written.
 bool SaveServerSettings(ServerSettings& live, const std::filesystem::path& file, std::time_t now);

@@ -1,5 +1,8 @@
 #include "history/HstFile.h"
 
+#include <cstdio>
+
+#include "core/Files.h"
 #include "core/Le.h"
 
 namespace fw::history {
@@ -28,6 +31,29 @@ bool IsValidBar(const core::Bar& b) {
   if (!(b.open > 0) || !(b.close > 0) || !(b.low > 0) || !(b.high > 0)) return false;
   if (b.low > b.high || b.volume < 0) return false;
   return b.open <= kMax && b.close <= kMax && b.low <= kMax && b.high <= kMax;
+}
+
+std::string HstFileProblem(const std::filesystem::path& file) {
+  using namespace hst_layout;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return "cannot be read";
+  uint8_t header[kHeaderSize];
+  const size_t headerRead = std::fread(header, 1, kHeaderSize, f);
+  if (headerRead != kHeaderSize) {
+    std::fclose(f);
+    return "truncated: " + std::to_string(headerRead) + " bytes, shorter than the " + std::to_string(kHeaderSize) +
+           "-byte header";
+  }
+  // Bar by bar, so that a file of any length is checked in little memory.
+  uint8_t raw[core::bar_layout::kSize];
+  size_t invalid = 0;
+  size_t got = 0;
+  while ((got = std::fread(raw, 1, sizeof raw, f)) == sizeof raw)
+    if (!IsValidBar(core::ReadBar(raw))) ++invalid;
+  std::fclose(f);
+  if (got != 0) return core::PartialRecordProblem(got, sizeof raw);
+  if (invalid != 0) return std::to_string(invalid) + " invalid bar(s), which loading drops";
+  return {};
 }
 
 std::optional<std::string> SeriesFileName(std::string_view symbol, int32_t period) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,10 @@ void FillHstHeader(uint8_t* p, std::string_view symbol, int32_t period);
 // A bar loaded from a file is dropped when this fails: prices must be positive and at most 1e7,
 // low at most high, volume not negative.
 bool IsValidBar(const core::Bar& bar);
+
+// Why a .hst file does not load whole: shorter than its header, a partial bar at the end, or bars
+// that loading drops (IsValidBar); empty when every bar loads.
+std::string HstFileProblem(const std::filesystem::path& file);
 
 // "<symbol><period>.hst", or nothing when the symbol must not be used in a path: empty, or
 // holding '\', '/', ':' or "..". Such a series lives in memory only.

@@ -1,6 +1,7 @@
 #include "inds/ChartProfile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/InstallFolder.h"
@@ -85,6 +86,19 @@ std::vector<uint8_t> ChartProfileBytes(int32_t period, const ChartColors& colors
 }
 
 // The profile folder is created as "default"; one name keeps one folder on a case-sensitive disk.
+std::string ChartProfileProblem(const std::filesystem::path& file) {
+  uint8_t head[kText];
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return "cannot be read";
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got != sizeof head)
+    return "truncated: " + std::to_string(got) + " bytes, shorter than the " + std::to_string(kText) + "-byte head";
+  if (const int32_t period = core::GetI32(head + kPeriod); !IsChartPeriod(period))
+    return "period " + std::to_string(period) + " is not a chart period";
+  return {};
+}
+
 std::filesystem::path ChartProfilePath() { return core::ProfilesFolder() / "default" / "chart.chr"; }
 
 }  // namespace fw::inds

@@ -64,6 +64,10 @@ void ReadChartColors(const uint8_t* in, ChartColors& colors);
 std::vector<uint8_t> ChartProfileBytes(int32_t period, const ChartColors& colors, const ChartRecord& record,
                                        const std::string& sections);
 
+// Why a chart profile does not load as written: shorter than its head, or a period that is not
+// a chart period (loading keeps the chart's own); empty when it loads.
+std::string ChartProfileProblem(const std::filesystem::path& file);
+
 // profiles/default/chart.chr of the install folder.
 std::filesystem::path ChartProfilePath();
 

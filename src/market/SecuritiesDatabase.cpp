@@ -84,6 +84,24 @@ int SecuritiesDatabase::SymbolPosition(std::string_view name) const {
 
 int SecuritiesDatabase::SymbolPositionByIndex(int16_t symbolIndex) const { return byIndex_[uint16_t(symbolIndex)]; }
 
+namespace {
+std::string RecordsProblem(const std::filesystem::path& file, size_t maxRecords, size_t record, const char* what) {
+  auto bytes = core::ReadFileBytes(file, maxRecords * record + 1);
+  if (!bytes) return "cannot be read";
+  if (bytes->size() > maxRecords * record)
+    return "more than " + std::to_string(maxRecords) + " " + what + "; the rest is not read";
+  return core::PartialRecordProblem(bytes->size(), record);
+}
+}  // namespace
+
+std::string SecuritiesDatabase::SymbolsFileProblem(const std::filesystem::path& file) {
+  return RecordsProblem(file, kMaxSymbols, SymbolRecord::kSize, "symbols");
+}
+
+std::string SecuritiesDatabase::MarketWatchFileProblem(const std::filesystem::path& file) {
+  return RecordsProblem(file, kMaxEntries, MarketWatchEntry::kSize, "entries");
+}
+
 void SecuritiesDatabase::LoadSymbols() {
   auto bytes = core::ReadFileBytes(symbolsFile_, kMaxSymbols * SymbolRecord::kSize);
   LockHolder hold(lock_, kLockLoad);

@@ -91,6 +91,10 @@ class SecuritiesDatabase {
   void BuildPriceUpdates(const core::TickRecord* records, int count, core::PriceUpdate* out);
 
   const std::filesystem::path& SymbolsFile() const { return symbolsFile_; }
+  // What the loaders would leave out of these files (a partial record at the end); empty when
+  // they read every byte.
+  static std::string SymbolsFileProblem(const std::filesystem::path& file);
+  static std::string MarketWatchFileProblem(const std::filesystem::path& file);
   const std::filesystem::path& MarketWatchFile() const { return watchFile_; }
 
   // Largest tables read from a file; a symbol index and the subscription count are int16.

@@ -110,7 +110,10 @@ void SessionThread::Cycle(bool& armed) {
   core::PostNotification(core::NotifyConnection);
   stores_.history.WantHistoryAll(1);
   switch (link::Result(login)) {
-    case link::Result::Ok: break;
+    case link::Result::Ok:
+      // Mail pushed from now on is this account's, and the Mailbox shows this account's mail.
+      stores_.mail.SetAccount(account);
+      break;
     case link::Result::InvalidAccount:
       stores_.settings.ClearPasswordFirstChar();
       SetState(ConnectionState::InvalidLogin);

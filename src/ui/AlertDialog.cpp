@@ -4,6 +4,8 @@
 #include <QFormLayout>
 #include <QPushButton>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/InstallFolder.h"
@@ -29,13 +31,21 @@ QComboBox* Box(const char* name, QWidget* parent) {
   return box;
 }
 
+// The leading decimal integer of the text, as the C library reads it: blanks, a sign and digits;
+// text without one gives 0, and a number out of range is held at the nearest end.
+int LeadingInt(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  const long n = std::strtol(bytes.constData(), nullptr, 10);
+  return int(std::clamp<long>(n, INT_MIN, INT_MAX));
+}
+
 }  // namespace
 
 QStringList SoundNames() {
   QStringList names;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(core::SoundsFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec) || it->path().extension() != ".wav") continue;
+    if (it->is_directory(ec) || !alerts::IsWaveFileName(it->path().filename().string())) continue;
     names << FromAnsi(alerts::BareSoundName(it->path().filename().string()));
   }
   names.sort();
@@ -112,9 +122,8 @@ void AlertDialog::accept() {
   a.lastFired = 0;
   a.counter = 0;
   a.event = event_->currentIndex() >= 0 ? ToAnsi(event_->currentText()).substr(0, kMaxEvent) : std::string("alert");
-  bool ok = false;
-  const int limit = limit_->currentText().trimmed().toInt(&ok);
-  if (!ok || limit < 1) return;
+  const int limit = LeadingInt(limit_->currentText().left(kMaxInput));
+  if (limit < 1) return;
   a.limit = limit;
   const QString value = value_->text().left(kMaxInput).trimmed();
   if (a.condition == alerts::TimeEquals) {
@@ -123,9 +132,10 @@ void AlertDialog::accept() {
       value_->setText(QStringLiteral("hh:mm"));
       return;
     }
-    a.hour = value.left(colon).trimmed().toInt();
-    a.minute = value.mid(colon + 1).trimmed().toInt();
+    a.hour = LeadingInt(value);
+    a.minute = LeadingInt(value.mid(colon + 1));
   } else {
+    bool ok = false;
     const double price = value.toDouble(&ok);
     if (!ok || !(price > 0)) return;
     a.value = price;

@@ -1,5 +1,8 @@
 #include "ui/CColourPicker.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -149,6 +152,8 @@ ColourPalette::ColourPalette(CColourPicker* picker, uint32_t current)
       chosen_(CColourPicker::CellOf(current)) {
   setObjectName(QStringLiteral("colourPalette"));
   setAttribute(Qt::WA_DeleteOnClose);
+  // The press that closes the palette is handled here (above), never delivered a second time.
+  setAttribute(Qt::WA_NoMouseReplay);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
 }
@@ -193,7 +198,19 @@ void ColourPalette::SetHot(int cell) {
 }
 
 void ColourPalette::mousePressEvent(QMouseEvent* event) {
-  const int cell = CellAt(event->position().toPoint());
+  const QPoint at = event->position().toPoint();
+  // A press outside ends the palette as cancelled. The handheld's Done for the palette is the
+  // dialog's OK here: one press on it cancels the palette and then gives the dialog its OK (as
+  // it does for any other button of the dialog under the press).
+  if (!rect().contains(at)) {
+    QPointer<QAbstractButton> button =
+        qobject_cast<QAbstractButton*>(QApplication::widgetAt(event->globalPosition().toPoint()));
+    End(false);
+    if (button && picker_ && button->window() == picker_->window() && button->isEnabled())
+      QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    return;
+  }
+  const int cell = CellAt(at);
   if (cell >= 0) SetHot(cell);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
+#include "core/ServerSettings.h"
 #include "ui/InternalMessage.h"
 #include "ui/UiFonts.h"
 
@@ -30,6 +31,8 @@ CTerminalView::CTerminalView(const TerminalContext& context, QWidget* parent) : 
   news_ = new NewsList(context.news, context.settings, this);
   alerts_ =
       new AlertsList(context.securities, core::ProfilesFolder() / "alerts.ini", context.settings, context.sounds, this);
+  // Until a login says otherwise, the mail shown is that of the account the settings hold.
+  if (context.mail.Account() <= 0) context.mail.SetAccount(context.settings.Get().Account());
   mailbox_ = new MailboxList(context.mail, context.settings, this);
   connect(tabs_, &QTabBar::currentChanged, this, &CTerminalView::ShowTab);
 
@@ -116,6 +119,7 @@ void CTerminalView::OnInternal(int code, long param) {
       trade_->OpenNewOrder(int16_t(param));
       break;
     case core::NotifyNews: news_->OnNews(); break;
+    case core::NotifyConnection: mailbox_->FollowAccount(); break;
     default: break;
   }
 }

@@ -77,6 +77,7 @@ void ChangePasswordDialog::OnFinished(int result) {
   QDialog::accept();
   settings_.Update([this](core::ServerSettings& s) { s.SetPassword(request_); });
   core::PlaySoundEvent(core::SoundOk);
+  ShowNote(parentWidget(), QStringLiteral("Password changed."), QStringLiteral("Password"));
 }
 
 }  // namespace fw::ui

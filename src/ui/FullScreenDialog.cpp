@@ -1,10 +1,18 @@
 #include "ui/FullScreenDialog.h"
 
+#include <QDialogButtonBox>
 #include <QPainter>
+#include <QPushButton>
 
 #include "ui/UiFonts.h"
 
 namespace fw::ui {
+
+void PaintOnDialogBackground(QWidget* field) {
+  QPalette pal = field->palette();
+  pal.setColor(QPalette::Base, Qt::transparent);
+  field->setPalette(pal);
+}
 
 FullScreenDialog::FullScreenDialog(const QString& title, int flags, QWidget* parent) : QDialog(parent), flags_(flags) {
   setFont(Tahoma(8.5));
@@ -24,6 +32,16 @@ FullScreenDialog::FullScreenDialog(const QString& title, int flags, QWidget* par
   }
   body_ = new QVBoxLayout;
   outer->addLayout(body_);
+  if (flags_ & kDialogDone) {
+    // The handheld's Done sat in the title bar; here it is the last row, below whatever the
+    // derived dialog puts into the body.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* done = buttons->button(QDialogButtonBox::Close);
+    done->setText(QStringLiteral("Done"));
+    done->setObjectName(QStringLiteral("done"));
+    outer->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::accept);
+  }
   setWindowTitle(title.isEmpty() ? QStringLiteral("Fernwright") : title);
 }
 

@@ -8,10 +8,14 @@
 
 namespace fw::ui {
 
-// The dialog options kept from the handheld: 1 Done button, 4 full screen, 8 lower the keyboard.
+// The dialog options kept from the handheld: 1 a Done button (closes with OK), 4 full screen, 8 lower
+// the keyboard.
 inline constexpr int kDialogDone = 1;
 inline constexpr int kDialogFullScreen = 4;
 inline constexpr int kDialogLowerInput = 8;
+
+// A read-only field drawn on its dialog's own background rather than in the edit colour.
+void PaintOnDialogBackground(QWidget* field);
 
 class FullScreenDialog : public QDialog {
   Q_OBJECT

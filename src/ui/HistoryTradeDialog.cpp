@@ -1,8 +1,6 @@
 #include "ui/HistoryTradeDialog.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QPushButton>
 #include <algorithm>
 #include <array>
 
@@ -109,10 +107,6 @@ HistoryTradeDialog::HistoryTradeDialog(const core::TradeRecord& record, QWidget*
   }
 
   Body()->addStretch();
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ok"));
-  Body()->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &HistoryTradeDialog::accept);
 }
 
 }  // namespace fw::ui

@@ -115,7 +115,7 @@ void HyperlinkStatic::FitToText() {
   const int x = (a & Qt::AlignHCenter) ? old.center().x() - wanted.width() / 2
                 : (a & Qt::AlignRight) ? old.right() + 1 - wanted.width()
                                        : old.left();
-  const int y = (a & Qt::AlignVCenter) ? old.center().y() - wanted.height() / 2 : old.top();
+  const int y = centreImage_ ? old.center().y() - wanted.height() / 2 : old.top();
   setFixedSize(wanted);
   move(x, y);
 }

@@ -31,6 +31,10 @@ class HyperlinkStatic : public QLabel {
   bool Visited() const { return visited_; }
   void SetAutoSize(bool autoSize);
   bool AutoSize() const { return autoSize_; }
+  // The centre-image style: auto-size keeps the control's vertical centre instead of its top.
+  // A label's own vertical alignment does not count (every label is centred by default).
+  void SetCentreImage(bool centre) { centreImage_ = centre; }
+  bool CentreImage() const { return centreImage_; }
   // The colour the text is drawn in now.
   QColor TextColour() const { return visited_ ? visitedColour_ : link_; }
 
@@ -69,6 +73,7 @@ class HyperlinkStatic : public QLabel {
   QColor visitedColour_{85, 26, 139};
   bool visited_ = false;
   bool autoSize_ = true;
+  bool centreImage_ = false;
   QString address_;
 };
 

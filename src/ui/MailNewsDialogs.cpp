@@ -1,8 +1,5 @@
 #include "ui/MailNewsDialogs.h"
 
-#include <QDialogButtonBox>
-#include <QPushButton>
-
 #include "core/ServerSettings.h"
 #include "ui/QueuedCall.h"
 #include "ui/UiText.h"
@@ -27,14 +24,6 @@ QPlainTextEdit* BodyField(QWidget* parent) {
   return e;
 }
 
-void AddDone(FullScreenDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-  buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Done"));
-  buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("done"));
-  dialog->Body()->addWidget(buttons);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::accept);
-}
-
 }  // namespace
 
 QString BodyText(const std::string& bytes) {
@@ -49,9 +38,10 @@ MailDialog::MailDialog(alerts::MailStore& store, int32_t time, int32_t mailId, Q
   setObjectName(QStringLiteral("mailDialog"));
   auto* subject = SubjectField(this);
   auto* body = BodyField(this);
+  PaintOnDialogBackground(subject);
+  PaintOnDialogBackground(body);
   Body()->addWidget(subject);
   Body()->addWidget(body, 1);
-  AddDone(this);
   const std::optional<alerts::Mail> mail = store.ReadMail(time, mailId);
   if (!mail) return;
   TitleControl()->setText(QStringLiteral("Mail: ") + FromAnsi(mail->header.sender));
@@ -70,7 +60,6 @@ NewsDialog::NewsDialog(const core::NewsRecord& record, core::SharedServerSetting
   body_->setPlainText(QStringLiteral("Loading..."));
   Body()->addWidget(subject);
   Body()->addWidget(body_, 1);
-  AddDone(this);
   worker_.Begin(record.NewsId());
 }
 

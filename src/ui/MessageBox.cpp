@@ -37,6 +37,17 @@ void ShowMessage(QWidget* parent, const QString& text, const QString& caption, Q
   box.exec();
 }
 
+void ShowNote(QWidget* owner, const QString& text, const QString& caption) {
+  if (Hook()) {
+    Hook()({text, caption, QMessageBox::Information});
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
 void SetQuestionHook(QuestionHook hook) { Question() = std::move(hook); }
 
 bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) {

@@ -19,6 +19,9 @@ void SetMessageHook(MessageHook hook);
 
 void ShowMessage(QWidget* parent, const QString& text, const QString& caption, QMessageBox::Icon icon);
 void Beep();
+// A short confirmation that the user need not answer: an information box that does not block
+// `owner` and goes when dismissed. Tests see it through the message hook.
+void ShowNote(QWidget* owner, const QString& text, const QString& caption);
 
 // A question with Yes and No, No the default; true for Yes. Tests answer at once: a question hook
 // answers itself; otherwise the message hook records it (icon Question) and the answer is what

@@ -1,6 +1,8 @@
 #include "ui/NewOrderDialog.h"
 
+#include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 
 #include "core/Notify.h"
 #include "ui/InternalMessage.h"
@@ -92,7 +94,33 @@ NewOrderDialog::NewOrderDialog(market::SecuritiesDatabase& securities, core::Sha
   connect(sell_, &QPushButton::clicked, this, [this] { SendOrder(core::TradeType::Sell); });
   connect(send_, &QPushButton::clicked, this,
           [this] { SendOrder(core::TradeType(int(core::TradeType::BuyLimit) + pendingType_->currentIndex())); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && isAncestorOf(now)) ShowEnterTarget();
+  });
   PostInternal(this, core::NotifyQuotes);
+}
+
+QPushButton* NewOrderDialog::EnterTarget(const QWidget* focus) const {
+  for (QPushButton* b : {buy_, sell_, send_, request_})
+    if (focus == b) return b;
+  if (focus == pendingType_ || focus == atPrice_) return send_;
+  // Symbol, lots and stops belong to both parts; asking for prices is the one harmless action.
+  return request_;
+}
+
+void NewOrderDialog::ShowEnterTarget() {
+  QPushButton* target = EnterTarget(focusWidget());
+  MakeDefault(target->isEnabled() ? target : nullptr);
+}
+
+void NewOrderDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    OrderDialog::keyPressEvent(event);
+    return;
+  }
+  QPushButton* target = EnterTarget(focusWidget());
+  if (target->isEnabled() && target->isVisible()) target->click();
+  event->accept();
 }
 
 void NewOrderDialog::OnSymbolChanged() {
@@ -125,7 +153,7 @@ void NewOrderDialog::SetUpMarketOrder() {
   buy_->setEnabled(!requested);
   sell_->setEnabled(!requested);
   request_->setEnabled(requested);
-  MakeDefault(requested ? request_ : buy_);
+  ShowEnterTarget();
   if (requested) {
     bid_ = ask_ = 0;
     requestedSell_->setText(QStringLiteral("[request]"));
@@ -191,7 +219,7 @@ void NewOrderDialog::OnPricesArrived(const link::Requote& prices) {
   sell_->setEnabled(true);
   send_->setEnabled(true);
   request_->setEnabled(false);
-  MakeDefault(buy_);
+  ShowEnterTarget();
 }
 
 void NewOrderDialog::OnCountdownExpired() {
@@ -199,7 +227,7 @@ void NewOrderDialog::OnCountdownExpired() {
   sell_->setEnabled(false);
   // A new Request is needed, so it must be possible again.
   request_->setEnabled(executionMode_ == core::ExecutionMode::Request);
-  MakeDefault(request_);
+  ShowEnterTarget();
 }
 
 void NewOrderDialog::RestoreControls() {
@@ -208,7 +236,7 @@ void NewOrderDialog::RestoreControls() {
   buy_->setEnabled(!requested);
   sell_->setEnabled(!requested);
   send_->setEnabled(true);
-  MakeDefault(requested ? request_ : buy_);
+  ShowEnterTarget();
 }
 
 }  // namespace fw::ui

@@ -30,6 +30,7 @@ class NewOrderDialog : public OrderDialog {
   void OnQuotes() override;
   core::TradeType RequoteType() const override { return core::TradeType(order_.Type()); }
   bool RequoteCloses() const override { return false; }
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnSymbolChanged();
@@ -37,6 +38,12 @@ class NewOrderDialog : public OrderDialog {
   void SetUpMarketOrder();
   void OnRequest();
   void SendOrder(core::TradeType type);
+  // The button Enter presses with `focus` in the dialog: the pending part's fields only ever
+  // place the pending order, and a market order needs the focus on Buy or Sell itself, so that
+  // Enter after typing a price never opens a position at the market. Null when none.
+  QPushButton* EnterTarget(const QWidget* focus) const;
+  // Marks the button Enter would press now.
+  void ShowEnterTarget();
 
   market::SecuritiesDatabase& securities_;
   link::OrderRequest order_;

@@ -119,9 +119,7 @@ QLineEdit* OrderDialog::ReadOnlyField(const char* name) {
   e->setReadOnly(true);
   e->setFrame(false);
   e->setFocusPolicy(Qt::NoFocus);
-  QPalette pal = e->palette();
-  pal.setColor(QPalette::Base, Qt::transparent);
-  e->setPalette(pal);
+  PaintOnDialogBackground(e);
   return e;
 }
 
@@ -188,7 +186,11 @@ void OrderDialog::OnReport(int command, int result) {
 void OrderDialog::OnFinished(int result) {
   if (result == link::Code(link::Result::Ok)) {
     core::PlaySoundEvent(core::SoundOk);
+    QWidget* owner = parentWidget();
     close();
+    // An order placed, closed or deleted shows in the Trade tab; new stops do not.
+    if (last_.kind == session::KindModifyOrder)
+      ShowNote(owner, QStringLiteral("Order #%1 modified.").arg(last_.ticket), caption_);
     return;
   }
   if (result == session::kResultPricesArrived) {

@@ -174,7 +174,7 @@ void AlertsList::CheckAlerts() {
     return alerts::Quote{e.bid, e.ask};
   };
   for (const alerts::Firing& f : table_.Check(in)) {
-    const std::string path = (core::SoundsFolder() / (f.alert.event + ".wav")).string();
+    const std::string path = alerts::SoundFilePath(core::SoundsFolder(), f.alert.event).string();
     if (path.size() <= kMaxSoundPath) sounds_.PlayFile(path);
     for (size_t row = 0; row < rowAlert_.size(); ++row) {
       if (rowAlert_[row] != f.index) continue;
@@ -256,6 +256,7 @@ MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& s
 
 void MailboxList::ReloadMailbox() {
   const bool onePage = OnePage(*this);
+  shownAccount_ = store_.Account();
   headers_ = store_.LoadHeaders();
   if (RowCount() != int(headers_.size())) {
     model_.Clear();
@@ -268,6 +269,10 @@ void MailboxList::ReloadMailbox() {
     model_.SetText(int(i), 1, FromAnsi(h.subject));
   }
   ArrangeIfScrolling(*this, onePage, ArrangeCommand());
+}
+
+void MailboxList::FollowAccount() {
+  if (store_.Account() != shownAccount_) ReloadMailbox();
 }
 
 void MailboxList::OnMail() {

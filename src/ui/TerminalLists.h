@@ -101,6 +101,8 @@ class MailboxList : public TabList {
   MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, QWidget* parent);
 
   void ReloadMailbox();
+  // After a login: the list follows the store to the account that logged in.
+  void FollowAccount();
   // Code 10: the new mail is listed and its sound plays.
   void OnMail();
   const std::vector<alerts::MailHeader>& Headers() const { return headers_; }
@@ -114,6 +116,7 @@ class MailboxList : public TabList {
   void Delete();
 
   alerts::MailStore& store_;
+  int32_t shownAccount_ = 0;  // the account whose mail the rows are
   std::vector<alerts::MailHeader> headers_;
   QPointer<QDialog> view_;
 };

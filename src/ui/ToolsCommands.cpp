@@ -1,6 +1,5 @@
 #include "ui/ToolsCommands.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <ctime>
 
@@ -76,9 +75,7 @@ void ToolsCommands::ShowAbout() {
   auto* link = new HyperlinkStatic(QStringLiteral("www.brightmoor-software.example"), QString(), box);
   link->setObjectName(QStringLiteral("aboutLink"));
   box->Body()->addWidget(link);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, box);
-  box->Body()->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, box, [this, box] {
+  connect(box, &QDialog::accepted, box, [this, box] {
     frame_.PostCommand(kCmdFirstRunCheck);
     box->close();
   });

@@ -1,8 +1,8 @@
 #include "ui/TradeDialog.h"
 
 #include <QGridLayout>
-#include <ctime>
 
+#include "core/TimeStamp.h"
 #include "core/TradeTypes.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
@@ -18,15 +18,6 @@ QString Caption(TradeDialog::Kind kind) {
     case TradeDialog::CloseTrade: break;
   }
   return QStringLiteral("Close Trade");
-}
-
-// The stamp's own calendar fields: server time, never the machine's zone.
-QString OpenTimeText(int32_t stamp) {
-  const std::time_t t = stamp;
-  std::tm tm{};
-  if (!gmtime_r(&t, &tm)) return QStringLiteral("unknown");
-  return QString::asprintf("%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                           tm.tm_min);
 }
 
 bool IsPosition(int type) { return core::IsMarket(core::TradeType(type)); }
@@ -116,7 +107,7 @@ void TradeDialog::Fill(const core::TradeRecord& trade) {
   type_ = core::TradeType(trade.Type());
   digits_ = trade.Digits();
   symbol_ = trade.Symbol();
-  openTime_->setText(OpenTimeText(trade.OpenTime()));
+  openTime_->setText(QString::fromStdString(core::StampText(trade.OpenTime())));
   typeField_->setText(QString::fromLatin1(core::TradeTypeName(type_, true)));
   lots_->setText(QString::asprintf("%.2lf", trade.Volume() / 100.0));
   symbolField_->setText(FromAnsi(symbol_).toUpper());

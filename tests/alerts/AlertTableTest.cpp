@@ -91,6 +91,18 @@ TEST(AlertText, BareSoundNames) {
   for (const auto& [in, out] : cases) EXPECT_EQ(BareSoundName(in), out) << in;
 }
 
+// A sound name finds its file whatever the case of its ".wav".
+TEST(AlertText, SoundFilesWithWaveInAnyCase) {
+  for (const char* name : {"a.wav", "A.WAV", "b.Wav", ".wav"}) EXPECT_TRUE(IsWaveFileName(name)) << name;
+  for (const char* name : {"a.wave", "wav", "a.wa", "a.txt", ""}) EXPECT_FALSE(IsWaveFileName(name)) << name;
+  test::TempDir dir;
+  for (const char* name : {"CHIME.WAV", "ding.wav", "bell.txt"}) std::ofstream(dir.path() / name) << "x";
+  EXPECT_EQ(SoundFilePath(dir.path(), "CHIME"), dir.path() / "CHIME.WAV");
+  EXPECT_EQ(SoundFilePath(dir.path(), "ding"), dir.path() / "ding.wav");
+  EXPECT_EQ(SoundFilePath(dir.path(), "chime"), dir.path() / "chime.wav");  // names keep their case
+  EXPECT_EQ(SoundFilePath(dir.path(), "bell"), dir.path() / "bell.wav");
+}
+
 TEST(AlertText, ListAndJournalWordsDiffer) {
   struct Case {
     int32_t condition;
@@ -131,6 +143,19 @@ TEST_F(AlertTableTest, LoadCleansEveryRecord) {
   EXPECT_DOUBLE_EQ(alerts[0].value, 1.2345);
   EXPECT_EQ(alerts[1].symbol, "GBPUSD");
   EXPECT_EQ(alerts[1].event, "news");
+}
+
+// Fields filled to their last byte: byte 7 and byte 159 read as NUL, cutting the texts.
+TEST_F(AlertTableTest, LoadCutsFullSymbolAndEventFields) {
+  std::vector<uint8_t> bytes = RawRecord("EURUSDX", "", 0);
+  bytes[7] = 'Y';
+  std::fill(bytes.begin() + kEvent, bytes.begin() + kEvent + kEventSize, 'e');
+  WriteBytes(File(), bytes);
+  table_.Load(File());
+  auto alerts = table_.Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].symbol, "EURUSDX");
+  EXPECT_EQ(alerts[0].event, std::string(kEventSize - 1, 'e'));
 }
 
 TEST_F(AlertTableTest, MissingShortAndEmptyFilesGiveAnEmptyTable) {

@@ -216,5 +216,80 @@ TEST_F(MailStoreTest, TheMailboxKeepsTheNewest1024) {
   EXPECT_EQ(FolderNames(store_.Folder()).size(), kMaxStoredMails + 1);
 }
 
+// Each account sees its own mail and the mail stored before mail was kept per account, never
+// another account's; reads, marks and deletes reach no other account's file.
+TEST_F(MailStoreTest, EachAccountsMailIsPrivateToIt) {
+  auto shared = MailBlock(900, 1, "desk", "before", "old");
+  ASSERT_TRUE(store_.StoreMail(shared.data(), shared.size()));  // no account yet: every account's
+  store_.SetAccount(5001);
+  auto first = MailBlock(1000, 17, "desk", "for 5001", "private");
+  ASSERT_TRUE(store_.StoreMail(first.data(), first.size()));
+  EXPECT_EQ(FolderNames(store_.Folder()), (std::vector<std::string>{"5001_1000.17", "900.1"}));
+  EXPECT_EQ(store_.MailPath(1000, 17), store_.Folder() / "5001_1000.17");
+  auto subjects = [this] {
+    std::vector<std::string> out;
+    for (const MailHeader& h : store_.LoadHeaders()) out.push_back(h.subject);
+    return out;
+  };
+  EXPECT_EQ(subjects(), (std::vector<std::string>{"for 5001", "before"}));
+
+  store_.SetAccount(5002);
+  EXPECT_EQ(subjects(), std::vector<std::string>{"before"});
+  EXPECT_FALSE(store_.ReadMail(1000, 17));
+  EXPECT_FALSE(store_.MarkRead(1000, 17));
+  EXPECT_FALSE(store_.DeleteMail(1000, 17));
+  ASSERT_TRUE(store_.ReadMail(900, 1));  // the old mail stays visible to every account
+  EXPECT_EQ(store_.ReadMail(900, 1)->body, "old");
+  // The same time and number for another account is another file.
+  auto second = MailBlock(1000, 17, "desk", "for 5002", "");
+  ASSERT_TRUE(store_.StoreMail(second.data(), second.size()));
+  EXPECT_EQ(store_.ReadMail(1000, 17)->header.subject, "for 5002");
+  store_.SetAccount(5001);
+  EXPECT_EQ(store_.ReadMail(1000, 17)->header.subject, "for 5001");
+  EXPECT_TRUE(store_.DeleteMail(1000, 17));
+  EXPECT_EQ(FolderNames(store_.Folder()), (std::vector<std::string>{"5002_1000.17", "900.1"}));
+}
+
+// The bound counts each account's mail on its own.
+TEST_F(MailStoreTest, EachAccountKeepsItsNewest1024) {
+  auto put = [&](int32_t account, int32_t time, int32_t id) {
+    auto b = MailBlock(time, id, "desk", "m", "");
+    std::ofstream(store_.Folder() / (std::to_string(account) + "_" + std::to_string(time) + "." + std::to_string(id)),
+                  std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+  };
+  for (int i = 0; i < int(kMaxStoredMails); ++i) put(5001, 10000 + i, i);
+  put(5002, 500, 1);  // older than all of them, and another account's
+  store_.SetAccount(5001);
+  auto next = MailBlock(30000, 9, "desk", "newest", "");
+  ASSERT_TRUE(store_.StoreMail(next.data(), next.size()));
+  EXPECT_FALSE(std::filesystem::exists(store_.Folder() / "5001_10000.0"));
+  EXPECT_TRUE(std::filesystem::exists(store_.Folder() / "5001_10001.1"));
+  EXPECT_TRUE(std::filesystem::exists(store_.Folder() / "5002_500.1"));
+  EXPECT_EQ(FolderNames(store_.Folder()).size(), kMaxStoredMails + 1);
+}
+
+TEST(MailNames, OnlyTheStoresOwnNames) {
+  struct Case {
+    const char* name;
+    bool valid;
+    int32_t account;
+    int64_t time, id;
+  };
+  const Case cases[] = {{"1000.17", true, 0, 1000, 17},     {"5001_1000.17", true, 5001, 1000, 17},
+                        {"-5.-7", true, 0, -5, -7},         {"5001_-5.3", true, 5001, -5, 3},
+                        {"007.1", false, 0, 0, 0},          {"0_1000.17", false, 0, 0, 0},
+                        {"5001_1000.17x", false, 0, 0, 0},  {"notes.txt", false, 0, 0, 0},
+                        {"1765700000.msg", false, 0, 0, 0}, {"5001_1000", false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    const auto n = ParseMailName(c.name);
+    ASSERT_EQ(n.has_value(), c.valid) << c.name;
+    if (!n) continue;
+    EXPECT_EQ(n->account, c.account) << c.name;
+    EXPECT_EQ(n->time, c.time) << c.name;
+    EXPECT_EQ(n->mailId, c.id) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace fw::alerts

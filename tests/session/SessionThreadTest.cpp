@@ -308,6 +308,10 @@ TEST_F(SessionThreadTest, PushesReachTheirStores) {
   auto mails = mail_.LoadHeaders();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].subject, "Welcome");
+  // Stored as the mail of the account that logged in.
+  EXPECT_EQ(mail_.Account(), kAccount);
+  EXPECT_TRUE(
+      std::filesystem::exists(mail_.Folder() / (std::to_string(kAccount) + "_" + std::to_string(kTime) + ".31")));
   core::NewsRecord news;
   ASSERT_TRUE(news_.FindNews(1, news));
   EXPECT_EQ(news.NewsId(), 77);

@@ -74,6 +74,7 @@ void FillDataFolder(const fs::path& root) {
   Write(root / "logs" / "sync.log");
   Write(root / "mailbox" / "1765700000.msg");
   Write(root / "mailbox" / "noextension");
+  Write(root / "mailbox" / "5001_1765700000.3");  // one account's own mail
   Write(root / "profiles" / "server.ini");
   Write(root / "profiles" / "accounts.ini");
   Write(root / "profiles" / "alerts.ini");
@@ -133,7 +134,8 @@ TEST(SetupHooksTest, RemovalDeletesExactlyTheRunTimeData) {
     // logs goes with its files; mailbox stays because of its sub-folder, which is not entered.
     EXPECT_EQ(Tree(root), Without(before, {"bases/EURUSD60.hst", "bases/GBPUSD1440.HST", "logs", "logs/20261214.log",
                                            "logs/sync.log", "mailbox/1765700000.msg", "mailbox/noextension",
-                                           "profiles/server.ini", "profiles/accounts.ini", "profiles/alerts.ini"}))
+                                           "mailbox/5001_1765700000.3", "profiles/server.ini", "profiles/accounts.ini",
+                                           "profiles/alerts.ini"}))
         << "suffix '" << suffix << "'";
   }
 }

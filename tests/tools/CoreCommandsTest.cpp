@@ -1,5 +1,6 @@
 // fernwright-tool scramble, unscramble, md5 and show-settings, run as a program.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,27 @@ TEST(CoreCommands, ShowSettingsMasksSecretsUnlessAsked) {
   EXPECT_NE(masked.find("1 account(s)"), std::string::npos) << masked;
   std::string shown = RunTool("show-settings '" + dir.path().string() + "' --show-secrets", "", dir);
   EXPECT_NE(shown.find("hunter2"), std::string::npos) << shown;
+}
+
+// A damaged settings file is shown as the defaults it loads as, and the command fails with the
+// reason; an absent one is no failure.
+TEST(CoreCommands, ShowSettingsFailsOnADamagedFile) {
+  fw::test::TempDir dir;
+  const auto profiles = dir.path() / "profiles";
+  std::filesystem::create_directories(profiles);
+  const std::string command = std::string(FW_TOOL_PATH) + " show-settings '" + dir.path().string() + "' 2>'" +
+                              (dir.path() / "err").string() + "' >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  fw::core::ServerSettings s;
+  ASSERT_TRUE(fw::core::SaveServerSettings(s, profiles / "server.ini", 0));
+  std::filesystem::resize_file(profiles / "server.ini", 100);
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream err(dir.path() / "err");
+  const std::string reason((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(reason.find("server.ini: truncated: 100 bytes, not the 452 of the settings record"), std::string::npos)
+      << reason;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // show-symbols and show-history run on small hand-made files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "ToolRun.h"
 #include "core/Bar.h"
 #include "core/Le.h"
 #include "core/Records.h"
@@ -12,28 +12,13 @@
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string out;
-};
-
-ToolRun RunTool(const std::string& args) {
-  std::string command = std::string(FW_TOOL_PATH) + " " + args + " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return {-1, ""};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using fw::test::Has;
+using fw::test::RunTool;
+using fw::test::ToolRun;
 
 void Write(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
-
-bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
 
 TEST(StoreCommands, ShowSymbols) {
   fw::test::TempDir dir;
@@ -60,7 +45,8 @@ TEST(StoreCommands, ShowSymbols) {
   Write(dir.path() / "profiles" / "securities.dat", dat);
 
   ToolRun r = RunTool("show-symbols " + dir.path().string());
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;  // the 100 bytes after the second symbol
+  EXPECT_TRUE(Has(r.out, "securities.sym: truncated: a partial record of 100 of its 672 bytes at the end")) << r.out;
   EXPECT_TRUE(Has(r.out, "securities.sym: 2 symbol(s)")) << r.out;
   EXPECT_TRUE(Has(r.out, "EURUSD      index 7 digits 4")) << r.out;
   EXPECT_TRUE(Has(r.out, "contract 100000.00")) << r.out;
@@ -89,17 +75,29 @@ TEST(StoreCommands, ShowHistory) {
   Write(file, hst);
 
   ToolRun r = RunTool("show-history " + file.string());
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;  // 7 bytes of a fourth bar
+  EXPECT_TRUE(Has(r.out, "truncated: a partial record of 7 of its 40 bytes at the end")) << r.out;
   EXPECT_TRUE(Has(r.out, "symbol  EURUSD\nperiod  60\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "text    \"maker\"")) << r.out;
   EXPECT_TRUE(Has(r.out, "0 2024.01.01 00:00:00  O 1.20000  H 1.21000  L 1.19000  C 1.20500  V 12\n")) << r.out;
   EXPECT_TRUE(Has(r.out, "1 2024.01.01 01:00:00  O 1.20000  H 1.21000  L 1.25000  C 1.20500  V 3  invalid")) << r.out;
   EXPECT_TRUE(Has(r.out, "3 bar(s), 1 invalid")) << r.out;
 
+  // Whole bars, one of them invalid: loading drops it, so the file is damaged too.
+  hst.resize(144 + 3 * 40);
+  Write(file, hst);
+  r = RunTool("show-history " + file.string());
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Has(r.out, "1 invalid bar(s), which loading drops")) << r.out;
+  hst.resize(144 + 40);
+  Write(file, hst);
+  EXPECT_EQ(RunTool("show-history " + file.string()).status, 0);
+
   Write(file, std::vector<uint8_t>(100, 0));
   r = RunTool("show-history " + file.string());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(Has(r.out, "shorter than the 144-byte header")) << r.out;
+  EXPECT_TRUE(Has(r.out, "truncated: 100 bytes")) << r.out;
   EXPECT_EQ(RunTool("show-history " + (dir.path() / "none.hst").string()).status, 1);
 }
 

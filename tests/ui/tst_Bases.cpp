@@ -2,6 +2,7 @@
 // colours, the dialog title and its rule, the first-run check and the single About box with the
 // project version.
 #include <QLabel>
+#include <QPushButton>
 
 #include "UiTestSupport.h"
 #include "trading/TradeTable.h"
@@ -97,6 +98,22 @@ class BasesTest : public QObject {
     for (int y = 0; y < 60; ++y) QCOMPARE(QColor(empty.pixel(120, y)), window);
   }
 
+  // Option 1 gives the dialog a Done button that closes it with OK; without it there is none.
+  void doneFlagGivesADoneButton() {
+    for (int flags : {0, ui::kDialogFullScreen, ui::kDialogDone, ui::kDialogDone | ui::kDialogFullScreen}) {
+      ui::FullScreenDialog dialog(QStringLiteral("Title"), flags, nullptr);
+      dialog.Body()->addWidget(new QLabel(QStringLiteral("body"), &dialog));
+      dialog.show();
+      auto* done = dialog.findChild<QPushButton*>(QStringLiteral("done"));
+      QCOMPARE(done != nullptr, (flags & ui::kDialogDone) != 0);
+      if (!done) continue;
+      QCOMPARE(done->text(), QStringLiteral("Done"));
+      QTest::mouseClick(done, Qt::LeftButton);
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QVERIFY(!dialog.isVisible());
+    }
+  }
+
   void firstRunCheckAndAboutBox() {
     struct Case {
       std::string host;
@@ -154,6 +171,11 @@ class BasesTest : public QObject {
     QStringList texts;
     for (QLabel* l : about->findChildren<QLabel*>()) texts << l->text();
     QVERIFY2(texts.contains(QStringLiteral("version " FW_PROJECT_VERSION)), qPrintable(texts.join(u'|')));
+    // Its Done closes it.
+    auto* done = about->findChild<QPushButton*>(QStringLiteral("done"));
+    QVERIFY(done);
+    QTest::mouseClick(done, Qt::LeftButton);
+    QTRY_VERIFY(!app.AboutBox());
   }
 };
 

@@ -1,6 +1,9 @@
 // The colour picker driven by keys and the mouse: the palette's keyboard walk and its wrapping,
 // Enter and Escape, a tap released outside, a colour the palette does not hold, where the palette
 // opens near the screen's edges, and the disabled look.
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -130,6 +133,37 @@ class ColourPickerTest : public QObject {
     QTest::mouseRelease(palette, Qt::LeftButton, {}, box12);
     QVERIFY(!w.picker->PaletteUp());
     QCOMPARE(w.picker->Colour(), CColourPicker::Table()[12]);
+  }
+
+  // The dialog's OK while the palette is up is the palette's Done: the palette ends cancelled
+  // (the colour goes back to the one at opening), then the dialog closes with OK, in one click.
+  void okWhileThePaletteIsUpCancelsItThenAccepts() {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* picker = new CColourPicker(&dialog);
+    picker->SetColour(0x0000FF);
+    layout->addWidget(picker);
+    layout->addStretch();  // OK well below the palette
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    dialog.setGeometry(100, 100, 240, 400);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy cancelled(picker, &CColourPicker::selectionCancelled);
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ColourPalette* palette = picker->Palette();
+    QVERIFY(palette);
+    QTest::keyClick(palette, Qt::Key_Right);
+    QTest::keyClick(palette, Qt::Key_Right);
+    // While the pop-up is up it takes every press, as a pop-up does: the press on OK reaches it.
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QTest::mousePress(palette, Qt::LeftButton, {}, palette->mapFromGlobal(ok->mapToGlobal(ok->rect().center())));
+    QVERIFY(!picker->PaletteUp());
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(picker->Colour(), 0x0000FFu);
+    QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
   }
 
   void currentColourMarksItsBoxOrNone_data() {

@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "FakeServer.h"
 #include "UiTestSupport.h"
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
+#include "link/ServerReplies.h"
 #include "ui/ChangePasswordDialog.h"
 #include "ui/OptionsDialog.h"
 
@@ -188,6 +190,40 @@ class DialogsTest : public QObject {
     QCOMPARE(core::SharedServerSettings::Instance().Get().Password(), std::string("old"));
     QCOMPARE(player_->played, std::vector<std::string>{"timeout.wav"});
     QVERIFY(dialog.OkButton()->isEnabled());
+  }
+
+  // A change that worked says so: the dialog closes and a note confirms it.
+  void changePasswordConfirmsSuccess() {
+    namespace st = session::test;
+    std::optional<link::ClientRequest> sent;
+    std::mutex mutex;
+    st::FakeServer server([&](st::Peer& peer, int) {
+      if (!peer.AcceptLogin(0, "old")) return;
+      auto request = peer.Read();
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        sent = request;
+      }
+      peer.Send(link::BuildResultReply(0));
+      peer.DrainUntilClosed();
+    });
+    StoreSettings("127.0.0.1", server.port(), st::kAccount, "old");
+    test::MessageRecorder boxes;
+    player_->played.clear();
+    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), nullptr);
+    dialog.show();
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("oldPassword")), QStringLiteral("old"));
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("newPassword")), QStringLiteral("fresh"));
+    QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("repeatPassword")), QStringLiteral("fresh"));
+    QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(boxes.messages.size(), size_t(1));
+    QCOMPARE(boxes.messages[0].text, QStringLiteral("Password changed."));
+    QCOMPARE(boxes.messages[0].caption, QStringLiteral("Password"));
+    QCOMPARE(boxes.messages[0].icon, QMessageBox::Information);
+    QCOMPARE(core::SharedServerSettings::Instance().Get().Password(), std::string("fresh"));
+    std::lock_guard<std::mutex> lock(mutex);
+    QCOMPARE(sent, std::optional<link::ClientRequest>(link::ChangePasswordRequest{"fresh"}));
   }
 
   void changePasswordClosedWhileTheServerStalls() {

@@ -53,6 +53,24 @@ class HyperlinkStaticTest : public QObject {
     QCOMPARE(both.y(), 10);
   }
 
+  // Vertically auto-size keeps the top, even with the label's default (vertically centred)
+  // alignment; only the centre-image style keeps the centre.
+  void autoSizeKeepsTheTopUnlessCentreImage() {
+    for (bool centre : {false, true}) {
+      HyperlinkStatic link(QStringLiteral("Home"), QStringLiteral("https://c.example/"));
+      QVERIFY(link.alignment() & Qt::AlignVCenter);
+      link.SetCentreImage(centre);
+      link.SetAutoSize(false);
+      link.setFixedSize(200, 60);
+      link.move(10, 20);
+      link.SetAutoSize(true);
+      const int height = link.fontMetrics().size(Qt::TextSingleLine, link.text()).height();
+      QCOMPARE(link.height(), height);
+      QCOMPARE(link.y(), centre ? QRect(10, 20, 200, 60).center().y() - height / 2 : 20);
+      QCOMPARE(link.x(), 10);
+    }
+  }
+
   void clickOpensAndTurnsVisited() {
     test::MessageRecorder messages;
     QStringList opened;

@@ -554,15 +554,87 @@ class OrderDialogsTest : public QObject {
     QVERIFY(messages.messages.empty());
   }
 
-  void enterPressesTheDefaultButton() {
+  // With requested prices ready, Enter in a field still does not trade: only the focus on Buy
+  // or Sell sends a market order from the keyboard.
+  void enterInAFieldNeverSendsAMarketOrder() {
     TradeServer server({Reply(link::BuildPricesReply(0, kPrices))});
     UseServer(server.Port());
     auto d = NewOrder("GBPUSD");
-    QTest::keyClick(Find<QLineEdit>(d, "lots"), Qt::Key_Return);
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    auto* lots = Find<QLineEdit>(d, "lots");
+    lots->setFocus();
+    QTest::keyClick(lots, Qt::Key_Return);
     QTRY_COMPARE(Caption(d), QStringLiteral("New Order...5"));
     QCOMPARE(As<link::PricesRequest>(server.Requests(), 0)->volume, 100);
-    QVERIFY(Button(d, "buy")->isDefault());
+    QVERIFY(!Button(d, "buy")->isDefault());
+    QVERIFY(!Button(d, "sell")->isDefault());
+    lots->setFocus();
+    QTest::keyClick(lots, Qt::Key_Return);
+    QVERIFY(!d->WorkerRunning());
+    QCOMPARE(Caption(d), QStringLiteral("New Order...5"));
+    Button(d, "sell")->setFocus();
+    QVERIFY(Button(d, "sell")->isDefault());
+    QTest::keyClick(Button(d, "sell"), Qt::Key_Return);
+    QTRY_COMPARE(server.Requests().size(), size_t(2));
+    QCOMPARE(As<link::OpenOrderRequest>(server.Requests(), 1)->order.Type(), 1);
+    QCOMPARE(As<link::OpenOrderRequest>(server.Requests(), 1)->order.Price(), kPrices.bid);
     delete d;
+  }
+
+  // Enter presses the button of the part being edited, from every field in each execution mode:
+  // the pending part's fields only place the pending order, the shared fields at most ask for
+  // prices, and a market order needs the focus on Buy or Sell.
+  void enterPressesTheButtonOfThePartBeingEdited() {
+    TradeServer server({});  // reads each request and never answers
+    UseServer(server.Port());
+    enum Sent { Nothing, Prices, Buy, Sell, Pending };
+    struct Case {
+      const char* symbol;
+      const char* field;
+      Sent sent;
+    };
+    std::vector<Case> cases;
+    for (const char* symbol : {"EURUSD", "USDJPY"}) {  // instant and market execution
+      for (const char* field : {"symbol", "lots", "stopLoss", "takeProfit"}) cases.push_back({symbol, field, Nothing});
+      for (const char* field : {"pendingType", "atPrice", "send"}) cases.push_back({symbol, field, Pending});
+      cases.push_back({symbol, "sell", Sell});
+      cases.push_back({symbol, "buy", Buy});
+    }
+    // Request execution: Buy and Sell wait for requested prices (the test above).
+    for (const char* field : {"symbol", "lots", "stopLoss", "takeProfit", "request"})
+      cases.push_back({"GBPUSD", field, Prices});
+    for (const char* field : {"pendingType", "atPrice", "send"}) cases.push_back({"GBPUSD", field, Pending});
+    for (const Case& c : cases) {
+      const QByteArray name = QByteArray(c.symbol) + " " + c.field;
+      const size_t before = server.Requests().size();
+      auto d = NewOrder(c.symbol);
+      d->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(d));
+      Type(d, "atPrice", QStringLiteral("1.2000"));
+      auto* field = Find<QWidget>(d, c.field);
+      field->setFocus();
+      QTRY_COMPARE(QApplication::focusWidget(), field);
+      QTest::keyClick(field, Qt::Key_Return);
+      if (c.sent == Nothing) {
+        QVERIFY2(!d->WorkerRunning(), name);
+        QCOMPARE(Caption(d), QStringLiteral("New Order"));
+      } else {
+        QTRY_COMPARE(server.Requests().size(), before + 1);
+        const auto requests = server.Requests();
+        if (c.sent == Prices) {
+          QVERIFY2(As<link::PricesRequest>(requests, before), name);
+        } else {
+          const auto* order = As<link::OpenOrderRequest>(requests, before);
+          QVERIFY2(order, name);
+          const int type = c.sent == Buy ? 0 : c.sent == Sell ? 1 : 2;  // 2: Buy Limit
+          QVERIFY2(order->order.Type() == type, name);
+          if (c.sent == Pending) QCOMPARE(order->order.Price(), 1.2);
+        }
+      }
+      delete d;
+    }
+    QCOMPARE(server.Requests().size(), size_t(5 * 2 + 8));
   }
 
   // Tab goes through the fields and enabled buttons in the order they are laid out.
@@ -626,6 +698,12 @@ class OrderDialogsTest : public QObject {
     QCOMPARE(current->Text(), QStringLiteral("1.2340"));
     QCOMPARE(current->TextColour(), QColor(255, 0, 0));
     delete d;
+    // A stamp before 1970 has no calendar time to show.
+    t.SetI32(TradeRecord::kOpenTime, -3600);
+    QVERIFY(trades_->SetTrades(&t, 1));
+    auto early = OpenTrade(ui::TradeDialog::Trade, 301);
+    QCOMPARE(Find<QLineEdit>(early, "openTime")->text(), QStringLiteral("unknown"));
+    delete early;
     // A ticket no longer in the table shows the ticket alone.
     auto gone = OpenTrade(ui::TradeDialog::Trade, 999);
     QCOMPARE(Find<QLineEdit>(gone, "ticket")->text(), QStringLiteral("999"));
@@ -656,6 +734,11 @@ class OrderDialogsTest : public QObject {
     QTest::keyClick(Find<QLineEdit>(d, "takeProfit"), Qt::Key_Return);
     QTRY_VERIFY(!d);
     QCOMPARE(server.Requests().size(), size_t(2));
+    // The new stops do not show in the Trade tab, so a note says that they were taken.
+    QCOMPARE(messages.messages.size(), size_t(2));
+    QCOMPARE(messages.messages[1].text, QStringLiteral("Order #105 modified."));
+    QCOMPARE(messages.messages[1].caption, QStringLiteral("Pending Order"));
+    QCOMPARE(messages.messages[1].icon, QMessageBox::Information);
     QVERIFY(notifications.Taken() == (std::vector<std::pair<int, long>>{{9, 0}, {9, 0}}));
   }
 

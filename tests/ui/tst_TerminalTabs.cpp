@@ -128,6 +128,17 @@ class TerminalTabsTest : public QObject {
     return list;
   }
 
+  // "New" on the Alerts list, and "Time =" picked from the keyboard in the dialog it opens.
+  QDialog* NewTimeAlert(ui::AlertsList* list) {
+    if (!RunMenu(list, ui::kCmdAlertNew)) return nullptr;
+    if (!QTest::qWaitFor([list] { return list->EditDialog() != nullptr; })) return nullptr;
+    QDialog* d = list->EditDialog();
+    auto* condition = Child<QComboBox>(d, "condition");
+    condition->setFocus();
+    QTest::keyClick(condition, Qt::Key_End);
+    return d;
+  }
+
   alerts::Alert EurusdBelow(double value, int32_t limit) {
     alerts::Alert a;
     a.symbol = "EURUSD";
@@ -203,13 +214,9 @@ class TerminalTabsTest : public QObject {
 
   void timeAlertTextMustHoldAColon() {
     auto list = MakeAlerts();
-    QVERIFY(RunMenu(list.get(), ui::kCmdAlertNew));
-    QTRY_VERIFY(list->EditDialog());
-    QDialog* d = list->EditDialog();
-    auto* condition = Child<QComboBox>(d, "condition");
-    condition->setFocus();
-    QTest::keyClick(condition, Qt::Key_End);
-    QCOMPARE(condition->currentText(), QStringLiteral("Time ="));
+    QDialog* d = NewTimeAlert(list.get());
+    QVERIFY(d);
+    QCOMPARE(Child<QComboBox>(d, "condition")->currentText(), QStringLiteral("Time ="));
     Retype(Child<QLineEdit>(d, "value"), QStringLiteral("930"));
     ClickOk(d);
     QVERIFY(d->isVisible());
@@ -218,6 +225,19 @@ class TerminalTabsTest : public QObject {
     ClickOk(d);
     QTRY_VERIFY(!list->EditDialog());
     QCOMPARE(Column(list.get(), 1), QStringList{"Time=25:99"});
+  }
+
+  // The limit and the time are read as the C library reads integers: the leading number counts.
+  void alertDialogReadsLeadingIntegers() {
+    auto list = MakeAlerts();
+    QDialog* d = NewTimeAlert(list.get());
+    QVERIFY(d);
+    Retype(Child<QLineEdit>(d, "value"), QStringLiteral("09:30:00"));
+    Retype(Child<QComboBox>(d, "limit")->lineEdit(), QStringLiteral("10x"));
+    ClickOk(d);
+    QTRY_VERIFY(!list->EditDialog());
+    QCOMPARE(Column(list.get(), 1), QStringList{"Time=09:30"});
+    QCOMPARE(Column(list.get(), 2), QStringList{"0/10"});
   }
 
   void limitOneFiresOnceThenShowsOneOfOne() {
@@ -389,6 +409,14 @@ class TerminalTabsTest : public QObject {
       QCOMPARE(Child<QLineEdit>(d, "subject")->text(), QStringLiteral("Welcome"));
       QCOMPARE(Child<QPlainTextEdit>(d, "body")->document()->blockCount(), 3);
       QCOMPARE(Child<QPlainTextEdit>(d, "body")->toPlainText(), QStringLiteral("one\ntwo\nthree"));
+      // Both fields show the dialog's own background, past the end of their text.
+      const QImage shot = d->grab().toImage();
+      const QColor background = d->palette().color(QPalette::Window);
+      for (const char* name : {"subject", "body"}) {
+        auto* field = Child<QWidget>(d, name);
+        const QPoint inside = field->mapTo(d, QPoint(field->width() * 3 / 4, field->height() - 6));
+        QVERIFY2(shot.pixelColor(inside) == background, name);
+      }
       QTest::mouseClick(Child<QPushButton>(d, "done"), Qt::LeftButton);
       QTRY_VERIFY(!list.ViewDialog());
       QCOMPARE(list.Model().Icon(0), ui::kImageMailRead);
@@ -443,6 +471,33 @@ class TerminalTabsTest : public QObject {
     QCOMPARE(rowsWhenForward, 1);
     QCOMPARE(Column(view.Mailbox(), 1), QStringList{"Arrived"});
     alerts::MailStore::Instance().DeleteMail(2000, 5);
+  }
+
+  // A login of another account (code 7) brings that account's mail and takes the first one's away.
+  void mailboxFollowsTheAccountThatLoggedIn() {
+    trading::TradeTable trades(*db_);
+    std::filesystem::create_directories(core::MailboxFolder());
+    alerts::MailStore& store = alerts::MailStore::Instance();
+    const int32_t kept = store.Account();
+    store.SetAccount(5001);
+    auto first = MailBlock(3000, 1, "Desk", "for 5001", "");
+    QVERIFY(store.StoreMail(first.data(), first.size()));
+    store.SetAccount(5002);
+    auto second = MailBlock(3001, 2, "Desk", "for 5002", "");
+    QVERIFY(store.StoreMail(second.data(), second.size()));
+    store.SetAccount(5001);
+    ui::CTerminalView view(test::ContextOf(*db_, trades));
+    view.resize(500, 300);
+    view.show();
+    QCOMPARE(Column(view.Mailbox(), 1), QStringList{"for 5001"});
+    store.SetAccount(5002);
+    ui::InternalEvent login(core::NotifyConnection, 0);
+    QCoreApplication::sendEvent(&view, &login);
+    QCOMPARE(Column(view.Mailbox(), 1), QStringList{"for 5002"});
+    store.DeleteMail(3001, 2);
+    store.SetAccount(5001);
+    store.DeleteMail(3000, 1);
+    store.SetAccount(kept);
   }
 
   // ---- News
@@ -534,7 +589,8 @@ class TerminalTabsTest : public QObject {
 
   void eventListHoldsTheSoundFilesBareAndSorted() {
     std::filesystem::create_directories(core::SoundsFolder() / "folder.wav");
-    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt"}) std::ofstream(core::SoundsFolder() / name) << "x";
+    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt", "CHIME.WAV", "bell.Wav"})
+      std::ofstream(core::SoundsFolder() / name) << "x";
     auto list = MakeAlerts();
     alerts::Alert a = EurusdBelow(1.1, 5);
     a.event = "ding";
@@ -549,10 +605,12 @@ class TerminalTabsTest : public QObject {
     QVERIFY(names.indexOf(QStringLiteral("alarm1")) < names.indexOf(QStringLiteral("ding")));
     QVERIFY(!names.contains(QStringLiteral("folder")));
     QVERIFY(!names.contains(QStringLiteral("notes")));
+    QVERIFY(names.contains(QStringLiteral("CHIME")));  // ".wav" in any case
+    QVERIFY(names.contains(QStringLiteral("bell")));
     QCOMPARE(events->currentText(), QStringLiteral("ding"));
     list->EditDialog()->reject();
     std::filesystem::remove_all(core::SoundsFolder() / "folder.wav");
-    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt"})
+    for (const char* name : {"ding.wav", "alarm1.wav", "notes.txt", "CHIME.WAV", "bell.Wav"})
       std::filesystem::remove(core::SoundsFolder() / name);
   }
 

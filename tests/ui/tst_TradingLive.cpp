@@ -46,9 +46,15 @@ bool Complete(QPointer<ui::OrderDialog> d, const char* button, QString& error) {
   test::MessageRecorder messages;
   Click(d, button);
   for (int round = 0; round < 20; ++round) {
-    const bool settled = QTest::qWaitFor(
-        [&] { return !d || !messages.messages.empty() || (d->Requote() && d->Requote()->isVisible()); }, 20000);
-    if (!messages.messages.empty()) {
+    // A confirmation (an information note) is no error; every other box is.
+    auto failed = [&] {
+      for (const ui::MessageRecord& m : messages.messages)
+        if (m.icon != QMessageBox::Information) return true;
+      return false;
+    };
+    const bool settled =
+        QTest::qWaitFor([&] { return !d || failed() || (d->Requote() && d->Requote()->isVisible()); }, 20000);
+    if (failed()) {
       error = messages.messages.back().text;
       return false;
     }
