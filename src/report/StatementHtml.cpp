@@ -15,7 +15,9 @@ constexpr const char* kStyle =
     "p.sub{color:#555;margin:0 0 12px}p.empty{font-weight:bold}"
     "table{border-collapse:collapse}td,th{padding:2px 8px;border-bottom:1px solid #ddd;white-space:nowrap}"
     "th{background:#eef;text-align:left}td.n{text-align:right}tr.total td{font-weight:bold;border-top:1px solid #888}"
-    "td.neg{color:#b00}svg{border:1px solid #ccc;background:#fcfcff}"
+    "td.neg{color:#b00}table.rec td{text-align:right}"
+    "table.rec td:nth-child(2),table.rec td:nth-child(3),table.rec td:nth-child(5),table.rec td:nth-child(9),"
+    "table.rec td:nth-child(14){text-align:left}svg{border:1px solid #ccc;background:#fcfcff}"
     "@media print{body{margin:0}h2{break-after:avoid}tr{break-inside:avoid}}";
 
 constexpr int kCurveWidth = 800;
@@ -62,6 +64,30 @@ void WriteSummary(std::string& out, const Summary& s) {
   out += "</table>\n";
 }
 
+// The points of `curve` worth drawing in `columns` pixel columns: all of them when they are few;
+// otherwise per column the first, the lowest, the highest and the last, in time order, which
+// keeps every peak and trough of a long history without a point per record.
+std::vector<size_t> CurveIndexes(const std::vector<CurvePoint>& curve, size_t columns) {
+  const size_t n = curve.size();
+  std::vector<size_t> out;
+  if (n <= 4 * columns) {
+    for (size_t i = 0; i < n; ++i) out.push_back(i);
+    return out;
+  }
+  for (size_t c = 0; c < columns; ++c) {
+    const size_t begin = c * n / columns, end = (c + 1) * n / columns;
+    size_t low = begin, high = begin;
+    for (size_t i = begin; i < end; ++i) {
+      if (curve[i].balance < curve[low].balance) low = i;
+      if (curve[i].balance > curve[high].balance) high = i;
+    }
+    size_t picks[4] = {begin, std::min(low, high), std::max(low, high), end - 1};
+    for (size_t k : picks)
+      if (out.empty() || out.back() != k) out.push_back(k);
+  }
+  return out;
+}
+
 // The balance after each record, left to right in time order, scaled into the box.
 void WriteCurve(std::string& out, const std::vector<CurvePoint>& curve) {
   double low = curve.front().balance, high = low;
@@ -82,10 +108,12 @@ void WriteCurve(std::string& out, const std::vector<CurvePoint>& curve) {
                 kCurveWidth, kCurveHeight, kCurveWidth, kCurveHeight);
   out += text;
   out += "<polyline fill=\"none\" stroke=\"#2a5db0\" stroke-width=\"1.5\" points=\"";
-  for (size_t i = 0; i < curve.size(); ++i) {
+  bool first = true;
+  for (size_t i : CurveIndexes(curve, size_t(w))) {
     const double x = kCurveMargin + step * double(i);
     const double y = kCurveMargin + (high - curve[i].balance) / (high - low) * h;
-    std::snprintf(text, sizeof text, "%s%.1f,%.1f", i ? " " : "", x, y);
+    std::snprintf(text, sizeof text, "%s%.1f,%.1f", first ? "" : " ", x, y);
+    first = false;
     out += text;
   }
   out += "\"/>";
@@ -123,20 +151,42 @@ void WriteMonths(std::string& out, const Statement& st) {
   out += "</table>\n";
 }
 
+// The longest table: cells are appended in place and aligned by the table's style, not per cell.
 void WriteRecords(std::string& out, const Statement& st) {
   out +=
-      "<table><tr><th>Ticket</th><th>Open time</th><th>Type</th><th>Lots</th><th>Symbol</th><th>Price</th>"
-      "<th>S/L</th><th>T/P</th><th>Close time</th><th>Price</th><th>Commission</th><th>Swap</th><th>Profit</th>"
-      "<th>Comment</th></tr>\n";
+      "<table class=\"rec\"><tr><th>Ticket</th><th>Open time</th><th>Type</th><th>Lots</th><th>Symbol</th>"
+      "<th>Price</th><th>S/L</th><th>T/P</th><th>Close time</th><th>Price</th><th>Commission</th><th>Swap</th>"
+      "<th>Profit</th><th>Comment</th></tr>\n";
+  auto cell = [&out](std::string_view text) {
+    out += "<td>";
+    out += text;
+    out += "</td>";
+  };
+  auto money = [&out](double v) {
+    out += v < 0 ? "<td class=\"neg\">" : "<td>";
+    out += Money(v);
+    out += "</td>";
+  };
   for (const auto& r : st.records) {
     const auto type = core::TradeType(r.Type());
     const bool order = core::IsOrder(type);
-    auto price = [&](double v) { return NumberCell(order ? Fixed(v, r.Digits()) : std::string()); };
-    out += "<tr>" + NumberCell(std::to_string(r.Ticket())) + TextCell(TimeText(r.OpenTime())) +
-           TextCell(core::TradeTypeName(type, true)) + NumberCell(order ? Fixed(r.Volume() / 100.0, 2) : "") +
-           TextCell(Utf8FromAnsi(r.Symbol())) + price(r.OpenPrice()) + price(r.StopLoss()) + price(r.TakeProfit()) +
-           TextCell(TimeText(r.CloseTime())) + price(r.ClosePrice()) + MoneyCell(r.Commission()) + MoneyCell(r.Swap()) +
-           MoneyCell(r.Profit()) + TextCell(Utf8FromAnsi(r.Comment())) + "</tr>\n";
+    auto price = [&](double v) { cell(order ? Fixed(v, r.Digits()) : std::string()); };
+    out += "<tr>";
+    cell(std::to_string(r.Ticket()));
+    cell(TimeText(r.OpenTime()));
+    cell(core::TradeTypeName(type, true));
+    cell(order ? Fixed(r.Volume() / 100.0, 2) : std::string());
+    cell(HtmlEscape(Utf8FromAnsi(r.Symbol())));
+    price(r.OpenPrice());
+    price(r.StopLoss());
+    price(r.TakeProfit());
+    cell(TimeText(r.CloseTime()));
+    price(r.ClosePrice());
+    money(r.Commission());
+    money(r.Swap());
+    money(r.Profit());
+    cell(HtmlEscape(Utf8FromAnsi(r.Comment())));
+    out += "</tr>\n";
   }
   out += "</table>\n";
 }
@@ -161,7 +211,7 @@ std::string HtmlEscape(std::string_view text) {
 
 std::string StatementHtml(const Statement& st, const StatementHeading& heading) {
   std::string out;
-  out.reserve(4096 + st.records.size() * 700);
+  out.reserve(4096 + st.records.size() * 260);
   const std::string account = std::to_string(heading.account);
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Statement of account " + account +
          "</title><style>";

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "RecordFixtures.h"
 #include "core/Files.h"
 #include "report/ReportText.h"
@@ -118,6 +120,25 @@ TEST(StatementHtml, SelfContained) {
   EXPECT_NE(html.find("<polyline"), std::string::npos);
   EXPECT_NE(html.find("Account 42 on demo&lt;1&gt;:1950"), std::string::npos);
   EXPECT_NE(html.find("<th>Resulting balance</th><td class=\"n\">105.00</td>"), std::string::npos);
+}
+
+// A long history is drawn with a few points per pixel column, yet its highest and lowest
+// balances stay on the curve (the box's top at y 10.0, its bottom at y 230.0).
+TEST(StatementHtml, LongCurveKeepsItsExtremes) {
+  std::vector<core::TradeRecord> history = {Op(1, kStamp, 6, 100000)};
+  for (int i = 0; i < 20000; ++i) history.push_back(Trade(10 + i, kStamp + 60 * (i + 1), i == 12345 ? -5000 : 1));
+  auto st = BuildStatement(history, Range{});
+  ASSERT_TRUE(st);
+  const std::string html = StatementHtml(*st, {42, ""});
+  const size_t at = html.find("points=\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string points = html.substr(at + 8, html.find('"', at + 8) - at - 8);
+  const auto count = std::count(points.begin(), points.end(), ',');
+  EXPECT_LE(count, 4 * 780);
+  EXPECT_GE(count, 780);
+  EXPECT_NE(points.find(",230.0"), std::string::npos);      // the trough after the loss
+  EXPECT_NE(points.find(",10.0"), std::string::npos);       // the final high
+  EXPECT_NE(points.find("790.0,10.0"), std::string::npos);  // the last point at the right edge
 }
 
 TEST(StatementFiles, WritesBothFiles) {
