@@ -142,13 +142,19 @@ void WriteSymbols(std::string& out, const Statement& st) {
 
 void WriteMonths(std::string& out, const Statement& st) {
   out += "<table><tr><th>Month</th><th>Trades</th><th>Profit</th><th>Deposits</th><th>Credit</th></tr>";
+  MonthRow total;
   char name[16];
   for (const auto& m : st.months) {
     std::snprintf(name, sizeof name, "%04d-%02d", m.year, m.month);
     out += "<tr>" + TextCell(name) + NumberCell(std::to_string(m.trades)) + MoneyCell(m.profit) +
            MoneyCell(m.deposits) + MoneyCell(m.credit) + "</tr>";
+    total.trades += m.trades;
+    total.profit += m.profit;
+    total.deposits += m.deposits;
+    total.credit += m.credit;
   }
-  out += "</table>\n";
+  out += "<tr class=\"total\"><td>Total</td>" + NumberCell(std::to_string(total.trades)) + MoneyCell(total.profit) +
+         MoneyCell(total.deposits) + MoneyCell(total.credit) + "</tr></table>\n";
 }
 
 // The longest table: cells are appended in place and aligned by the table's style, not per cell.
