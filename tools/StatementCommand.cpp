@@ -109,7 +109,9 @@ int Statement(const std::vector<std::string>& args) {
     case Outcome::LoginRefused:
       return Fail("the server refused the login of account " + std::to_string(o.account) + ": " +
                   link::ResultText(fetched.loginCode));
-    case Outcome::ReplyFailed: return Fail("the server broke off its reply; nothing written");
+    // The reply announces its count first, and a count of none reads as a failed request:
+    // every account of the demo server holds at least its first deposit.
+    case Outcome::ReplyFailed: return Fail("the server sent no history or broke off its reply; nothing written");
     case Outcome::Received: break;
   }
   const size_t received = fetched.records.size();

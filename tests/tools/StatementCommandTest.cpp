@@ -2,8 +2,6 @@
 // against the server's record (read back by Python's csv module), the balance identity against
 // the server's account, an empty range, and each failure with its one-line reason and no file.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <sstream>
 
 #include "Accounts.h"
+#include "FakeServer.h"
 #include "LiveSession.h"
 #include "Orders.h"
 #include "TestServer.h"
@@ -98,21 +97,6 @@ int32_t TicketOf(const std::vector<core::TradeRecord>& trades, int type, int32_t
   for (const auto& t : trades)
     if (t.Type() == type && t.Volume() == volume) return t.Ticket();
   return 0;
-}
-
-// A port nothing listens on: bound, then released.
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
 }
 
 class StatementCommand : public ::testing::Test {
@@ -306,8 +290,8 @@ TEST_F(StatementCommand, FailuresGiveOneLineAndNoFile) {
   const std::string file = (out.path() / "plain").string();
   std::ofstream(file) << "x";
   const FailureCase cases[] = {
-      {"unreachable", " --server 127.0.0.1:" + std::to_string(FreePort()) + account + to, kTestPassword,
-       "cannot reach the server"},
+      {"unreachable", " --server 127.0.0.1:" + std::to_string(session::test::ClosedPort()) + account + to,
+       kTestPassword, "cannot reach the server"},
       {"wrong password", server + account + to, "wrong", "refused the login"},
       {"no such account", server + " --account 424242" + to, kTestPassword, "refused the login"},
       {"folder missing", server + account + " --out " + (out.path() / "none").string(), kTestPassword,
@@ -326,6 +310,22 @@ TEST_F(StatementCommand, FailuresGiveOneLineAndNoFile) {
     EXPECT_FALSE(std::filesystem::exists(out.path() / "statement.html")) << c.name;
   }
   EXPECT_EQ(RunTool("statement --server nowhere --account 1 --out " + out.path().string(), "").status, 2);
+}
+
+// A server that accepts the login, then breaks off its reply after announcing three records.
+TEST(StatementCommandPeer, ReplyBrokenOffLeavesNoFile) {
+  using session::test::Peer;
+  session::test::FakeServer peer([](Peer& p, int) {
+    if (!p.AcceptLogin() || !p.Read()) return;
+    p.Send(std::vector<uint8_t>{3, 0, 0, 0, 0x78, 0x01});
+  });
+  test::TempDir out;
+  const ToolRun run = RunTool("statement --server 127.0.0.1:" + std::to_string(peer.port()) + " --account " +
+                                  std::to_string(session::test::kAccount) + " --out " + out.path().string(),
+                              session::test::kPassword);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("reply"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
 }  // namespace
