@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "core/TradeTypes.h"
-#include "link/ConnectionChannel.h"
-#include "link/Requests.h"
+#include "link/FetchClosedTrades.h"
 
 namespace fw::session {
 namespace {
@@ -76,16 +75,13 @@ int ClosedTradesLoader::Run(int period) {
   const core::ServerSettings settings = settings_.Get();
   if (settings.Host().empty() || settings.Password().empty() || settings.Account() <= 0) return 0;
   connection_.SetProxy(settings.Proxy());
-  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return 0;
-  if (connection_.Login(settings.Account(), settings.Password().c_str()) != 0) {
-    connection_.Close();
-    return 0;
-  }
-  link::ConnectionChannel channel(connection_);
-  auto records = link::RequestClosedTrades(channel, period, 0);
-  connection_.Close();
+  auto fetched = link::FetchClosedTrades(connection_, settings.Host(), settings.Port(), settings.Account(),
+                                         settings.Password(), period);
+  using Outcome = link::ClosedTradesFetch::Outcome;
+  if (fetched.outcome == Outcome::NoConnection || fetched.outcome == Outcome::LoginRefused) return 0;
 
-  std::vector<TradeRecord> taken = records ? std::move(*records) : std::vector<TradeRecord>{};
+  // A reply that broke off empties the list, as an empty reply does.
+  std::vector<TradeRecord> taken = std::move(fetched.records);
   LowerCaseSymbols(taken);
   SortClosedTrades(taken);
   {

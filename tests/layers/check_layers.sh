@@ -14,13 +14,14 @@ declare -A allowed=(
   [src/alerts]="link core"  # the mail file keeps the pushed mail block
   [src/session]="link market history trading alerts core"
   [src/inds]="core market history trading"
-  [src/ui]="core link market history trading alerts session inds"
-  [src/app]="core link market history trading alerts session inds ui"
+  [src/report]="core"
+  [src/ui]="core link market history trading alerts session inds report"
+  [src/app]="core link market history trading alerts session inds report ui"
   [src/setup]=""
   [server]="core link"
-  [tools]="core link market history trading alerts inds"
+  [tools]="core link market history trading alerts inds report"
 )
-layers=" core link market history trading alerts session inds ui app setup "
+layers=" core link market history trading alerts session inds report ui app setup "
 qt_folders=" src/ui src/app "
 
 bad=0
