@@ -57,12 +57,14 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for d in libc6 libqt6widgets6 qt6-qpa-plugins; do
   [[ "$depends" == *"$d"* ]] || fail "Depends lacks $d: $depends"
 done
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './prerm' || fail "no prerm"
+# Listed to a file first: under pipefail, grep -q leaving early would fail the pipe with SIGPIPE.
+dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control"
+grep -qx './prerm' "$work/control" || fail "no prerm"
 
 dpkg -i "$deb" >"$work/dpkg-i.log" 2>&1 || { cat "$work/dpkg-i.log"; fail "dpkg -i"; }
 installed=1
 [ "$(fernwright --version)" = "fernwright 1.53" ] || fail "fernwright --version"
-fernwright-setup --help | grep -q "uninstall DIR" || fail "fernwright-setup --help"
+[[ "$(fernwright-setup --help)" == *"uninstall DIR"* ]] || fail "fernwright-setup --help"
 mkdir -p "$work/data/bases" "$work/data/profiles"
 touch "$work/data/bases/EURUSD60.hst" "$work/data/profiles/server.ini" "$work/data/profiles/securities.sym"
 fernwright-setup uninstall "$work/data" >/dev/null || fail "fernwright-setup uninstall"

@@ -150,7 +150,11 @@ class BasesTest : public QObject {
       QCoreApplication::processEvents();
       QCOMPARE(commands.size(), size_t(c.wizard ? 1 : 0));
     }
+    // A complete account: About's OK posts the first-run check, which must not open the modal wizard here.
     core::ServerSettings s;
+    s.SetHost("10.0.0.1");
+    s.SetAccount(5);
+    s.SetPassword("pw");
     core::SharedServerSettings::Instance().Set(s);
     trading::TradeTable trades(*db);
     ui::CMainFrame frame(test::ContextOf(*db, trades));
