@@ -3,7 +3,7 @@
 
 #include <QGuiApplication>
 
-#include "ui/UiFonts.h"
+#include "ui/base/UiFonts.h"
 
 namespace fw::bench {
 

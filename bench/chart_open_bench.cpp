@@ -26,8 +26,8 @@
 #include <QImage>
 
 #include "BenchGui.h"
-#include "ui/FrameRecording.h"
-#include "ui/QtCanvas.h"
+#include "ui/base/FrameRecording.h"
+#include "ui/base/QtCanvas.h"
 #endif
 
 namespace {

@@ -14,8 +14,8 @@
 #include <QImage>
 
 #include "BenchGui.h"
-#include "ui/QtCanvas.h"
-#include "ui/UiFonts.h"
+#include "ui/base/QtCanvas.h"
+#include "ui/base/UiFonts.h"
 #endif
 
 namespace {

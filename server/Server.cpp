@@ -17,7 +17,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ServerConnection.h"
+#include "ConnectionState.h"
 #include "link/LoginPacket.h"
 #include "link/MessageBytes.h"
 #include "link/Registration.h"

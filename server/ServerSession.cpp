@@ -10,7 +10,7 @@
 #include "LogText.h"
 #include "Protocol.h"
 #include "Server.h"
-#include "ServerConnection.h"
+#include "ConnectionState.h"
 #include "core/Md5.h"
 #include "core/ServerSettings.h"
 #include "link/LoginPacket.h"

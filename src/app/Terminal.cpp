@@ -6,13 +6,13 @@
 #include "core/InstallFolder.h"
 #include "core/Journal.h"
 #include "inds/ChartTrades.h"
-#include "ui/ChartTradeSource.h"
-#include "ui/IndicatorParamDialogs.h"
-#include "ui/InternalMessage.h"
-#include "ui/QtSoundPlayer.h"
-#include "ui/TradeDialogs.h"
-#include "ui/UiFonts.h"
-#include "ui/UiLink.h"
+#include "ui/chart/ChartTradeSource.h"
+#include "ui/indicators/IndicatorParamDialogs.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/base/QtSoundPlayer.h"
+#include "ui/trade/TradeDialogFactory.h"
+#include "ui/base/UiFonts.h"
+#include "ui/base/UiLink.h"
 
 namespace fw::app {
 

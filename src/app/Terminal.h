@@ -9,10 +9,10 @@
 
 #include "core/ServerSettings.h"
 #include "session/TerminalCore.h"
-#include "ui/ToolsCommands.h"
-#include "ui/CMainFrame.h"
-#include "ui/PaintProbe.h"
-#include "ui/TerminalContext.h"
+#include "ui/frame/ToolsCommands.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/frame/PaintProbe.h"
+#include "ui/base/TerminalContext.h"
 
 namespace fw::app {
 

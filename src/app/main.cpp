@@ -14,8 +14,8 @@
 #include "app/Terminal.h"
 #include "core/Files.h"
 #include "core/InstallFolder.h"
-#include "ui/DataFolderCheck.h"
-#include "ui/Version.h"
+#include "ui/dialogs/DataFolderCheck.h"
+#include "ui/base/Version.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ namespace {
 constexpr int32_t kMonday = 1704067200;  // 2024-01-01 00:00 UTC
 
 // Every call that leaves a mark, so tests can pick the lines and texts they pin.
-class RecordingCanvas : public Canvas {
+class CallLogCanvas : public Canvas {
  public:
   struct Line {
     int32_t x0, y0, x1, y1;
@@ -169,7 +169,7 @@ TEST_F(ChartModelTest, PaintClampsTheFirstVisibleBar) {
   model_.InitModel("EURUSD", 60);
   Feed("EURUSD", 300);
   model_.Layout(Client(200, 300), true);
-  RecordingCanvas canvas;
+  CallLogCanvas canvas;
   model_.Paint(canvas);  // first visible starts at 1000000
   EXPECT_EQ(model_.Record().firstVisible, 100);
 }
@@ -224,7 +224,7 @@ TEST_F(ChartModelTest, SeparatorDragResizesThePaneBelowNeverUnderFour) {
   ASSERT_TRUE(model_.HitSeparator(50, before.top - 1));
   EXPECT_TRUE(model_.Dragging());
   model_.MoveSeparatorDrag(50, before.top - 11);
-  RecordingCanvas canvas;
+  CallLogCanvas canvas;
   model_.Paint(canvas);  // the drag line runs across the client at the current y
   ASSERT_FALSE(canvas.lines.empty());
   const auto& line = canvas.lines.back();
@@ -263,7 +263,7 @@ TEST_F(ChartModelTest, CursorSnapsToItsSlot) {
                {left + 4 * 300, left + 4 * 199 + 1}};
   for (const auto& c : cases) {
     model_.SetCursor(c.x, 30);
-    RecordingCanvas canvas;
+    CallLogCanvas canvas;
     model_.Paint(canvas);
     const auto tags = canvas.TextsAt(model_.PriceArea().bottom + 4);
     ASSERT_FALSE(tags.empty());
@@ -389,7 +389,7 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   Feed("EURUSD", 100);  // 2024-01-01 00:00 .. 01-05 03:00
   model_.Layout(Client(80, 200), true);
   model_.ScrollTo(0);
-  RecordingCanvas canvas;
+  CallLogCanvas canvas;
   model_.Paint(canvas);
   const PaneRect area = model_.PriceArea();
   const int32_t y = area.bottom + 4;
@@ -413,7 +413,7 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   EXPECT_EQ(ticks, 11);
 
   model_.SetCursor(area.left + 4 * 30 + 2, 50);  // slot 30: bar 30, 2024-01-02 06:00
-  canvas = RecordingCanvas{};
+  canvas = CallLogCanvas{};
   model_.Paint(canvas);
   labels = canvas.TextsAt(y);
   ASSERT_EQ(labels.size(), 12u);
@@ -426,7 +426,7 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
 
   // Near the left edge the tag does not start left of the price area.
   model_.SetCursor(area.left + 2, 50);
-  canvas = RecordingCanvas{};
+  canvas = CallLogCanvas{};
   model_.Paint(canvas);
   EXPECT_EQ(canvas.TextsAt(y).back().x, area.left);
 
@@ -435,7 +435,7 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   for (int i = 0; i < 20; ++i) center_.AddTick({kMonday + 13 * 3600 + i * 300, "GBPUSD", 1.5, 1.5002});
   minutes.Layout(Client(80, 200), true);
   minutes.ScrollTo(0);
-  canvas = RecordingCanvas{};
+  canvas = CallLogCanvas{};
   minutes.Paint(canvas);
   labels = canvas.TextsAt(y);
   ASSERT_EQ(labels.size(), 3u);  // bars 0, 8, 16
@@ -448,7 +448,7 @@ TEST_F(ChartModelTest, EmptyChartSaysLoadingOrOffline) {
   model_.InitModel("EURUSD", 60);
   const PaneRect client{0, 0, 200, 100};
   for (bool connected : {true, false}) {
-    RecordingCanvas canvas;
+    CallLogCanvas canvas;
     model_.PaintEmpty(canvas, client, connected);
     ASSERT_EQ(canvas.fills.size(), 1u);
     EXPECT_EQ(canvas.fills[0].second, 0x000000u);

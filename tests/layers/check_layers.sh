@@ -16,19 +16,40 @@ declare -A allowed=(
   [src/inds]="core market history trading"
   [src/report]="core"
   [src/ui]="core link market history trading alerts session inds report"
+  # The windows' own folders, lowest first; a folder reaches only those before it.
+  [src/ui/base]="core link market history trading alerts session inds report"
+  [src/ui/widgets]="core link market history trading alerts session inds report ui/base"
+  [src/ui/dialogs]="core link market history trading alerts session inds report ui/base ui/widgets"
+  [src/ui/indicators]="core link market history trading alerts session inds report ui/base ui/widgets"
+  [src/ui/trade]="core link market history trading alerts session inds report ui/base ui/widgets"
+  [src/ui/chart]="core link market history trading alerts session inds report ui/base ui/widgets ui/indicators ui/trade"
+  [src/ui/terminal]="core link market history trading alerts session inds report ui/base ui/widgets ui/dialogs ui/trade"
+  [src/ui/frame]="core link market history trading alerts session inds report ui/base ui/widgets ui/dialogs ui/indicators ui/trade ui/chart ui/terminal"
   [src/app]="core link market history trading alerts session inds report ui"
   [src/setup]=""
   [server]="core link"
   [tools]="core link market history trading alerts inds report"
 )
 layers=" core link market history trading alerts session inds report ui app setup "
+ui_folders=" base widgets dialogs indicators trade chart terminal frame "
 qt_folders=" src/ui src/app "
 
+# The folder whose rule a file follows: the deepest one listed.
+rule_of() {
+  local f=$1 best=""
+  for folder in "${!allowed[@]}"; do
+    [[ $f == "$folder"/* && ${#folder} -gt ${#best} ]] && best=$folder
+  done
+  echo "$best"
+}
+
 bad=0
-for folder in $(printf "%s\n" "${!allowed[@]}" | sort); do
-  [ -d "$root/$folder" ] || continue
-  self=${folder#src/}
+for top in $(printf "%s\n" "${!allowed[@]}" | grep -v '^src/ui/' | sort); do
+  [ -d "$root/$top" ] || continue
   while IFS= read -r -d '' file; do
+    rel=${file#"$root"/}
+    folder=$(rule_of "$rel")
+    self=${folder#src/}
     n=0
     while IFS= read -r line; do
       n=$((n + 1))
@@ -36,8 +57,8 @@ for folder in $(printf "%s\n" "${!allowed[@]}" | sort); do
       target=${BASH_REMATCH[2]}
       if [[ ${BASH_REMATCH[1]} == "<" ]]; then
         # Qt's own headers all start with Q; the standard and system ones never do.
-        if [[ $target =~ ^Q && $qt_folders != *" $folder "* ]]; then
-          echo "${file#"$root"/}:$n: includes <$target>: Qt belongs to src/ui and src/app"
+        if [[ $target =~ ^Q && $qt_folders != *" ${top} "* ]]; then
+          echo "$rel:$n: includes <$target>: Qt belongs to src/ui and src/app"
           bad=1
         fi
         continue
@@ -47,10 +68,16 @@ for folder in $(printf "%s\n" "${!allowed[@]}" | sort); do
       [[ $target == */* ]] || continue
       layer=${target%%/*}
       [[ $layers == *" $layer "* ]] || continue
+      # Within the windows the folder under ui/ is the layer; from outside, ui is one layer.
+      if [[ $layer == ui && $self == ui/* ]]; then
+        rest=${target#ui/}
+        sub=${rest%%/*}
+        [[ $rest == */* && $ui_folders == *" $sub "* ]] && layer=ui/$sub
+      fi
       [[ $layer == "$self" || " ${allowed[$folder]} " == *" $layer "* ]] && continue
-      echo "${file#"$root"/}:$n: includes \"$target\": $folder may not reach $layer"
+      echo "$rel:$n: includes \"$target\": $folder may not reach $layer"
       bad=1
     done <"$file"
-  done < <(find "$root/$folder" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+  done < <(find "$root/$top" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 done
 exit $bad

@@ -13,6 +13,9 @@ put src/history/Quiet.cpp '#include <QString>' '#include "market/Db.h"'
 put src/inds/Chart.h '#include "alerts/AlertTable.h"' '#include "trading/TradeTable.h"'
 put src/setup/Hooks.cpp '#include "core/Low.h"' '#include <sys/types.h>'
 put src/ui/Window.cpp '#include <QWidget>' '#include "session/SessionThread.h"' '#include "app/Main.h"'
+put src/ui/widgets/List.cpp '#include "ui/base/Text.h"' '#include "ui/frame/Main.h"' '#include "ui/widgets/Grid.h"'
+put src/ui/base/Text.h '#include "ui/base/Fonts.h"' '#include "ui/widgets/Grid.h"'
+put src/app/Main.cpp '#include "ui/frame/Main.h"'
 put server/Db.cpp '#include "link/Requests.h"' '#include "market/Db.h"' '#include "Local.h"'
 put tools/Tool.cpp '#include "inds/Chart.h"' '#include "session/LinkThreads.h"'
 
@@ -24,6 +27,8 @@ src/inds/Chart.h:1: includes "alerts/AlertTable.h": src/inds may not reach alert
 src/market/Db.cpp:1: includes "session/SessionThread.h": src/market may not reach session
 src/setup/Hooks.cpp:1: includes "core/Low.h": src/setup may not reach core
 src/ui/Window.cpp:3: includes "app/Main.h": src/ui may not reach app
+src/ui/base/Text.h:2: includes "ui/widgets/Grid.h": src/ui/base may not reach ui/widgets
+src/ui/widgets/List.cpp:2: includes "ui/frame/Main.h": src/ui/widgets may not reach ui/frame
 tools/Tool.cpp:2: includes "session/LinkThreads.h": tools may not reach session
 LIST
 )
@@ -38,6 +43,8 @@ fi
 
 # With the offending lines gone the same tree passes.
 sed -i '/ui\/Window.h/d' "$tree/src/core/Up.cpp"
+sed -i '/ui\/frame/d' "$tree/src/ui/widgets/List.cpp"
+sed -i '/ui\/widgets/d' "$tree/src/ui/base/Text.h"
 rm "$tree/src/market/Db.cpp" "$tree/src/history/Quiet.cpp" "$tree/src/inds/Chart.h" "$tree/src/setup/Hooks.cpp" \
    "$tree/src/ui/Window.cpp" "$tree/server/Db.cpp" "$tree/tools/Tool.cpp"
 "$check" "$tree"

@@ -10,12 +10,12 @@
 #include "link/MessageBytes.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
-#include "ui/CMarketWatchView.h"
-#include "ui/ChartTradeSource.h"
-#include "ui/IndicatorParamDialogs.h"
-#include "ui/InternalMessage.h"
-#include "ui/StatusCommandBar.h"
-#include "ui/UiLink.h"
+#include "ui/frame/CMarketWatchView.h"
+#include "ui/chart/ChartTradeSource.h"
+#include "ui/indicators/IndicatorParamDialogs.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/widgets/StatusCommandBar.h"
+#include "ui/base/UiLink.h"
 
 namespace fw::test {
 

@@ -9,8 +9,8 @@
 #include "app/Terminal.h"
 #include "link/TradeRequests.h"
 #include "session/TradeWorker.h"
-#include "ui/CMainFrame.h"
-#include "ui/ChartWindow.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/chart/ChartWindow.h"
 
 namespace fw::test {
 

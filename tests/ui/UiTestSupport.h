@@ -18,8 +18,8 @@
 #include "market/SecuritiesDatabase.h"
 #include "support/TempDir.h"
 #include "trading/TradeTable.h"
-#include "ui/MessageBox.h"
-#include "ui/TerminalContext.h"
+#include "ui/base/MessageBox.h"
+#include "ui/base/TerminalContext.h"
 
 namespace fw::test {
 

@@ -9,13 +9,13 @@
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
 #include "core/ServerSettings.h"
-#include "ui/ToolsCommands.h"
-#include "ui/CMainFrame.h"
-#include "ui/FullScreenDialog.h"
-#include "ui/GridListCtrl.h"
-#include "ui/PriceBox.h"
-#include "ui/StatusCommandBar.h"
-#include "ui/UiFonts.h"
+#include "ui/frame/ToolsCommands.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/widgets/FullScreenDialog.h"
+#include "ui/widgets/GridListCtrl.h"
+#include "ui/widgets/PriceBox.h"
+#include "ui/widgets/StatusCommandBar.h"
+#include "ui/base/UiFonts.h"
 
 using namespace fw;
 

@@ -8,9 +8,9 @@
 #include "support/ChartScene.h"
 #include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
-#include "ui/ChartTradeSource.h"
-#include "ui/QtCanvas.h"
-#include "ui/UiFonts.h"
+#include "ui/chart/ChartTradeSource.h"
+#include "ui/base/QtCanvas.h"
+#include "ui/base/UiFonts.h"
 
 using namespace fw;
 

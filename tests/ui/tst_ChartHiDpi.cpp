@@ -8,11 +8,11 @@
 #include "core/Notify.h"
 #include "history/HistoryCenter.h"
 #include "inds/IndicatorFactory.h"
-#include "ui/ChartWindow.h"
-#include "ui/InternalMessage.h"
-#include "ui/QtCanvas.h"
-#include "ui/UiFonts.h"
-#include "ui/UiLink.h"
+#include "ui/chart/ChartWindow.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/base/QtCanvas.h"
+#include "ui/base/UiFonts.h"
+#include "ui/base/UiLink.h"
 
 using namespace fw;
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "UiTestSupport.h"
-#include "ui/CColourPicker.h"
+#include "ui/widgets/CColourPicker.h"
 
 using namespace fw;
 using ui::CColourPicker;

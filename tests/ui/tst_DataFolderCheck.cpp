@@ -4,7 +4,7 @@
 
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
-#include "ui/DataFolderCheck.h"
+#include "ui/dialogs/DataFolderCheck.h"
 
 using namespace fw;
 

@@ -14,8 +14,8 @@
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
 #include "link/ServerReplies.h"
-#include "ui/ChangePasswordDialog.h"
-#include "ui/OptionsDialog.h"
+#include "ui/dialogs/ChangePasswordDialog.h"
+#include "ui/dialogs/OptionsDialog.h"
 
 using namespace fw;
 

@@ -21,8 +21,8 @@
 #include "market/MarketWatchEntry.h"
 #include "market/SecuritiesDatabase.h"
 #include "support/SymbolFixtures.h"
-#include "ui/ChangePasswordDialog.h"
-#include "ui/OpenDemoWizard.h"
+#include "ui/dialogs/ChangePasswordDialog.h"
+#include "ui/dialogs/OpenDemoWizard.h"
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QComboBox>

@@ -19,9 +19,9 @@
 #include "link/ServerReplies.h"
 #include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
-#include "ui/CTerminalView.h"
-#include "ui/HistoryTradeDialog.h"
-#include "ui/InternalMessage.h"
+#include "ui/terminal/CTerminalView.h"
+#include "ui/dialogs/HistoryTradeDialog.h"
+#include "ui/base/InternalMessage.h"
 
 using namespace fw;
 using core::TradeRecord;

@@ -8,9 +8,9 @@
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
 #include "trading/TradeTable.h"
-#include "ui/ToolsCommands.h"
-#include "ui/CMainFrame.h"
-#include "ui/HyperlinkStatic.h"
+#include "ui/frame/ToolsCommands.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/widgets/HyperlinkStatic.h"
 
 using namespace fw;
 using ui::HyperlinkStatic;

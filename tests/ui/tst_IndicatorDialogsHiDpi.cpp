@@ -4,7 +4,7 @@
 
 #include "UiTestSupport.h"
 #include "inds/IndicatorFactory.h"
-#include "ui/IndicatorParamDialogs.h"
+#include "ui/indicators/IndicatorParamDialogs.h"
 
 using namespace fw;
 

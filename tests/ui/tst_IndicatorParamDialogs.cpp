@@ -17,9 +17,9 @@
 #include "inds/ParabolicSar.h"
 #include "inds/Rsi.h"
 #include "inds/Stochastic.h"
-#include "ui/AlligatorSheet.h"
-#include "ui/IndicatorParamDialogs.h"
-#include "ui/TitleHeaderPage.h"
+#include "ui/indicators/AlligatorSheet.h"
+#include "ui/indicators/IndicatorParamDialogs.h"
+#include "ui/widgets/TitleHeaderPage.h"
 
 using namespace fw;
 using Fields = QMap<QString, QString>;

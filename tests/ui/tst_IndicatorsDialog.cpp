@@ -11,10 +11,10 @@
 #include "history/HistoryCenter.h"
 #include "inds/IndicatorFactory.h"
 #include "inds/Rsi.h"
-#include "ui/ChartWindow.h"
-#include "ui/IndicatorParamDialogs.h"
-#include "ui/IndicatorsDialog.h"
-#include "ui/InternalMessage.h"
+#include "ui/chart/ChartWindow.h"
+#include "ui/indicators/IndicatorParamDialogs.h"
+#include "ui/indicators/IndicatorsDialog.h"
+#include "ui/base/InternalMessage.h"
 
 using namespace fw;
 

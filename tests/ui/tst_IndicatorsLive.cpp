@@ -13,7 +13,7 @@
 #include "UiTestSupport.h"
 #include "history/HistoryCenter.h"
 #include "inds/ChartProfile.h"
-#include "ui/ChartWindow.h"
+#include "ui/chart/ChartWindow.h"
 
 using namespace fw;
 using test::AnswerDialog;

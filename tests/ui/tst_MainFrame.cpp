@@ -12,9 +12,9 @@
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
-#include "ui/CMainFrame.h"
-#include "ui/InternalMessage.h"
-#include "ui/UiLink.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/base/UiLink.h"
 
 using namespace fw;
 

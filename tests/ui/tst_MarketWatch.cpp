@@ -8,11 +8,11 @@
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
-#include "ui/CMarketWatchView.h"
-#include "ui/FrameGate.h"
-#include "ui/InternalMessage.h"
-#include "ui/ShowSymbolDialog.h"
-#include "ui/UiLink.h"
+#include "ui/frame/CMarketWatchView.h"
+#include "ui/base/FrameGate.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/dialogs/ShowSymbolDialog.h"
+#include "ui/base/UiLink.h"
 
 using namespace fw;
 

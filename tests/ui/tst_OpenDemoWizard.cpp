@@ -11,8 +11,8 @@
 #include "core/ServerSettings.h"
 #include "link/Registration.h"
 #include "link/SocketChannel.h"
-#include "ui/HintEdit.h"
-#include "ui/OpenDemoWizard.h"
+#include "ui/widgets/HintEdit.h"
+#include "ui/dialogs/OpenDemoWizard.h"
 
 using namespace fw;
 

@@ -16,11 +16,11 @@
 #include "link/ServerReplies.h"
 #include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
-#include "ui/InternalMessage.h"
-#include "ui/NewOrderDialog.h"
-#include "ui/TradeDialog.h"
-#include "ui/TradeDialogs.h"
-#include "ui/TradeList.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/trade/NewOrderDialog.h"
+#include "ui/trade/TicketDialog.h"
+#include "ui/trade/TradeDialogFactory.h"
+#include "ui/trade/TradeList.h"
 
 using namespace fw;
 namespace st = fw::session::test;
@@ -166,8 +166,8 @@ class OrderDialogsTest : public QObject {
   QPointer<ui::NewOrderDialog> NewOrder(const char* symbol) {
     return Show(new ui::NewOrderDialog(*db_, core::SharedServerSettings::Instance(), symbol, nullptr));
   }
-  QPointer<ui::TradeDialog> OpenTrade(ui::TradeDialog::Kind kind, int32_t ticket) {
-    return Show(new ui::TradeDialog(kind, ticket, *trades_, *db_, core::SharedServerSettings::Instance(), nullptr));
+  QPointer<ui::TicketDialog> OpenTrade(ui::TicketDialog::Kind kind, int32_t ticket) {
+    return Show(new ui::TicketDialog(kind, ticket, *trades_, *db_, core::SharedServerSettings::Instance(), nullptr));
   }
 
  private slots:
@@ -653,7 +653,7 @@ class OrderDialogsTest : public QObject {
     QCOMPARE(order, QStringList({"symbol", "lots", "stopLoss", "takeProfit", "pendingType", "atPrice", "send", "sell",
                                  "buy", "symbol"}));
     delete d;
-    auto t = OpenTrade(ui::TradeDialog::Trade, 101);
+    auto t = OpenTrade(ui::TicketDialog::Trade, 101);
     t->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(t));
     Find<QLineEdit>(t, "stopLoss")->setFocus();
@@ -674,7 +674,7 @@ class OrderDialogsTest : public QObject {
     t.SetF64(TradeRecord::kSwap, -1.5);
     t.SetF64(TradeRecord::kProfit, 86.25);
     QVERIFY(trades_->SetTrades(&t, 1));
-    auto d = OpenTrade(ui::TradeDialog::Trade, 301);
+    auto d = OpenTrade(ui::TicketDialog::Trade, 301);
     QCOMPARE(Caption(d), QStringLiteral("Trade"));
     const std::pair<const char*, const char*> fields[] = {{"ticket", "301"},       {"openTime", "2024.02.29 23:59"},
                                                           {"type", "buy"},         {"lots", "2.50"},
@@ -701,11 +701,11 @@ class OrderDialogsTest : public QObject {
     // A stamp before 1970 has no calendar time to show.
     t.SetI32(TradeRecord::kOpenTime, -3600);
     QVERIFY(trades_->SetTrades(&t, 1));
-    auto early = OpenTrade(ui::TradeDialog::Trade, 301);
+    auto early = OpenTrade(ui::TicketDialog::Trade, 301);
     QCOMPARE(Find<QLineEdit>(early, "openTime")->text(), QStringLiteral("unknown"));
     delete early;
     // A ticket no longer in the table shows the ticket alone.
-    auto gone = OpenTrade(ui::TradeDialog::Trade, 999);
+    auto gone = OpenTrade(ui::TicketDialog::Trade, 999);
     QCOMPARE(Find<QLineEdit>(gone, "ticket")->text(), QStringLiteral("999"));
     QCOMPARE(Find<QLineEdit>(gone, "symbol")->text(), QString());
     delete gone;
@@ -716,7 +716,7 @@ class OrderDialogsTest : public QObject {
     UseServer(server.Port());
     test::MessageRecorder messages;
     test::NotificationRecorder notifications;
-    auto d = OpenTrade(ui::TradeDialog::PendingOrder, 105);
+    auto d = OpenTrade(ui::TicketDialog::PendingOrder, 105);
     QCOMPARE(Caption(d), QStringLiteral("Pending Order"));
     QCOMPARE(Find<ui::PriceBox>(d, "profit")->Text(), QString());  // no profit for an order
     Type(d, "openPrice", QStringLiteral("1.1900"));
@@ -746,7 +746,7 @@ class OrderDialogsTest : public QObject {
     TradeServer server({Reply(link::BuildResultReply(0))});
     UseServer(server.Port());
     test::MessageRecorder messages;
-    auto d = OpenTrade(ui::TradeDialog::PendingOrder, 105);
+    auto d = OpenTrade(ui::TicketDialog::PendingOrder, 105);
     Click(d, "delete");
     QCOMPARE(messages.messages.size(), size_t(1));
     QCOMPARE(messages.messages[0].text, QStringLiteral("Are you sure you want to delete this order?"));
@@ -765,7 +765,7 @@ class OrderDialogsTest : public QObject {
   void closeTradeClosesPartOfAPosition() {
     TradeServer server({Reply(link::BuildResultReply(0))});
     UseServer(server.Port());
-    auto d = OpenTrade(ui::TradeDialog::CloseTrade, 101);
+    auto d = OpenTrade(ui::TicketDialog::CloseTrade, 101);
     QCOMPARE(Caption(d), QStringLiteral("Close Trade"));
     QCOMPARE(Find<QLineEdit>(d, "lots")->text(), QStringLiteral("2.00"));
     QVERIFY(!Button(d, "request")->isEnabled());
@@ -781,7 +781,7 @@ class OrderDialogsTest : public QObject {
   void closeByListsOnlyOppositePositionsOfTheSymbol() {
     TradeServer server({Reply(link::BuildResultReply(0))});
     UseServer(server.Port());
-    auto d = OpenTrade(ui::TradeDialog::CloseTrade, 101);
+    auto d = OpenTrade(ui::TicketDialog::CloseTrade, 101);
     auto* list = Find<QComboBox>(d, "closeBy");
     QStringList items;
     for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
@@ -805,7 +805,7 @@ class OrderDialogsTest : public QObject {
   void closeTradeWithRequestExecution() {
     TradeServer server({Reply(link::BuildPricesReply(0, kPrices)), Reply(link::BuildResultReply(0))});
     UseServer(server.Port());
-    auto d = OpenTrade(ui::TradeDialog::CloseTrade, 201);
+    auto d = OpenTrade(ui::TicketDialog::CloseTrade, 201);
     QVERIFY(!Button(d, "close")->isEnabled());
     QCOMPARE(Find<QLineEdit>(d, "closePriceText")->text(), QStringLiteral("[request]"));
     QVERIFY(!Find<ui::PriceBox>(d, "closePrice")->isVisibleTo(d));
@@ -824,7 +824,7 @@ class OrderDialogsTest : public QObject {
   void closeRequoteAccepted() {
     TradeServer server({Reply(link::BuildOrderReply(24, kRequote)), Reply(link::BuildResultReply(0))});
     UseServer(server.Port());
-    auto d = OpenTrade(ui::TradeDialog::CloseTrade, 101);
+    auto d = OpenTrade(ui::TicketDialog::CloseTrade, 101);
     Click(d, "close");
     QTRY_VERIFY(d->Requote());
     QCOMPARE(d->Requote()->MessageText(), QStringLiteral("Do you want to close order #101 at 1.2350?"));
@@ -855,7 +855,7 @@ class OrderDialogsTest : public QObject {
     QTRY_VERIFY(!trade);
     QVERIFY(list.OpenDialog());
     QCOMPARE(list.OpenDialog()->objectName(), QStringLiteral("closeTradeDialog"));
-    QCOMPARE(static_cast<ui::TradeDialog*>(list.OpenDialog())->Ticket(), 101);
+    QCOMPARE(static_cast<ui::TicketDialog*>(list.OpenDialog())->Ticket(), 101);
     // Escape closes it and the list forgets it.
     QTest::keyClick(list.OpenDialog(), Qt::Key_Escape);
     QTRY_VERIFY(!list.OpenDialog());

@@ -6,7 +6,7 @@
 #include "UiTestSupport.h"
 #include "core/Journal.h"
 #include "core/SoundTable.h"
-#include "ui/FullScreenDialog.h"
+#include "ui/widgets/FullScreenDialog.h"
 
 using namespace fw;
 

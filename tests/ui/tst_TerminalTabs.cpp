@@ -15,11 +15,11 @@
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
 #include "trading/TradeTable.h"
-#include "ui/AlertDialog.h"
-#include "ui/CTerminalView.h"
-#include "ui/InternalMessage.h"
-#include "ui/MailNewsDialogs.h"
-#include "ui/UiLink.h"
+#include "ui/dialogs/AlertDialog.h"
+#include "ui/terminal/CTerminalView.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/dialogs/MailNewsDialogs.h"
+#include "ui/base/UiLink.h"
 
 using namespace fw;
 

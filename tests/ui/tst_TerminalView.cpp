@@ -11,10 +11,10 @@
 #include "core/ServerSettings.h"
 #include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
-#include "ui/CTerminalView.h"
-#include "ui/FrameGate.h"
-#include "ui/InternalMessage.h"
-#include "ui/UiLink.h"
+#include "ui/terminal/CTerminalView.h"
+#include "ui/base/FrameGate.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/base/UiLink.h"
 
 using namespace fw;
 using core::AccountRecord;

@@ -12,12 +12,12 @@
 #include "core/ServerSettings.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
-#include "ui/CMainFrame.h"
-#include "ui/HistoryList.h"
-#include "ui/InternalMessage.h"
-#include "ui/OrderDialog.h"
-#include "ui/TradeDialogs.h"
-#include "ui/UiLink.h"
+#include "ui/frame/CMainFrame.h"
+#include "ui/terminal/HistoryList.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/trade/OrderDialog.h"
+#include "ui/trade/TradeDialogFactory.h"
+#include "ui/base/UiLink.h"
 
 using namespace fw;
 

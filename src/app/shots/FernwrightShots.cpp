@@ -15,16 +15,16 @@
 #include "core/InstallFolder.h"
 #include "link/MessageBytes.h"
 #include "session/TradeWorker.h"
-#include "ui/ChangePasswordDialog.h"
-#include "ui/ChartWindow.h"
-#include "ui/IndicatorParamDialogs.h"
-#include "ui/NewOrderDialog.h"
-#include "ui/OpenDemoWizard.h"
-#include "ui/OptionsDialog.h"
-#include "ui/RequoteDialog.h"
-#include "ui/ShowSymbolDialog.h"
-#include "ui/TradeDialog.h"
-#include "ui/TradeDialogs.h"
+#include "ui/dialogs/ChangePasswordDialog.h"
+#include "ui/chart/ChartWindow.h"
+#include "ui/indicators/IndicatorParamDialogs.h"
+#include "ui/trade/NewOrderDialog.h"
+#include "ui/dialogs/OpenDemoWizard.h"
+#include "ui/dialogs/OptionsDialog.h"
+#include "ui/trade/RequoteDialog.h"
+#include "ui/dialogs/ShowSymbolDialog.h"
+#include "ui/trade/TicketDialog.h"
+#include "ui/trade/TradeDialogFactory.h"
 
 namespace {
 
@@ -176,9 +176,9 @@ int main(int argc, char** argv) {
     // The dialogs of that position.
     core::TradeRecord position;
     if (trades.TradeAt(0, position)) {
-      for (auto [kind, file] : {std::pair{ui::TradeDialog::Trade, "/trade.png"},
-                                std::pair{ui::TradeDialog::CloseTrade, "/close-trade.png"}}) {
-        ui::TradeDialog d(kind, position.Ticket(), trades, securities, shared, frame);
+      for (auto [kind, file] : {std::pair{ui::TicketDialog::Trade, "/trade.png"},
+                                std::pair{ui::TicketDialog::CloseTrade, "/close-trade.png"}}) {
+        ui::TicketDialog d(kind, position.Ticket(), trades, securities, shared, frame);
         failed += !Save(d, out + QString::fromLatin1(file));
       }
     }
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     core::TradeRecord order;
     for (int i = 0; trades.TradeAt(i, order); ++i) {
       if (!core::IsPending(core::TradeType(order.Type()))) continue;
-      ui::TradeDialog d(ui::TradeDialog::PendingOrder, order.Ticket(), trades, securities, shared, frame);
+      ui::TicketDialog d(ui::TicketDialog::PendingOrder, order.Ticket(), trades, securities, shared, frame);
       failed += !Save(d, out + QStringLiteral("/pending-order.png"));
       break;
     }

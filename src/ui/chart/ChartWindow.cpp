@@ -1,0 +1,463 @@
+#include "ui/chart/ChartWindow.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/Notify.h"
+#include "core/ServerSettings.h"
+#include "inds/ChartProfile.h"
+#include "ui/base/FrameRecording.h"
+#include "ui/base/Icons.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/base/QtCanvas.h"
+#include "ui/widgets/StatusCommandBar.h"
+#include "ui/base/UiFonts.h"
+#include "ui/base/UiLink.h"
+#include "ui/base/UiText.h"
+
+namespace fw::ui {
+
+namespace {
+constexpr const char* kPeriodItems[8] = {"1 Minute (M1)", "5 Minutes (M5)", "15 Minutes (M15)", "30 Minutes (M30)",
+                                         "1 Hour (H1)",   "4 Hours (H4)",   "Daily (D1)",       "Weekly (W1)"};
+constexpr const char* kPeriodNames[8] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
+constexpr const char* kTypeItems[3] = {"Bar Chart", "Candlesticks", "Line Chart"};
+constexpr const char* kTypeNames[3] = {"Bars", "Candles", "Line"};
+
+int PeriodIndex(int32_t period) {
+  for (int i = 0; i < 8; ++i)
+    if (inds::kChartPeriods[i] == period) return i;
+  return -1;
+}
+
+int32_t Flag(inds::ChartRecord& r, int id) {
+  switch (id) {
+    case kCmdGridToggle: return r.grid;
+    case kCmdVolumes: return r.volumes;
+    case kCmdAutoScroll: return r.autoScroll;
+    case kCmdChartShift: return r.chartShift;
+    case kCmdShowDays: return r.showDays;
+    default: return 0;
+  }
+}
+}  // namespace
+
+// The drawing area: paints the model through the back buffer and takes the stylus.
+class ChartSurface : public QWidget {
+ public:
+  explicit ChartSurface(ChartWindow* window) : QWidget(window), window_(window) {
+    setObjectName(QStringLiteral("chartSurface"));
+    setAttribute(Qt::WA_OpaquePaintEvent);  // the back buffer covers everything: no erase
+    setMouseTracking(false);
+  }
+
+  inds::PaneRect Client() const { return {0, 0, width(), height()}; }
+  int paints = 0;
+  QImage buffer;
+  FrameRecording frame;  // what the buffer holds
+  QRegion lastArea;      // the part the last paint changed
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    inds::ChartModel& model = window_->model_;
+    // At the screen's pixel ratio, so a HiDPI screen gets lines as sharp as its pixels.
+    if (EnsureBackBuffer(buffer, QSize(std::max(width(), 1), std::max(height(), 1)), devicePixelRatioF()))
+      frame.Clear();
+    if (model.SeriesBarCount() <= 0) {
+      QtCanvas canvas(buffer);
+      model.PaintEmpty(canvas, Client(), Connected());
+      frame.Clear();
+      lastArea = QRect(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
+    } else {
+      // Only what differs from the last frame is painted again: a tick costs its candle.
+      lastArea = frame.Paint(buffer, [&model](inds::Canvas& canvas) { model.Paint(canvas); });
+    }
+    QPainter(this).drawImage(0, 0, buffer);
+    // Painting clamps the first visible bar; the scroll bar follows.
+    window_->UpdateScrollBar();
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    inds::ChartModel& model = window_->model_;
+    if (model.HitSeparator(p.x(), p.y())) {
+      mode_ = 8;
+    } else {
+      mode_ = 1;
+      model.SetCursor(p.x(), p.y());
+    }
+    update();
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    if (mode_ == 1) window_->model_.SetCursor(p.x(), p.y());
+    else if (mode_ == 8) window_->model_.MoveSeparatorDrag(p.x(), p.y());
+    else return;
+    update();
+  }
+
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (mode_ == 1) window_->model_.SetCursor(-1, -1);
+    else if (mode_ == 8) window_->model_.EndSeparatorDrag();
+    mode_ = 0;
+    update();
+  }
+
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    window_->model_.Layout(Client(), false);
+    window_->UpdateScrollBar();
+  }
+
+ private:
+  ChartWindow* window_;
+  int mode_ = 0;  // 0 idle, 1 cursor tracking, 8 separator drag
+};
+
+ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symbol, int32_t period, QWidget* owner,
+                         std::filesystem::path profile)
+    : QWidget(owner, Qt::Window),
+      context_(context),
+      profile_(std::move(profile)),
+      model_(context.history, context.securities) {
+  setObjectName(QStringLiteral("chartWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFont(Tahoma(8.5));
+  resize(480, 360);
+  model_.InitModel(symbol, period);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  surface_ = new ChartSurface(this);
+  layout->addWidget(surface_, 1);
+  scrollBar_ = new QScrollBar(Qt::Horizontal, this);
+  scrollBar_->setObjectName(QStringLiteral("chartScrollBar"));
+  layout->addWidget(scrollBar_);
+  connect(scrollBar_, &QScrollBar::valueChanged, this, &ChartWindow::Scrolled);
+  BuildCommandBar();
+  layout->addWidget(bar_);
+
+  model_.LoadProfile(profile_);
+  model_.Layout(surface_->Client(), true);
+  UpdateButtons();
+  UpdateScrollBar();
+  UpdateIndicator();
+  UpdateTitle();
+}
+
+ChartWindow::~ChartWindow() {
+  // The dialog holds the model, which goes before the base class deletes the children.
+  delete indicators_.data();
+  model_.SaveProfile(profile_);
+}
+
+QMenu* ChartWindow::NewMenu(const QString& title, const QString& name) {
+  auto* menu = new QMenu(title, this);
+  menu->setObjectName(name);
+  return menu;
+}
+
+QAction* ChartWindow::AddCommand(QMenu* menu, const QString& text, int id, bool checkable) {
+  QAction* a = menu->addAction(text);
+  a->setData(id);
+  a->setCheckable(checkable);
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  return a;
+}
+
+void ChartWindow::BuildCommandBar() {
+  chartMenu_ = NewMenu(QStringLiteral("Chart"), QStringLiteral("chartMenu"));
+  // The Indicators dialog is a window of its own that reports its end with command 139.
+  AddCommand(chartMenu_, QStringLiteral("Indicators..."), kCmdIndicators);
+  chartMenu_->addSeparator();
+  for (int i = 0; i < 3; ++i) AddCommand(chartMenu_, QString::fromLatin1(kTypeItems[i]), kCmdBarChart + i, true);
+  chartMenu_->addSeparator();
+  QMenu* periodicity = chartMenu_->addMenu(QStringLiteral("Periodicity"));
+  periodicity->setObjectName(QStringLiteral("periodicityMenu"));
+  for (int i = 0; i < 8; ++i) AddCommand(periodicity, QString::fromLatin1(kPeriodItems[i]), kCmdFirstPeriod + i, true);
+  AddCommand(chartMenu_, QStringLiteral("Zoom In"), kCmdZoomIn);
+  AddCommand(chartMenu_, QStringLiteral("Zoom Out"), kCmdZoomOut);
+  chartMenu_->addSeparator();
+  AddCommand(chartMenu_, QStringLiteral("Grid"), kCmdGridToggle, true);
+  AddCommand(chartMenu_, QStringLiteral("Volumes"), kCmdVolumes, true);
+  AddCommand(chartMenu_, QStringLiteral("Auto Scroll"), kCmdAutoScroll, true);
+  AddCommand(chartMenu_, QStringLiteral("Chart Shift"), kCmdChartShift, true);
+  AddCommand(chartMenu_, QStringLiteral("Show Days"), kCmdShowDays, true);
+  chartMenu_->addSeparator();
+  AddCommand(chartMenu_, QStringLiteral("Green On Black"), kCmdSchemeGreenOnBlack, true);
+  AddCommand(chartMenu_, QStringLiteral("Black On White"), kCmdSchemeBlackOnWhite, true);
+  chartMenu_->addSeparator();
+  AddCommand(chartMenu_, QStringLiteral("Refresh Chart"), kCmdRefreshChart);
+  connect(chartMenu_, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);
+  connect(periodicity, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);
+
+  typeMenu_ = NewMenu(QStringLiteral("Graph"), QStringLiteral("chartTypeMenu"));
+  for (int i = 0; i < 3; ++i) AddCommand(typeMenu_, QString::fromLatin1(kTypeItems[i]), kCmdBarChart + i, true);
+  connect(typeMenu_, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);
+  periodMenu_ = NewMenu(QStringLiteral("Period"), QStringLiteral("periodMenu"));
+  for (int i = 0; i < 8; ++i) AddCommand(periodMenu_, QString::fromLatin1(kPeriodItems[i]), kCmdFirstPeriod + i, true);
+  connect(periodMenu_, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);
+  symbolMenu_ = NewMenu(QStringLiteral("Symbol"), QStringLiteral("symbolMenu"));
+  connect(symbolMenu_, &QMenu::aboutToShow, this, &ChartWindow::FillSymbolMenu);
+
+  bar_ = new StatusCommandBar(chartMenu_, kCmdIndicator, 2, this);
+  bar_->ToolsButton()->setObjectName(QStringLiteral("chartMenuButton"));
+  // The chart's bar has no order or chart button of its own.
+  bar_->NewOrderAction()->setVisible(false);
+  bar_->ChartAction()->setVisible(false);
+
+  auto dropDown = [this](QMenu* menu, const QString& name, const QString& tip) {
+    auto* b = new QToolButton(bar_);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setToolButtonStyle(name == QLatin1String("symbolButton") ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    bar_->insertWidget(bar_->IndicatorAction(), b);
+    return b;
+  };
+  symbolButton_ = dropDown(symbolMenu_, QStringLiteral("symbolButton"), QStringLiteral("Symbol"));
+  periodButton_ = dropDown(periodMenu_, QStringLiteral("periodButton"), QStringLiteral("Chart Scale"));
+  typeButton_ = dropDown(typeMenu_, QStringLiteral("chartTypeButton"), QStringLiteral("Chart Type"));
+  auto button = [this](const QString& text, const QString& name, const QString& tip, int id) {
+    auto* b = new QToolButton(bar_);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setIcon(ChartBarImage(id == kCmdZoomIn ? 0 : 1));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setToolTip(tip);
+    connect(b, &QToolButton::clicked, this, [this, id] { OnCommand(id); });
+    bar_->insertWidget(bar_->IndicatorAction(), b);
+  };
+  button(QStringLiteral("+"), QStringLiteral("zoomInButton"), QStringLiteral("Zoom In"), kCmdZoomIn);
+  button(QStringLiteral("\u2212"), QStringLiteral("zoomOutButton"), QStringLiteral("Zoom Out"), kCmdZoomOut);
+}
+
+void ChartWindow::UpdateChartMenu() {
+  inds::ChartRecord r = model_.Record();
+  const auto colours = model_.Colors().values;
+  const uint32_t background = colours[inds::ChartColors::kBackground];
+  const uint32_t bars = colours[inds::ChartColors::kBars];
+  auto update = [&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      const int id = a->data().toInt();
+      if (id == kCmdGridToggle || id == kCmdVolumes || id == kCmdAutoScroll || id == kCmdChartShift ||
+          id == kCmdShowDays)
+        a->setChecked(Flag(r, id) == 1);
+      else if (id == kCmdSchemeGreenOnBlack) a->setChecked(background == 0x000000 && bars == 0x00FF00);
+      else if (id == kCmdSchemeBlackOnWhite) a->setChecked(background == 0xFFFFFF && bars == 0x000000);
+      else if (id >= kCmdBarChart && id < kCmdBarChart + 3) a->setChecked(id - kCmdBarChart == r.chartType);
+      else if (id >= kCmdFirstPeriod && id < kCmdFirstPeriod + 8)
+        a->setChecked(id - kCmdFirstPeriod == PeriodIndex(r.period));
+    }
+  };
+  update(chartMenu_);
+  update(chartMenu_->findChild<QMenu*>(QStringLiteral("periodicityMenu")));
+  update(typeMenu_);
+  update(periodMenu_);
+}
+
+void ChartWindow::FillSymbolMenu() {
+  symbolMenu_->clear();
+  const std::string current = model_.Symbol();
+  market::MarketWatchEntry e;
+  for (int i = 0; context_.securities.EntryAt(i, e); ++i) {
+    QAction* a = AddCommand(symbolMenu_, FromAnsi(e.Symbol()), kCmdFirstSymbol + i, true);
+    a->setChecked(e.Symbol() == current);
+  }
+}
+
+void ChartWindow::UpdateButtons() {
+  const inds::ChartRecord r = model_.Record();
+  symbolButton_->setText(FromAnsi(r.symbol));
+  const int p = PeriodIndex(r.period);
+  // The text stays beside the image: screen readers and the tool tip's neighbours read it.
+  periodButton_->setText(p >= 0 ? QString::fromLatin1(kPeriodNames[p]) : QString::number(r.period));
+  const int type = std::clamp(r.chartType, 0, 2);
+  typeButton_->setText(QString::fromLatin1(kTypeNames[type]));
+  if (p != shownPeriodImage_) {
+    shownPeriodImage_ = p;
+    periodButton_->setIcon(p >= 0 ? QIcon(ChartBarImage(7 + p)) : QIcon());
+    periodButton_->setToolButtonStyle(p >= 0 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
+  }
+  if (type != shownTypeImage_) {
+    shownTypeImage_ = type;
+    typeButton_->setIcon(ChartBarImage(4 + type));
+  }
+}
+
+void ChartWindow::UpdateScrollBar() {
+  const inds::ChartRecord r = model_.Record();
+  settingScrollBar_ = true;
+  // Range 0 .. bar count with a page of the visible capacity: the thumb's last position is
+  // bar count - page + 1, which is Qt's maximum. Only the parts that changed are set.
+  const int page = std::max(r.visibleCapacity, 1);
+  const int maximum = std::max(r.barCount - page + 1, 0);
+  if (scrollBar_->minimum() != 0 || scrollBar_->maximum() != maximum) scrollBar_->setRange(0, maximum);
+  if (scrollBar_->pageStep() != page) scrollBar_->setPageStep(page);
+  if (scrollBar_->value() != r.firstVisible) scrollBar_->setValue(r.firstVisible);
+  settingScrollBar_ = false;
+}
+
+void ChartWindow::Scrolled(int value) {
+  if (settingScrollBar_) return;
+  const int32_t before = model_.Record().firstVisible;
+  const int32_t first = model_.ScrollTo(value);
+  if (first != value) UpdateScrollBar();
+  if (first != before) Repaint();
+}
+
+void ChartWindow::UpdateTitle() {
+  const QString title = Connected() ? QStringLiteral("Fernwright: %1").arg(context_.settings.Get().Account())
+                                    : QStringLiteral("Fernwright");
+  setWindowTitle(title);
+}
+
+void ChartWindow::UpdateIndicator() {
+  bar_->UpdateIndicator();
+  bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(ConnectionState())));
+}
+
+void ChartWindow::Repaint() { surface_->update(); }
+
+int ChartWindow::PaintCount() const { return surface_->paints; }
+const QImage& ChartWindow::Picture() const { return surface_->buffer; }
+QRegion ChartWindow::LastPaintedArea() const { return surface_->lastArea; }
+
+void ChartWindow::ChangePeriod(int32_t period) {
+  if (!model_.SetPeriod(period)) return;
+  model_.Recalculate();
+  model_.ScrollTo(inds::ChartModel::kNewestAlways);
+  UpdateScrollBar();
+  Repaint();
+  UpdateButtons();
+}
+
+void ChartWindow::ChangeZoom(int32_t zoom) {
+  if (!model_.SetZoom(zoom)) return;
+  model_.Layout(model_.ClientRect(), true);
+  model_.ScrollTo(inds::ChartModel::kNewest);
+  UpdateScrollBar();
+  Repaint();
+}
+
+void ChartWindow::OpenIndicators() {
+  if (!indicators_) {
+    indicators_ = new IndicatorsDialog(model_, context_.indicators, this);
+    indicators_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(indicators_, &IndicatorsDialog::closed, this, [this] { OnCommand(kCmdIndicatorsClosed); });
+  }
+  indicators_->show();
+  indicators_->raise();
+  indicators_->activateWindow();
+}
+
+void ChartWindow::OnCommand(int id) {
+  using Flag = inds::ChartModel::Flag;
+  const int32_t zoom = model_.Record().zoom;
+  switch (id) {
+    case kCmdSchemeGreenOnBlack:
+      model_.ApplyColorScheme(0);
+      Repaint();
+      return;
+    case kCmdSchemeBlackOnWhite:
+      model_.ApplyColorScheme(1);
+      Repaint();
+      return;
+    case kCmdGridToggle:
+      model_.ToggleFlag(Flag::Grid);
+      Repaint();
+      return;
+    case kCmdVolumes:
+      model_.ToggleFlag(Flag::Volumes);
+      Repaint();
+      return;
+    case kCmdShowDays:
+      model_.ToggleFlag(Flag::ShowDays);
+      Repaint();
+      return;
+    case kCmdAutoScroll: model_.ToggleFlag(Flag::AutoScroll); return;
+    case kCmdChartShift:
+      model_.ToggleFlag(Flag::ChartShift);
+      model_.ScrollTo(inds::ChartModel::kNewest);
+      UpdateScrollBar();
+      Repaint();
+      return;
+    case kCmdRefreshChart: {
+      const inds::ChartRecord r = model_.Record();
+      context_.history.RefreshSeries(r.symbol, r.period, 0);
+      model_.Recalculate();
+      model_.ScrollTo(inds::ChartModel::kNewest);
+      UpdateScrollBar();
+      Repaint();
+      return;
+    }
+    case kCmdZoomIn: ChangeZoom(std::min(2 * zoom, 16)); return;
+    case kCmdZoomOut: ChangeZoom(zoom / 2); return;
+    case kCmdIndicators: OpenIndicators(); return;
+    case kCmdIndicatorsClosed:
+      indicators_ = nullptr;
+      model_.Layout(model_.ClientRect(), true);
+      model_.Recalculate();
+      Repaint();
+      return;
+    default: break;
+  }
+  if (id >= kCmdBarChart && id < kCmdBarChart + 3) {
+    if (!model_.SetChartType(id - kCmdBarChart)) return;
+    UpdateButtons();
+    Repaint();
+  } else if (id >= kCmdFirstPeriod && id < kCmdFirstPeriod + 8) {
+    ChangePeriod(inds::kChartPeriods[id - kCmdFirstPeriod]);
+  } else if (id >= kCmdFirstSymbol) {
+    market::MarketWatchEntry e;
+    if (!context_.securities.EntryAt(id - kCmdFirstSymbol, e)) return;
+    model_.SetSymbol(e.Symbol());
+    model_.Recalculate();
+    UpdateButtons();
+    UpdateScrollBar();
+    Repaint();
+  }
+}
+
+void ChartWindow::OnInternal(int code) {
+  switch (code) {
+    case core::NotifyQuotes:
+      if (!model_.PollSeries()) return;
+      model_.Recalculate();
+      if (model_.Record().autoScroll) model_.ScrollTo(inds::ChartModel::kNewestAlways);
+      UpdateScrollBar();
+      Repaint();
+      return;
+    case core::NotifyConnection: UpdateTitle(); return;
+    case core::NotifyTrades: Repaint(); return;  // trade lines follow the trades at once
+    case core::NotifyHistoryData:
+      model_.Recalculate();
+      model_.ScrollTo(inds::ChartModel::kNewestAlways);
+      UpdateScrollBar();
+      Repaint();
+      return;
+    case core::NotifyIndicator: UpdateIndicator(); return;
+    default: return;
+  }
+}
+
+bool ChartWindow::event(QEvent* event) {
+  if (event->type() == InternalEvent::Type()) {
+    OnInternal(static_cast<InternalEvent*>(event)->code());
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void ChartWindow::closeEvent(QCloseEvent* event) {
+  emit closing();
+  QWidget::closeEvent(event);
+}
+
+}  // namespace fw::ui

@@ -1,0 +1,29 @@
+// "Show Symbol": picks symbols that are not yet in Market Watch; they are shown when the dialog
+// closes with OK, or all at once with "Show All". UI thread only.
+#pragma once
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include "market/SecuritiesDatabase.h"
+#include "ui/widgets/FullScreenDialog.h"
+
+namespace fw::ui {
+
+class ShowSymbolDialog : public FullScreenDialog {
+  Q_OBJECT
+ public:
+  ShowSymbolDialog(market::SecuritiesDatabase& db, QWidget* parent);
+
+  void OnShow();
+  void OnShowAll();
+  void accept() override;
+  const QStringList& Pending() const { return pending_; }
+
+ private:
+  market::SecuritiesDatabase& db_;
+  QListWidget* list_;
+  QStringList pending_;
+};
+
+}  // namespace fw::ui

@@ -1,0 +1,67 @@
+// The main window: Market Watch in the upper half, the Terminal view below, the command bar at the bottom, the account
+// number in the title, and the receiver of every internal notification, which it hands on to its
+// panes. UI thread only; other threads reach it through PostNotification.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSplitter>
+#include <QTimer>
+
+#include "ui/frame/CMarketWatchView.h"
+#include "ui/terminal/CTerminalView.h"
+#include "ui/chart/ChartManager.h"
+#include "ui/widgets/StatusCommandBar.h"
+#include "ui/base/TerminalContext.h"
+
+namespace fw::ui {
+
+inline constexpr int kCmdAbout = 57664;
+inline constexpr int kCmdOptions = 32771;
+inline constexpr int kCmdChangePassword = 32773;
+inline constexpr int kCmdOpenDemo = 32772;
+inline constexpr int kCmdExit = 57665;
+inline constexpr int kCmdFirstRunCheck = 102;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit CMainFrame(const TerminalContext& context, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  CMarketWatchView* MarketWatch() const { return marketWatch_; }
+  CTerminalView* Terminal() const { return terminal_; }
+  ChartManager* Charts() const { return charts_; }
+  const TerminalContext& Context() const { return context_; }
+  StatusCommandBar* CommandBar() const { return bar_; }
+  QMenu* ToolsMenu() const { return tools_; }
+  QSplitter* Splitter() const { return splitter_; }
+
+  void UpdateTitle();
+  // One indicator update, as the 250 ms timer runs it.
+  void OnIndicatorTimer();
+  // Posts an application command to the frame (handled by whoever listens to `command`).
+  void PostCommand(int id);
+  // Sets the Tools menu's states (as before it shows).
+  void UpdateMenuStates();
+
+ signals:
+  // Application commands: Options, Open Demo Account, Change Password, About, first-run check.
+  void command(int id);
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  TerminalContext context_;
+  ChartManager* charts_;
+  QSplitter* splitter_;
+  CMarketWatchView* marketWatch_;
+  CTerminalView* terminal_;
+  QMenu* tools_;
+  StatusCommandBar* bar_;
+  QAction* changePassword_;
+  QTimer indicatorTimer_;
+};
+
+}  // namespace fw::ui

@@ -1,0 +1,83 @@
+// The Market Watch pane: the shown symbols with live bid and ask, blue when the last change rose
+// and red when it fell, with the show/hide commands. UI thread only; the prices come from the
+// securities database, whose changed marks the session thread sets before it posts code 3.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "market/SecuritiesDatabase.h"
+#include "ui/chart/ChartManager.h"
+#include "ui/base/FrameGate.h"
+#include "ui/widgets/GridListCtrl.h"
+
+namespace fw::ui {
+
+inline constexpr int kCmdHideSymbol = 32779;
+inline constexpr int kCmdHideAll = 32780;
+inline constexpr int kCmdShowSymbol = 32777;
+inline constexpr int kCmdShowAll = 32778;
+inline constexpr int kCmdHeader = 32871;
+inline constexpr int kCmdGrid = 32822;
+
+class CMarketWatchView;
+
+class MarketWatchList : public GridListCtrl {
+  Q_OBJECT
+ public:
+  // The display flags come from the settings and go back to them when the list is destroyed.
+  MarketWatchList(market::SecuritiesDatabase& db, core::SharedServerSettings& settings, CMarketWatchView* view);
+
+  void RebuildRows();
+  // The changed entries' prices and icons; `moved` gathers the name of each.
+  void RefreshPrices(SymbolSet* moved = nullptr);
+  void Arrange() override;
+  void FillMenu(QMenu& menu) override;
+
+  bool SuppressGridLeft(int row, int column) const override;
+  bool SkipText(int row, int column) const override;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  market::SecuritiesDatabase& db_;
+  CMarketWatchView* view_;
+  std::vector<market::SecuritiesDatabase::ChangedEntry> changed_;  // reused between refreshes
+};
+
+class CMarketWatchView : public QWidget {
+  Q_OBJECT
+ public:
+  // "View Chart" and the prices that move go to `charts` (none: the view opens no chart); the
+  // list keeps its display flags in `settings`.
+  CMarketWatchView(market::SecuritiesDatabase& db, core::SharedServerSettings& settings, ChartManager* charts = nullptr,
+                   QWidget* parent = nullptr);
+
+  MarketWatchList* List() const { return list_; }
+
+  void OnCommand(int id);
+  void NewOrder();
+  ChartWindow* ViewChart();
+  void HideSymbol();
+  void HideAllSymbols();
+  void ShowSymbolDialog();
+  void ShowAllSymbols();
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void OnInternal(int code, long param);
+  // The changed prices into the rows, and the charts told which symbols moved.
+  void OnQuotes();
+
+  market::SecuritiesDatabase& db_;
+  ChartManager* charts_;
+  SymbolSet moved_;  // reused between refreshes
+  MarketWatchList* list_;
+  FrameGate* quotes_;
+};
+
+}  // namespace fw::ui

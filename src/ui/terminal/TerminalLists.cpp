@@ -1,0 +1,318 @@
+#include "ui/terminal/TerminalLists.h"
+
+#include <cstdio>
+
+#include "core/InstallFolder.h"
+#include "core/Journal.h"
+#include "core/ServerSettings.h"
+#include "core/SoundTable.h"
+#include "core/TimeStamp.h"
+#include "ui/dialogs/AlertDialog.h"
+#include "ui/dialogs/MailNewsDialogs.h"
+#include "ui/base/MessageBox.h"
+#include "ui/base/UiLink.h"
+#include "ui/base/UiText.h"
+
+namespace fw::ui {
+
+namespace {
+
+namespace layout = core::settings_layout;
+
+constexpr size_t kMaxSoundPath = 255;
+
+GridListModel::Column Left(const char* header) { return {QString::fromLatin1(header), Qt::AlignLeft}; }
+GridListModel::Column Right(const char* header) { return {QString::fromLatin1(header), Qt::AlignRight}; }
+
+// Two columns, the first taking numerator/denominator of the width.
+std::vector<int> TwoColumns(int w, int numerator, int denominator) {
+  const int first = w * numerator / denominator;
+  return {first, w - first};
+}
+
+// The local time of day of a calendar stamp, through the one stamp helper.
+core::CalendarTime LocalFields(std::time_t now) {
+  std::tm tm{};
+  core::CalendarTime c;
+  if (localtime_r(&now, &tm)) core::StampFields(int64_t(now) + tm.tm_gmtoff, c);
+  return c;
+}
+
+bool OnePage(const GridListCtrl& list) { return list.RowCount() == list.RowsPerPage(); }
+
+void ArrangeIfScrolling(GridListCtrl& list, bool onePageBefore, int arrangeId) {
+  if (onePageBefore && list.RowCount() > list.RowsPerPage()) list.PostCommand(arrangeId);
+}
+
+}  // namespace
+
+QString NewsTimeText(const std::string& timeText) {
+  const size_t space = timeText.find(' ');
+  if (space == std::string::npos) return FromAnsi(timeText);
+  int a = 0, b = 0, c = 0;
+  char sep = 0;
+  const std::string head = timeText.substr(0, space + 1);
+  const bool dated = std::sscanf(head.c_str(), "%d.%d.%d ", &a, &b, &c) == 3 ||
+                     (std::sscanf(head.c_str(), "%d/%d/%d%c", &a, &b, &c, &sep) == 4 && sep == ' ');
+  return FromAnsi(dated ? timeText.substr(space + 1) : timeText);
+}
+
+// ---- News
+
+NewsList::NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent)
+    : TabList(settings,
+              {layout::kFlagsNews,
+               32825,
+               32873,
+               32829,
+               {Left("Time"), Left("Subject")},
+               [](int w) { return TwoColumns(w, 1, 3); },
+               kCmdNewsView},
+              parent),
+      store_(store) {
+  setObjectName(QStringLiteral("newsList"));
+}
+
+void NewsList::OnNews() {
+  const bool onePage = OnePage(*this);
+  core::NewsRecord r;
+  // Fallen behind by more than the store holds: go on from its oldest headline, or the list
+  // would never find its next number again.
+  const int32_t oldest = store_.OldestSequence();
+  if (oldest > next_) next_ = oldest;
+  while (store_.FindNews(next_, r)) {
+    ++next_;
+    model_.InsertRow(0, NewsTimeText(r.TimeText()), kImageNews);
+    model_.SetText(0, 1, FromAnsi(r.Subject()));
+    model_.SetItemData(0, r.NewsId());
+  }
+  while (RowCount() > kMaxRows) model_.RemoveRow(RowCount() - 1);
+  ArrangeIfScrolling(*this, onePage, ArrangeCommand());
+}
+
+void NewsList::View() {
+  const int row = SelectedIndex();
+  if (row < 0 || row >= RowCount()) return;
+  core::NewsRecord r;
+  r.SetText(core::NewsRecord::kTimeText, 20, ToAnsi(model_.Text(row, 0)));
+  r.SetText(core::NewsRecord::kSubject, 256, ToAnsi(model_.Text(row, 1)));
+  r.SetI32(core::NewsRecord::kNewsId, model_.ItemData(row));
+  auto* dialog = new NewsDialog(r, Settings(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  view_ = dialog;
+  dialog->open();
+}
+
+void NewsList::OnCommand(int id) {
+  if (id == kCmdNewsView) View();
+  TabList::OnCommand(id);
+}
+
+void NewsList::FillMenu(QMenu& menu) {
+  AddItem(menu, QStringLiteral("View"), kCmdNewsView, SelectedIndex() >= 0);
+  menu.addSeparator();
+  TabList::FillMenu(menu);
+}
+
+// ---- Alerts
+
+AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file,
+                       core::SharedServerSettings& settings, const core::SoundTable& sounds, QWidget* parent)
+    : TabList(settings,
+              {layout::kFlagsAlerts,
+               32852,
+               32876,
+               32853,
+               {Left("Symbol"), Right("Condition"), Right("Counter")},
+               [](int w) {
+                 return std::vector<int>{w / 3, w - w / 3 - w / 4, w / 4};
+               },
+               kCmdAlertModify},
+              parent),
+      securities_(securities),
+      sounds_(sounds),
+      file_(std::move(file)),
+      clock_([] { return std::time(nullptr); }) {
+  setObjectName(QStringLiteral("alertsList"));
+  table_.Load(file_);
+  RebuildRows();
+}
+
+AlertsList::~AlertsList() {
+  delete edit_.data();
+  table_.Save(file_);
+}
+
+void AlertsList::RebuildRows() {
+  model_.Clear();
+  rowAlert_.clear();
+  const std::vector<alerts::Alert> all = table_.Alerts();
+  for (size_t i = 0; i < all.size(); ++i) {
+    const alerts::Alert& a = all[i];
+    core::SymbolRecord s;
+    if (!securities_.FindSymbol(a.symbol, s)) continue;
+    const int row = RowCount();
+    model_.InsertRow(row, FromAnsi(a.symbol), a.enabled == 1 ? kImageBell : kImageBellOff);
+    model_.SetText(row, 1, FromAnsi(alerts::ConditionText(a, s.Digits())));
+    model_.SetText(row, 2, FromAnsi(alerts::CounterText(a)));
+    rowAlert_.push_back(int(i));
+  }
+}
+
+void AlertsList::CheckAlerts() {
+  ++checksRun_;
+  if (table_.Count() == 0) return;
+  const std::time_t now = clock_();
+  alerts::CheckInput in;
+  in.now = now;
+  in.local = LocalFields(now);
+  in.connected = Connected();
+  in.quote = [this](const std::string& symbol) -> std::optional<alerts::Quote> {
+    market::MarketWatchEntry e;
+    // An entry that never had a price has no quote to compare.
+    if (!securities_.FindEntry(symbol, e) || e.time == 0) return std::nullopt;
+    return alerts::Quote{e.bid, e.ask};
+  };
+  for (const alerts::Firing& f : table_.Check(in)) {
+    const std::string path = alerts::SoundFilePath(core::SoundsFolder(), f.alert.event).string();
+    if (path.size() <= kMaxSoundPath) sounds_.PlayFile(path);
+    for (size_t row = 0; row < rowAlert_.size(); ++row) {
+      if (rowAlert_[row] != f.index) continue;
+      model_.SetIcon(int(row), kImageBellRinging);
+      model_.SetText(int(row), 2, FromAnsi(alerts::CounterText(f.alert)));
+    }
+  }
+}
+
+int AlertsList::SelectedAlert() {
+  const int row = SelectedIndex();
+  if (row < 0 || row >= int(rowAlert_.size())) return -1;
+  return rowAlert_[size_t(row)] < table_.Count() ? rowAlert_[size_t(row)] : -1;
+}
+
+void AlertsList::Edit(int index) {
+  if (edit_) return;
+  std::optional<alerts::Alert> alert = index < 0 ? alerts::Alert{} : table_.At(index);
+  if (!alert) return;
+  auto* dialog = new AlertDialog(*alert, securities_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  edit_ = dialog;
+  connect(dialog, &QDialog::accepted, this, [this, dialog, index] {
+    alerts::Alert a = dialog->Result();
+    if (a.event.empty()) a.event = "alert";
+    if (index < 0) table_.Add(a);
+    else table_.Replace(index, a);
+    RebuildRows();
+  });
+  dialog->open();
+}
+
+void AlertsList::OnCommand(int id) {
+  switch (id) {
+    case kCmdCheckAlerts: CheckAlerts(); break;
+    case kCmdAlertNew: Edit(-1); break;
+    case kCmdAlertModify:
+      if (const int i = SelectedAlert(); i >= 0) Edit(i);
+      break;
+    case kCmdAlertDelete:
+      if (table_.Remove(SelectedAlert())) RebuildRows();
+      break;
+    case kCmdAlertDisable:
+      if (table_.ToggleEnabled(SelectedAlert())) RebuildRows();
+      break;
+    default: break;
+  }
+  TabList::OnCommand(id);
+}
+
+void AlertsList::FillMenu(QMenu& menu) {
+  const int i = SelectedAlert();
+  const std::optional<alerts::Alert> selected = table_.At(i);
+  AddItem(menu, QStringLiteral("New"), kCmdAlertNew);
+  AddItem(menu, QStringLiteral("Modify"), kCmdAlertModify, selected.has_value());
+  AddItem(menu, QStringLiteral("Delete"), kCmdAlertDelete, selected.has_value());
+  AddItem(menu, selected && selected->enabled == 0 ? QStringLiteral("Enable") : QStringLiteral("Disable"),
+          kCmdAlertDisable, selected.has_value());
+  menu.addSeparator();
+  TabList::FillMenu(menu);
+}
+
+// ---- Mailbox
+
+MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, QWidget* parent)
+    : TabList(settings,
+              {layout::kFlagsMailbox,
+               32821,
+               32874,
+               32828,
+               {Left("Time"), Left("Subject")},
+               [](int w) { return TwoColumns(w, 4, 9); },
+               kCmdMailView},
+              parent),
+      store_(store) {
+  setObjectName(QStringLiteral("mailboxList"));
+  ReloadMailbox();
+}
+
+void MailboxList::ReloadMailbox() {
+  const bool onePage = OnePage(*this);
+  shownAccount_ = store_.Account();
+  headers_ = store_.LoadHeaders();
+  if (RowCount() != int(headers_.size())) {
+    model_.Clear();
+    for (size_t i = 0; i < headers_.size(); ++i) model_.InsertRow(int(i), QString(), -1);
+  }
+  for (size_t i = 0; i < headers_.size(); ++i) {
+    const alerts::MailHeader& h = headers_[i];
+    model_.SetText(int(i), 0, QString::fromStdString(core::ShortStampText(h.time)));
+    model_.SetIcon(int(i), h.read != 0 ? kImageMailRead : kImageMailUnread);
+    model_.SetText(int(i), 1, FromAnsi(h.subject));
+  }
+  ArrangeIfScrolling(*this, onePage, ArrangeCommand());
+}
+
+void MailboxList::FollowAccount() {
+  if (store_.Account() != shownAccount_) ReloadMailbox();
+}
+
+void MailboxList::OnMail() {
+  ReloadMailbox();
+  core::PlaySoundEvent(core::SoundEmailNotify);
+}
+
+void MailboxList::View() {
+  const int row = SelectedIndex();
+  if (row < 0 || row >= int(headers_.size()) || view_) return;
+  const alerts::MailHeader& h = headers_[size_t(row)];
+  auto* dialog = new MailDialog(store_, h.time, h.mailId, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  view_ = dialog;
+  connect(dialog, &QDialog::finished, this, [this] { ReloadMailbox(); });
+  dialog->open();
+}
+
+void MailboxList::Delete() {
+  const int row = SelectedIndex();
+  if (row < 0 || row >= int(headers_.size())) return;
+  const alerts::MailHeader h = headers_[size_t(row)];
+  if (!AskYesNo(this, QStringLiteral("Are you sure you want to delete selected mail?"), QStringLiteral("Mailbox")))
+    return;
+  store_.DeleteMail(h.time, h.mailId);
+  ReloadMailbox();
+}
+
+void MailboxList::OnCommand(int id) {
+  if (id == kCmdMailView) View();
+  if (id == kCmdMailDelete) Delete();
+  TabList::OnCommand(id);
+}
+
+void MailboxList::FillMenu(QMenu& menu) {
+  const bool selected = SelectedIndex() >= 0;
+  AddItem(menu, QStringLiteral("View"), kCmdMailView, selected);
+  AddItem(menu, QStringLiteral("Delete"), kCmdMailDelete, selected);
+  menu.addSeparator();
+  TabList::FillMenu(menu);
+}
+
+}  // namespace fw::ui

@@ -1,0 +1,127 @@
+// The lists of the News, Alerts and Mailbox tabs (the History tab's has its own file): their
+// columns, rows, menus and dialogs. UI thread only.
+#pragma once
+
+#include <QPointer>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "alerts/AlertTable.h"
+#include "alerts/MailStore.h"
+#include "alerts/NewsStore.h"
+#include "core/SoundTable.h"
+#include "market/SecuritiesDatabase.h"
+#include "ui/terminal/HistoryList.h"
+#include "ui/widgets/TabList.h"
+
+namespace fw::ui {
+
+inline constexpr int kCmdCheckAlerts = 32858;
+inline constexpr int kCmdAlertNew = 32854;
+inline constexpr int kCmdAlertModify = 32855;
+inline constexpr int kCmdAlertDelete = 32856;
+inline constexpr int kCmdAlertDisable = 32857;
+inline constexpr int kCmdMailView = 32819;
+inline constexpr int kCmdMailDelete = 32820;
+inline constexpr int kCmdNewsView = 32827;
+
+// Row icons of the list image strip.
+inline constexpr int kImageMailRead = 3;
+inline constexpr int kImageMailUnread = 4;
+inline constexpr int kImageNews = 6;
+inline constexpr int kImageBell = 12;
+inline constexpr int kImageBellOff = 13;
+inline constexpr int kImageBellRinging = 14;
+
+class NewsList : public TabList {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxRows = 64;
+
+  NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent);
+
+  // Code 11: every headline stored since the last one listed goes on top.
+  void OnNews();
+  int32_t NextSequence() const { return next_; }
+  QDialog* ViewDialog() const { return view_; }
+
+  void OnCommand(int id) override;
+  void FillMenu(QMenu& menu) override;
+
+ private:
+  void View();
+
+  alerts::NewsStore& store_;
+  int32_t next_ = 1;
+  QPointer<QDialog> view_;
+};
+
+class AlertsList : public TabList {
+  Q_OBJECT
+ public:
+  using Clock = std::function<std::time_t()>;
+
+  // Loads the table from `file`; the destructor writes it back.
+  // A firing alert plays its sound through `sounds`.
+  AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, core::SharedServerSettings& settings,
+             const core::SoundTable& sounds, QWidget* parent);
+  ~AlertsList() override;
+
+  alerts::AlertTable& Table() { return table_; }
+  // Tests set the calendar clock; the local time of day follows from it.
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+  QDialog* EditDialog() const { return edit_; }
+
+  void OnCommand(int id) override;
+  void FillMenu(QMenu& menu) override;
+  // The once-a-second check, posted by the Terminal view's timer.
+  void CheckAlerts();
+  int ChecksRun() const { return checksRun_; }
+  void RebuildRows();
+
+ private:
+  void Edit(int index);  // -1: a new alert
+  int SelectedAlert();
+
+  market::SecuritiesDatabase& securities_;
+  const core::SoundTable& sounds_;
+  const std::filesystem::path file_;
+  alerts::AlertTable table_;
+  std::vector<int> rowAlert_;  // the alert index of each row (alerts of unknown symbols get none)
+  Clock clock_;
+  QPointer<QDialog> edit_;
+  int checksRun_ = 0;
+};
+
+class MailboxList : public TabList {
+  Q_OBJECT
+ public:
+  MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, QWidget* parent);
+
+  void ReloadMailbox();
+  // After a login: the list follows the store to the account that logged in.
+  void FollowAccount();
+  // Code 10: the new mail is listed and its sound plays.
+  void OnMail();
+  const std::vector<alerts::MailHeader>& Headers() const { return headers_; }
+  QDialog* ViewDialog() const { return view_; }
+
+  void OnCommand(int id) override;
+  void FillMenu(QMenu& menu) override;
+
+ private:
+  void View();
+  void Delete();
+
+  alerts::MailStore& store_;
+  int32_t shownAccount_ = 0;  // the account whose mail the rows are
+  std::vector<alerts::MailHeader> headers_;
+  QPointer<QDialog> view_;
+};
+
+// The time column of a news row: a leading date ("12.01.2005 " or "1/12/2005 ") is dropped.
+QString NewsTimeText(const std::string& timeText);
+
+}  // namespace fw::ui

@@ -1,0 +1,251 @@
+#include "ui/trade/OrderDialog.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <ctime>
+
+#include "core/Journal.h"
+#include "core/Notify.h"
+#include "core/SoundTable.h"
+#include "link/MessageBytes.h"
+#include "ui/base/InternalMessage.h"
+#include "ui/base/MessageBox.h"
+#include "ui/trade/RequoteDialog.h"
+
+namespace fw::ui {
+
+OrderDialogTiming& OrderTiming() {
+  static OrderDialogTiming timing;
+  return timing;
+}
+
+namespace {
+int64_t Now() {
+  const auto& now = OrderTiming().now;
+  return now ? now() : int64_t(std::time(nullptr));
+}
+}  // namespace
+
+bool ParseLots(const QString& text, int32_t& volume) {
+  // Exponents, signs and a third decimal are refused rather than rounded: what is sent must be
+  // what the user sees.
+  static const QRegularExpression form(QStringLiteral("^\\s*(\\d+(\\.\\d{0,2})?|\\.\\d{1,2})\\s*$"));
+  if (!form.match(text).hasMatch()) return false;
+  const double lots = text.trimmed().toDouble();
+  if (!(lots * 100.0 + 0.5 < double(INT32_MAX))) return false;
+  volume = session::LotsToVolume(lots);
+  return volume > 0;
+}
+
+bool ParsePrice(const QString& text, double& price) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) {
+    price = 0;
+    return true;
+  }
+  bool ok = false;
+  price = t.toDouble(&ok);
+  return ok && std::isfinite(price) && price >= 0;
+}
+
+QString PriceText(double price, int digits) { return QString::number(price, 'f', std::clamp(digits, 0, 8)); }
+
+OrderDialog::OrderDialog(const QString& caption, int countdownId, bool notifyHistory,
+                         core::SharedServerSettings& settings, QWidget* parent)
+    : FullScreenDialog(caption, kDialogFullScreen | kDialogLowerInput, parent),
+      caption_(caption),
+      countdownId_(countdownId) {
+  countdown_.setObjectName(QStringLiteral("timer%1").arg(countdownId));
+  connect(&countdown_, &QTimer::timeout, this, &OrderDialog::OnTick);
+  // Made here, on the UI thread; the worker only carries it to the queued call.
+  auto guard = std::make_shared<QPointer<OrderDialog>>(this);
+  worker_ = std::make_unique<session::TradeWorker>(
+      settings,
+      [guard](int command, int result) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, command, result] {
+              if (OrderDialog* dialog = guard->data()) dialog->OnReport(command, result);
+            },
+            Qt::QueuedConnection);
+      },
+      notifyHistory);
+}
+
+OrderDialog::~OrderDialog() {
+  countdown_.stop();
+  // Wakes a blocked connect or receive at once, so closing never waits for the socket time-out.
+  worker_->Stop();
+}
+
+void OrderDialog::SetCaption(const QString& text) {
+  if (TitleControl()) TitleControl()->setText(text);
+}
+
+void OrderDialog::MakeDefault(QPushButton* button) {
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setDefault(b == button);
+}
+
+QPushButton* OrderDialog::ActionButton(const QString& text, const char* name) {
+  auto* b = new QPushButton(text, this);
+  b->setObjectName(QString::fromLatin1(name));
+  QFont bold = b->font();
+  bold.setBold(true);
+  b->setFont(bold);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QLabel* OrderDialog::GroupTitle(const QString& text) {
+  auto* l = new QLabel(text, this);
+  QFont bold = l->font();
+  bold.setBold(true);
+  l->setFont(bold);
+  return l;
+}
+
+QLineEdit* OrderDialog::Edit(const char* name) {
+  auto* e = new QLineEdit(this);
+  e->setObjectName(QString::fromLatin1(name));
+  return e;
+}
+
+QLineEdit* OrderDialog::ReadOnlyField(const char* name) {
+  QLineEdit* e = Edit(name);
+  e->setReadOnly(true);
+  e->setFrame(false);
+  e->setFocusPolicy(Qt::NoFocus);
+  PaintOnDialogBackground(e);
+  return e;
+}
+
+bool OrderDialog::Begin(const session::TradeTransaction& t, const QString& status,
+                        std::initializer_list<QPushButton*> busy) {
+  if (worker_->Running()) return false;
+  SetCaption(status);
+  for (QPushButton* b : busy) b->setEnabled(false);
+  last_ = t;
+  if (worker_->Begin(t)) return true;
+  if (t.kind == session::KindOpenOrder) core::Log(core::Error, "Cannot begin thread for SendOrder");
+  RestoreCaption();
+  RestoreControls();
+  return false;
+}
+
+void OrderDialog::RequestPrices(const QString& lots, const QString& status, std::initializer_list<QPushButton*> busy) {
+  if (worker_->Running()) return;
+  session::TradeTransaction t;
+  t.kind = session::KindRequestPrices;
+  t.symbol = symbol_;
+  if (!ParseLots(lots, t.volume)) {
+    Beep();
+    return;
+  }
+  Begin(t, status, busy);
+}
+
+void OrderDialog::StartCountdown() {
+  countdownStart_ = Now();
+  countdown_.start(OrderTiming().tickMs);
+  OnTick();
+}
+
+void OrderDialog::StopCountdown() {
+  countdown_.stop();
+  countdownStart_ = 0;
+}
+
+void OrderDialog::OnTick() {
+  if (countdownStart_ == 0) {
+    countdown_.stop();
+    return;
+  }
+  const int64_t now = Now();
+  if (now - countdownStart_ < 6) {
+    setUpdatesEnabled(false);
+    SetCaption(QStringLiteral("%1...%2").arg(caption_).arg(countdownStart_ - now + 5));
+    setUpdatesEnabled(true);
+    return;
+  }
+  RestoreCaption();
+  StopCountdown();
+  OnCountdownExpired();
+  core::PlaySoundEvent(core::SoundTimeout);
+}
+
+void OrderDialog::OnReport(int command, int result) {
+  worker_->Join();
+  if (command == session::kCommandRequote) OnRequote();
+  else OnFinished(result);
+}
+
+void OrderDialog::OnFinished(int result) {
+  if (result == link::Code(link::Result::Ok)) {
+    core::PlaySoundEvent(core::SoundOk);
+    QWidget* owner = parentWidget();
+    close();
+    // An order placed, closed or deleted shows in the Trade tab; new stops do not.
+    if (last_.kind == session::KindModifyOrder)
+      ShowNote(owner, QStringLiteral("Order #%1 modified.").arg(last_.ticket), caption_);
+    return;
+  }
+  if (result == session::kResultPricesArrived) {
+    OnPricesArrived(worker_->RequestedPrices());
+    StartCountdown();
+    core::PlaySoundEvent(core::SoundOk);
+    return;
+  }
+  core::PlaySoundEvent(core::SoundTimeout);
+  ShowMessage(this, QString::fromStdString(session::TradeErrorMessage(result)), QStringLiteral("Error"),
+              QMessageBox::Critical);
+  RestoreCaption();
+  RestoreControls();
+}
+
+void OrderDialog::OnRequote() {
+  const link::Requote prices = worker_->RequotePrices();
+  if (!session::RequoteUsable(prices, executionMode_)) {
+    OnFinished(link::Code(link::Result::Requote));
+    return;
+  }
+  const double price = session::RequotePrice(prices, RequoteType(), inverted_, RequoteCloses());
+  if (last_.kind == session::KindCloseOrder) last_.price = price;
+  else last_.order.SetPrice(price);
+  core::PlaySoundEvent(core::SoundTimeout);
+  delete requote_.data();
+  requote_ = new RequoteDialog(last_, prices, digits_, this);
+  connect(requote_, &QDialog::finished, this, [this](int r) { OnRequoteAnswered(r == QDialog::Accepted); });
+  requote_->setAttribute(Qt::WA_DeleteOnClose);
+  requote_->open();
+}
+
+void OrderDialog::OnRequoteAnswered(bool accepted) {
+  if (!accepted) {
+    RestoreCaption();
+    RestoreControls();
+    return;
+  }
+  if (worker_->Running()) return;
+  if (!worker_->Begin(last_)) {
+    core::Log(core::Error, "Cannot begin thread for RequotePrices");
+    RestoreCaption();
+    RestoreControls();
+  }
+}
+
+void OrderDialog::customEvent(QEvent* event) {
+  if (event->type() == InternalEvent::Type() && static_cast<InternalEvent*>(event)->code() == core::NotifyQuotes)
+    OnQuotes();
+  FullScreenDialog::customEvent(event);
+}
+
+void OrderDialog::closeEvent(QCloseEvent* event) {
+  StopCountdown();
+  FullScreenDialog::closeEvent(event);
+}
+
+}  // namespace fw::ui
