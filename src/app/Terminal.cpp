@@ -10,9 +10,8 @@
 #include "ui/indicators/IndicatorParamDialogs.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/QtSoundPlayer.h"
-#include "ui/trade/TradeDialogFactory.h"
+#include "ui/trade/MakeTradeDialogs.h"
 #include "ui/base/UiFonts.h"
-#include "ui/base/UiLink.h"
 
 namespace fw::app {
 
@@ -52,12 +51,13 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   ui::InstallIndicatorEditor();
   context_.accounts.Load(core::ProfilesFolder() / "accounts.ini");
 
-  ui::Link().connectionState = [session = &core_->Session()] { return session->State(); };
-  ui::Link().reconnectNow = [core = core_.get()] { core->ReconnectNow(); };
+  // The windows go before the core in Shutdown, so these never outlive it.
+  context_.link.connectionState = [session = &core_->Session()] { return session->State(); };
+  context_.link.reconnectNow = [core = core_.get()] { core->ReconnectNow(); };
   if (options_.history) core_->StartHistory();
 
   // Every entry point (command bar, Market Watch, Trade tab) opens these.
-  ui::InstallTradeDialogs(context_.securities, context_.trades, context_.settings);
+  context_.tradeDialogs = ui::MakeTradeDialogs(context_);
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
   frame_ = std::make_unique<ui::CMainFrame>(context_);
@@ -83,8 +83,6 @@ void Terminal::Shutdown() {
   std::function<void()> saveSettings;
   if (options_.saveFiles) saveSettings = [settings = &context_.settings] { settings->Save(std::time(nullptr)); };
   core_->Shutdown(saveSettings, options_.saveFiles);
-  ui::Link().connectionState = {};
-  ui::Link().reconnectNow = {};
   inds::SetTradeLineSource(nullptr);
   context_.sounds.SetPlayer(nullptr);
   core::CloseJournalFile();

@@ -53,32 +53,32 @@ ClosedTotals ComputeClosedTotals(const std::vector<TradeRecord>& records) {
 }
 
 ClosedTradesLoader::ClosedTradesLoader(core::SharedServerSettings& settings, Loaded loaded)
-    : settings_(settings), loaded_(std::move(loaded)) {}
+    : settings_(settings),
+      loaded_(std::move(loaded)),
+      // Reported once the thread counts as ended, so that a load asked for on that report starts.
+      job_([this](const bool& replaced) {
+        if (replaced && loaded_) loaded_();
+      }) {}
 
-ClosedTradesLoader::~ClosedTradesLoader() { thread_.Stop(); }
+ClosedTradesLoader::~ClosedTradesLoader() { job_.Stop(); }
 
 bool ClosedTradesLoader::Load(int periodIndex) {
-  if (thread_.Running()) return false;
-  thread_.Join();
+  if (job_.Running()) return false;
+  job_.Join();
   if (periodIndex != kKeepPeriod) period_ = periodIndex;
   const int period = period_.load();
-  // Reported once the thread counts as ended, so that a load asked for on that report starts.
-  return thread_.Start([this, period] { return Run(period); },
-                       [this](int replaced) {
-                         if (replaced && loaded_) loaded_();
-                       });
+  return job_.Begin([this, period](link::ServerConnection& connection) { return Run(connection, period); });
 }
 
-// 1 when the records were replaced, 0 when the load ended before its request.
-int ClosedTradesLoader::Run(int period) {
-  connection_.Close();
+bool ClosedTradesLoader::Run(link::ServerConnection& connection, int period) {
+  connection.Close();
   const core::ServerSettings settings = settings_.Get();
-  if (settings.Host().empty() || settings.Password().empty() || settings.Account() <= 0) return 0;
-  connection_.SetProxy(settings.Proxy());
-  auto fetched = link::FetchClosedTrades(connection_, settings.Host(), settings.Port(), settings.Account(),
+  if (settings.Host().empty() || settings.Password().empty() || settings.Account() <= 0) return false;
+  connection.SetProxy(settings.Proxy());
+  auto fetched = link::FetchClosedTrades(connection, settings.Host(), settings.Port(), settings.Account(),
                                          settings.Password(), period);
   using Outcome = link::ClosedTradesFetch::Outcome;
-  if (fetched.outcome == Outcome::NoConnection || fetched.outcome == Outcome::LoginRefused) return 0;
+  if (fetched.outcome == Outcome::NoConnection || fetched.outcome == Outcome::LoginRefused) return false;
 
   // A reply that broke off empties the list, as an empty reply does.
   std::vector<TradeRecord> taken = std::move(fetched.records);
@@ -88,7 +88,7 @@ int ClosedTradesLoader::Run(int period) {
     core::LockHolder hold(lock_, kLockRun);
     records_ = std::move(taken);
   }
-  return 1;
+  return true;
 }
 
 std::vector<TradeRecord> ClosedTradesLoader::Records() {

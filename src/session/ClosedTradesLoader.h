@@ -10,8 +10,7 @@
 #include "core/LockWrapper.h"
 #include "core/Records.h"
 #include "core/ServerSettings.h"
-#include "link/ServerConnection.h"
-#include "session/WorkerThread.h"
+#include "session/LinkJob.h"
 
 namespace fw::session {
 
@@ -47,24 +46,24 @@ class ClosedTradesLoader {
   bool Load(int periodIndex);
   int Period() const { return period_.load(); }
   void SetPeriod(int periodIndex) { period_ = periodIndex; }  // the previous list's, at creation
-  bool Running() const { return thread_.Running(); }
-  void Join() { thread_.Join(); }
-  void Stop() { thread_.Stop(); }
+  bool Running() const { return job_.Running(); }
+  void Join() { job_.Join(); }
+  void Stop() { job_.Stop(); }
 
   std::vector<core::TradeRecord> Records();
   int Count();
   ClosedTotals Totals();
 
  private:
-  int Run(int period);
+  // True when the records were replaced, false when the load ended before its request.
+  bool Run(link::ServerConnection& connection, int period);
 
   core::SharedServerSettings& settings_;
   const Loaded loaded_;
-  link::ServerConnection connection_;
   std::atomic<int> period_{0};
   core::LockWrapper lock_{"ClosedTrades"};
   std::vector<core::TradeRecord> records_ FW_GUARDED_BY(lock_);
-  WorkerThread thread_{[this] { connection_.Abort(); }};
+  LinkJob<bool> job_;
 };
 
 }  // namespace fw::session

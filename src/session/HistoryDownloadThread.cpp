@@ -8,6 +8,7 @@
 #include "link/ConnectionChannel.h"
 #include "link/Requests.h"
 #include "link/ResultCodes.h"
+#include "session/LinkJob.h"
 
 namespace fw::session {
 namespace {
@@ -96,14 +97,8 @@ bool HistoryDownloadThread::EnsureLoggedIn(const core::ServerSettings& settings)
   if (reconnect_.exchange(false)) connection_.Close();
   if (connection_.IsOpen()) return true;
 
-  connection_.SetProxy(settings.Proxy());
-  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) {
-    pauser_.Pause(kRetryPause);
-    return false;
-  }
-  const int login = connection_.Login(settings.Account(), settings.Password().c_str());
+  const int login = OpenSession(connection_, settings);
   if (login == link::Code(link::Result::Ok)) return true;
-  connection_.Close();
   if (login == link::Code(link::Result::InvalidAccount)) {
     // A wrong password stops the downloads until the user enters a new one.
     settings_.ClearPasswordFirstChar();

@@ -16,39 +16,19 @@ std::string WithCrLf(const std::string& text) {
 }
 
 NewsTextWorker::NewsTextWorker(core::SharedServerSettings& settings, Report report)
-    : settings_(settings), report_(std::move(report)) {}
+    : settings_(settings), job_(std::move(report)) {}
 
-NewsTextWorker::~NewsTextWorker() { thread_.Stop(); }
+NewsTextWorker::~NewsTextWorker() { job_.Stop(); }
 
 bool NewsTextWorker::Begin(int32_t newsId) {
-  if (thread_.Running()) return false;
-  thread_.Join();
-  return thread_.Start([this, newsId] { return Run(newsId); },
-                       [this](int) {
-                         if (report_) report_(text_);
-                       });
-}
-
-int NewsTextWorker::Run(int32_t newsId) {
-  text_ = {};
-  if (!connection_.IsOpen()) {
-    const core::ServerSettings settings = settings_.Get();
-    connection_.SetProxy(settings.Proxy());
-    if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return 0;
-    if (connection_.Login(settings.Account(), settings.Password().c_str()) != 0) {
-      connection_.Close();
-      return 0;
-    }
-  }
-  link::ConnectionChannel channel(connection_);
-  auto body = link::RequestNewsBody(channel, newsId);
-  connection_.Close();
-  if (!body || body->empty()) {
-    text_ = {NewsText::NoData, "No data"};
-  } else {
-    text_ = {NewsText::Loaded, WithCrLf(*body)};
-  }
-  return 0;
+  return job_.Begin([this, newsId](link::ServerConnection& connection) -> NewsText {
+    if (!connection.IsOpen() && OpenSession(connection, settings_.Get()) != link::Code(link::Result::Ok)) return {};
+    link::ConnectionChannel channel(connection);
+    auto body = link::RequestNewsBody(channel, newsId);
+    connection.Close();
+    if (!body || body->empty()) return {NewsText::NoData, "No data"};
+    return {NewsText::Loaded, WithCrLf(*body)};
+  });
 }
 
 }  // namespace fw::session

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "core/ServerSettings.h"
-#include "link/ServerConnection.h"
-#include "session/WorkerThread.h"
+#include "session/LinkJob.h"
 
 namespace fw::session {
 
@@ -36,21 +35,16 @@ class NewsTextWorker {
   NewsTextWorker& operator=(const NewsTextWorker&) = delete;
 
   bool Begin(int32_t newsId);
-  bool Running() const { return thread_.Running(); }
-  void Join() { thread_.Join(); }
+  bool Running() const { return job_.Running(); }
+  void Join() { job_.Join(); }
   // Dialog end: the worker must not outlive the dialog, so it is woken and awaited.
-  void Stop() { thread_.Stop(); }
+  void Stop() { job_.Stop(); }
   // Read once the worker has ended.
-  const NewsText& Text() const { return text_; }
+  const NewsText& Text() const { return job_.Result(); }
 
  private:
-  int Run(int32_t newsId);
-
   core::SharedServerSettings& settings_;
-  const Report report_;
-  link::ServerConnection connection_;
-  NewsText text_;  // written by a run, read after it
-  WorkerThread thread_{[this] { connection_.Abort(); }};
+  LinkJob<NewsText> job_;
 };
 
 }  // namespace fw::session

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "core/ServerSettings.h"
-#include "link/ServerConnection.h"
-#include "session/WorkerThread.h"
+#include "session/LinkJob.h"
 
 namespace fw::session {
 
@@ -26,21 +25,15 @@ class PasswordWorker {
   // False while the previous attempt runs (the dialog beeps) or when no thread can be created.
   bool Begin(const std::string& oldPassword, const std::string& newPassword);
   // 0 changed; 17 no connection; the login's code; 2 for a refused change or before any attempt.
-  int Result() const { return thread_.ExitCode(); }
-  bool Running() const { return thread_.Running(); }
-  void Join() { thread_.Join(); }
-  void Stop() { thread_.Stop(); }
-  void Abort() const { thread_.Abort(); }
+  int Result() const { return job_.Running() ? WorkerThread::kStillActive : job_.Result(); }
+  bool Running() const { return job_.Running(); }
+  void Join() { job_.Join(); }
+  void Stop() { job_.Stop(); }
+  void Abort() const { job_.Abort(); }
 
  private:
-  int Run();
-
   core::SharedServerSettings& settings_;
-  const Report report_;
-  link::ServerConnection connection_;
-  std::string old_;  // written before a run, read by it
-  std::string new_;  // written before a run, read by it
-  WorkerThread thread_{[this] { connection_.Abort(); }};
+  LinkJob<int> job_;
 };
 
 }  // namespace fw::session

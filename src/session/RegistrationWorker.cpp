@@ -6,40 +6,32 @@
 namespace fw::session {
 
 RegistrationWorker::RegistrationWorker(core::SharedServerSettings& settings, Report report)
-    : settings_(settings), report_(std::move(report)) {
-  thread_.SetInitialExitCode(link::Code(link::Result::Error));
-}
+    : settings_(settings), report_(std::move(report)), job_([this](const Outcome& outcome) {
+        if (report_ && !cancel_.load()) report_(outcome.result);
+      }) {}
 
-RegistrationWorker::~RegistrationWorker() { thread_.Stop(); }
+RegistrationWorker::~RegistrationWorker() { job_.Stop(); }
 
 bool RegistrationWorker::Begin(const link::RegistrationRecord& record) {
-  if (thread_.Running()) return false;
-  thread_.Join();
-  record_ = record;
+  if (job_.Running()) return false;
+  job_.Join();
   // Each attempt starts uncancelled; a cancelled one must not silence the next.
   cancel_ = false;
-  return thread_.Start([this] { return Run(); },
-                       [this](int result) {
-                         if (report_ && !cancel_.load()) report_(result);
-                       });
+  return job_.Begin([this, record](link::ServerConnection& connection) {
+    Outcome outcome{link::Code(link::Result::Error), record};
+    connection.Close();
+    if (!cancel_.load() && ConnectTo(connection, settings_.Get())) {
+      link::ConnectionChannel channel(connection);
+      outcome.result = link::RegisterDemo(channel, outcome.record);
+      connection.Close();
+    }
+    return outcome;
+  });
 }
 
 void RegistrationWorker::Cancel() {
   cancel_ = true;
-  thread_.Abort();
-}
-
-int RegistrationWorker::Run() {
-  int result = link::Code(link::Result::Error);
-  connection_.Close();
-  const core::ServerSettings settings = settings_.Get();
-  connection_.SetProxy(settings.Proxy());
-  if (!cancel_.load() && connection_.Connect(settings.Host().c_str(), settings.Port())) {
-    link::ConnectionChannel channel(connection_);
-    result = link::RegisterDemo(channel, record_);
-    connection_.Close();
-  }
-  return result;
+  job_.Abort();
 }
 
 }  // namespace fw::session

@@ -7,8 +7,7 @@
 
 #include "core/ServerSettings.h"
 #include "link/Registration.h"
-#include "link/ServerConnection.h"
-#include "session/WorkerThread.h"
+#include "session/LinkJob.h"
 
 namespace fw::session {
 
@@ -28,22 +27,23 @@ class RegistrationWorker {
   void Cancel();
   bool Cancelled() const { return cancel_.load(); }
   // 0 opened; 2 no connection or a malformed answer; else the server's code. 2 before any attempt.
-  int Result() const { return thread_.ExitCode(); }
-  bool Running() const { return thread_.Running(); }
-  void Join() { thread_.Join(); }
-  void Stop() { thread_.Stop(); }
+  int Result() const { return job_.Running() ? WorkerThread::kStillActive : job_.Result().result; }
+  bool Running() const { return job_.Running(); }
+  void Join() { job_.Join(); }
+  void Stop() { job_.Stop(); }
   // After a result of 0: the record with the new account number and password.
-  const link::RegistrationRecord& Record() const { return record_; }
+  const link::RegistrationRecord& Record() const { return job_.Result().record; }
 
  private:
-  int Run();
+  struct Outcome {
+    int result = 2;
+    link::RegistrationRecord record;
+  };
 
   core::SharedServerSettings& settings_;
   const Report report_;
-  link::ServerConnection connection_;
-  link::RegistrationRecord record_;  // written before a run and by it, read after it
   std::atomic<bool> cancel_{false};
-  WorkerThread thread_{[this] { connection_.Abort(); }};
+  LinkJob<Outcome> job_;
 };
 
 }  // namespace fw::session

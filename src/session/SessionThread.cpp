@@ -10,6 +10,7 @@
 #include "link/MessageBytes.h"
 #include "link/PushReaders.h"
 #include "link/Requests.h"
+#include "session/LinkJob.h"
 #include "trading/TickPriceHandOff.h"
 
 namespace fw::session {
@@ -93,8 +94,7 @@ void SessionThread::Cycle(bool& armed) {
 
   SetState(ConnectionState::Waiting);
   if (timings_.beforeConnect) timings_.beforeConnect();
-  connection_.SetProxy(settings.Proxy());
-  if (!connection_.Connect(host.c_str(), settings.Port())) {
+  if (!ConnectTo(connection_, settings)) {
     SetState(ConnectionState::Failed);
     core::PostNotification(core::NotifyConnection);
     for (int i = 0; i < kConnectFailedSteps && !Stopping(); ++i) pauser_.Pause(kConnectFailedStep);

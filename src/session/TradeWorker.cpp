@@ -55,58 +55,49 @@ double RequotePrice(const link::Requote& requote, core::TradeType type, int inve
 }
 
 TradeWorker::TradeWorker(core::SharedServerSettings& settings, Report report, bool notifyHistory)
-    : settings_(settings), report_(std::move(report)), notifyHistory_(notifyHistory) {}
+    : settings_(settings),
+      notifyHistory_(notifyHistory),
+      job_([report = std::move(report)](const TradeOutcome& outcome) {
+        if (report)
+          report(outcome.result == link::Code(link::Result::Requote) ? kCommandRequote : kCommandFinished,
+                 outcome.result);
+      }) {}
 
-TradeWorker::~TradeWorker() { thread_.Stop(); }
+TradeWorker::~TradeWorker() { job_.Stop(); }
 
 bool TradeWorker::Begin(const TradeTransaction& transaction) {
-  if (thread_.Running()) return false;
-  thread_.Join();  // a finished run may still be reporting; its members are ours again after
-  transaction_ = transaction;
-  return thread_.Start([this] { return Run(); },
-                       [this](int result) {
-                         if (report_)
-                           report_(result == link::Code(link::Result::Requote) ? kCommandRequote : kCommandFinished,
-                                   result);
-                       });
+  return job_.Begin([this, transaction](link::ServerConnection& connection) { return Run(connection, transaction); });
 }
 
-int TradeWorker::Run() {
-  const TradeTransaction& t = transaction_;
-  if (t.kind < KindRequestPrices || t.kind > KindCloseBy) return link::Code(link::Result::Error);
+TradeOutcome TradeWorker::Run(link::ServerConnection& connection, const TradeTransaction& t) const {
+  TradeOutcome out;
+  if (t.kind < KindRequestPrices || t.kind > KindCloseBy) return out;  // Error
 
-  connection_.Close();
-  const core::ServerSettings settings = settings_.Get();
-  connection_.SetProxy(settings.Proxy());
-  if (!connection_.Connect(settings.Host().c_str(), settings.Port())) return link::Code(link::Result::NoConnection);
-
+  connection.Close();
   // A refused login has closed the connection already: any request would only fail with 2, so
   // the refusal itself is the result ("Invalid login." rather than "Operation failed.").
-  int result = connection_.Login(settings.Account(), settings.Password().c_str());
-  if (result == link::Code(link::Result::Ok)) {
-    link::ConnectionChannel channel(connection_);
+  out.result = OpenSession(connection, settings_.Get());
+  if (out.result == link::Code(link::Result::Ok)) {
+    link::ConnectionChannel channel(connection);
     switch (t.kind) {
       case KindRequestPrices:
-        requested_ = {};
-        result = link::RequestPrices(channel, t.symbol, t.volume, requested_);
-        if (result == link::Code(link::Result::Ok)) result = kResultPricesArrived;
+        out.result = link::RequestPrices(channel, t.symbol, t.volume, out.requested);
+        if (out.result == link::Code(link::Result::Ok)) out.result = kResultPricesArrived;
         break;
       case KindOpenOrder:
-        sent_ = t.order;
-        requote_ = {};
-        result = link::OpenOrder(channel, &sent_, &requote_);
+        out.sent = t.order;
+        out.result = link::OpenOrder(channel, &out.sent, &out.requote);
         break;
-      case KindDeleteOrder: result = link::DeleteOrder(channel, t.ticket); break;
-      case KindModifyOrder: result = link::ModifyOrder(channel, t.ticket, t.price, t.stopLoss, t.takeProfit); break;
-      case KindCloseOrder:
-        requote_ = {};
-        result = link::CloseOrder(channel, t.ticket, t.price, t.volume, &requote_);
-        break;
-      case KindCloseBy: result = link::CloseBy(channel, t.ticket, t.opposite); break;
+      case KindDeleteOrder: out.result = link::DeleteOrder(channel, t.ticket); break;
+      case KindModifyOrder: out.result = link::ModifyOrder(channel, t.ticket, t.price, t.stopLoss, t.takeProfit); break;
+      case KindCloseOrder: out.result = link::CloseOrder(channel, t.ticket, t.price, t.volume, &out.requote); break;
+      case KindCloseBy: out.result = link::CloseBy(channel, t.ticket, t.opposite); break;
     }
   }
-  if (notifyHistory_) core::PostNotification(core::NotifyClosedTrades);
-  return result;
+  // Only a transaction that got past the connect can have changed the history.
+  if (notifyHistory_ && out.result != link::Code(link::Result::NoConnection))
+    core::PostNotification(core::NotifyClosedTrades);
+  return out;
 }
 
 }  // namespace fw::session

@@ -11,9 +11,8 @@
 #include "core/ServerSettings.h"
 #include "core/TradeTypes.h"
 #include "link/MessageBytes.h"
-#include "link/ServerConnection.h"
 #include "link/TradeRequests.h"
-#include "session/WorkerThread.h"
+#include "session/LinkJob.h"
 
 namespace fw::session {
 
@@ -64,6 +63,14 @@ bool RequoteUsable(const link::Requote& requote, core::ExecutionMode executionMo
 // of the position's type (closing a buy takes the bid).
 double RequotePrice(const link::Requote& requote, core::TradeType type, int invertedQuotes, bool closing);
 
+// What one transaction came to: its result and the prices and order it left.
+struct TradeOutcome {
+  int result = 2;
+  link::Requote requested{};  // what a price request got
+  link::Requote requote{};    // the prices a requote offered
+  link::OrderRequest sent;    // the order as sent
+};
+
 class TradeWorker {
  public:
   // report(kCommandRequote, 24) or report(kCommandFinished, result), on the worker thread.
@@ -78,30 +85,24 @@ class TradeWorker {
 
   // Starts a transaction; false while the previous one runs or when no thread can be created.
   bool Begin(const TradeTransaction& transaction);
-  bool Running() const { return thread_.Running(); }
-  int ExitCode() const { return thread_.ExitCode(); }
-  void Join() { thread_.Join(); }
+  bool Running() const { return job_.Running(); }
+  int ExitCode() const { return job_.Running() ? WorkerThread::kStillActive : job_.Result().result; }
+  void Join() { job_.Join(); }
   // Dialog end: wakes a blocked connect or receive and waits for the thread.
-  void Stop() { thread_.Stop(); }
-  void Abort() const { thread_.Abort(); }
+  void Stop() { job_.Stop(); }
+  void Abort() const { job_.Abort(); }
 
   // Filled by the last transaction; read them once it has ended.
-  link::Requote RequestedPrices() const { return requested_; }
-  link::Requote RequotePrices() const { return requote_; }
-  const link::OrderRequest& SentOrder() const { return sent_; }
+  link::Requote RequestedPrices() const { return job_.Result().requested; }
+  link::Requote RequotePrices() const { return job_.Result().requote; }
+  const link::OrderRequest& SentOrder() const { return job_.Result().sent; }
 
  private:
-  int Run();
+  TradeOutcome Run(link::ServerConnection& connection, const TradeTransaction& t) const;
 
   core::SharedServerSettings& settings_;
-  const Report report_;
   const bool notifyHistory_;
-  link::ServerConnection connection_;  // open from one transaction to the next
-  TradeTransaction transaction_;       // written before a run, read by it
-  link::Requote requested_{};          // written by a run, read after it
-  link::Requote requote_{};            // written by a run, read after it
-  link::OrderRequest sent_;            // written by a run, read after it
-  WorkerThread thread_{[this] { connection_.Abort(); }};
+  LinkJob<TradeOutcome> job_;
 };
 
 }  // namespace fw::session

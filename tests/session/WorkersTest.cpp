@@ -12,6 +12,7 @@
 #include "link/Registration.h"
 #include "link/ServerReplies.h"
 #include "session/ClosedTradesLoader.h"
+#include "session/LinkJob.h"
 #include "session/NewsTextWorker.h"
 #include "session/PasswordWorker.h"
 #include "session/RegistrationWorker.h"
@@ -567,6 +568,75 @@ TEST_F(WorkersTest, NewsText) {
       EXPECT_EQ(log.All(), std::vector<link::ClientRequest>{link::NewsBodyRequest{4242}});
     }
   }
+}
+
+// ---------------------------------------------------------------- the job shape
+
+// The connect-and-login step every job shares: no server, a refusal (the connection closed) and
+// an acceptance (left open for the request that follows).
+TEST_F(WorkersTest, OpenSessionGivesNoConnectionTheRefusalOrAnOpenSession) {
+  struct Case {
+    const char* what;
+    int loginAnswer;  // -1: no server at all
+    int expected;
+    bool open;
+  };
+  const Case cases[] = {
+      {"no server", -1, 17, false},
+      {"wrong password", 6, 6, false},
+      {"account disabled", 5, 5, false},
+      {"accepted", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<FakeServer> server;
+    if (c.loginAnswer >= 0) {
+      server = std::make_unique<FakeServer>([&](Peer& peer, int) {
+        peer.AcceptLogin(c.loginAnswer);
+        peer.DrainUntilClosed();
+      });
+      UseServer(server->port());
+    } else {
+      UseServer(ClosedPort());
+    }
+    link::ServerConnection connection;
+    EXPECT_EQ(OpenSession(connection, settings_.Get()), c.expected);
+    EXPECT_EQ(connection.IsOpen(), c.open);
+    connection.Close();
+  }
+}
+
+// A job's value reaches its report and stays readable; a second Begin while one runs is
+// refused; the owner's Stop ends a body blocked on a silent server.
+TEST_F(WorkersTest, LinkJobReportsItsValueRefusesASecondBeginAndStopsABlockedBody) {
+  Latch answer;
+  FakeServer server([&](Peer& peer, int index) {
+    if (index == 1) answer.Wait();  // the second connection hears nothing until released
+    if (index == 1 && !peer.AcceptLogin()) return;
+    if (index == 0) peer.AcceptLogin();
+    peer.DrainUntilClosed();
+  });
+  UseServer(server.port());
+  Reports<std::string> reports;
+  auto job = std::make_unique<LinkJob<std::string>>([&](const std::string& v) { reports.Add(v); }, "none");
+  EXPECT_EQ(job->Result(), "none");
+  auto body = [this](link::ServerConnection& connection) {
+    const int login = OpenSession(connection, settings_.Get());
+    connection.Close();
+    return "login " + std::to_string(login);
+  };
+  ASSERT_TRUE(job->Begin(body));
+  job->Join();
+  EXPECT_EQ(job->Result(), "login 0");
+  EXPECT_EQ(reports.All(), std::vector<std::string>{"login 0"});
+
+  ASSERT_TRUE(job->Begin(body));
+  EXPECT_TRUE(job->Running());
+  EXPECT_FALSE(job->Begin(body)) << "a second body while one runs";
+  job.reset();  // Stop: the blocked login is woken and the thread joined
+  answer.Open();
+  ASSERT_EQ(reports.All().size(), 2u);
+  EXPECT_NE(reports.All()[1], "login 0") << "the stopped login did not succeed";
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 
 namespace fw::test {
 
+ui::UiLink& TestLink() {
+  static ui::UiLink link;
+  return link;
+}
+
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::TradeTable& trades,
                               history::HistoryCenter* history) {
   return ui::TerminalContext{core::SharedServerSettings::Instance(),
@@ -24,7 +29,8 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              alerts::MailStore::Instance(),
                              alerts::NewsStore::Instance(),
                              core::SoundTable::Instance(),
-                             inds::IndicatorFactory::Instance()};
+                             inds::IndicatorFactory::Instance(),
+                             TestLink()};
 }
 
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history) {

@@ -57,8 +57,12 @@ class NotificationRecorder {
 // and USDCHF (4).
 std::unique_ptr<market::SecuritiesDatabase> MakeDatabase(const std::filesystem::path& profiles);
 
+// The link every context below starts with: a test sets the connection state, counter and clock
+// it wants here before it makes its windows (windows keep the copy they were handed).
+ui::UiLink& TestLink();
+
 // A context of the test's own securities and trades (and bar database, when given); the
-// process-wide stores for the rest.
+// process-wide stores for the rest, TestLink's link, no order dialogs.
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::TradeTable& trades,
                               history::HistoryCenter* history = nullptr);
 // The same for a chart: the test's securities and bar database, the process-wide trades.

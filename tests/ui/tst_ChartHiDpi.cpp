@@ -46,7 +46,7 @@ class ChartHiDpiTest : public QObject {
 
  private slots:
   void initTestCase() {
-    ui::Link().connectionState = [] { return session::ConnectionState::Connected; };
+    test::TestLink().connectionState = [] { return session::ConnectionState::Connected; };
     inds::IndicatorFactory::Instance().Fill();
     QVERIFY(ui::RegisterTahoma());
     const auto profiles = core::ProfilesFolder() / "hidpi";
@@ -59,7 +59,7 @@ class ChartHiDpiTest : public QObject {
   void cleanupTestCase() {
     center_.reset();
     db_.reset();
-    ui::Link().connectionState = {};
+    test::TestLink().connectionState = {};
   }
 
   void crosshairAtTheStylusInDevicePixels() {

@@ -128,7 +128,7 @@ class ChartWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
+    test::TestLink().connectionState = [this] { return session::ConnectionState(state_.load()); };
     inds::IndicatorFactory::Instance().Fill();
     QVERIFY(ui::RegisterTahoma());
   }
@@ -577,8 +577,9 @@ class ChartWindowTest : public QObject {
   void marketWatchOpensOneChart() {
     trading::TradeTable trades(*db_);
     QWidget owner;
-    ui::ChartManager charts(test::ContextOf(*db_, trades, center_.get()), &owner);
-    ui::CMarketWatchView view(*db_, core::SharedServerSettings::Instance(), &charts);
+    const ui::TerminalContext context = test::ContextOf(*db_, trades, center_.get());
+    ui::ChartManager charts(context, &owner);
+    ui::CMarketWatchView view(context, &charts);
     QVERIFY(ShowMarketWatch(view));
     ui::MarketWatchList* list = view.List();
     const QRect row1 = list->visualRect(list->Model().index(1, 0));
@@ -623,8 +624,9 @@ class ChartWindowTest : public QObject {
   void aBurstOfTicksRepaintsTheChartOncePerRefresh() {
     trading::TradeTable trades(*db_);
     QWidget owner;
-    ui::ChartManager charts(test::ContextOf(*db_, trades, center_.get()), &owner);
-    ui::CMarketWatchView view(*db_, core::SharedServerSettings::Instance(), &charts);
+    const ui::TerminalContext context = test::ContextOf(*db_, trades, center_.get());
+    ui::ChartManager charts(context, &owner);
+    ui::CMarketWatchView view(context, &charts);
     QVERIFY(ShowMarketWatch(view));
     ui::MarketWatchList* list = view.List();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(1, 0)).center());

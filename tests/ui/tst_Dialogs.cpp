@@ -153,7 +153,7 @@ class DialogsTest : public QObject {
 
   void changePasswordEnablingRule() {
     StoreSettings("127.0.0.1", 1950, 77, "old");
-    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), nullptr);
+    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("server"))->text(), QStringLiteral("127.0.0.1:1950"));
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("login"))->text(), QStringLiteral("77"));
     struct Case {
@@ -177,7 +177,7 @@ class DialogsTest : public QObject {
     StoreSettings("127.0.0.1", test::ClosedPort(), 77, "old");
     test::MessageRecorder boxes;
     player_->played.clear();
-    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), nullptr);
+    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     dialog.findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QStringLiteral("old"));
     dialog.findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("fresh"));
     dialog.findChild<QLineEdit*>(QStringLiteral("repeatPassword"))->setText(QStringLiteral("fresh"));
@@ -210,7 +210,7 @@ class DialogsTest : public QObject {
     StoreSettings("127.0.0.1", server.port(), st::kAccount, "old");
     test::MessageRecorder boxes;
     player_->played.clear();
-    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), nullptr);
+    ui::ChangePasswordDialog dialog(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     dialog.show();
     QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("oldPassword")), QStringLiteral("old"));
     QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("newPassword")), QStringLiteral("fresh"));

@@ -198,7 +198,7 @@ class EndToEndTest : public QObject {
     core::SharedServerSettings::Instance().Set(core::ServerSettings());
     test::MessageRecorder boxes;
     {
-      ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), nullptr);
+      ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
       w.findChild<QComboBox*>(QStringLiteral("servers"))->setEditText(QStringLiteral("127.0.0.1:%1").arg(port));
       w.OnNext();
       const char* texts[][2] = {{"name", "Pat Tester"},
@@ -239,7 +239,7 @@ class EndToEndTest : public QObject {
     core::SharedServerSettings::Instance().Set(settings);
     test::MessageRecorder boxes;
     auto attempt = [&boxes](const char* oldPassword, const char* newPassword) {
-      ui::ChangePasswordDialog d(core::SharedServerSettings::Instance(), nullptr);
+      ui::ChangePasswordDialog d(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
       d.findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QString::fromLatin1(oldPassword));
       d.findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QString::fromLatin1(newPassword));
       d.findChild<QLineEdit*>(QStringLiteral("repeatPassword"))->setText(QString::fromLatin1(newPassword));

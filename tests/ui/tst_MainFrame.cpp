@@ -61,10 +61,10 @@ class MainFrameTest : public QObject {
     state_ = 0;
     bytes_ = 0;
     now_ = 1000000;
-    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
-    ui::Link().bytesReceived = [this] { return bytes_.load(); };
-    ui::StatusCommandBar::SetTickClock([this] { return now_; });
-    ui::StatusCommandBar::ResetIndicatorMemory();
+    test::TestLink().connectionState = [this] { return session::ConnectionState(state_.load()); };
+    test::TestLink().bytesReceived = [this] { return bytes_.load(); };
+    test::TestLink().tickMs = [this] { return now_; };
+    test::TestLink().indicator = std::make_shared<ui::UiLink::IndicatorMemory>();
     ui::InstallNotificationSink();
     core::ClearStopFlagForTests();
   }

@@ -61,7 +61,7 @@ class MarketWatchTest : public QObject {
 
  private slots:
   void init() {
-    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
+    test::TestLink().connectionState = [this] { return session::ConnectionState(state_.load()); };
     state_ = 1;
     auto& shared = core::SharedServerSettings::Instance();
     auto settings = shared.Get();
@@ -69,7 +69,7 @@ class MarketWatchTest : public QObject {
     shared.Set(settings);
     db_ = test::MakeDatabase(core::ProfilesFolder() / std::to_string(++folder_));
     for (const char* name : {"EURUSD", "GBPUSD", "USDJPY"}) db_->ShowSymbol(name);
-    view_ = std::make_unique<ui::CMarketWatchView>(*db_, core::SharedServerSettings::Instance());
+    view_ = std::make_unique<ui::CMarketWatchView>(test::ContextOf(*db_, trading::TradeTable::Instance()));
     view_->resize(300, 200);
     view_->show();
     list_ = view_->List();
@@ -333,7 +333,7 @@ class MarketWatchTest : public QObject {
     list_->ToggleGrid();
     view_.reset();
     QCOMPARE(core::SharedServerSettings::Instance().Get().Word(core::settings_layout::kFlagsMarketWatch), 0x100);
-    view_ = std::make_unique<ui::CMarketWatchView>(*db_, core::SharedServerSettings::Instance());
+    view_ = std::make_unique<ui::CMarketWatchView>(test::ContextOf(*db_, trading::TradeTable::Instance()));
     QCOMPARE(view_->List()->Flags(), 0x100);
     view_->List()->ToggleGrid();
   }

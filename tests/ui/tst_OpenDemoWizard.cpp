@@ -65,7 +65,7 @@ class OpenDemoWizardTest : public QObject {
   void brokerageListNamesTheLocalDemoServerFirst() {
     QVERIFY(ui::BrokerageList().startsWith(QStringLiteral("Fernwright Demo;127.0.0.1:1950\n")));
     StoreServer("", 0);
-    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), nullptr);
+    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     auto* companies = w.findChild<QListWidget*>(QStringLiteral("companies"));
     auto* servers = w.findChild<QComboBox*>(QStringLiteral("servers"));
     QCOMPARE(companies->item(0)->text(), QStringLiteral("Fernwright Demo"));
@@ -111,7 +111,7 @@ class OpenDemoWizardTest : public QObject {
 
   void registerNeedsValidFieldsAndTheNewsLetters() {
     StoreServer("", 0);
-    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), nullptr);
+    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     w.OnNext();
     QVERIFY(!Button(w, "next")->isEnabled());  // empty fields are too short
     FillPage2(w);
@@ -128,7 +128,7 @@ class OpenDemoWizardTest : public QObject {
   void backRemembersTheEntries() {
     StoreServer("", 0);
     {
-      ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), nullptr);
+      ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
       w.OnNext();
       FillPage2(w);
       w.findChild<QComboBox*>(QStringLiteral("leverage"))->setCurrentText(QStringLiteral("1:33"));
@@ -139,7 +139,7 @@ class OpenDemoWizardTest : public QObject {
     QCOMPARE(profile.value(QStringLiteral("Settings/Name")).toString(), QStringLiteral("Jane Example"));
     QCOMPARE(profile.value(QStringLiteral("Settings/Leverage")).toString(), QStringLiteral("1:33"));
     QCOMPARE(profile.value(QStringLiteral("Settings/Deposit")).toString(), QStringLiteral("5000"));
-    ui::OpenDemoWizard again(core::SharedServerSettings::Instance(), nullptr);
+    ui::OpenDemoWizard again(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     QCOMPARE(Field(again, "email")->text(), QStringLiteral("jane@example.org"));
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("leverage"))->currentText(), QStringLiteral("1:33"));
   }
@@ -156,7 +156,7 @@ class OpenDemoWizardTest : public QObject {
     });
     StoreServer("", 0);
     test::MessageRecorder boxes;
-    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), nullptr);
+    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     w.findChild<QComboBox*>(QStringLiteral("servers"))->setEditText(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
     w.OnNext();
     FillPage2(w);
@@ -189,7 +189,7 @@ class OpenDemoWizardTest : public QObject {
   void failedRegistrationKeepsTheWizardOpen() {
     StoreServer("", 0);
     test::MessageRecorder boxes;
-    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), nullptr);
+    ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     w.findChild<QComboBox*>(QStringLiteral("servers"))
         ->setEditText(QStringLiteral("127.0.0.1:%1").arg(test::ClosedPort()));
     w.OnNext();

@@ -19,7 +19,7 @@
 #include "ui/base/InternalMessage.h"
 #include "ui/trade/NewOrderDialog.h"
 #include "ui/trade/TicketDialog.h"
-#include "ui/trade/TradeDialogFactory.h"
+#include "ui/trade/MakeTradeDialogs.h"
 #include "ui/trade/TradeList.h"
 
 using namespace fw;
@@ -137,6 +137,7 @@ class OrderDialogsTest : public QObject {
   std::shared_ptr<RecordingPlayer> player_ = std::make_shared<RecordingPlayer>();
   std::unique_ptr<market::SecuritiesDatabase> db_;
   std::unique_ptr<trading::TradeTable> trades_;
+  ui::OrderDialogTiming timing_;  // the test's clock; every dialog's countdowns follow it
   int64_t clock_ = 1'700'000'000;
   int folder_ = 0;
 
@@ -163,19 +164,24 @@ class OrderDialogsTest : public QObject {
     dialog->show();
     return QPointer<D>(dialog);
   }
+  ui::TerminalContext Context() {
+    ui::TerminalContext context = test::ContextOf(*db_, *trades_);
+    context.orderTiming = timing_;
+    return context;
+  }
   QPointer<ui::NewOrderDialog> NewOrder(const char* symbol) {
-    return Show(new ui::NewOrderDialog(*db_, core::SharedServerSettings::Instance(), symbol, nullptr));
+    return Show(new ui::NewOrderDialog(Context(), symbol, nullptr));
   }
   QPointer<ui::TicketDialog> OpenTrade(ui::TicketDialog::Kind kind, int32_t ticket) {
-    return Show(new ui::TicketDialog(kind, ticket, *trades_, *db_, core::SharedServerSettings::Instance(), nullptr));
+    return Show(new ui::TicketDialog(kind, ticket, Context(), nullptr));
   }
 
  private slots:
   void initTestCase() {
     core::SoundTable::Instance().Build();
     core::SoundTable::Instance().SetPlayer(player_);
-    ui::OrderTiming().now = [this] { return clock_; };
-    ui::OrderTiming().tickMs = 10;
+    timing_.now = [this] { return clock_; };
+    timing_.tickMs = 10;
   }
   void cleanupTestCase() { core::SoundTable::Instance().SetPlayer(nullptr); }
 
@@ -196,7 +202,7 @@ class OrderDialogsTest : public QObject {
         Trade(103, "EURUSD", 0, 100, 1.2100, 1.2345), Trade(104, "GBPUSD", 1, 100, 1.5100, 1.5003),
         Trade(105, "EURUSD", 3, 100, 1.2500, 1.2345), Trade(201, "GBPUSD", 0, 100, 1.4900, 1.5000)};
     QVERIFY(trades_->SetTrades(trades, 6));
-    ui::OrderTiming().requoteMs = 5000;
+    timing_.requoteMs = 5000;
     player_->Take();
   }
   void cleanup() {
@@ -318,7 +324,7 @@ class OrderDialogsTest : public QObject {
       TradeServer server({Reply(link::BuildOrderReply(24, kRequote)), Reply(link::BuildOrderReply(0, {}))});
       UseServer(server.Port());
       // Long enough to see the dialog before it goes by itself.
-      ui::OrderTiming().requoteMs = how == TimeOut ? 1000 : 60000;
+      timing_.requoteMs = how == TimeOut ? 1000 : 60000;
       test::MessageRecorder messages;
       player_->Take();
       auto d = NewOrder("EURUSD");
@@ -837,12 +843,13 @@ class OrderDialogsTest : public QObject {
 
   // The Trade dialog's "Close" closes it first, then the list opens Close Trade for the trade.
   void tradeCloseGoesOnToCloseTrade() {
-    ui::InstallTradeDialogs(*db_, *trades_, core::SharedServerSettings::Instance());
+    ui::TerminalContext context = Context();
+    context.tradeDialogs = ui::MakeTradeDialogs(context);
     core::AccountRecord account;
     account.SetI32(core::AccountRecord::kLogin, st::kAccount);
     account.SetText(core::AccountRecord::kName, 64, "Pat Tester");
     trades_->SetAccount(account);
-    ui::TradeList list(*trades_, *db_, core::SharedServerSettings::Instance(), nullptr);
+    ui::TradeList list(context, nullptr);
     list.resize(320, 300);
     list.show();
     list.RebuildRows();
@@ -872,7 +879,6 @@ class OrderDialogsTest : public QObject {
     list.OpenNewOrder(3);
     QVERIFY(list.OpenDialog());
     QCOMPARE(Find<QComboBox>(list.OpenDialog(), "symbol")->currentText(), QStringLiteral("USDJPY"));
-    ui::TradeDialogs() = {};
   }
 };
 

@@ -122,7 +122,7 @@ class TerminalTabsTest : public QObject {
 
   std::unique_ptr<ui::AlertsList> MakeAlerts() {
     auto list = std::make_unique<ui::AlertsList>(*db_, AlertsFile(), core::SharedServerSettings::Instance(),
-                                                 core::SoundTable::Instance(), nullptr);
+                                                 core::SoundTable::Instance(), test::TestLink(), nullptr);
     list->resize(400, 200);
     list->show();
     return list;
@@ -166,12 +166,12 @@ class TerminalTabsTest : public QObject {
       if (level == core::Info) journal_.push_back(text);
     });
     core::SoundTable::Instance().SetPlayer(sounds_);
-    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
+    test::TestLink().connectionState = [this] { return session::ConnectionState(state_.load()); };
   }
   void cleanupTestCase() {
     core::Journal::Instance().SetTap(nullptr);
     core::SoundTable::Instance().SetPlayer(nullptr);
-    ui::Link().connectionState = nullptr;
+    test::TestLink().connectionState = nullptr;
   }
   void init() {
     dir_ = std::make_unique<test::TempDir>();
@@ -376,7 +376,7 @@ class TerminalTabsTest : public QObject {
       QVERIFY(store.StoreMail(b.data(), b.size()));
     }
     std::ofstream(store.Folder() / "5000.9") << "short";
-    ui::MailboxList list(store, core::SharedServerSettings::Instance(), nullptr);
+    ui::MailboxList list(store, core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     QCOMPARE(list.RowCount(), 4);
     QCOMPARE(Column(&list, 0).mid(0, 3), (QStringList{"70.01.01 00:50", "70.01.01 00:50", "70.01.01 00:33"}));
     QStringList top = Column(&list, 1).mid(0, 2);
@@ -399,7 +399,7 @@ class TerminalTabsTest : public QObject {
     auto b = MailBlock(1000, 17, sender, "Welcome", "one\ntwo\nthree");
     QVERIFY(store.StoreMail(b.data(), b.size()));
     {
-      ui::MailboxList list(store, core::SharedServerSettings::Instance(), nullptr);
+      ui::MailboxList list(store, core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
       list.resize(400, 200);
       list.show();
       DoubleClickRow(&list, 0);
@@ -430,7 +430,7 @@ class TerminalTabsTest : public QObject {
     std::filesystem::create_directories(store.Folder());
     auto b = MailBlock(1000, 17, "Desk", "Welcome", "");
     QVERIFY(store.StoreMail(b.data(), b.size()));
-    ui::MailboxList list(store, core::SharedServerSettings::Instance(), nullptr);
+    ui::MailboxList list(store, core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     list.resize(400, 200);
     list.show();
     std::vector<ui::MessageRecord> asked;

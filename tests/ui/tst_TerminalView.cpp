@@ -107,7 +107,7 @@ class TerminalViewTest : public QObject {
 
  private slots:
   void init() {
-    ui::Link().connectionState = [this] { return session::ConnectionState(state_.load()); };
+    test::TestLink().connectionState = [this] { return session::ConnectionState(state_.load()); };
     state_ = 1;
     auto& shared = core::SharedServerSettings::Instance();
     auto settings = shared.Get();
@@ -116,25 +116,25 @@ class TerminalViewTest : public QObject {
     shared.Set(settings);
     db_ = test::MakeDatabase(core::ProfilesFolder() / std::to_string(++folder_));
     table_ = std::make_unique<trading::TradeTable>(*db_);
-    view_ = std::make_unique<ui::CTerminalView>(test::ContextOf(*db_, *table_));
-    view_->resize(320, 400);
-    view_->show();
-    list_ = view_->Trade();
-    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
-    opened_.clear();
-    auto& f = ui::TradeDialogs();
+    ui::TerminalContext context = test::ContextOf(*db_, *table_);
+    auto& f = context.tradeDialogs;
     f.newOrder = [this](QWidget*, const core::SymbolRecord* s) {
       return Fake("newOrder", 0, s ? QString::fromStdString(s->Name()) : QString(), false);
     };
     f.modifyTrade = [this](QWidget*, const TradeRecord& t) { return Fake("trade", t.Ticket(), {}, false); };
     f.pendingOrder = [this](QWidget*, const TradeRecord& t, bool del) { return Fake("pending", t.Ticket(), {}, del); };
     f.closeTrade = [this](QWidget*, const TradeRecord& t) { return Fake("close", t.Ticket(), {}, false); };
+    view_ = std::make_unique<ui::CTerminalView>(context);
+    view_->resize(320, 400);
+    view_->show();
+    list_ = view_->Trade();
+    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+    opened_.clear();
   }
   void cleanup() {
     view_.reset();
     table_.reset();
     db_.reset();
-    ui::TradeDialogs() = {};
   }
 
   void tradeAndSummaryRows() {

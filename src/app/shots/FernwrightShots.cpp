@@ -24,7 +24,6 @@
 #include "ui/trade/RequoteDialog.h"
 #include "ui/dialogs/ShowSymbolDialog.h"
 #include "ui/trade/TicketDialog.h"
-#include "ui/trade/TradeDialogFactory.h"
 
 namespace {
 
@@ -178,7 +177,7 @@ int main(int argc, char** argv) {
     if (trades.TradeAt(0, position)) {
       for (auto [kind, file] : {std::pair{ui::TicketDialog::Trade, "/trade.png"},
                                 std::pair{ui::TicketDialog::CloseTrade, "/close-trade.png"}}) {
-        ui::TicketDialog d(kind, position.Ticket(), trades, securities, shared, frame);
+        ui::TicketDialog d(kind, position.Ticket(), context, frame);
         failed += !Save(d, out + QString::fromLatin1(file));
       }
     }
@@ -220,7 +219,7 @@ int main(int argc, char** argv) {
     core::TradeRecord order;
     for (int i = 0; trades.TradeAt(i, order); ++i) {
       if (!core::IsPending(core::TradeType(order.Type()))) continue;
-      ui::TicketDialog d(ui::TicketDialog::PendingOrder, order.Ticket(), trades, securities, shared, frame);
+      ui::TicketDialog d(ui::TicketDialog::PendingOrder, order.Ticket(), context, frame);
       failed += !Save(d, out + QStringLiteral("/pending-order.png"));
       break;
     }
@@ -281,7 +280,7 @@ int main(int argc, char** argv) {
     }
   }
   {
-    ui::NewOrderDialog d(securities, shared, "EURUSD", frame);
+    ui::NewOrderDialog d(context, "EURUSD", frame);
     failed += !Save(d, out + QStringLiteral("/new-order.png"));
   }
   {
@@ -305,11 +304,11 @@ int main(int argc, char** argv) {
     failed += !Save(d, out + QStringLiteral("/options.png"));
   }
   {
-    ui::ChangePasswordDialog d(shared, frame);
+    ui::ChangePasswordDialog d(shared, context.sounds, frame);
     failed += !Save(d, out + QStringLiteral("/change-password.png"));
   }
   {
-    ui::OpenDemoWizard d(shared, frame);
+    ui::OpenDemoWizard d(shared, context.sounds, frame);
     failed += !Save(d, out + QStringLiteral("/demo-account-1.png"));
     d.OnNext();
     failed += !Save(d, out + QStringLiteral("/demo-account-2.png"));

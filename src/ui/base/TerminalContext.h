@@ -1,7 +1,8 @@
 // What a window is handed instead of reaching for process-wide objects: the stores and settings
-// of one terminal. Plain references; whoever builds it (the program's Terminal, or a test) keeps
-// every store alive longer than the windows. The stores lock themselves; the context itself is
-// read on the UI thread only.
+// of one terminal, its link to the session, the order dialogs it opens and their clock. The
+// stores are plain references; whoever builds the context (the program's Terminal, or a test)
+// keeps every store alive longer than the windows. Windows keep copies. The stores lock
+// themselves; the context itself is read on the UI thread only.
 #pragma once
 
 #include "alerts/MailStore.h"
@@ -13,6 +14,9 @@
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
+#include "ui/base/OrderTiming.h"
+#include "ui/base/TradeDialogFactory.h"
+#include "ui/base/UiLink.h"
 
 namespace fw::ui {
 
@@ -26,6 +30,9 @@ struct TerminalContext {
   alerts::NewsStore& news;
   core::SoundTable& sounds;
   inds::IndicatorFactory& indicators;
+  UiLink link;
+  OrderDialogTiming orderTiming;
+  TradeDialogFactory tradeDialogs;
 };
 
 }  // namespace fw::ui

@@ -1,24 +1,21 @@
 #include "ui/base/UiLink.h"
 
+#include <chrono>
+
 #include "link/ServerConnection.h"
 
 namespace fw::ui {
 
-UiLink& Link() {
-  static UiLink link;
-  return link;
+session::ConnectionState UiLink::State() const {
+  return connectionState ? connectionState() : session::ConnectionState::Waiting;
 }
 
-session::ConnectionState ConnectionState() {
-  return Link().connectionState ? Link().connectionState() : session::ConnectionState::Waiting;
-}
+uint32_t UiLink::BytesReceived() const { return bytesReceived ? bytesReceived() : link::BytesReceived.load(); }
 
-bool Connected() { return ConnectionState() == session::ConnectionState::Connected; }
-
-uint32_t BytesReceived() { return Link().bytesReceived ? Link().bytesReceived() : link::BytesReceived.load(); }
-
-void ReconnectNow() {
-  if (Link().reconnectNow) Link().reconnectNow();
+int64_t UiLink::NowMs() const {
+  if (tickMs) return tickMs();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace fw::ui

@@ -68,7 +68,7 @@ class ChartSurface : public QWidget {
       frame.Clear();
     if (model.SeriesBarCount() <= 0) {
       QtCanvas canvas(buffer);
-      model.PaintEmpty(canvas, Client(), Connected());
+      model.PaintEmpty(canvas, Client(), window_->context_.link.Connected());
       frame.Clear();
       lastArea = QRect(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
     } else {
@@ -205,7 +205,7 @@ void ChartWindow::BuildCommandBar() {
   symbolMenu_ = NewMenu(QStringLiteral("Symbol"), QStringLiteral("symbolMenu"));
   connect(symbolMenu_, &QMenu::aboutToShow, this, &ChartWindow::FillSymbolMenu);
 
-  bar_ = new StatusCommandBar(chartMenu_, kCmdIndicator, 2, this);
+  bar_ = new StatusCommandBar(chartMenu_, kCmdIndicator, 2, context_.link, this);
   bar_->ToolsButton()->setObjectName(QStringLiteral("chartMenuButton"));
   // The chart's bar has no order or chart button of its own.
   bar_->NewOrderAction()->setVisible(false);
@@ -313,14 +313,15 @@ void ChartWindow::Scrolled(int value) {
 }
 
 void ChartWindow::UpdateTitle() {
-  const QString title = Connected() ? QStringLiteral("Fernwright: %1").arg(context_.settings.Get().Account())
-                                    : QStringLiteral("Fernwright");
+  const QString title = context_.link.Connected()
+                            ? QStringLiteral("Fernwright: %1").arg(context_.settings.Get().Account())
+                            : QStringLiteral("Fernwright");
   setWindowTitle(title);
 }
 
 void ChartWindow::UpdateIndicator() {
   bar_->UpdateIndicator();
-  bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(ConnectionState())));
+  bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
 }
 
 void ChartWindow::Repaint() { surface_->update(); }

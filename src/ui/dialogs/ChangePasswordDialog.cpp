@@ -23,9 +23,11 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-ChangePasswordDialog::ChangePasswordDialog(core::SharedServerSettings& settings, QWidget* parent)
+ChangePasswordDialog::ChangePasswordDialog(core::SharedServerSettings& settings, const core::SoundTable& sounds,
+                                           QWidget* parent)
     : FullScreenDialog(QStringLiteral("Change Password"), kDialogFullScreen, parent),
       settings_(settings),
+      sounds_(sounds),
       worker_(settings, QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("changePasswordDialog"));
   const core::ServerSettings s = settings_.Get();
@@ -69,14 +71,14 @@ void ChangePasswordDialog::accept() {
 void ChangePasswordDialog::OnFinished(int result) {
   if (result != link::Code(link::Result::Ok)) {
     UpdateOk();
-    core::PlaySoundEvent(core::SoundTimeout);
+    sounds_.PlaySoundEvent(core::SoundTimeout);
     ShowMessage(this, QStringLiteral("Error changing password.\n\nCheck old password."), QStringLiteral("Password"),
                 QMessageBox::Critical);
     return;
   }
   QDialog::accept();
   settings_.Update([this](core::ServerSettings& s) { s.SetPassword(request_); });
-  core::PlaySoundEvent(core::SoundOk);
+  sounds_.PlaySoundEvent(core::SoundOk);
   ShowNote(parentWidget(), QStringLiteral("Password changed."), QStringLiteral("Password"));
 }
 

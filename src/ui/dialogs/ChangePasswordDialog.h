@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "session/PasswordWorker.h"
+#include "core/SoundTable.h"
 #include "ui/widgets/FullScreenDialog.h"
 
 namespace fw::ui {
@@ -13,7 +14,8 @@ namespace fw::ui {
 class ChangePasswordDialog : public FullScreenDialog {
   Q_OBJECT
  public:
-  ChangePasswordDialog(core::SharedServerSettings& settings, QWidget* parent);
+  // Its result sounds play through `sounds`.
+  ChangePasswordDialog(core::SharedServerSettings& settings, const core::SoundTable& sounds, QWidget* parent);
 
   void accept() override;
   QPushButton* OkButton() const { return ok_; }
@@ -29,6 +31,7 @@ class ChangePasswordDialog : public FullScreenDialog {
   QPushButton* ok_;
   std::string request_;  // the new password of the attempt
   core::SharedServerSettings& settings_;
+  const core::SoundTable& sounds_;
   session::PasswordWorker worker_;  // last member: destroyed (and joined) first
 };
 

@@ -45,9 +45,10 @@ QSettings Profile() { return QSettings(QStringLiteral("Brightmoor Software"), QS
 
 }  // namespace
 
-OpenDemoWizard::OpenDemoWizard(core::SharedServerSettings& settings, QWidget* parent)
+OpenDemoWizard::OpenDemoWizard(core::SharedServerSettings& settings, const core::SoundTable& sounds, QWidget* parent)
     : FullScreenDialog(QStringLiteral("Demo Account"), kDialogFullScreen, parent),
       settings_(settings),
+      sounds_(sounds),
       worker_(settings, QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("openDemoWizard"));
   pages_ = new QStackedWidget(this);
@@ -248,7 +249,7 @@ void OpenDemoWizard::OnFinished(int result) {
   TitleControl()->setText(QStringLiteral("Demo Account"));
   if (result != link::Code(link::Result::Ok)) {
     UpdateButtons();
-    core::PlaySoundEvent(core::SoundTimeout);
+    sounds_.PlaySoundEvent(core::SoundTimeout);
     ShowMessage(this, QStringLiteral("Can not allocate an account!\n\nCheck your Internet connection."),
                 QStringLiteral("Account"), QMessageBox::Critical);
     return;
@@ -259,7 +260,7 @@ void OpenDemoWizard::OnFinished(int result) {
     s.SetAccount(record_.Account());
     s.SetPassword(record_.Password());
   });
-  core::PlaySoundEvent(core::SoundOk);
+  sounds_.PlaySoundEvent(core::SoundOk);
   ShowMessage(this,
               QStringLiteral("Thank you for signing up!\n\nYour account parameters are as follows:\n\nName: %1\n"
                              "Account number: %2\nPassword: %3\n\nPlease keep these records in a safe place.")

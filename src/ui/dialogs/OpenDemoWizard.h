@@ -12,6 +12,7 @@
 
 #include "link/Registration.h"
 #include "session/RegistrationWorker.h"
+#include "core/SoundTable.h"
 #include "ui/widgets/FullScreenDialog.h"
 #include "ui/widgets/HintEdit.h"
 
@@ -23,7 +24,8 @@ QString BrokerageList();
 class OpenDemoWizard : public FullScreenDialog {
   Q_OBJECT
  public:
-  OpenDemoWizard(core::SharedServerSettings& settings, QWidget* parent);
+  // Its result sounds play through `sounds`.
+  OpenDemoWizard(core::SharedServerSettings& settings, const core::SoundTable& sounds, QWidget* parent);
 
   int Page() const { return page_; }
   bool Page1Valid() const { return page1Valid_; }
@@ -57,6 +59,7 @@ class OpenDemoWizard : public FullScreenDialog {
   bool page1Valid_ = false;
   link::RegistrationRecord record_;
   core::SharedServerSettings& settings_;
+  const core::SoundTable& sounds_;
   session::RegistrationWorker worker_;  // last member: destroyed (and joined) first
 };
 

@@ -5,7 +5,6 @@
 #include "core/Notify.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/UiFonts.h"
-#include "ui/base/UiLink.h"
 
 namespace fw::ui {
 
@@ -32,13 +31,13 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   add(QStringLiteral("&Exit"), kCmdExit);
   connect(tools_, &QMenu::aboutToShow, this, &CMainFrame::UpdateMenuStates);
 
-  bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, this);
+  bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, context_.link, this);
   addToolBar(Qt::BottomToolBarArea, bar_);
 
   // Market Watch above the Terminal view, half and half.
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName(QStringLiteral("splitter"));
-  marketWatch_ = new CMarketWatchView(context_.securities, context_.settings, charts_, splitter_);
+  marketWatch_ = new CMarketWatchView(context_, charts_, splitter_);
   terminal_ = new CTerminalView(context_, splitter_);
   splitter_->addWidget(marketWatch_);
   splitter_->addWidget(terminal_);
@@ -49,10 +48,10 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
 
   connect(bar_->NewOrderAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->NewOrder(); });
   connect(bar_->ChartAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->ViewChart(); });
-  connect(tools_, &QMenu::aboutToShow, this, [this] { bar_->NewOrderAction()->setEnabled(Connected()); });
+  connect(tools_, &QMenu::aboutToShow, this, [this] { bar_->NewOrderAction()->setEnabled(context_.link.Connected()); });
 
   UpdateTitle();
-  bar_->NewOrderAction()->setEnabled(Connected());
+  bar_->NewOrderAction()->setEnabled(context_.link.Connected());
   indicatorTimer_.setInterval(250);
   connect(&indicatorTimer_, &QTimer::timeout, this, &CMainFrame::OnIndicatorTimer);
   indicatorTimer_.start();
@@ -63,13 +62,14 @@ CMainFrame::~CMainFrame() { SetNotificationTarget(nullptr); }
 
 void CMainFrame::UpdateTitle() {
   const int32_t account = context_.settings.Get().Account();
-  setWindowTitle(Connected() ? QStringLiteral("%1: Fernwright").arg(account) : QStringLiteral("Fernwright"));
+  setWindowTitle(context_.link.Connected() ? QStringLiteral("%1: Fernwright").arg(account)
+                                           : QStringLiteral("Fernwright"));
 }
 
 void CMainFrame::OnIndicatorTimer() {
-  bar_->NewOrderAction()->setEnabled(Connected());
+  bar_->NewOrderAction()->setEnabled(context_.link.Connected());
   if (!bar_->UpdateIndicator()) return;
-  bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(ConnectionState())));
+  bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
   PostInternal(this, core::NotifyIndicator);
 }
 

@@ -82,7 +82,7 @@ void MarketWatchList::FillMenu(QMenu& menu) {
   };
   const int rows = RowCount();
   const bool allShown = rows >= db_.SymbolCount();
-  add("New Order", kCmdNewOrder, Connected());
+  add("New Order", kCmdNewOrder, view_->Link().Connected());
   add("View Chart", kCmdViewChart, rows > 0);
   menu.addSeparator();
   add("Hide Symbol", kCmdHideSymbol, SelectedIndex() >= 0);
@@ -116,11 +116,10 @@ void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- view
 
-CMarketWatchView::CMarketWatchView(market::SecuritiesDatabase& db, core::SharedServerSettings& settings,
-                                   ChartManager* charts, QWidget* parent)
-    : QWidget(parent), db_(db), charts_(charts) {
+CMarketWatchView::CMarketWatchView(const TerminalContext& context, ChartManager* charts, QWidget* parent)
+    : QWidget(parent), db_(context.securities), link_(context.link), charts_(charts) {
   setObjectName(QStringLiteral("marketWatch"));
-  list_ = new MarketWatchList(db_, settings, this);
+  list_ = new MarketWatchList(db_, context.settings, this);
   list_->setGeometry(rect());
   list_->RebuildRows();
   list_->RefreshPrices();
@@ -151,7 +150,7 @@ void CMarketWatchView::OnCommand(int id) {
 }
 
 void CMarketWatchView::NewOrder() {
-  if (!Connected()) return;
+  if (!link_.Connected()) return;
   int row = list_->SelectedIndex();
   if (row < 0) row = 0;
   market::MarketWatchEntry e;
@@ -222,7 +221,7 @@ void CMarketWatchView::OnInternal(int code, long) {
       quotes_->Request();
       break;
     case core::NotifyConnection:
-      if (Connected()) list_->PostArrange();
+      if (link_.Connected()) list_->PostArrange();
       break;
     default: break;
   }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "market/SecuritiesDatabase.h"
+#include "ui/base/TerminalContext.h"
 #include "ui/chart/ChartManager.h"
 #include "ui/base/FrameGate.h"
 #include "ui/widgets/GridListCtrl.h"
@@ -50,11 +51,11 @@ class CMarketWatchView : public QWidget {
   Q_OBJECT
  public:
   // "View Chart" and the prices that move go to `charts` (none: the view opens no chart); the
-  // list keeps its display flags in `settings`.
-  CMarketWatchView(market::SecuritiesDatabase& db, core::SharedServerSettings& settings, ChartManager* charts = nullptr,
-                   QWidget* parent = nullptr);
+  // list shows the context's symbols and keeps its display flags in its settings.
+  explicit CMarketWatchView(const TerminalContext& context, ChartManager* charts = nullptr, QWidget* parent = nullptr);
 
   MarketWatchList* List() const { return list_; }
+  const UiLink& Link() const { return link_; }
 
   void OnCommand(int id);
   void NewOrder();
@@ -74,6 +75,7 @@ class CMarketWatchView : public QWidget {
   void OnQuotes();
 
   market::SecuritiesDatabase& db_;
+  UiLink link_;
   ChartManager* charts_;
   SymbolSet moved_;  // reused between refreshes
   MarketWatchList* list_;

@@ -9,7 +9,6 @@
 #include "ui/widgets/HyperlinkStatic.h"
 #include "ui/dialogs/OpenDemoWizard.h"
 #include "ui/dialogs/OptionsDialog.h"
-#include "ui/base/UiLink.h"
 #include "ui/base/Version.h"
 
 namespace fw::ui {
@@ -35,20 +34,20 @@ void ToolsCommands::OnCommand(int id) {
     case kCmdOptions: {
       OptionsDialog dialog(accounts_, frame_.Context().settings, &frame_);
       if (dialog.exec() == QDialog::Accepted) {
-        ReconnectNow();
+        frame_.Context().link.Reconnect();
         SaveSettings();
       }
       break;
     }
     case kCmdOpenDemo: {
       firstRun_ = false;
-      OpenDemoWizard wizard(frame_.Context().settings, &frame_);
-      if (wizard.exec() == QDialog::Accepted) ReconnectNow();
+      OpenDemoWizard wizard(frame_.Context().settings, frame_.Context().sounds, &frame_);
+      if (wizard.exec() == QDialog::Accepted) frame_.Context().link.Reconnect();
       break;
     }
     case kCmdChangePassword: {
       if (frame_.Context().settings.Get().Account() <= 0) break;
-      ChangePasswordDialog dialog(frame_.Context().settings, &frame_);
+      ChangePasswordDialog dialog(frame_.Context().settings, frame_.Context().sounds, &frame_);
       dialog.exec();
       break;
     }

@@ -25,15 +25,15 @@ CTerminalView::CTerminalView(const TerminalContext& context, QWidget* parent) : 
   tabs_->setFont(Tahoma(8.5));
   for (const char* text : {"Trade", "History", "News", "Alerts", "Mailbox"}) tabs_->addTab(QString::fromLatin1(text));
 
-  trade_ = new TradeList(context.trades, context.securities, context.settings, this);
+  trade_ = new TradeList(context, this);
   quotes_ = new FrameGate([this] { trade_->OnQuotes(); }, this);
   history_ = new HistoryList(context.settings, this);
   news_ = new NewsList(context.news, context.settings, this);
-  alerts_ =
-      new AlertsList(context.securities, core::ProfilesFolder() / "alerts.ini", context.settings, context.sounds, this);
+  alerts_ = new AlertsList(context.securities, core::ProfilesFolder() / "alerts.ini", context.settings, context.sounds,
+                           context.link, this);
   // Until a login says otherwise, the mail shown is that of the account the settings hold.
   if (context.mail.Account() <= 0) context.mail.SetAccount(context.settings.Get().Account());
-  mailbox_ = new MailboxList(context.mail, context.settings, this);
+  mailbox_ = new MailboxList(context.mail, context.settings, context.sounds, this);
   connect(tabs_, &QTabBar::currentChanged, this, &CTerminalView::ShowTab);
 
   LayOut();

@@ -117,7 +117,8 @@ void NewsList::FillMenu(QMenu& menu) {
 // ---- Alerts
 
 AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file,
-                       core::SharedServerSettings& settings, const core::SoundTable& sounds, QWidget* parent)
+                       core::SharedServerSettings& settings, const core::SoundTable& sounds, UiLink link,
+                       QWidget* parent)
     : TabList(settings,
               {layout::kFlagsAlerts,
                32852,
@@ -131,6 +132,7 @@ AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::
               parent),
       securities_(securities),
       sounds_(sounds),
+      link_(std::move(link)),
       file_(std::move(file)),
       clock_([] { return std::time(nullptr); }) {
   setObjectName(QStringLiteral("alertsList"));
@@ -166,7 +168,7 @@ void AlertsList::CheckAlerts() {
   alerts::CheckInput in;
   in.now = now;
   in.local = LocalFields(now);
-  in.connected = Connected();
+  in.connected = link_.Connected();
   in.quote = [this](const std::string& symbol) -> std::optional<alerts::Quote> {
     market::MarketWatchEntry e;
     // An entry that never had a price has no quote to compare.
@@ -239,7 +241,8 @@ void AlertsList::FillMenu(QMenu& menu) {
 
 // ---- Mailbox
 
-MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, QWidget* parent)
+MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, const core::SoundTable& sounds,
+                         QWidget* parent)
     : TabList(settings,
               {layout::kFlagsMailbox,
                32821,
@@ -249,7 +252,8 @@ MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& s
                [](int w) { return TwoColumns(w, 4, 9); },
                kCmdMailView},
               parent),
-      store_(store) {
+      store_(store),
+      sounds_(sounds) {
   setObjectName(QStringLiteral("mailboxList"));
   ReloadMailbox();
 }
@@ -277,7 +281,7 @@ void MailboxList::FollowAccount() {
 
 void MailboxList::OnMail() {
   ReloadMailbox();
-  core::PlaySoundEvent(core::SoundEmailNotify);
+  sounds_.PlaySoundEvent(core::SoundEmailNotify);
 }
 
 void MailboxList::View() {

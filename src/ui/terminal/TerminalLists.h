@@ -13,6 +13,7 @@
 #include "alerts/NewsStore.h"
 #include "core/SoundTable.h"
 #include "market/SecuritiesDatabase.h"
+#include "ui/base/UiLink.h"
 #include "ui/terminal/HistoryList.h"
 #include "ui/widgets/TabList.h"
 
@@ -64,9 +65,9 @@ class AlertsList : public TabList {
   using Clock = std::function<std::time_t()>;
 
   // Loads the table from `file`; the destructor writes it back.
-  // A firing alert plays its sound through `sounds`.
+  // A firing alert plays its sound through `sounds`; time alerts wait for `link` to connect.
   AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, core::SharedServerSettings& settings,
-             const core::SoundTable& sounds, QWidget* parent);
+             const core::SoundTable& sounds, UiLink link, QWidget* parent);
   ~AlertsList() override;
 
   alerts::AlertTable& Table() { return table_; }
@@ -87,6 +88,7 @@ class AlertsList : public TabList {
 
   market::SecuritiesDatabase& securities_;
   const core::SoundTable& sounds_;
+  UiLink link_;
   const std::filesystem::path file_;
   alerts::AlertTable table_;
   std::vector<int> rowAlert_;  // the alert index of each row (alerts of unknown symbols get none)
@@ -98,7 +100,9 @@ class AlertsList : public TabList {
 class MailboxList : public TabList {
   Q_OBJECT
  public:
-  MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, QWidget* parent);
+  // A mail's arrival plays its sound through `sounds`.
+  MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, const core::SoundTable& sounds,
+              QWidget* parent);
 
   void ReloadMailbox();
   // After a login: the list follows the store to the account that logged in.
@@ -116,6 +120,7 @@ class MailboxList : public TabList {
   void Delete();
 
   alerts::MailStore& store_;
+  const core::SoundTable& sounds_;
   int32_t shownAccount_ = 0;  // the account whose mail the rows are
   std::vector<alerts::MailHeader> headers_;
   QPointer<QDialog> view_;

@@ -15,9 +15,8 @@ namespace {
 const char* const kPendingTypes[] = {"Buy Limit", "Sell Limit", "Buy Stop", "Sell Stop"};
 }  // namespace
 
-NewOrderDialog::NewOrderDialog(market::SecuritiesDatabase& securities, core::SharedServerSettings& settings,
-                               const std::string& symbol, QWidget* parent)
-    : OrderDialog(QStringLiteral("New Order"), 152, false, settings, parent), securities_(securities) {
+NewOrderDialog::NewOrderDialog(const TerminalContext& context, const std::string& symbol, QWidget* parent)
+    : OrderDialog(QStringLiteral("New Order"), 152, false, context, parent), securities_(context.securities) {
   setObjectName(QStringLiteral("newOrderDialog"));
   auto* grid = new QGridLayout;
   auto label = [this](const char* text) { return new QLabel(QString::fromLatin1(text), this); };

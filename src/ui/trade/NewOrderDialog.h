@@ -16,8 +16,7 @@ class NewOrderDialog : public OrderDialog {
   Q_OBJECT
  public:
   // `symbol`: the name to preselect, or empty for the first symbol.
-  NewOrderDialog(market::SecuritiesDatabase& securities, core::SharedServerSettings& settings,
-                 const std::string& symbol, QWidget* parent);
+  NewOrderDialog(const TerminalContext& context, const std::string& symbol, QWidget* parent);
 
   // The prices a market order uses now (live or requested).
   double Bid() const { return bid_; }

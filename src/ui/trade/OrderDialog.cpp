@@ -14,21 +14,10 @@
 #include "link/MessageBytes.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/MessageBox.h"
+#include "ui/base/QueuedCall.h"
 #include "ui/trade/RequoteDialog.h"
 
 namespace fw::ui {
-
-OrderDialogTiming& OrderTiming() {
-  static OrderDialogTiming timing;
-  return timing;
-}
-
-namespace {
-int64_t Now() {
-  const auto& now = OrderTiming().now;
-  return now ? now() : int64_t(std::time(nullptr));
-}
-}  // namespace
 
 bool ParseLots(const QString& text, int32_t& volume) {
   // Exponents, signs and a third decimal are refused rather than rounded: what is sent must be
@@ -54,25 +43,17 @@ bool ParsePrice(const QString& text, double& price) {
 
 QString PriceText(double price, int digits) { return QString::number(price, 'f', std::clamp(digits, 0, 8)); }
 
-OrderDialog::OrderDialog(const QString& caption, int countdownId, bool notifyHistory,
-                         core::SharedServerSettings& settings, QWidget* parent)
+OrderDialog::OrderDialog(const QString& caption, int countdownId, bool notifyHistory, const TerminalContext& context,
+                         QWidget* parent)
     : FullScreenDialog(caption, kDialogFullScreen | kDialogLowerInput, parent),
+      sounds_(context.sounds),
+      timing_(context.orderTiming),
       caption_(caption),
       countdownId_(countdownId) {
   countdown_.setObjectName(QStringLiteral("timer%1").arg(countdownId));
   connect(&countdown_, &QTimer::timeout, this, &OrderDialog::OnTick);
-  // Made here, on the UI thread; the worker only carries it to the queued call.
-  auto guard = std::make_shared<QPointer<OrderDialog>>(this);
   worker_ = std::make_unique<session::TradeWorker>(
-      settings,
-      [guard](int command, int result) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, command, result] {
-              if (OrderDialog* dialog = guard->data()) dialog->OnReport(command, result);
-            },
-            Qt::QueuedConnection);
-      },
+      context.settings, QueuedCall<int, int>(this, [this](int command, int result) { OnReport(command, result); }),
       notifyHistory);
 }
 
@@ -149,8 +130,8 @@ void OrderDialog::RequestPrices(const QString& lots, const QString& status, std:
 }
 
 void OrderDialog::StartCountdown() {
-  countdownStart_ = Now();
-  countdown_.start(OrderTiming().tickMs);
+  countdownStart_ = timing_.Now();
+  countdown_.start(timing_.tickMs);
   OnTick();
 }
 
@@ -164,7 +145,7 @@ void OrderDialog::OnTick() {
     countdown_.stop();
     return;
   }
-  const int64_t now = Now();
+  const int64_t now = timing_.Now();
   if (now - countdownStart_ < 6) {
     setUpdatesEnabled(false);
     SetCaption(QStringLiteral("%1...%2").arg(caption_).arg(countdownStart_ - now + 5));
@@ -174,7 +155,7 @@ void OrderDialog::OnTick() {
   RestoreCaption();
   StopCountdown();
   OnCountdownExpired();
-  core::PlaySoundEvent(core::SoundTimeout);
+  sounds_.PlaySoundEvent(core::SoundTimeout);
 }
 
 void OrderDialog::OnReport(int command, int result) {
@@ -185,7 +166,7 @@ void OrderDialog::OnReport(int command, int result) {
 
 void OrderDialog::OnFinished(int result) {
   if (result == link::Code(link::Result::Ok)) {
-    core::PlaySoundEvent(core::SoundOk);
+    sounds_.PlaySoundEvent(core::SoundOk);
     QWidget* owner = parentWidget();
     close();
     // An order placed, closed or deleted shows in the Trade tab; new stops do not.
@@ -196,10 +177,10 @@ void OrderDialog::OnFinished(int result) {
   if (result == session::kResultPricesArrived) {
     OnPricesArrived(worker_->RequestedPrices());
     StartCountdown();
-    core::PlaySoundEvent(core::SoundOk);
+    sounds_.PlaySoundEvent(core::SoundOk);
     return;
   }
-  core::PlaySoundEvent(core::SoundTimeout);
+  sounds_.PlaySoundEvent(core::SoundTimeout);
   ShowMessage(this, QString::fromStdString(session::TradeErrorMessage(result)), QStringLiteral("Error"),
               QMessageBox::Critical);
   RestoreCaption();
@@ -215,9 +196,9 @@ void OrderDialog::OnRequote() {
   const double price = session::RequotePrice(prices, RequoteType(), inverted_, RequoteCloses());
   if (last_.kind == session::KindCloseOrder) last_.price = price;
   else last_.order.SetPrice(price);
-  core::PlaySoundEvent(core::SoundTimeout);
+  sounds_.PlaySoundEvent(core::SoundTimeout);
   delete requote_.data();
-  requote_ = new RequoteDialog(last_, prices, digits_, this);
+  requote_ = new RequoteDialog(last_, prices, digits_, timing_.requoteMs, this);
   connect(requote_, &QDialog::finished, this, [this](int r) { OnRequoteAnswered(r == QDialog::Accepted); });
   requote_->setAttribute(Qt::WA_DeleteOnClose);
   requote_->open();

@@ -16,18 +16,11 @@
 
 #include "core/ServerSettings.h"
 #include "session/TradeWorker.h"
+#include "ui/base/TerminalContext.h"
 #include "ui/widgets/FullScreenDialog.h"
 #include "ui/trade/RequoteDialog.h"
 
 namespace fw::ui {
-
-// Clock and intervals of the countdowns; tests replace them so that no test waits seconds.
-struct OrderDialogTiming {
-  std::function<int64_t()> now;  // seconds since 1970; the system clock when empty
-  int tickMs = 1000;             // the countdown's tick
-  int requoteMs = 5000;          // an unanswered requote is declined after this
-};
-OrderDialogTiming& OrderTiming();
 
 // Lots as typed: digits with at most two decimals, above 0, small enough that lots x 100 fits
 // the volume field. Gives the volume (lots x 100 + 0.5, truncated).
@@ -42,7 +35,8 @@ class OrderDialog : public FullScreenDialog {
  public:
   // `countdownId` names the countdown timer (152 New Order, 151 Close Trade); `notifyHistory`
   // for the dialogs whose transactions make the History tab reload.
-  OrderDialog(const QString& caption, int countdownId, bool notifyHistory, core::SharedServerSettings& settings,
+  // The transactions use the context's settings; its sounds and timing pace the dialog.
+  OrderDialog(const QString& caption, int countdownId, bool notifyHistory, const TerminalContext& context,
               QWidget* parent);
   ~OrderDialog() override;
 
@@ -95,6 +89,8 @@ class OrderDialog : public FullScreenDialog {
   std::string symbol_;
 
  private:
+  const core::SoundTable& sounds_;
+  OrderDialogTiming timing_;
   void OnReport(int command, int result);
   void OnFinished(int result);
   void OnRequote();

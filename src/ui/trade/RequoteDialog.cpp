@@ -7,7 +7,7 @@
 namespace fw::ui {
 
 RequoteDialog::RequoteDialog(const session::TradeTransaction& t, const link::Requote& requote, int digits,
-                             QWidget* parent)
+                             int timeoutMs, QWidget* parent)
     : FullScreenDialog(QStringLiteral("Requote"), kDialogFullScreen, parent) {
   setObjectName(QStringLiteral("requoteDialog"));
   prices_ = new QLabel(
@@ -39,7 +39,7 @@ RequoteDialog::RequoteDialog(const session::TradeTransaction& t, const link::Req
   timeout_.setObjectName(QStringLiteral("timer180"));
   timeout_.setSingleShot(true);
   connect(&timeout_, &QTimer::timeout, this, &QDialog::reject);
-  timeout_.start(OrderTiming().requoteMs);
+  timeout_.start(timeoutMs);
 }
 
 }  // namespace fw::ui

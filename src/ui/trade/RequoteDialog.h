@@ -15,7 +15,8 @@ class RequoteDialog : public FullScreenDialog {
   Q_OBJECT
  public:
   // `t` is the re-sent transaction with its new price (an order, or a close with its ticket).
-  RequoteDialog(const session::TradeTransaction& t, const link::Requote& requote, int digits, QWidget* parent);
+  RequoteDialog(const session::TradeTransaction& t, const link::Requote& requote, int digits, int timeoutMs,
+                QWidget* parent);
 
   QString PricesText() const { return prices_->text(); }
   QString MessageText() const { return message_->text(); }

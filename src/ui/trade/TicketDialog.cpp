@@ -23,14 +23,12 @@ QString Caption(TicketDialog::Kind kind) {
 bool IsPosition(int type) { return core::IsMarket(core::TradeType(type)); }
 }  // namespace
 
-TicketDialog::TicketDialog(Kind kind, int32_t ticket, trading::TradeTable& trades,
-                           market::SecuritiesDatabase& securities, core::SharedServerSettings& settings,
-                           QWidget* parent)
-    : OrderDialog(Caption(kind), 151, true, settings, parent),
+TicketDialog::TicketDialog(Kind kind, int32_t ticket, const TerminalContext& context, QWidget* parent)
+    : OrderDialog(Caption(kind), 151, true, context, parent),
       kind_(kind),
       ticket_(ticket),
-      trades_(trades),
-      securities_(securities) {
+      trades_(context.trades),
+      securities_(context.securities) {
   setObjectName(kind == Trade          ? QStringLiteral("tradeDialog")
                 : kind == PendingOrder ? QStringLiteral("pendingOrderDialog")
                                        : QStringLiteral("closeTradeDialog"));

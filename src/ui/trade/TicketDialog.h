@@ -19,8 +19,7 @@ class TicketDialog : public OrderDialog {
  public:
   enum Kind { Trade = 149, PendingOrder = 150, CloseTrade = 151 };
 
-  TicketDialog(Kind kind, int32_t ticket, trading::TradeTable& trades, market::SecuritiesDatabase& securities,
-               core::SharedServerSettings& settings, QWidget* parent);
+  TicketDialog(Kind kind, int32_t ticket, const TerminalContext& context, QWidget* parent);
 
   Kind DialogKind() const { return kind_; }
   int32_t Ticket() const { return ticket_; }

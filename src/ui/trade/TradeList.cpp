@@ -7,15 +7,9 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "ui/base/InternalMessage.h"
-#include "ui/base/UiLink.h"
 #include "ui/base/UiText.h"
 
 namespace fw::ui {
-
-TradeDialogFactory& TradeDialogs() {
-  static TradeDialogFactory factory;
-  return factory;
-}
 
 namespace {
 
@@ -35,9 +29,12 @@ bool IsPending(const core::TradeRecord& trade) { return !core::IsMarket(core::Tr
 
 std::vector<int> TradeColumnWidths(int w) { return {w / 4, w / 5, w / 4, w - w / 5 - 2 * (w / 4)}; }
 
-TradeList::TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
-                     core::SharedServerSettings& settings, QWidget* parent)
-    : GridListCtrl(settings, core::settings_layout::kFlagsTrade, parent), trades_(trades), securities_(securities) {
+TradeList::TradeList(const TerminalContext& context, QWidget* parent)
+    : GridListCtrl(context.settings, core::settings_layout::kFlagsTrade, parent),
+      dialogs_(context.tradeDialogs),
+      link_(context.link),
+      trades_(context.trades),
+      securities_(context.securities) {
   setObjectName(QStringLiteral("tradeList"));
   model_.AddColumn(QStringLiteral("Type"), Qt::AlignLeft);
   model_.AddColumn(QStringLiteral("Lots"), Qt::AlignRight);
@@ -161,7 +158,7 @@ void TradeList::Adopt(QDialog* dialog) {
 
 void TradeList::OpenNewOrder(int16_t symbolIndex) {
   if (RaiseOpenDialog()) return;
-  auto& factory = TradeDialogs().newOrder;
+  auto& factory = dialogs_.newOrder;
   if (!factory) return;
   core::SymbolRecord symbol;
   const bool known = securities_.SymbolByIndex(symbolIndex, symbol);
@@ -171,8 +168,8 @@ void TradeList::OpenNewOrder(int16_t symbolIndex) {
 void TradeList::OpenCloseTrade(int32_t ticket) {
   if (RaiseOpenDialog()) return;
   core::TradeRecord trade;
-  if (!trades_.FindTrade(ticket, trade) || !TradeDialogs().closeTrade) return;
-  Adopt(TradeDialogs().closeTrade(this, trade));
+  if (!trades_.FindTrade(ticket, trade) || !dialogs_.closeTrade) return;
+  Adopt(dialogs_.closeTrade(this, trade));
 }
 
 bool TradeList::SelectedTrade(core::TradeRecord& out) {
@@ -187,7 +184,7 @@ void TradeList::OpenForSelected(bool closing) {
   if (RaiseOpenDialog()) return;
   core::TradeRecord trade;
   if (!SelectedTrade(trade)) return;
-  auto& factory = TradeDialogs();
+  auto& factory = dialogs_;
   if (IsPending(trade)) {
     if (factory.pendingOrder) Adopt(factory.pendingOrder(this, trade, closing));
   } else if (auto& open = closing ? factory.closeTrade : factory.modifyTrade) {
@@ -198,7 +195,7 @@ void TradeList::OpenForSelected(bool closing) {
 void TradeList::OnCommand(int id) {
   switch (id) {
     case kCmdTradeNewOrder:
-      if (!RaiseOpenDialog() && TradeDialogs().newOrder) Adopt(TradeDialogs().newOrder(this, nullptr));
+      if (!RaiseOpenDialog() && dialogs_.newOrder) Adopt(dialogs_.newOrder(this, nullptr));
       break;
     case kCmdModifyOrder: OpenForSelected(false); break;
     case kCmdCloseOrder: OpenForSelected(true); break;
@@ -220,7 +217,7 @@ void TradeList::OnCommand(int id) {
 void TradeList::FillMenu(QMenu& menu) {
   core::TradeRecord trade;
   const bool onTrade = SelectedTrade(trade);
-  AddItem(menu, QStringLiteral("New Order"), kCmdTradeNewOrder, Connected());
+  AddItem(menu, QStringLiteral("New Order"), kCmdTradeNewOrder, link_.Connected());
   AddItem(menu, QStringLiteral("Modify Order"), kCmdModifyOrder, onTrade);
   AddItem(menu, onTrade && IsPending(trade) ? QStringLiteral("Delete Order") : QStringLiteral("Close Order"),
           kCmdCloseOrder, onTrade);

@@ -9,7 +9,7 @@
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
 #include "ui/widgets/GridListCtrl.h"
-#include "ui/trade/TradeDialogFactory.h"
+#include "ui/base/TerminalContext.h"
 
 namespace fw::ui {
 
@@ -30,9 +30,9 @@ std::vector<int> TradeColumnWidths(int width);
 class TradeList : public GridListCtrl {
   Q_OBJECT
  public:
-  // The display flags come from the settings and go back to them when the list is destroyed.
-  TradeList(trading::TradeTable& trades, market::SecuritiesDatabase& securities, core::SharedServerSettings& settings,
-            QWidget* parent);
+  // The display flags come from the context's settings and go back to them when the list is
+  // destroyed; its order dialogs open through the context's factory.
+  TradeList(const TerminalContext& context, QWidget* parent);
   ~TradeList() override;
 
   // Rows from the trade table and the account; nothing changes while no account is known.
@@ -57,6 +57,8 @@ class TradeList : public GridListCtrl {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  TradeDialogFactory dialogs_;
+  UiLink link_;
   // The selected trade, when a trade row is selected and the trade still exists.
   bool SelectedTrade(core::TradeRecord& out);
   void OpenForSelected(bool closing);

@@ -1,34 +1,13 @@
 #include "ui/widgets/StatusCommandBar.h"
 
-#include <chrono>
+#include <utility>
 
 #include "ui/base/Icons.h"
-#include "ui/base/UiLink.h"
 
 namespace fw::ui {
 
-namespace {
-// Shared by every command bar of the process, as the indicators of all windows follow one link.
-uint32_t g_lastBytes = 0;
-int64_t g_lastTick = 0;
-
-StatusCommandBar::TickClock& Clock() {
-  static StatusCommandBar::TickClock clock;
-  return clock;
-}
-
-int64_t NowMs() {
-  if (Clock()) return Clock()();
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-}  // namespace
-
-void StatusCommandBar::SetTickClock(TickClock clock) { Clock() = std::move(clock); }
-void StatusCommandBar::ResetIndicatorMemory() { g_lastBytes = 0, g_lastTick = 0; }
-
-StatusCommandBar::StatusCommandBar(QMenu* tools, int indicatorCommand, int baseImage, QWidget* parent)
-    : QToolBar(parent), indicatorCommand_(indicatorCommand), baseImage_(baseImage) {
+StatusCommandBar::StatusCommandBar(QMenu* tools, int indicatorCommand, int baseImage, UiLink link, QWidget* parent)
+    : QToolBar(parent), link_(std::move(link)), indicatorCommand_(indicatorCommand), baseImage_(baseImage) {
   setObjectName(QStringLiteral("commandBar"));
   setMovable(false);
   setFloatable(false);
@@ -54,15 +33,16 @@ StatusCommandBar::StatusCommandBar(QMenu* tools, int indicatorCommand, int baseI
 
 bool StatusCommandBar::UpdateIndicator() {
   int chosen;
-  if (Connected()) {
-    const uint32_t bytes = BytesReceived();
-    const int64_t now = NowMs();
-    if (bytes != g_lastBytes) {
-      g_lastBytes = bytes;
-      g_lastTick = now;
+  if (link_.Connected()) {
+    const uint32_t bytes = link_.BytesReceived();
+    const int64_t now = link_.NowMs();
+    UiLink::IndicatorMemory& seen = *link_.indicator;
+    if (bytes != seen.lastBytes) {
+      seen.lastBytes = bytes;
+      seen.lastTick = now;
       chosen = baseImage_;
     } else {
-      const int64_t e = now - g_lastTick;
+      const int64_t e = now - seen.lastTick;
       chosen = baseImage_ + (e < 5001 ? 0 : e < 20001 ? 1 : e < 60001 ? 2 : e < 120001 ? 3 : 4);
     }
   } else {

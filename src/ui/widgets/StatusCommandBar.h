@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ui/base/UiLink.h"
+
 namespace fw::ui {
 
 inline constexpr int kCmdNewOrder = 32842;
@@ -19,7 +21,8 @@ inline constexpr int kCmdIndicator = 32865;
 class StatusCommandBar : public QToolBar {
   Q_OBJECT
  public:
-  StatusCommandBar(QMenu* tools, int indicatorCommand, int baseImage, QWidget* parent);
+  // The indicator follows `link` (its state, counter and clock).
+  StatusCommandBar(QMenu* tools, int indicatorCommand, int baseImage, UiLink link, QWidget* parent);
 
   // Chooses the indicator image from the connection state and the received-bytes counter;
   // true when it changed.
@@ -31,13 +34,8 @@ class StatusCommandBar : public QToolBar {
   QToolButton* ToolsButton() const { return toolsButton_; }
   int IndicatorCommand() const { return indicatorCommand_; }
 
-  // The milliseconds clock of the indicator (tests step it).
-  using TickClock = std::function<int64_t()>;
-  static void SetTickClock(TickClock clock);
-  // Forgets the remembered counter and tick (tests).
-  static void ResetIndicatorMemory();
-
  private:
+  UiLink link_;
   QToolButton* toolsButton_;
   QAction* newOrder_;
   QAction* chart_;
