@@ -19,10 +19,18 @@ namespace {
 
 // The process-wide stores; only this file reaches them.
 ui::TerminalContext ProgramContext() {
-  return ui::TerminalContext{
-      core::SharedServerSettings::Instance(), core::AccountsList::Instance(),  market::SecuritiesDatabase::Instance(),
-      history::HistoryCenter::Instance(),     trading::TradeTable::Instance(), alerts::MailStore::Instance(),
-      alerts::NewsStore::Instance(),          core::SoundTable::Instance(),    inds::IndicatorFactory::Instance()};
+  return ui::TerminalContext{core::SharedServerSettings::Instance(),
+                             core::AccountsList::Instance(),
+                             market::SecuritiesDatabase::Instance(),
+                             history::HistoryCenter::Instance(),
+                             trading::TradeTable::Instance(),
+                             alerts::MailStore::Instance(),
+                             alerts::NewsStore::Instance(),
+                             core::SoundTable::Instance(),
+                             inds::IndicatorFactory::Instance(),
+                             {},
+                             {},
+                             {}};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {

@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     t.order.SetVolume(100);
     t.order.SetType(int(core::TradeType::Buy));
     t.order.SetPrice(e.ask + 0.0003);
-    ui::RequoteDialog d(t, {e.bid + 0.0003, e.ask + 0.0003}, 4, frame);
+    ui::RequoteDialog d(t, {e.bid + 0.0003, e.ask + 0.0003}, 4, context.orderTiming.requoteMs, frame);
     failed += !Save(d, out + QStringLiteral("/requote.png"));
   }
   {
