@@ -68,6 +68,9 @@ void Server::HandleLogin(Connection& c) {
     return;
   }
   c.account = fields.account;
+  // Another server on the same database may have changed the account's trades since they were
+  // read: every connection starts from what the database holds.
+  engine_->Reload(fields.account);
   LeavePending(c);
   c.cipher.SetKey(account->key);
   c.cipher.Reset();

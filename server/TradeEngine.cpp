@@ -53,6 +53,19 @@ TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(marke
   Statement s(db_.db(),
               "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
               "FROM trades WHERE closed = 0 ORDER BY ticket");
+  ReadOpen(s);
+}
+
+void TradeEngine::Reload(int32_t account) {
+  Statement s(db_.db(),
+              "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
+              "FROM trades WHERE account = ? AND closed = 0 ORDER BY ticket");
+  s.Bind(1, int64_t(account));
+  open_.erase(account);
+  ReadOpen(s);
+}
+
+void TradeEngine::ReadOpen(Statement& s) {
   while (s.Row()) {
     auto symbol = market_.FindByName(s.Text(2));
     if (!symbol) continue;  // a symbol the configuration no longer has stays in the database

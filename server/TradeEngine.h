@@ -78,6 +78,9 @@ class TradeEngine {
   std::set<int32_t> OnPrices(const std::vector<size_t>& symbols, int64_t now);
 
   AccountState State(int32_t account);
+  // Reads the account's open trades again from the database: other servers on the same database
+  // may have opened, changed or closed them since.
+  void Reload(int32_t account);
   // Closed trades, cancelled orders and balance operations of a History period (0 all,
   // 1 three months, 2 last month, 3 last week, 4 today), at most the newest 32758.
   std::vector<core::TradeRecord> ClosedTrades(int32_t account, int32_t periodIndex, int64_t now);
@@ -100,6 +103,9 @@ class TradeEngine {
     int64_t expires = 0;
   };
 
+  // Adds the open trades a query over (ticket, account, symbol, type, volume, open_time,
+  // open_price, sl, tp, commission, swap, comment) gives.
+  void ReadOpen(Statement& s);
   Trade* FindOpen(int32_t account, int32_t ticket);
   double BuyPrice(size_t symbol) const;   // the price a buy opens and a sell closes at
   double SellPrice(size_t symbol) const;  // the price a sell opens and a buy closes at

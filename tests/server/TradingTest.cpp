@@ -290,6 +290,36 @@ TEST_P(TradingTest, TradesSurviveARestart) {
   ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 1 && t[0].Volume() == 200; }));
 }
 
+// Two servers on one database, each serving connections of the same account: a position opened
+// through one is seen, and closed, through the other, and the first then shows it closed.
+TEST_P(TradingTest, TwoServersOnOneDatabaseWorkOnTheSameTrades) {
+  TestServer other(base_.place().folder, [this](ServerOptions& o) {
+    o.database = base_.place().uri;
+    o.symbols = Symbols();
+    o.prices = [prices = prices_](Market& market, int64_t now) { return prices->Apply(market, now); };
+  });
+  ASSERT_TRUE(other.started()) << other.error();
+  ASSERT_EQ(Open("AUDJPY", 0, 200, 0), 0);  // through the first, after the second has started
+
+  Live onOther;
+  ASSERT_TRUE(onOther.Open(other.port()));
+  std::vector<core::TradeRecord> seen;
+  ASSERT_TRUE(onOther.WaitTrades([&](const auto& t) {
+    seen = t;
+    return t.size() == 1;
+  }));
+  {
+    Session s;
+    ASSERT_TRUE(s.Open(other.port()));
+    link::Requote q;
+    const double bid = Prices("AUDJPY").bid;
+    EXPECT_EQ(link::CloseOrder(*s.channel, seen[0].Ticket(), bid, 200, &q), 0);
+  }
+  Live onFirst;
+  ASSERT_TRUE(onFirst.Open(port()));
+  EXPECT_TRUE(onFirst.WaitTrades([](const auto& t) { return t.empty(); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TradingTest, kBothBackends, BackendName);
 
 }  // namespace
