@@ -1,6 +1,7 @@
 #include "TradeEngine.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -182,10 +183,11 @@ bool TradeEngine::Insert(Trade& t, bool closed) {
   return true;
 }
 
-bool TradeEngine::Update(const Trade& t) {
+bool TradeEngine::Update(const Trade& t, const Trade& was) {
+  // Only the row this server last saw: another server on the database may have changed it since.
   Statement s(db_.db(),
               "UPDATE trades SET type = ?, volume = ?, open_price = ?, sl = ?, tp = ?, open_time = ? "
-              "WHERE ticket = ?");
+              "WHERE ticket = ? AND closed = 0 AND type = ? AND volume = ?");
   s.Bind(1, int(t.type));
   s.Bind(2, int64_t(t.volume));
   s.Bind(3, t.openPrice);
@@ -193,7 +195,15 @@ bool TradeEngine::Update(const Trade& t) {
   s.Bind(5, t.takeProfit);
   s.Bind(6, int64_t(t.openTime));
   s.Bind(7, int64_t(t.ticket));
-  return s.DoneOne();
+  s.Bind(8, int(was.type));
+  s.Bind(9, int64_t(was.volume));
+  if (s.DoneOne()) return true;
+  stale_.insert(t.account);
+  return false;
+}
+
+void TradeEngine::ReloadStale() {
+  for (int32_t account : std::exchange(stale_, {})) Reload(account);
 }
 
 Result TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment) {
@@ -210,20 +220,22 @@ Result TradeEngine::Close(Trade& t, double price, int32_t volume, int64_t now, c
   auto outcome = RunTransaction(db_.db(), [&] {
     bool ok;
     if (volume == t.volume) {
-      Statement s(
-          db_.db(),
-          "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, profit = ?, comment = ? WHERE ticket = ?");
+      Statement s(db_.db(),
+                  "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, profit = ?, comment = ? "
+                  "WHERE ticket = ? AND closed = 0 AND volume = ?");
       s.Bind(1, int64_t(closed.closeTime));
       s.Bind(2, price);
       s.Bind(3, closed.profit);
       s.Bind(4, closed.comment);
       s.Bind(5, int64_t(t.ticket));
+      s.Bind(6, int64_t(t.volume));
       ok = s.DoneOne();
+      if (!ok) stale_.insert(t.account);
     } else {
       Trade rest = t;
       rest.volume = t.volume - volume;
       rest.commission = t.commission - commission;
-      ok = Insert(closed, true) && Update(rest);
+      ok = Insert(closed, true) && Update(rest, t);
       if (ok) {
         Statement s(db_.db(), "UPDATE trades SET commission = ? WHERE ticket = ?");
         s.Bind(1, rest.commission);
@@ -254,6 +266,7 @@ TradeResult TradeEngine::RequestPrices(int32_t account, const std::string& name,
 }
 
 TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now) {
+  ReloadStale();
   if (!checksumValid) return {Result::InvalidParameters, {}};
   if (!AllFinite({order.Price(), order.StopLoss(), order.TakeProfit()})) return {Result::InvalidParameters, {}};
   auto i = market_.FindByName(order.Symbol());
@@ -314,19 +327,27 @@ TradeResult TradeEngine::OpenOrder(int32_t account, const link::OrderRequest& or
 }
 
 Result TradeEngine::DeleteOrder(int32_t account, int32_t ticket, int64_t now) {
+  ReloadStale();
   Trade* t = FindOpen(account, ticket);
   if (!t || IsMarket(t->type)) return Result::InvalidParameters;
-  Statement s(db_.db(), "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? WHERE ticket = ?");
+  Statement s(db_.db(),
+              "UPDATE trades SET closed = 1, close_time = ?, close_price = ?, comment = ? "
+              "WHERE ticket = ? AND closed = 0 AND type = ?");
   s.Bind(1, now);
   s.Bind(2, IsBuySide(t->type) ? BuyPrice(t->symbol) : SellPrice(t->symbol));
   s.Bind(3, std::string("deleted"));
   s.Bind(4, int64_t(ticket));
-  if (!s.DoneOne()) return Result::Error;
+  s.Bind(5, int(t->type));
+  if (!s.DoneOne()) {
+    stale_.insert(account);
+    return Result::Error;
+  }
   RemoveOpen(account, ticket);
   return Result::Ok;
 }
 
 Result TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, double sl, double tp) {
+  ReloadStale();
   Trade* t = FindOpen(account, ticket);
   if (!t || !AllFinite({price, sl, tp})) return Result::InvalidParameters;
   Trade changed = *t;
@@ -339,12 +360,13 @@ Result TradeEngine::ModifyOrder(int32_t account, int32_t ticket, double price, d
     changed.openPrice = price;
   }
   if (!StopsValid(changed.type, changed.openPrice, sl, tp, t->symbol)) return Result::InvalidStops;
-  if (!Update(changed)) return Result::Error;
+  if (!Update(changed, *t)) return Result::Error;
   *t = changed;
   return Result::Ok;
 }
 
 TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now) {
+  ReloadStale();
   Trade* t = FindOpen(account, ticket);
   if (!t || !IsMarket(t->type) || !std::isfinite(price)) return {Result::InvalidParameters, {}};
   if (const Result code = CheckTradable(t->symbol, now); code != Result::Ok) return {code, {}};
@@ -368,6 +390,7 @@ TradeResult TradeEngine::CloseOrder(int32_t account, int32_t ticket, double pric
 }
 
 Result TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now) {
+  ReloadStale();
   Trade* a = FindOpen(account, ticket);
   Trade* b = FindOpen(account, opposite);
   if (!a || !b || ticket == opposite || !IsMarket(a->type) || !IsMarket(b->type) || a->type == b->type ||
@@ -389,6 +412,7 @@ Result TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, i
 }
 
 std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int64_t now) {
+  ReloadStale();
   std::set<int32_t> changed;
   for (auto& [account, trades] : open_) {
     // Tickets first: closing changes the vector.
@@ -404,7 +428,7 @@ std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int6
         Trade opened = *t;
         opened.type = IsBuySide(t->type) ? TradeType::Buy : TradeType::Sell;
         opened.openTime = int32_t(now);
-        if (Update(opened)) {
+        if (Update(opened, *t)) {
           *t = opened;
           changed.insert(account);
         }
@@ -418,6 +442,7 @@ std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int6
         changed.insert(account);
     }
   }
+  ReloadStale();  // what another server changed meanwhile, read once the loop is done
   return changed;
 }
 
@@ -445,6 +470,7 @@ core::TradeRecord TradeEngine::Record(const Trade& t) const {
 }
 
 AccountState TradeEngine::State(int32_t account) {
+  ReloadStale();
   AccountState s;
   auto acc = db_.Find(account);
   if (!acc) return s;

@@ -119,7 +119,11 @@ class TradeEngine {
   // ServerBusy when other servers' changes of the account kept it from committing.
   link::Result Close(Trade& t, double price, int32_t volume, int64_t now, const char* comment);
   bool Insert(Trade& t, bool closed);
-  bool Update(const Trade& t);
+  // Writes `t` over the row, provided the row is still `was` (open, same type and volume); false,
+  // and the account marked stale, when another server changed it first.
+  bool Update(const Trade& t, const Trade& was);
+  // Reads the accounts whose rows turned out changed by another server.
+  void ReloadStale();
   void RemoveOpen(int32_t account, int32_t ticket);
   core::TradeRecord Record(const Trade& t) const;
 
@@ -127,6 +131,7 @@ class TradeEngine {
   Market& market_;
   std::map<int32_t, std::vector<Trade>> open_;  // by account
   std::map<std::pair<int32_t, size_t>, Grant> grants_;
+  std::set<int32_t> stale_;  // accounts whose open trades differ from the database's
 };
 
 }  // namespace fw::server

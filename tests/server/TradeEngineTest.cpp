@@ -418,6 +418,59 @@ TEST_P(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
 
 // Two servers trading on one account at once, each with its own connection, market and engine:
 // every acknowledged close reaches the balance exactly once, as if the trades had been serial.
+// Two servers on one database hold the same trades. What one closed, deleted or triggered first,
+// the other can neither close, change nor trigger again: its change finds the row changed, is
+// refused, and the server reads the account again. The money moves once.
+TEST_P(TradeEngineTest, WhatOneServerClosedAnotherCannotCloseAgain) {
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
+  const int32_t position = Last();
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);  // a buy limit
+  const int32_t pending = Last();
+  ASSERT_EQ(Open("EURUSD", 0, 200, 1.1002), Result::Ok);
+  const int32_t halved = Last();
+  TradeEngine other(*db_, *market_);
+  ASSERT_EQ(other.State(kAccount).trades.size(), 3u);
+
+  ASSERT_EQ(engine_->CloseOrder(kAccount, position, 1.1000, 100, kNow).code, Result::Ok);
+  ASSERT_EQ(engine_->DeleteOrder(kAccount, pending, kNow), Result::Ok);
+  ASSERT_EQ(engine_->CloseOrder(kAccount, halved, 1.1000, 100, kNow).code, Result::Ok);  // half of it
+  const double balance = Balance();
+  const size_t history = engine_->ClosedTrades(kAccount, 0, kNow).size();
+
+  EXPECT_NE(other.CloseOrder(kAccount, position, 1.1000, 100, kNow).code, Result::Ok);
+  EXPECT_NE(other.DeleteOrder(kAccount, pending, kNow), Result::Ok);
+  EXPECT_NE(other.ModifyOrder(kAccount, position, 0, 1.0800, 0), Result::Ok);
+  // The other still thinks 2 lots are open: closing them all is refused, not half a close paid twice.
+  EXPECT_NE(other.CloseOrder(kAccount, halved, 1.1000, 200, kNow).code, Result::Ok);
+  EXPECT_EQ(Balance(), balance);
+  EXPECT_EQ(engine_->ClosedTrades(kAccount, 0, kNow).size(), history);
+  // Refused, it read the account again: the one lot left, which it may now close.
+  auto seen = other.State(kAccount).trades;
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Ticket(), halved);
+  EXPECT_EQ(seen[0].Volume(), 100);
+  EXPECT_EQ(other.CloseOrder(kAccount, halved, 1.1000, 100, kNow).code, Result::Ok);
+
+  // A stop loss both servers see hit closes the position once.
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002, 1.0950), Result::Ok);
+  other.Reload(kAccount);
+  const double before = Balance();
+  SetQuote("EURUSD", 1.0940, 1.0942);
+  engine_->OnPrices({Index("EURUSD")}, kNow);
+  other.OnPrices({Index("EURUSD")}, kNow);
+  int stops = 0;
+  double paid = 0;
+  for (const auto& r : engine_->ClosedTrades(kAccount, 0, kNow)) {
+    if (r.Comment() != "[sl]") continue;
+    ++stops;
+    paid += r.Profit() + r.F64(core::TradeRecord::kCommission) + r.F64(core::TradeRecord::kSwap);
+  }
+  EXPECT_EQ(stops, 1);
+  EXPECT_LT(paid, 0);
+  EXPECT_NEAR(Balance() - before, paid, 1e-6);
+  EXPECT_TRUE(other.State(kAccount).trades.empty());
+}
+
 TEST_P(TradeEngineTest, ConcurrentTradesOnOneAccountGiveTheSerialBalance) {
   constexpr int kRounds = 500;
   struct Tally {
