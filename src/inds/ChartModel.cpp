@@ -11,6 +11,7 @@
 #include "inds/ChartProfile.h"
 #include "inds/IndMain.h"
 #include "inds/IndicatorFactory.h"
+#include "inds/PaneDraw.h"
 #include "inds/ProfileText.h"
 
 namespace fw::inds {
@@ -408,6 +409,11 @@ void ChartModel::ApplyColorScheme(int scheme) {
 }
 
 void ChartModel::Paint(Canvas& canvas) {
+  PaintChart(canvas);
+  PaintOverlay(canvas);
+}
+
+void ChartModel::PaintChart(Canvas& canvas) {
   LockHolder hold(lock_, kLockPaint);
   const auto& c = colors_.values;
   canvas.FillRect(client_, c[ChartColors::kBackground]);
@@ -417,13 +423,25 @@ void ChartModel::Paint(Canvas& canvas) {
   if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
   if (record_.firstVisible < 0) record_.firstVisible = 0;
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
-  if (cursorX_ >= 0 && cursorY_ >= 0)
-    for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
   DrawTimeAxis(canvas);
   if (drag_.mode == 8) {
     canvas.SelectPen(PenStyle::Solid, 1, c[ChartColors::kForeground]);
     canvas.MoveTo(client_.left, drag_.y);
     canvas.LineTo(client_.right, drag_.y);
+  }
+  DetachBars();
+}
+
+void ChartModel::PaintOverlay(Canvas& canvas) {
+  LockHolder hold(lock_, kLockPaint);
+  if (cursorX_ < 0 || cursorY_ < 0) return;
+  // The panes' rectangles and ranges are those of the last chart pass, which this layer covers.
+  AttachBars();
+  for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
+  DrawCursorTime(canvas);
+  if (crosshairMode_) {
+    PaneDrawer d(canvas, colors_, record_);
+    DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, priceArea_);
   }
   DetachBars();
 }
@@ -453,16 +471,64 @@ void ChartModel::DrawTimeAxis(Canvas& canvas) {
     else std::snprintf(text, sizeof text, "%d.%d", t.month, t.day);
     canvas.Text(int32_t(x), bottom + 4, text);
   }
-  if (!(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;
-  const int64_t b = int64_t(first) + (cursorX_ - priceArea_.left) / zoom;
+}
+
+void ChartModel::DrawCursorTime(Canvas& canvas) {
+  const int32_t n = BarsOf(record_);
+  if (n <= 0 || !(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;
+  const uint32_t foreground = colors_.values[ChartColors::kForeground];
+  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  const int32_t bottom = priceArea_.bottom;
+  const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - priceArea_.left) / zoom;
+  char text[64];
+  core::CalendarTime t;
   if (b < 0 || b >= n || !core::StampFields(record_.bars[b].time, t)) return;
   std::snprintf(text, sizeof text, " %04d.%02d.%02d %d:%02d ", t.year, t.month, t.day, t.hour, t.minute);
+  canvas.SelectFont("Tahoma", 70);
   canvas.SetOpaqueText(true);
   canvas.SetBackgroundColour(foreground);
   canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
   const TextSize size = canvas.MeasureText(text);
   canvas.Text(std::max(cursorX_ - size.width / 2, priceArea_.left), bottom + 4, text);
   canvas.SetOpaqueText(false);
+}
+
+int32_t ChartModel::CursorBarLocked() {
+  if (cursorX_ < 0 || cursorY_ < 0 || panes_.empty()) return -1;
+  const PaneRect& pane = panes_.front()->Rect();
+  if (cursorX_ < pane.left || cursorX_ > pane.right) return -1;
+  const int32_t n = record_.barCount;
+  const int32_t z = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - pane.left) / z;
+  return b < 0 || b >= n ? -1 : int32_t(b);
+}
+
+int32_t ChartModel::CursorBar() {
+  LockHolder hold(lock_, kLockRead);
+  return CursorBarLocked();
+}
+
+std::vector<DataRow> ChartModel::DataWindowLocked() {
+  std::vector<DataRow> rows;
+  const bool attached = record_.bars != nullptr;
+  if (!attached) AttachBars();
+  const int32_t b = CursorBarLocked();
+  if (b >= 0 && b < BarsOf(record_)) {
+    const core::Bar& bar = record_.bars[b];
+    const int digits = std::clamp(record_.digits, 0, 8);
+    auto price = [digits](double v) { return Printf("%.*f", digits, v); };
+    rows = {{"Time", core::StampText(bar.time)}, {"Open", price(bar.open)},
+            {"High", price(bar.high)},           {"Low", price(bar.low)},
+            {"Close", price(bar.close)},         {"Volume", Printf("%d", int(bar.volume))}};
+    for (const auto& p : panes_) p->DataRows(b, digits, rows);
+  }
+  if (!attached) DetachBars();
+  return rows;
+}
+
+std::vector<DataRow> ChartModel::DataWindow() {
+  LockHolder hold(lock_, kLockRead);
+  return DataWindowLocked();
 }
 
 void ChartModel::PaintEmpty(Canvas& canvas, const PaneRect& client, bool connected) {
@@ -516,6 +582,36 @@ bool ChartModel::SetZoom(int32_t zoom) {
   if (!ValidZoom(zoom) || zoom == record_.zoom) return false;
   record_.zoom = zoom;
   return true;
+}
+
+bool ChartModel::ZoomAround(int32_t zoom, int32_t x) {
+  LockHolder hold(lock_, kLockChange);
+  if (!ValidZoom(zoom) || zoom == record_.zoom) return false;
+  const int32_t left = priceArea_.left;
+  auto slot = [&](int32_t z) { return std::clamp((x - left) / z, 0, std::max(record_.visibleCapacity - 1, 0)); };
+  const int32_t before = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  // From the first visible bar as painting would show it.
+  const int64_t first = std::clamp(record_.firstVisible, 0, std::max(record_.barCount - 1, 0));
+  const int64_t bar = first + slot(before);
+  record_.zoom = zoom;
+  Layout(client_, true);
+  ScrollTo(int32_t(std::max<int64_t>(bar - slot(zoom), 0)));
+  return true;
+}
+
+bool ChartModel::NewestVisible() {
+  LockHolder hold(lock_, kLockRead);
+  return int64_t(record_.firstVisible) + record_.visibleCapacity >= record_.barCount;
+}
+
+void ChartModel::SetCrosshairMode(bool on) {
+  LockHolder hold(lock_, kLockCursor);
+  crosshairMode_ = on;
+}
+
+bool ChartModel::CrosshairMode() {
+  LockHolder hold(lock_, kLockRead);
+  return crosshairMode_;
 }
 
 bool ChartModel::SetChartType(int32_t type) {

@@ -3,6 +3,7 @@
 // (byte offsets, round trip, unknown kinds, hostile files).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -10,11 +11,13 @@
 #include "core/Files.h"
 #include "core/InstallFolder.h"
 #include "core/Le.h"
+#include "core/TimeStamp.h"
 #include "history/HistoryCenter.h"
 #include "inds/Alligator.h"
 #include "inds/ChartModel.h"
 #include "inds/ChartProfile.h"
 #include "inds/MovingAverage.h"
+#include "inds/PaneDraw.h"
 #include "inds/ParabolicSar.h"
 #include "support/SymbolFixtures.h"
 #include "support/TempDir.h"
@@ -270,6 +273,133 @@ TEST_F(ChartModelTest, CursorSnapsToItsSlot) {
     ASSERT_TRUE(tags.back().opaque) << c.x;
     EXPECT_EQ(tags.back().x + int32_t(tags.back().text.size()) * 3, c.snapped) << c.x;
   }
+}
+
+// A zoom around pixel column x keeps the bar under it there; near the ends of the history the
+// first visible bar stops at 0 or at the newest position instead.
+TEST_F(ChartModelTest, ZoomAroundKeepsTheBarUnderThePointer) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 2000);
+  model_.Recalculate();
+  model_.Layout(Client(200, 300), true);
+  const int32_t left = model_.PriceArea().left;
+  auto barAt = [&](int32_t x) {
+    const ChartRecord r = model_.Record();
+    return r.firstVisible + (x - left) / r.zoom;
+  };
+  struct Case {
+    int32_t first, x, zoom, expectFirst;  // expectFirst < 0: the bar under x stays
+  } cases[] = {{1000, left + 400, 8, -1},  {1000, left + 400, 16, -1}, {1000, left + 13, 1, -1},
+               {1000, left + 799, 2, -1},  {10, left + 400, 1, 0},     {1800, left + 700, 1, 1200},
+               {1000, left - 20, 8, 1000}, {1000, left + 3000, 2, -1}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(model_.SetZoom(4) || model_.Record().zoom == 4);
+    model_.Layout(Client(200, 300), true);
+    model_.ScrollTo(c.first);
+    const int32_t slotBefore = std::clamp((c.x - left) / 4, 0, 199);
+    const int32_t bar = c.first + slotBefore;
+    ASSERT_TRUE(model_.ZoomAround(c.zoom, c.x)) << c.x;
+    EXPECT_EQ(model_.Record().zoom, c.zoom);
+    EXPECT_EQ(model_.Record().visibleCapacity, 800 / c.zoom);
+    const int32_t slotAfter = std::clamp((c.x - left) / c.zoom, 0, 800 / c.zoom - 1);
+    if (c.expectFirst < 0) {
+      EXPECT_EQ(model_.Record().firstVisible + slotAfter, bar) << c.x << " " << c.zoom;
+    } else {
+      EXPECT_EQ(model_.Record().firstVisible, c.expectFirst) << c.x << " " << c.zoom;
+    }
+    if (c.expectFirst < 0 && c.x >= left && c.x < left + 800) {
+      EXPECT_EQ(barAt(c.x), bar);
+    }
+  }
+  EXPECT_FALSE(model_.ZoomAround(model_.Record().zoom, left));
+  EXPECT_FALSE(model_.ZoomAround(3, left));
+}
+
+TEST_F(ChartModelTest, NewestVisibleWhileItsSlotIsInView) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 1000);
+  model_.Recalculate();
+  model_.Layout(Client(200, 300), true);
+  struct Case {
+    int32_t first;
+    bool visible;
+  } cases[] = {{800, true}, {799, false}, {0, false}, {ChartModel::kNewest, true}};
+  for (const auto& c : cases) {
+    model_.ScrollTo(c.first);
+    EXPECT_EQ(model_.NewestVisible(), c.visible) << c.first;
+  }
+  model_.ToggleFlag(ChartModel::Flag::ChartShift);
+  model_.ScrollTo(ChartModel::kNewest);
+  EXPECT_TRUE(model_.NewestVisible());
+}
+
+// The chart and the crosshair layer are separate passes: the layer draws the crosshair, the
+// cursor values and (in crosshair mode) the data window, and never a bar; without a cursor it
+// draws nothing. Both together are what Paint draws.
+TEST_F(ChartModelTest, CrosshairLayerDrawsNoBars) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 300);
+  ASSERT_TRUE(model_.AddPane(IndicatorFactory::Instance().CreateIndicator("RSI")));
+  model_.Recalculate();
+  model_.Layout(Client(200, 300), true);
+  model_.SetChartType(1);
+  const uint32_t bars = model_.Colors().values[ChartColors::kBars];
+  const uint32_t fore = model_.Colors().values[ChartColors::kForeground];
+  auto inColour = [](const CallLogCanvas& c, uint32_t colour) {
+    return std::count_if(c.lines.begin(), c.lines.end(), [&](const auto& l) { return l.colour == colour; });
+  };
+
+  CallLogCanvas chart;
+  model_.PaintChart(chart);
+  EXPECT_GT(inColour(chart, bars), 100);
+
+  CallLogCanvas none;
+  model_.PaintOverlay(none);
+  EXPECT_TRUE(none.lines.empty() && none.texts.empty() && none.fills.empty());
+
+  const int32_t x = model_.PriceArea().left + 4 * 50 + 2;
+  model_.SetCursor(x, 40);
+  CallLogCanvas layer;
+  model_.PaintOverlay(layer);
+  EXPECT_EQ(inColour(layer, bars), 0);
+  const int32_t snapped = model_.PriceArea().left + 4 * 50 + 1;
+  const auto vertical = std::count_if(layer.lines.begin(), layer.lines.end(), [&](const auto& l) {
+    return l.colour == fore && l.x0 == snapped && l.x1 == snapped;
+  });
+  EXPECT_EQ(vertical, 2);  // through the price pane and the RSI pane
+  auto hasText = [](const CallLogCanvas& c, const std::string& t) {
+    return std::any_of(c.texts.begin(), c.texts.end(), [&](const auto& w) { return w.text == t; });
+  };
+  EXPECT_FALSE(hasText(layer, "Close"));
+
+  model_.SetCrosshairMode(true);
+  CallLogCanvas mode;
+  model_.PaintOverlay(mode);
+  EXPECT_EQ(inColour(mode, bars), 0);
+  const auto rows = model_.DataWindow();
+  ASSERT_EQ(rows.size(), 7u);
+  const int32_t b = 100 + 50;  // 300 bars in 200 slots: the newest window starts at 100
+  EXPECT_EQ(model_.CursorBar(), b);
+  history::SeriesSnapshot series;
+  ASSERT_TRUE(center_.CopySeries("EURUSD", 60, series));
+  const std::vector<DataRow> expected = {{"Time", core::StampText(series.bars[b].time)},
+                                         {"Open", Printf("%.4f", series.bars[b].open)},
+                                         {"High", Printf("%.4f", series.bars[b].high)},
+                                         {"Low", Printf("%.4f", series.bars[b].low)},
+                                         {"Close", Printf("%.4f", series.bars[b].close)},
+                                         {"Volume", Printf("%d", int(series.bars[b].volume))},
+                                         {"RSI(14)", Printf("%.4f", model_.PaneAt(1)->Values(0)[b])}};
+  EXPECT_EQ(rows, expected);
+  for (const DataRow& row : rows) {
+    EXPECT_TRUE(hasText(mode, row.label)) << row.label;
+    EXPECT_TRUE(hasText(mode, row.value)) << row.value;
+  }
+
+  // The two passes make up Paint.
+  CallLogCanvas whole;
+  model_.Paint(whole);
+  EXPECT_EQ(whole.lines.size(), chart.lines.size() + mode.lines.size());
+  EXPECT_EQ(whole.texts.size(), chart.texts.size() + mode.texts.size());
 }
 
 // ------------------------------------------------------------------ the pane list

@@ -152,6 +152,49 @@ QRegion FrameRecording::Paint(QImage& buffer, const std::function<void(inds::Can
   return painted;
 }
 
+void FrameRecording::Record(QImage& measure, const std::function<void(inds::Canvas&)>& paint) {
+  Clear();
+  QtCanvas measuring(measure);
+  FrameRecordingCanvas recorder(*this, measuring);
+  paint(recorder);
+}
+
+QRegion FrameRecording::Covered() const {
+  QRegion area;
+  for (const Command& c : commands_)
+    if (!IsState(c.op)) area |= c.box;
+  return area;
+}
+
+QRegion FrameRecording::Differs(const FrameRecording& next) const {
+  // Boxes as they are, not merged as Damage merges them: the two lines of a crosshair cross,
+  // and their bounding box would be the whole pane.
+  if (commands_.size() != next.commands_.size()) return Covered() | next.Covered();
+  QRegion area;
+  for (size_t i = 0; i < commands_.size(); ++i) {
+    const Command& old = commands_[i];
+    const Command& now = next.commands_[i];
+    if (old.op != now.op || (IsState(old.op) && !SameCall(next, i))) return Covered() | next.Covered();
+    if (IsState(old.op) || SameCall(next, i)) continue;
+    if (old.op == Op::Path && old.count == now.count && old.a == now.a) {
+      for (uint32_t k = 0; k + 1 < old.count; ++k)
+        if (!SameSegment(next, i, k)) area |= SegmentBox(old, k), area |= next.SegmentBox(now, k);
+    } else {
+      area |= old.box;
+      area |= now.box;
+    }
+  }
+  return area;
+}
+
+void FrameRecording::PaintWithin(QImage& buffer, const QRegion& area) const {
+  if (Empty()) return;
+  const QRect client(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
+  // Few large rectangles: one pass per rectangle of the area's bounding boxes.
+  for (const QRect& r : area)
+    if (const QRect part = r & client; !part.isEmpty()) Replay(buffer, part);
+}
+
 FrameRecordingCanvas::Command& FrameRecordingCanvas::Add(Op op) {
   Command& c = out_.commands_.emplace_back();
   c.op = op;

@@ -38,6 +38,17 @@ class FrameRecording {
   // painted, in logical pixels; empty when nothing changed.
   QRegion Paint(QImage& buffer, const std::function<void(inds::Canvas&)>& paint);
 
+  // A layer drawn over another picture: records what `paint` draws without painting it (texts
+  // measured on `measure`), so that its pixels are known before anything is drawn.
+  void Record(QImage& measure, const std::function<void(inds::Canvas&)>& paint);
+  // The pixels the recorded calls may touch, in logical pixels.
+  QRegion Covered() const;
+  // Where `next` paints differently from this recording (all either covers when the two cannot
+  // be compared call by call).
+  QRegion Differs(const FrameRecording& next) const;
+  // Paints the recorded calls into `buffer`, only inside `area`.
+  void PaintWithin(QImage& buffer, const QRegion& area) const;
+
  private:
   friend class FrameRecordingCanvas;
   enum class Op : uint8_t {
