@@ -13,6 +13,7 @@
 #include "inds/IndicatorFactory.h"
 #include "inds/PaneDraw.h"
 #include "inds/ProfileText.h"
+#include "inds/TimeAxis.h"
 
 namespace fw::inds {
 
@@ -450,26 +451,25 @@ void ChartModel::DrawTimeAxis(Canvas& canvas) {
   const int32_t n = BarsOf(record_);
   if (n <= 0) return;
   const uint32_t foreground = colors_.values[ChartColors::kForeground];
-  const int32_t unit = record_.scaleUnit;
-  const int32_t spacing = 32 * unit / 75;
-  const int32_t tick = 4 * unit / 75;
-  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  const int32_t step = std::max(spacing / zoom, 1);
+  const int32_t tick = 4 * record_.scaleUnit / 75;
   const int32_t bottom = priceArea_.bottom;
-  const int32_t first = std::max(record_.firstVisible, 0);
   canvas.SelectFont("Tahoma", 70);
   canvas.SetTextColour(foreground);
   canvas.SetOpaqueText(false);
   canvas.SelectPen(PenStyle::Solid, 1, foreground);
-  char text[64];
-  core::CalendarTime t;
-  for (int64_t x = priceArea_.left, b = first; x < priceArea_.right && b < n; x += spacing, b += step) {
-    canvas.MoveTo(int32_t(x) + 1, bottom);
-    canvas.LineTo(int32_t(x) + 1, bottom + tick);
-    if (!core::StampFields(record_.bars[b].time, t)) continue;
-    if (record_.period < 60) std::snprintf(text, sizeof text, "%d:%02d", t.hour, t.minute);
-    else std::snprintf(text, sizeof text, "%d.%d", t.month, t.day);
-    canvas.Text(int32_t(x), bottom + 4, text);
+  TimeAxisInput in;
+  in.bars = record_.bars;
+  in.count = n;
+  in.first = std::max(record_.firstVisible, 0);
+  in.left = priceArea_.left;
+  in.right = priceArea_.right;
+  in.zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  in.period = record_.period;
+  const auto labels = TimeAxisLabels(in, [&canvas](const std::string& text) { return canvas.MeasureText(text).width; });
+  for (const TimeLabel& label : labels) {
+    canvas.MoveTo(label.x + 1, bottom);
+    canvas.LineTo(label.x + 1, bottom + tick);
+    canvas.Text(label.x, bottom + 4, label.text);
   }
 }
 
@@ -480,10 +480,8 @@ void ChartModel::DrawCursorTime(Canvas& canvas) {
   const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
   const int32_t bottom = priceArea_.bottom;
   const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - priceArea_.left) / zoom;
-  char text[64];
-  core::CalendarTime t;
-  if (b < 0 || b >= n || !core::StampFields(record_.bars[b].time, t)) return;
-  std::snprintf(text, sizeof text, " %04d.%02d.%02d %d:%02d ", t.year, t.month, t.day, t.hour, t.minute);
+  if (b < 0 || b >= n) return;
+  const std::string text = " " + core::StampText(record_.bars[b].time) + " ";
   canvas.SelectFont("Tahoma", 70);
   canvas.SetOpaqueText(true);
   canvas.SetBackgroundColour(foreground);

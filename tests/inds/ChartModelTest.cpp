@@ -524,13 +524,14 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   const PaneRect area = model_.PriceArea();
   const int32_t y = area.bottom + 4;
   auto labels = canvas.TextsAt(y);
-  // x = 1, 33, ..., 321 (< 323): 11 labels for bars 0, 8, ..., 80.
-  ASSERT_EQ(labels.size(), 11u);
-  EXPECT_EQ(labels[0].x, area.left);
-  EXPECT_EQ(labels[0].text, "1.1");
-  EXPECT_EQ(labels[3].x, area.left + 96);
-  EXPECT_EQ(labels[3].text, "1.2");   // bar 24
-  EXPECT_EQ(labels[10].text, "1.4");  // bar 80
+  // A label every 12 hours would do, but "12:00" would touch the date before it: only the dates
+  // stand, at bars 0, 24, 48 and 72.
+  ASSERT_EQ(labels.size(), 4u);
+  const char* dates[] = {"2024.01.01", "2024.01.02", "2024.01.03", "2024.01.04"};
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(labels[i].x, area.left + 96 * int32_t(i));
+    EXPECT_EQ(labels[i].text, dates[i]);
+  }
   EXPECT_FALSE(labels[0].opaque);
   EXPECT_EQ(labels[0].colour, 0xFFFFFFu);
   EXPECT_EQ(labels[0].fontSize, 70);
@@ -538,17 +539,17 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   for (const auto& l : canvas.lines)
     if (l.y0 == area.bottom && l.y1 == area.bottom + 4 && l.x0 == l.x1) {
       ++ticks;
-      EXPECT_EQ((l.x0 - 2) % 32, 0);
+      EXPECT_EQ((l.x0 - 2) % 96, 0);
     }
-  EXPECT_EQ(ticks, 11);
+  EXPECT_EQ(ticks, 4);
 
   model_.SetCursor(area.left + 4 * 30 + 2, 50);  // slot 30: bar 30, 2024-01-02 06:00
   canvas = CallLogCanvas{};
   model_.Paint(canvas);
   labels = canvas.TextsAt(y);
-  ASSERT_EQ(labels.size(), 12u);
+  ASSERT_EQ(labels.size(), 5u);
   const auto& tag = labels.back();
-  EXPECT_EQ(tag.text, " 2024.01.02 6:00 ");
+  EXPECT_EQ(tag.text, " 2024.01.02 06:00 ");
   EXPECT_TRUE(tag.opaque);
   EXPECT_EQ(tag.background, 0xFFFFFFu);
   EXPECT_EQ(tag.colour, 0x000000u);
@@ -563,15 +564,16 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   ChartModel minutes(center_, db_);
   minutes.InitModel("GBPUSD", 5);
   for (int i = 0; i < 20; ++i) center_.AddTick({kMonday + 13 * 3600 + i * 300, "GBPUSD", 1.5, 1.5002});
+  minutes.SetZoom(16);
   minutes.Layout(Client(80, 200), true);
   minutes.ScrollTo(0);
   canvas = CallLogCanvas{};
   minutes.Paint(canvas);
   labels = canvas.TextsAt(y);
-  ASSERT_EQ(labels.size(), 3u);  // bars 0, 8, 16
-  EXPECT_EQ(labels[0].text, "13:00");
-  EXPECT_EQ(labels[1].text, "13:40");
-  EXPECT_EQ(labels[2].text, "14:20");
+  // Every quarter of an hour at zoom 16, but none over the date.
+  std::vector<std::string> texts;
+  for (const auto& l : labels) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"2024.01.01", "13:30", "13:45", "14:00", "14:15", "14:30"}));
 }
 
 TEST_F(ChartModelTest, EmptyChartSaysLoadingOrOffline) {
