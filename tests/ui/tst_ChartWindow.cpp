@@ -229,6 +229,57 @@ class ChartWindowTest : public QObject {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   }
 
+  // The time axis and the volume strip at three periods, in both schemes and at two device pixels
+  // per point: hours with the date where a day begins (H1, M5), dates with the year where it
+  // begins (D1), volumes under the candles, the last-price tag over the price labels.
+  void goldenAxes_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("H1") << 60 << 8 << 0 << 1.0 << QStringLiteral("chart-h1-green-on-black.png");
+    QTest::newRow("H1 black on white") << 60 << 8 << 1 << 1.0 << QStringLiteral("chart-h1-black-on-white.png");
+    QTest::newRow("H1 scale 2") << 60 << 8 << 0 << 2.0 << QStringLiteral("chart-h1-green-on-black-x2.png");
+    QTest::newRow("D1") << 1440 << 2 << 0 << 1.0 << QStringLiteral("chart-d1-green-on-black.png");
+    QTest::newRow("D1 black on white") << 1440 << 2 << 1 << 1.0 << QStringLiteral("chart-d1-black-on-white.png");
+    QTest::newRow("D1 scale 2") << 1440 << 2 << 1 << 2.0 << QStringLiteral("chart-d1-black-on-white-x2.png");
+    QTest::newRow("M5") << 5 << 4 << 0 << 1.0 << QStringLiteral("chart-m5-green-on-black.png");
+    QTest::newRow("M5 black on white") << 5 << 4 << 1 << 1.0 << QStringLiteral("chart-m5-black-on-white.png");
+  }
+
+  void goldenAxes() {
+    QFETCH(int, period);
+    QFETCH(int, zoom);
+    QFETCH(int, scheme);
+    QFETCH(double, ratio);
+    QFETCH(QString, file);
+    inds::ChartModel model(*center_, *db_);
+    model.InitModel("EURUSD", period);
+    std::vector<core::Bar> bars = test::SceneWalk(400);
+    // Ending where the picture shows a new year (D1) or a new day (H1, M5).
+    const int32_t from = period >= 1440 ? kMonday - 300 * 86400 : kMonday - 360 * period * 60;
+    for (size_t i = 0; i < bars.size(); ++i) bars[i].time = from + int32_t(i) * period * 60;
+    const auto job = center_->NextDownload(bars.back().time);
+    QVERIFY(job && center_->FinishDownload(job->series, bars.data(), int(bars.size())));
+    for (const char* kind : {"Moving Average", "RSI"}) QVERIFY(model.AddPane(inds::MakeIndicatorKind(kind)));
+    QVERIFY(model.SetChartType(1));
+    QVERIFY(model.SetZoom(zoom) || model.Record().zoom == zoom);
+    model.ToggleFlag(inds::ChartModel::Flag::Volumes);
+    model.ApplyColorScheme(scheme);
+    model.Layout({0, 0, 400, 300}, true);
+    model.Recalculate();
+    model.ScrollTo(inds::ChartModel::kNewest);
+    QImage image;
+    ui::EnsureBackBuffer(image, QSize(400, 300), ratio);
+    {
+      ui::QtCanvas canvas(image);
+      model.Paint(canvas);
+    }
+    const QString wrong = test::CheckGolden(image, file);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  }
+
   // After each change the window paints only where its picture differs, and the picture equals
   // a whole paint of the model; a tick inside the price range repaints a narrow strip.
   void repaintsOnlyWhatChanged() {

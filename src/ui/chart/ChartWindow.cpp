@@ -6,8 +6,6 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QWheelEvent>
-#include <cmath>
-#include <cstring>
 #include <thread>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,7 +15,7 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
-#include "ui/base/FrameRecording.h"
+#include "ui/base/LayeredPicture.h"
 #include "ui/base/Icons.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/MessageBox.h"
@@ -54,28 +52,11 @@ int32_t Flag(inds::ChartRecord& r, int id) {
   }
 }
 
-// Copies the logical rectangles of `area` from one image to another of the same size and format.
-void CopyArea(const QImage& from, QImage& to, const QRegion& area) {
-  const qreal ratio = from.devicePixelRatio();
-  const QRect bounds = from.rect();
-  const int bytes = from.depth() / 8;
-  for (const QRect& r : area) {
-    const QRect device =
-        QRect(QPoint(int(std::floor(r.left() * ratio)), int(std::floor(r.top() * ratio))),
-              QPoint(int(std::ceil((r.right() + 1) * ratio)) - 1, int(std::ceil((r.bottom() + 1) * ratio)) - 1)) &
-        bounds;
-    if (device.isEmpty()) continue;
-    for (int y = device.top(); y <= device.bottom(); ++y)
-      std::memcpy(to.scanLine(y) + device.left() * bytes, from.constScanLine(y) + device.left() * bytes,
-                  size_t(device.width()) * size_t(bytes));
-  }
-}
 }  // namespace
 
-// The drawing area: paints the model in two layers and turns mouse and keys into model
-// operations. The chart layer lives in `buffer` (repainted where a frame differs from the last);
-// `picture` is that buffer with the crosshair layer over it, and a pointer move in crosshair
-// mode repaints only that layer.
+// The drawing area: paints the model in two layers, the chart and the crosshair layer over it,
+// and turns mouse and keys into model operations. A pointer move in crosshair mode repaints only
+// the crosshair layer.
 class ChartSurface : public QWidget {
  public:
   explicit ChartSurface(ChartWindow* window) : QWidget(window), window_(window) {
@@ -101,53 +82,29 @@ class ChartSurface : public QWidget {
   int paints = 0;
   int chartPaints = 0;
   inds::Canvas* probe = nullptr;
-  QImage buffer;         // the chart layer
-  QImage picture;        // with the crosshair layer: what the screen shows
-  FrameRecording frame;  // what the buffer holds
-  QRegion lastArea;      // the part of the picture the last paint changed
+  LayeredPicture layers;
+  QRegion lastArea;  // the part of the picture the last paint changed
 
  protected:
   void paintEvent(QPaintEvent*) override {
     ++paints;
     inds::ChartModel& model = window_->model_;
     const QSize size(std::max(width(), 1), std::max(height(), 1));
-    const QRect client(QPoint(0, 0), size);
     // At the screen's pixel ratio, so a HiDPI screen gets lines as sharp as its pixels.
-    bool chart = !overlayOnly_;
-    if (EnsureBackBuffer(buffer, size, devicePixelRatioF())) {
-      frame.Clear();
-      chart = true;
-    }
-    if (EnsureBackBuffer(picture, size, devicePixelRatioF())) overlayArea_ = client;  // all of it to be made
+    const bool chart = layers.Resize(size, devicePixelRatioF()) || !overlayOnly_;
     overlayOnly_ = chartPending_ = false;
-    QRegion changed;
     if (model.SeriesBarCount() <= 0) {
-      {
-        QtCanvas canvas(buffer);
+      lastArea = layers.PaintPlain([&](QImage& image) {
+        QtCanvas canvas(image);
         model.PaintEmpty(canvas, Client(), Connected());
-      }
-      frame.Clear();
-      overlay_.Clear();
-      CopyArea(buffer, picture, client);
-      overlayArea_ = QRegion();
-      lastArea = client;
+      });
     } else {
-      if (chart) {
-        ++chartPaints;
-        // Only what differs from the last frame is painted again: a tick costs its candle.
-        changed = frame.Paint(buffer, [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintChart); });
-      }
-      FrameRecording layer;
-      layer.Record(picture, [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintOverlay); });
-      // Where the chart or the layer changed, the picture becomes the chart with the layer over it.
-      const QRegion area = (changed | overlayArea_ | overlay_.Differs(layer)) & client;
-      overlayArea_ = QRegion();
-      CopyArea(buffer, picture, area);
-      layer.PaintWithin(picture, area);
-      overlay_ = std::move(layer);
-      lastArea = area;
+      if (chart) ++chartPaints;
+      lastArea = layers.Paint(
+          chart, [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintChart); },
+          [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintOverlay); });
     }
-    QPainter(this).drawImage(0, 0, picture);
+    QPainter(this).drawImage(0, 0, layers.Picture());
     // Painting clamps the first visible bar; the scroll bar follows.
     window_->UpdateScrollBar();
   }
@@ -303,8 +260,6 @@ class ChartSurface : public QWidget {
   int wheel_ = 0;
   bool overlayOnly_ = false;
   bool chartPending_ = true;
-  FrameRecording overlay_;  // the crosshair layer of the picture
-  QRegion overlayArea_;     // the part of the picture to be made anew whatever changed
 };
 
 ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symbol, int32_t period, QWidget* owner,
@@ -545,7 +500,8 @@ void ChartWindow::WritePicture(const QString& file) {
   {
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
-    if (surface_->buffer.isNull() || !surface_->buffer.save(&out, "PNG")) png.clear();
+    const QImage& chart = surface_->layers.Chart();
+    if (chart.isNull() || !chart.save(&out, "PNG")) png.clear();
   }
   auto done = QueuedCall<bool>(this, [this, file](bool ok) {
     if (!ok)
@@ -571,7 +527,7 @@ void ChartWindow::Repaint() { surface_->ChartChanged(); }
 int ChartWindow::PaintCount() const { return surface_->paints; }
 int ChartWindow::ChartPaintCount() const { return surface_->chartPaints; }
 void ChartWindow::SetPaintProbe(inds::Canvas* probe) { surface_->probe = probe; }
-const QImage& ChartWindow::Picture() const { return surface_->picture; }
+const QImage& ChartWindow::Picture() const { return surface_->layers.Picture(); }
 QRegion ChartWindow::LastPaintedArea() const { return surface_->lastArea; }
 
 void ChartWindow::ChangePeriod(int32_t period) {
