@@ -12,6 +12,7 @@
 #include "inds/IndMain.h"
 #include "inds/IndicatorFactory.h"
 #include "inds/PaneDraw.h"
+#include "inds/PaneLayout.h"
 #include "inds/ProfileText.h"
 #include "inds/TimeAxis.h"
 
@@ -211,39 +212,15 @@ void ChartModel::Layout(const PaneRect& client, bool force) {
   if (!force && client == client_) return;
   client_ = client;
   record_.scaleUnit = 75;
-  int n = 0;
-  for (const auto& p : panes_)
-    if (p->Kind() != PaneKind::Overlay) ++n;
-  if (n == 0) return;
-  priceArea_ = {client.left + 1, client.top + 1, client.right - 40, client.bottom - 16};
-  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  record_.visibleCapacity = std::max((priceArea_.right - priceArea_.left - 2) / zoom, 0);
-
-  const int64_t H = priceArea_.bottom - priceArea_.top;
-  const int64_t share = n == 1 ? H : n == 2 ? H * 70 / 100 - 2 : n == 3 ? H * 60 / 100 - 2 : H * 50 / 100 - 2;
-  const int m = std::min(n, kMaxSeparateShare);
-  const int64_t r = n == 1 ? H : (H - share) / (m - 1);
-
-  std::vector<int64_t> heights(panes_.size(), 0);
-  int64_t t = 0;
-  for (size_t i = 0; i < panes_.size(); ++i) {
-    if (panes_[i]->Kind() != PaneKind::Separate) continue;
-    int64_t h = r + panes_[i]->HeightAdjust();
-    if (h < 4) h = 4;
-    if (t + h >= H) h = H - t - 4;
-    // Too many panes for the height: the rest get none rather than an upside-down rectangle.
-    h = std::max<int64_t>(h, 0);
-    heights[i] = h;
-    t += h + 2;
-  }
-  int64_t y = priceArea_.top;
-  for (size_t i = 0; i < panes_.size(); ++i) {
-    const PaneKind kind = panes_[i]->Kind();
-    if (kind == PaneKind::Overlay) continue;
-    const int64_t h = kind == PaneKind::Price ? std::max<int64_t>(H - t, 0) : heights[i];
-    panes_[i]->SetRect({priceArea_.left, int32_t(y), priceArea_.right, int32_t(y + h)});
-    y += h + 2;
-  }
+  std::vector<PaneSlot> kinds;
+  kinds.reserve(panes_.size());
+  for (const auto& p : panes_) kinds.push_back({p->Kind(), p->HeightAdjust()});
+  if (std::none_of(kinds.begin(), kinds.end(), [](const PaneSlot& s) { return s.kind != PaneKind::Overlay; })) return;
+  const PaneLayout layout = LayOutPanes(client, ValidZoom(record_.zoom) ? record_.zoom : 1, kinds);
+  priceArea_ = layout.priceArea;
+  record_.visibleCapacity = layout.visibleCapacity;
+  for (size_t i = 0; i < panes_.size(); ++i)
+    if (panes_[i]->Kind() != PaneKind::Overlay) panes_[i]->SetRect(layout.panes[i]);
 }
 
 void ChartModel::SetCursor(int32_t x, int32_t y) {

@@ -19,6 +19,7 @@
 #include "inds/Canvas.h"
 #include "inds/ChartRecord.h"
 #include "inds/Indicator.h"
+#include "inds/PaneLayout.h"
 #include "market/SecuritiesDatabase.h"
 
 namespace fw::inds {
@@ -34,7 +35,7 @@ class ChartModel {
   static constexpr int kMaxPanes = 32;
   static constexpr int32_t kNewest = 1000000;  // ScrollTo: show the newest bar
   static constexpr int32_t kNewestAlways = 100000000;
-  static constexpr int kMaxSeparateShare = 12;  // panes that share the rest of the height
+  static constexpr int kMaxSeparateShare = inds::kMaxSeparateShare;  // panes that share the rest of the height
 
   ChartModel(history::HistoryCenter& history, market::SecuritiesDatabase& securities);
   ~ChartModel();
