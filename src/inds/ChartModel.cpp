@@ -419,7 +419,8 @@ void ChartModel::PaintOverlay(Canvas& canvas) {
   DrawCursorTime(canvas);
   if (crosshairMode_) {
     PaneDrawer d(canvas, colors_, record_);
-    DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, priceArea_);
+    // Inside the prices, clear of the volumes' strip.
+    DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, record_.pricePane);
   }
   DetachBars();
 }

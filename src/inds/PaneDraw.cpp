@@ -130,14 +130,18 @@ PaneRect DrawDataWindow(PaneDrawer& d, const std::vector<DataRow>& rows, int32_t
     labels = std::max(labels, c.MeasureText(row.label).width);
     values = std::max(values, c.MeasureText(row.value).width);
   }
-  constexpr int32_t kPad = 4, kGap = 10, kAway = 16;  // away: clear of the crosshair's centre
+  constexpr int32_t kPad = 4, kGap = 10, kMargin = 8;
   const int32_t w = kPad + labels + kGap + values + kPad;
   const int32_t ht = kPad + h * int32_t(rows.size()) + kPad;
-  int32_t left = x + kAway;
-  if (left + w > bounds.right) left = x - kAway - w;
+  // In the top right corner, where it stays while the cursor moves and only its values change;
+  // in the bottom left one while the cursor is over that corner.
+  int32_t left = bounds.right - kPad - w;
+  int32_t top = bounds.top + kPad;
+  if (x >= left - kMargin && y <= top + ht + kMargin) {
+    left = bounds.left + kPad;
+    top = bounds.bottom - kPad - ht;
+  }
   left = std::max(left, bounds.left);
-  int32_t top = y + kAway;
-  if (top + ht > bounds.bottom) top = y - kAway - ht;
   top = std::max(top, bounds.top);
   const PaneRect box{left, top, left + w, top + ht};
   const uint32_t back = d.Colour(ChartColors::kBackground);

@@ -100,6 +100,10 @@ DamageList FrameRecording::Damage(const FrameRecording& next, bool& comparable) 
 
 void FrameRecording::Replay(QImage& buffer, const QRect& area) const {
   QtCanvas canvas(buffer);
+  Replay(canvas, area);
+}
+
+void FrameRecording::Replay(QtCanvas& canvas, const QRect& area) const {
   canvas.SetClip(ToPane(area));
   for (const Command& c : commands_) {
     if (!IsState(c.op) && !c.box.intersects(area)) continue;
@@ -124,7 +128,7 @@ void FrameRecording::Replay(QImage& buffer, const QRect& area) const {
       case Op::Text: canvas.Text(c.a, c.b, std::string(TextOf(c))); break;
     }
   }
-  canvas.ClearClip();
+  canvas.ClearClip();  // strokes a path still waiting under this area's clip
 }
 
 QRegion FrameRecording::Paint(QImage& buffer, const std::function<void(inds::Canvas&)>& paint) {
@@ -152,10 +156,9 @@ QRegion FrameRecording::Paint(QImage& buffer, const std::function<void(inds::Can
   return painted;
 }
 
-void FrameRecording::Record(QImage& measure, const std::function<void(inds::Canvas&)>& paint) {
+void FrameRecording::Record(QtCanvas& measure, const std::function<void(inds::Canvas&)>& paint) {
   Clear();
-  QtCanvas measuring(measure);
-  FrameRecordingCanvas recorder(*this, measuring);
+  FrameRecordingCanvas recorder(*this, measure);
   paint(recorder);
 }
 
@@ -190,9 +193,10 @@ QRegion FrameRecording::Differs(const FrameRecording& next) const {
 void FrameRecording::PaintWithin(QImage& buffer, const QRegion& area) const {
   if (Empty()) return;
   const QRect client(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
-  // Few large rectangles: one pass per rectangle of the area's bounding boxes.
+  // One canvas for all the rectangles: starting a painter costs more than a pass over a layer.
+  QtCanvas canvas(buffer);
   for (const QRect& r : area)
-    if (const QRect part = r & client; !part.isEmpty()) Replay(buffer, part);
+    if (const QRect part = r & client; !part.isEmpty()) Replay(canvas, part);
 }
 
 FrameRecordingCanvas::Command& FrameRecordingCanvas::Add(Op op) {

@@ -26,6 +26,9 @@ void CopyArea(const QImage& from, QImage& to, const QRegion& area) {
 bool LayeredPicture::Resize(QSize logical, qreal ratio) {
   const bool made = EnsureBackBuffer(chart_, logical, ratio);
   if (EnsureBackBuffer(picture_, logical, ratio) || made) {
+    measure_.reset();
+    EnsureBackBuffer(measureImage_, QSize(1, 1), ratio);
+    measure_ = std::make_unique<QtCanvas>(measureImage_);
     frame_.Clear();
     top_.Clear();
     fresh_ = true;
@@ -44,7 +47,7 @@ QRegion LayeredPicture::Paint(bool chart, const Pass& chartPass, const Pass& top
     fresh_ = false;
   }
   FrameRecording top;
-  top.Record(picture_, topPass);
+  top.Record(*measure_, topPass);
   // Where the chart or the top layer changed, the picture becomes the chart with the layer over it.
   const QRegion area = (changed | stale_ | top_.Differs(top)) & client;
   stale_ = QRegion();

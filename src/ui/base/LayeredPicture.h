@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QRegion>
 #include <functional>
+#include <memory>
 
 #include "inds/Canvas.h"
 #include "ui/base/FrameRecording.h"
+#include "ui/base/QtCanvas.h"
 
 namespace fw::ui {
 
@@ -36,6 +38,10 @@ class LayeredPicture {
   FrameRecording top_;    // the top layer in picture_
   bool fresh_ = true;     // chart_ to be drawn whole
   QRegion stale_;         // parts of picture_ to be made anew whatever changed
+  // Measures the top layer's texts at the pictures' pixel ratio. Kept: starting a painter for
+  // each pointer move would cost more than the layer.
+  QImage measureImage_;
+  std::unique_ptr<QtCanvas> measure_;
 };
 
 // Copies the logical rectangles of `area` from one image to another of the same size and format.
