@@ -564,14 +564,16 @@ bool ChartModel::ZoomAround(int32_t zoom, int32_t x) {
   LockHolder hold(lock_, kLockChange);
   if (!ValidZoom(zoom) || zoom == record_.zoom) return false;
   const int32_t left = priceArea_.left;
-  auto slot = [&](int32_t z) { return std::clamp((x - left) / z, 0, std::max(record_.visibleCapacity - 1, 0)); };
+  auto slot = [x, left](int32_t z, int32_t capacity) {
+    return std::clamp((x - left) / z, 0, std::max(capacity - 1, 0));
+  };
   const int32_t before = ValidZoom(record_.zoom) ? record_.zoom : 1;
   // From the first visible bar as painting would show it.
   const int64_t first = std::clamp(record_.firstVisible, 0, std::max(record_.barCount - 1, 0));
-  const int64_t bar = first + slot(before);
+  const int64_t bar = first + slot(before, record_.visibleCapacity);
   record_.zoom = zoom;
   Layout(client_, true);
-  ScrollTo(int32_t(std::max<int64_t>(bar - slot(zoom), 0)));
+  ScrollTo(int32_t(std::max<int64_t>(bar - slot(zoom, record_.visibleCapacity), 0)));
   return true;
 }
 
