@@ -242,14 +242,19 @@ void BM_CrosshairMove(benchmark::State& state) {
   model.SetCursor(400, 200);
   layers.Paint(true, chartPass, topPass);
   int64_t painted = 0;
+  int64_t rects = 0;
   int i = 0;
   for (auto _ : state) {
     ++i;
     model.SetCursor(100 + 7 * (i % 80), 60 + 5 * (i % 90));
-    for (const QRect& r : layers.Paint(false, chartPass, topPass)) painted += int64_t(r.width()) * r.height();
+    const QRegion area = layers.Paint(false, chartPass, topPass);
+    rects += area.rectCount();
+    for (const QRect& r : area) painted += int64_t(r.width()) * r.height();
   }
   benchmark::DoNotOptimize(layers.Picture().constBits());
-  state.counters["pixels_painted"] = double(painted) / double(std::max<int64_t>(state.iterations(), 1));
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["pixels_painted"] = double(painted) / n;
+  state.counters["rectangles"] = double(rects) / n;
 }
 BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMicrosecond);
 #endif

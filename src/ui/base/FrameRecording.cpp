@@ -1,6 +1,7 @@
 #include "ui/base/FrameRecording.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace fw::ui {
 
@@ -104,28 +105,63 @@ void FrameRecording::Replay(QImage& buffer, const QRect& area) const {
 }
 
 void FrameRecording::Replay(QtCanvas& canvas, const QRect& area) const {
-  canvas.SetClip(ToPane(area));
+  // State is handed to the canvas only before a call that draws here: most calls of a frame lie
+  // outside a small area, and selecting their pens and fonts would cost more than the drawing.
+  const Command* pen = nullptr;
+  const Command* brush = nullptr;
+  const Command* font = nullptr;
+  const Command* textColour = nullptr;
+  const Command* background = nullptr;
+  const Command* opaque = nullptr;
+  QRect clip = area;
+  std::optional<QRect> applied;
+  auto apply = [&] {
+    if (pen) canvas.SelectPen(inds::PenStyle(pen->b), pen->a, pen->colour);
+    if (brush) canvas.SelectBrush(brush->colour);
+    if (font) canvas.SelectFont(std::string(TextOf(*font)), font->a);
+    if (textColour) canvas.SetTextColour(textColour->colour);
+    if (background) canvas.SetBackgroundColour(background->colour);
+    if (opaque) canvas.SetOpaqueText(opaque->a != 0);
+    pen = brush = font = textColour = background = opaque = nullptr;
+    if (applied != clip) {
+      applied = clip;
+      canvas.SetClip(ToPane(clip));
+    }
+  };
   for (const Command& c : commands_) {
     if (!IsState(c.op) && !c.box.intersects(area)) continue;
     switch (c.op) {
-      case Op::Pen: canvas.SelectPen(inds::PenStyle(c.b), c.a, c.colour); break;
-      case Op::Brush: canvas.SelectBrush(c.colour); break;
-      case Op::Font: canvas.SelectFont(std::string(TextOf(c)), c.a); break;
-      case Op::TextColour: canvas.SetTextColour(c.colour); break;
-      case Op::Background: canvas.SetBackgroundColour(c.colour); break;
-      case Op::Opaque: canvas.SetOpaqueText(c.a != 0); break;
-      case Op::Clip: canvas.SetClip(ToPane(QRect(c.a, c.b, c.c, c.d) & area)); break;
-      case Op::NoClip: canvas.SetClip(ToPane(area)); break;
+      case Op::Pen: pen = &c; break;
+      case Op::Brush: brush = &c; break;
+      case Op::Font: font = &c; break;
+      case Op::TextColour: textColour = &c; break;
+      case Op::Background: background = &c; break;
+      case Op::Opaque: opaque = &c; break;
+      case Op::Clip: clip = QRect(c.a, c.b, c.c, c.d) & area; break;
+      case Op::NoClip: clip = area; break;
       case Op::Path: {
+        apply();
         const int32_t* p = points_.data() + c.first;
         canvas.MoveTo(p[0], p[1]);
         for (uint32_t k = 1; k < c.count; ++k) canvas.LineTo(p[2 * k], p[2 * k + 1]);
         break;
       }
-      case Op::Rectangle: canvas.Rectangle(ToPane(QRect(c.a, c.b, c.c, c.d))); break;
-      case Op::Ellipse: canvas.Ellipse(ToPane(QRect(c.a, c.b, c.c, c.d))); break;
-      case Op::Fill: canvas.FillRect(ToPane(QRect(c.a, c.b, c.c, c.d)), c.colour); break;
-      case Op::Text: canvas.Text(c.a, c.b, std::string(TextOf(c))); break;
+      case Op::Rectangle:
+        apply();
+        canvas.Rectangle(ToPane(QRect(c.a, c.b, c.c, c.d)));
+        break;
+      case Op::Ellipse:
+        apply();
+        canvas.Ellipse(ToPane(QRect(c.a, c.b, c.c, c.d)));
+        break;
+      case Op::Fill:
+        apply();
+        canvas.FillRect(ToPane(QRect(c.a, c.b, c.c, c.d)), c.colour);
+        break;
+      case Op::Text:
+        apply();
+        canvas.Text(c.a, c.b, std::string(TextOf(c)));
+        break;
     }
   }
   canvas.ClearClip();  // strokes a path still waiting under this area's clip
