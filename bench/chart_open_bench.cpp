@@ -27,6 +27,7 @@
 
 #include "BenchGui.h"
 #include "ui/base/FrameRecording.h"
+#include "ui/base/LayeredPicture.h"
 #include "ui/base/QtCanvas.h"
 #endif
 
@@ -219,6 +220,43 @@ void BM_TickRepaintChartQt(benchmark::State& state) {
   state.counters["pixels_painted"] = double(painted) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_TickRepaintChartQt)->ArgName("recorded")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A pointer move in crosshair mode as the chart window handles it: the cursor moves, the chart
+// layer is left as it is, and the crosshair layer (lines through the panes, cursor values, time
+// tag, data window) is recorded and painted over the chart where it was or now is. 5,000 hourly
+// bars, 800 x 600, candles at zoom 4 with the six indicators.
+void BM_CrosshairMove(benchmark::State& state) {
+  bench::StartGui();
+  DownloadedChart chart(Walk(5000));
+  inds::ChartModel& model = chart.model;
+  AddChartIndicators(model);
+  model.SetChartType(1);
+  model.Layout({0, 0, 800, 600}, true);
+  model.Recalculate();
+  model.ScrollTo(inds::ChartModel::kNewestAlways);
+  model.SetCrosshairMode(true);
+  ui::LayeredPicture layers;
+  layers.Resize(QSize(800, 600), 1.0);
+  const ui::LayeredPicture::Pass chartPass = [&model](inds::Canvas& c) { model.PaintChart(c); };
+  const ui::LayeredPicture::Pass topPass = [&model](inds::Canvas& c) { model.PaintOverlay(c); };
+  model.SetCursor(400, 200);
+  layers.Paint(true, chartPass, topPass);
+  int64_t painted = 0;
+  int64_t rects = 0;
+  int i = 0;
+  for (auto _ : state) {
+    ++i;
+    model.SetCursor(100 + 7 * (i % 80), 60 + 5 * (i % 90));
+    const QRegion area = layers.Paint(false, chartPass, topPass);
+    rects += area.rectCount();
+    for (const QRect& r : area) painted += int64_t(r.width()) * r.height();
+  }
+  benchmark::DoNotOptimize(layers.Picture().constBits());
+  const double n = double(std::max<int64_t>(state.iterations(), 1));
+  state.counters["pixels_painted"] = double(painted) / n;
+  state.counters["rectangles"] = double(rects) / n;
+}
+BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMicrosecond);
 #endif
 
 // The repaint after one tick when the series holds 200,000 bars in memory (a long run of

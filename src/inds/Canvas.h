@@ -41,4 +41,73 @@ class Canvas {
   virtual void ClearClip() = 0;
 };
 
+// Draws on `target` and shows every call to `watch` as well; text is measured on the target.
+// Lets a test or a benchmark see what one paint of a window draws.
+class TeeCanvas : public Canvas {
+ public:
+  TeeCanvas(Canvas& target, Canvas& watch) : a_(target), b_(watch) {}
+
+  void SelectPen(PenStyle style, int32_t width, uint32_t colour) override {
+    a_.SelectPen(style, width, colour);
+    b_.SelectPen(style, width, colour);
+  }
+  void SelectBrush(uint32_t colour) override {
+    a_.SelectBrush(colour);
+    b_.SelectBrush(colour);
+  }
+  void SelectFont(const std::string& face, int32_t size) override {
+    a_.SelectFont(face, size);
+    b_.SelectFont(face, size);
+  }
+  void SetTextColour(uint32_t colour) override {
+    a_.SetTextColour(colour);
+    b_.SetTextColour(colour);
+  }
+  void SetBackgroundColour(uint32_t colour) override {
+    a_.SetBackgroundColour(colour);
+    b_.SetBackgroundColour(colour);
+  }
+  void SetOpaqueText(bool opaque) override {
+    a_.SetOpaqueText(opaque);
+    b_.SetOpaqueText(opaque);
+  }
+  void MoveTo(int32_t x, int32_t y) override {
+    a_.MoveTo(x, y);
+    b_.MoveTo(x, y);
+  }
+  void LineTo(int32_t x, int32_t y) override {
+    a_.LineTo(x, y);
+    b_.LineTo(x, y);
+  }
+  void Rectangle(const PaneRect& r) override {
+    a_.Rectangle(r);
+    b_.Rectangle(r);
+  }
+  void Ellipse(const PaneRect& r) override {
+    a_.Ellipse(r);
+    b_.Ellipse(r);
+  }
+  void FillRect(const PaneRect& r, uint32_t colour) override {
+    a_.FillRect(r, colour);
+    b_.FillRect(r, colour);
+  }
+  void Text(int32_t x, int32_t y, const std::string& text) override {
+    a_.Text(x, y, text);
+    b_.Text(x, y, text);
+  }
+  TextSize MeasureText(const std::string& text) override { return a_.MeasureText(text); }
+  void SetClip(const PaneRect& r) override {
+    a_.SetClip(r);
+    b_.SetClip(r);
+  }
+  void ClearClip() override {
+    a_.ClearClip();
+    b_.ClearClip();
+  }
+
+ private:
+  Canvas& a_;
+  Canvas& b_;
+};
+
 }  // namespace fw::inds

@@ -11,7 +11,10 @@
 #include "inds/ChartProfile.h"
 #include "inds/IndMain.h"
 #include "inds/IndicatorFactory.h"
+#include "inds/PaneDraw.h"
+#include "inds/PaneLayout.h"
 #include "inds/ProfileText.h"
+#include "inds/TimeAxis.h"
 
 namespace fw::inds {
 
@@ -209,39 +212,15 @@ void ChartModel::Layout(const PaneRect& client, bool force) {
   if (!force && client == client_) return;
   client_ = client;
   record_.scaleUnit = 75;
-  int n = 0;
-  for (const auto& p : panes_)
-    if (p->Kind() != PaneKind::Overlay) ++n;
-  if (n == 0) return;
-  priceArea_ = {client.left + 1, client.top + 1, client.right - 40, client.bottom - 16};
-  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  record_.visibleCapacity = std::max((priceArea_.right - priceArea_.left - 2) / zoom, 0);
-
-  const int64_t H = priceArea_.bottom - priceArea_.top;
-  const int64_t share = n == 1 ? H : n == 2 ? H * 70 / 100 - 2 : n == 3 ? H * 60 / 100 - 2 : H * 50 / 100 - 2;
-  const int m = std::min(n, kMaxSeparateShare);
-  const int64_t r = n == 1 ? H : (H - share) / (m - 1);
-
-  std::vector<int64_t> heights(panes_.size(), 0);
-  int64_t t = 0;
-  for (size_t i = 0; i < panes_.size(); ++i) {
-    if (panes_[i]->Kind() != PaneKind::Separate) continue;
-    int64_t h = r + panes_[i]->HeightAdjust();
-    if (h < 4) h = 4;
-    if (t + h >= H) h = H - t - 4;
-    // Too many panes for the height: the rest get none rather than an upside-down rectangle.
-    h = std::max<int64_t>(h, 0);
-    heights[i] = h;
-    t += h + 2;
-  }
-  int64_t y = priceArea_.top;
-  for (size_t i = 0; i < panes_.size(); ++i) {
-    const PaneKind kind = panes_[i]->Kind();
-    if (kind == PaneKind::Overlay) continue;
-    const int64_t h = kind == PaneKind::Price ? std::max<int64_t>(H - t, 0) : heights[i];
-    panes_[i]->SetRect({priceArea_.left, int32_t(y), priceArea_.right, int32_t(y + h)});
-    y += h + 2;
-  }
+  std::vector<PaneSlot> kinds;
+  kinds.reserve(panes_.size());
+  for (const auto& p : panes_) kinds.push_back({p->Kind(), p->HeightAdjust()});
+  if (std::none_of(kinds.begin(), kinds.end(), [](const PaneSlot& s) { return s.kind != PaneKind::Overlay; })) return;
+  const PaneLayout layout = LayOutPanes(client, ValidZoom(record_.zoom) ? record_.zoom : 1, kinds);
+  priceArea_ = layout.priceArea;
+  record_.visibleCapacity = layout.visibleCapacity;
+  for (size_t i = 0; i < panes_.size(); ++i)
+    if (panes_[i]->Kind() != PaneKind::Overlay) panes_[i]->SetRect(layout.panes[i]);
 }
 
 void ChartModel::SetCursor(int32_t x, int32_t y) {
@@ -408,6 +387,11 @@ void ChartModel::ApplyColorScheme(int scheme) {
 }
 
 void ChartModel::Paint(Canvas& canvas) {
+  PaintChart(canvas);
+  PaintOverlay(canvas);
+}
+
+void ChartModel::PaintChart(Canvas& canvas) {
   LockHolder hold(lock_, kLockPaint);
   const auto& c = colors_.values;
   canvas.FillRect(client_, c[ChartColors::kBackground]);
@@ -417,8 +401,6 @@ void ChartModel::Paint(Canvas& canvas) {
   if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
   if (record_.firstVisible < 0) record_.firstVisible = 0;
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
-  if (cursorX_ >= 0 && cursorY_ >= 0)
-    for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
   DrawTimeAxis(canvas);
   if (drag_.mode == 8) {
     canvas.SelectPen(PenStyle::Solid, 1, c[ChartColors::kForeground]);
@@ -428,41 +410,101 @@ void ChartModel::Paint(Canvas& canvas) {
   DetachBars();
 }
 
+void ChartModel::PaintOverlay(Canvas& canvas) {
+  LockHolder hold(lock_, kLockPaint);
+  if (cursorX_ < 0 || cursorY_ < 0) return;
+  // The panes' rectangles and ranges are those of the last chart pass, which this layer covers.
+  AttachBars();
+  for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
+  DrawCursorTime(canvas);
+  if (crosshairMode_) {
+    PaneDrawer d(canvas, colors_, record_);
+    // Inside the prices, clear of the volumes' strip.
+    DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, record_.pricePane);
+  }
+  DetachBars();
+}
+
 void ChartModel::DrawTimeAxis(Canvas& canvas) {
   const int32_t n = BarsOf(record_);
   if (n <= 0) return;
   const uint32_t foreground = colors_.values[ChartColors::kForeground];
-  const int32_t unit = record_.scaleUnit;
-  const int32_t spacing = 32 * unit / 75;
-  const int32_t tick = 4 * unit / 75;
-  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  const int32_t step = std::max(spacing / zoom, 1);
+  const int32_t tick = 4 * record_.scaleUnit / 75;
   const int32_t bottom = priceArea_.bottom;
-  const int32_t first = std::max(record_.firstVisible, 0);
   canvas.SelectFont("Tahoma", 70);
   canvas.SetTextColour(foreground);
   canvas.SetOpaqueText(false);
   canvas.SelectPen(PenStyle::Solid, 1, foreground);
-  char text[64];
-  core::CalendarTime t;
-  for (int64_t x = priceArea_.left, b = first; x < priceArea_.right && b < n; x += spacing, b += step) {
-    canvas.MoveTo(int32_t(x) + 1, bottom);
-    canvas.LineTo(int32_t(x) + 1, bottom + tick);
-    if (!core::StampFields(record_.bars[b].time, t)) continue;
-    if (record_.period < 60) std::snprintf(text, sizeof text, "%d:%02d", t.hour, t.minute);
-    else std::snprintf(text, sizeof text, "%d.%d", t.month, t.day);
-    canvas.Text(int32_t(x), bottom + 4, text);
+  TimeAxisInput in;
+  in.bars = record_.bars;
+  in.count = n;
+  in.first = std::max(record_.firstVisible, 0);
+  in.left = priceArea_.left;
+  in.right = priceArea_.right;
+  in.zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  in.period = record_.period;
+  const auto labels = TimeAxisLabels(in, [&canvas](const std::string& text) { return canvas.MeasureText(text).width; });
+  for (const TimeLabel& label : labels) {
+    canvas.MoveTo(label.x + 1, bottom);
+    canvas.LineTo(label.x + 1, bottom + tick);
+    canvas.Text(label.x, bottom + 4, label.text);
   }
-  if (!(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;
-  const int64_t b = int64_t(first) + (cursorX_ - priceArea_.left) / zoom;
-  if (b < 0 || b >= n || !core::StampFields(record_.bars[b].time, t)) return;
-  std::snprintf(text, sizeof text, " %04d.%02d.%02d %d:%02d ", t.year, t.month, t.day, t.hour, t.minute);
+}
+
+void ChartModel::DrawCursorTime(Canvas& canvas) {
+  const int32_t n = BarsOf(record_);
+  if (n <= 0 || !(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;
+  const uint32_t foreground = colors_.values[ChartColors::kForeground];
+  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  const int32_t bottom = priceArea_.bottom;
+  const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - priceArea_.left) / zoom;
+  if (b < 0 || b >= n) return;
+  const std::string text = " " + core::StampText(record_.bars[b].time) + " ";
+  canvas.SelectFont("Tahoma", 70);
   canvas.SetOpaqueText(true);
   canvas.SetBackgroundColour(foreground);
   canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
   const TextSize size = canvas.MeasureText(text);
   canvas.Text(std::max(cursorX_ - size.width / 2, priceArea_.left), bottom + 4, text);
   canvas.SetOpaqueText(false);
+}
+
+int32_t ChartModel::CursorBarLocked() {
+  if (cursorX_ < 0 || cursorY_ < 0 || panes_.empty()) return -1;
+  const PaneRect& pane = panes_.front()->Rect();
+  if (cursorX_ < pane.left || cursorX_ > pane.right) return -1;
+  const int32_t n = record_.barCount;
+  const int32_t z = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - pane.left) / z;
+  return b < 0 || b >= n ? -1 : int32_t(b);
+}
+
+int32_t ChartModel::CursorBar() {
+  LockHolder hold(lock_, kLockRead);
+  return CursorBarLocked();
+}
+
+std::vector<DataRow> ChartModel::DataWindowLocked() {
+  std::vector<DataRow> rows;
+  const bool attached = record_.bars != nullptr;
+  if (!attached) AttachBars();
+  const int32_t b = CursorBarLocked();
+  if (b >= 0 && b < BarsOf(record_)) {
+    const core::Bar& bar = record_.bars[b];
+    const int digits = std::clamp(record_.digits, 0, 8);
+    auto price = [digits](double v) { return Printf("%.*f", digits, v); };
+    rows = {{"Time", core::StampText(bar.time)}, {"Open", price(bar.open)},
+            {"High", price(bar.high)},           {"Low", price(bar.low)},
+            {"Close", price(bar.close)},         {"Volume", Printf("%d", int(bar.volume))}};
+    for (const auto& p : panes_) p->DataRows(b, digits, rows);
+  }
+  if (!attached) DetachBars();
+  return rows;
+}
+
+std::vector<DataRow> ChartModel::DataWindow() {
+  LockHolder hold(lock_, kLockRead);
+  return DataWindowLocked();
 }
 
 void ChartModel::PaintEmpty(Canvas& canvas, const PaneRect& client, bool connected) {
@@ -516,6 +558,38 @@ bool ChartModel::SetZoom(int32_t zoom) {
   if (!ValidZoom(zoom) || zoom == record_.zoom) return false;
   record_.zoom = zoom;
   return true;
+}
+
+bool ChartModel::ZoomAround(int32_t zoom, int32_t x) {
+  LockHolder hold(lock_, kLockChange);
+  if (!ValidZoom(zoom) || zoom == record_.zoom) return false;
+  const int32_t left = priceArea_.left;
+  auto slot = [x, left](int32_t z, int32_t capacity) {
+    return std::clamp((x - left) / z, 0, std::max(capacity - 1, 0));
+  };
+  const int32_t before = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  // From the first visible bar as painting would show it.
+  const int64_t first = std::clamp(record_.firstVisible, 0, std::max(record_.barCount - 1, 0));
+  const int64_t bar = first + slot(before, record_.visibleCapacity);
+  record_.zoom = zoom;
+  Layout(client_, true);
+  ScrollTo(int32_t(std::max<int64_t>(bar - slot(zoom, record_.visibleCapacity), 0)));
+  return true;
+}
+
+bool ChartModel::NewestVisible() {
+  LockHolder hold(lock_, kLockRead);
+  return int64_t(record_.firstVisible) + record_.visibleCapacity >= record_.barCount;
+}
+
+void ChartModel::SetCrosshairMode(bool on) {
+  LockHolder hold(lock_, kLockCursor);
+  crosshairMode_ = on;
+}
+
+bool ChartModel::CrosshairMode() {
+  LockHolder hold(lock_, kLockRead);
+  return crosshairMode_;
 }
 
 bool ChartModel::SetChartType(int32_t type) {

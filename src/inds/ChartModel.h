@@ -19,6 +19,7 @@
 #include "inds/Canvas.h"
 #include "inds/ChartRecord.h"
 #include "inds/Indicator.h"
+#include "inds/PaneLayout.h"
 #include "market/SecuritiesDatabase.h"
 
 namespace fw::inds {
@@ -34,7 +35,7 @@ class ChartModel {
   static constexpr int kMaxPanes = 32;
   static constexpr int32_t kNewest = 1000000;  // ScrollTo: show the newest bar
   static constexpr int32_t kNewestAlways = 100000000;
-  static constexpr int kMaxSeparateShare = 12;  // panes that share the rest of the height
+  static constexpr int kMaxSeparateShare = inds::kMaxSeparateShare;  // panes that share the rest of the height
 
   ChartModel(history::HistoryCenter& history, market::SecuritiesDatabase& securities);
   ~ChartModel();
@@ -66,7 +67,13 @@ class ChartModel {
   bool SaveProfile(const std::filesystem::path& path);
   bool LoadProfile(const std::filesystem::path& path);
   void ApplyColorScheme(int scheme);
+  // The picture in layers, each its own pass, so a layer can change without the others being
+  // drawn again: the chart (background, grid, bars, indicators, trades, axes) and over it the
+  // crosshair layer (crosshair, cursor values, the cursor's time tag, the data window).
+  // Paint draws both.
   void Paint(Canvas& canvas);
+  void PaintChart(Canvas& canvas);
+  void PaintOverlay(Canvas& canvas);
   // The window's picture while the series has no bars: "Loading..." or "Offline".
   void PaintEmpty(Canvas& canvas, const PaneRect& client, bool connected);
 
@@ -78,6 +85,19 @@ class ChartModel {
   PaneRect ClientRect();
   PaneRect PriceArea();
   bool SetZoom(int32_t zoom);  // false when unchanged
+  // The zoom that keeps the bar under pixel column x in its place (as far as the bars allow);
+  // false when unchanged.
+  bool ZoomAround(int32_t zoom, int32_t x);
+  // Whether the newest bar has a slot in the visible window (a tick then keeps it in view).
+  bool NewestVisible();
+  // Crosshair mode: the cursor follows the pointer without a button and the data window shows.
+  void SetCrosshairMode(bool on);
+  bool CrosshairMode();
+  // The bar under the cursor, or -1.
+  int32_t CursorBar();
+  // The data window of the bar under the cursor: time, open, high, low, close, volume, then one
+  // line per indicator; empty without a cursor over a bar.
+  std::vector<DataRow> DataWindow();
   bool SetChartType(int32_t type);
   enum class Flag { Grid, Volumes, AutoScroll, ChartShift, ShowDays };
   void ToggleFlag(Flag flag);
@@ -92,6 +112,9 @@ class ChartModel {
   void AttachBars() FW_REQUIRES(lock_);
   void DetachBars() FW_REQUIRES(lock_);
   void DrawTimeAxis(Canvas& canvas) FW_REQUIRES(lock_);
+  void DrawCursorTime(Canvas& canvas) FW_REQUIRES(lock_);
+  int32_t CursorBarLocked() FW_REQUIRES(lock_);
+  std::vector<DataRow> DataWindowLocked() FW_REQUIRES(lock_);
   int32_t Digits(std::string_view symbol);
 
   core::LockWrapper lock_{"ChartModel"};
@@ -105,6 +128,7 @@ class ChartModel {
   PaneRect priceArea_ FW_GUARDED_BY(lock_);
   int32_t cursorX_ FW_GUARDED_BY(lock_) = -1;
   int32_t cursorY_ FW_GUARDED_BY(lock_) = -1;
+  bool crosshairMode_ FW_GUARDED_BY(lock_) = false;
   struct Drag {
     int32_t mode = 0;  // 8 while dragging
     int32_t x = 0, y = 0;

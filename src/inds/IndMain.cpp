@@ -47,16 +47,35 @@ void IndMain::ComputeRange(const ChartRecord& record) {
   top_ = RoundByText(hh * 1.0005, decimals);
 }
 
+PaneRect IndMain::PriceRect(const ChartRecord& record) const {
+  PaneRect prices = rect_;
+  // With volumes on, the bottom eighth of the pane is their strip and the prices stand above it,
+  // so no candle, trade line or label is drawn over a volume bar.
+  if (record.volumes) prices.bottom -= VolumeStrip();
+  return prices;
+}
+
+int32_t IndMain::VolumeStrip() const { return std::max((rect_.bottom - rect_.top) / 8, 0); }
+
+bool IndMain::ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const {
+  const PaneRect& r = record.pricePane.HasArea() ? record.pricePane : rect_;
+  if (!(rect_.top < y && y < rect_.bottom) || r.bottom - r.top < 2) return false;
+  const double v = bottom_ + double(r.bottom - y - 1) * (top_ - bottom_) / double(r.bottom - r.top - 1);
+  text = Printf("Val: %.4lf", v);
+  return true;
+}
+
 void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
   ComputeRange(record);
-  record.pricePane = rect_;
+  const PaneRect prices = PriceRect(record);
+  record.pricePane = prices;
   record.priceBottom = bottom_;
   record.priceTop = top_;
   PaneDrawer d(c, colours, record);
   d.Frame(rect_);
   const int32_t n = BarsOf(record);
   if (n <= 0 || record.firstVisible >= n || record.firstVisible < 0) return;
-  const PaneScale scale(rect_, bottom_, top_);
+  const PaneScale scale(prices, bottom_, top_);
   if (!scale.Valid()) return;
   d.UseChartFont();
   PriceAxis(d, scale);
@@ -74,12 +93,15 @@ void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& recor
 
 void IndMain::PriceAxis(PaneDrawer& d, const PaneScale& scale) {
   const ChartRecord& r = d.record();
+  const PaneRect& rect = scale.Rect();
   const int digits = Digits(r);
   const double step = 5.0 / std::pow(10.0, digits);
-  const double k = double(rect_.bottom - rect_.top - 1) / (top_ - bottom_);
+  const double k = double(rect.bottom - rect.top - 1) / (top_ - bottom_);
   const uint32_t text = d.ScreenColour(ChartColors::kForeground, 0x000000);
   const int32_t h = d.TextHeight();
-  int32_t lastY = rect_.bottom + 30;
+  // The last-price tag wins: a label it would cover is left out.
+  const std::optional<int32_t> tag = LastPriceTagTop(d, scale);
+  int32_t lastY = rect.bottom + 30;
   for (int64_t i = 1;; ++i) {
     const double v = bottom_ + double(i) * step;
     if (!(v < top_)) break;
@@ -87,27 +109,38 @@ void IndMain::PriceAxis(PaneDrawer& d, const PaneScale& scale) {
     if (lastY - y < kLabelSpacing) {
       // The next label needs int((v − B)·k) ≥ bottom − lastY + 31: jump to a little before the
       // first step that can reach it, so that tiny steps do not cost one round each.
-      const double need = double(rect_.bottom - lastY + kLabelSpacing - 1) / (k * step);
+      const double need = double(rect.bottom - lastY + kLabelSpacing - 1) / (k * step);
       if (!(need < 1e15)) break;  // a pane too low for another label
       if (need > double(i) + 2) i = int64_t(need) - 2;
       continue;
     }
     if (r.grid) {
       d.UseGridPen();
-      d.Line(rect_.left + 1, y, rect_.right - 1, y);
+      d.Line(rect.left + 1, y, rect.right - 1, y);
     }
     d.UseAxisPen();
-    d.Line(rect_.right + 1, y, rect_.right + 3, y);
-    d.PlainText(rect_.right + 5, y - h / 2, Printf("%.*f", digits, v), text);
+    d.Line(rect.right + 1, y, rect.right + 3, y);
+    const int32_t top = y - h / 2;
+    const bool clear = !tag || top + h + 1 <= *tag || *tag + h + 1 <= top;
+    // A label under the tag is an empty text, not none: a tick that moves the tag keeps the
+    // frame's calls in step, so only the labels that changed are painted again.
+    d.PlainText(rect.right + 5, top, clear ? Printf("%.*f", digits, v) : std::string(), text);
     lastY = y;
   }
 }
 
+std::optional<int32_t> IndMain::LastPriceTagTop(PaneDrawer& d, const PaneScale& scale) const {
+  const ChartRecord& r = d.record();
+  if (!d.OnScreen() || BarsOf(r) <= 0) return std::nullopt;
+  const double close = r.bars[BarsOf(r) - 1].close;
+  if (!(bottom_ < close && close < top_)) return std::nullopt;
+  return scale.Y(close) - 6;
+}
+
 void IndMain::LastPriceTag(PaneDrawer& d, const PaneScale& scale) {
   const ChartRecord& r = d.record();
-  if (!d.OnScreen()) return;
+  if (!LastPriceTagTop(d, scale)) return;
   const double close = r.bars[BarsOf(r) - 1].close;
-  if (!(bottom_ < close && close < top_)) return;
   const int32_t y = scale.Y(close);
   d.UsePen(PenStyle::Solid, 1, d.Colour(ChartColors::kGrid));
   d.Line(rect_.left + 1, y, rect_.right - 1, y);
@@ -123,7 +156,7 @@ void IndMain::Trades(PaneDrawer& d, const PaneScale& scale) {
   for (const TradeLine& t : trades) {
     if (strcasecmp(t.symbol.c_str(), r.symbol) != 0) continue;
     const int32_t y = scale.Y(t.openPrice);
-    if (y > rect_.bottom || y < rect_.top) continue;
+    if (y > scale.Rect().bottom || y < scale.Rect().top) continue;
     d.UsePen(PenStyle::Dashed, d.LineWidth(), d.Colour(ChartColors::kVolumes));
     d.Line(rect_.left + 1, y, rect_.right - 1, y);
     d.PlainText(rect_.left + 5, y - h, Printf("#%d %s", t.ticket, core::TradeTypeName(t.type, false)),
@@ -190,12 +223,17 @@ void IndMain::Bars(PaneDrawer& d, const PaneScale& scale) {
 void IndMain::Volumes(PaneDrawer& d) {
   const ChartRecord& r = d.record();
   if (!r.volumes || maxVolume_ <= 0) return;
+  // The strip's top row stays free, a line between volumes and prices.
+  const int32_t strip = VolumeStrip() - 2;
+  if (strip <= 0) return;
+  d.UseGridPen();
+  d.Line(rect_.left + 1, rect_.bottom - VolumeStrip(), rect_.right - 1, rect_.bottom - VolumeStrip());
   d.UsePen(PenStyle::Solid, d.LineWidth(), d.Colour(ChartColors::kVolumes));
-  const double q = ((rect_.bottom - rect_.top) / 8.0) / maxVolume_;
+  const double q = double(strip) / maxVolume_;
   const int32_t n = BarsOf(r);
   int32_t x = d.FirstX(rect_);
   for (int32_t b = r.firstVisible; b < n && x < rect_.right; ++b, x += d.Zoom()) {
-    const int32_t h = int32_t(std::clamp(double(r.bars[b].volume) * q, 0.0, double(rect_.bottom - rect_.top)));
+    const int32_t h = int32_t(std::clamp(double(r.bars[b].volume) * q, 0.0, double(strip)));
     d.Line(x, rect_.bottom - 1, x, rect_.bottom - h - 1);
   }
 }

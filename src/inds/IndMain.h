@@ -2,6 +2,8 @@
 // day separators and volumes. Its range follows the visible bars.
 #pragma once
 
+#include <optional>
+
 #include "inds/Indicator.h"
 
 namespace fw::inds {
@@ -18,6 +20,10 @@ class IndMain : public Indicator {
   PaneKind Kind() const override { return PaneKind::Price; }
   void ComputeRange(const ChartRecord& record) override;
   void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) override;
+  // The value at row y of the price rectangle (above the volume strip).
+  bool ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const override;
+  // The pane less the volume strip when volumes are on: where prices stand.
+  PaneRect PriceRect(const ChartRecord& record) const;
 
  protected:
   void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
@@ -25,6 +31,9 @@ class IndMain : public Indicator {
  private:
   void PriceAxis(PaneDrawer& d, const PaneScale& scale);
   void LastPriceTag(PaneDrawer& d, const PaneScale& scale);
+  // The top of the last-price tag's text, when the tag is drawn.
+  std::optional<int32_t> LastPriceTagTop(PaneDrawer& d, const PaneScale& scale) const;
+  int32_t VolumeStrip() const;
   void Trades(PaneDrawer& d, const PaneScale& scale);
   void DaySeparators(PaneDrawer& d);
   void Bars(PaneDrawer& d, const PaneScale& scale);

@@ -71,6 +71,22 @@ bool Indicator::ValueAtY(const ChartRecord&, int32_t y, std::string& text) const
   return true;
 }
 
+void Indicator::DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const {
+  if (Kind() == PaneKind::Price) return;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, period_ > 0 ? "%s(%d)" : "%s", ShortName(), period_);
+  DataRow row{buf, {}};
+  // 0.0 is "no value" in the arrays: such bars show an empty value rather than a zero.
+  for (int a = 0; a < outputs_ && b >= 0 && b < validCount_; ++a) {
+    const double* v = Values(a);
+    if (!v || v[b] == 0 || !std::isfinite(v[b])) continue;
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(digits, 0, 8), v[b]);
+    if (!row.value.empty()) row.value += ' ';
+    row.value += buf;
+  }
+  rows.push_back(std::move(row));
+}
+
 bool Indicator::SameAs(const Indicator& other) const {
   return std::strcmp(ShortName(), other.ShortName()) == 0 && period_ == other.period_;
 }

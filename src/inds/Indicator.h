@@ -19,6 +19,13 @@ class ChartModel;
 
 enum class PaneKind : int32_t { Price = 0, Separate = 1, Overlay = 2 };
 
+// One line of the chart's data window: a name and its value text.
+struct DataRow {
+  std::string label;
+  std::string value;
+  bool operator==(const DataRow&) const = default;
+};
+
 class Indicator {
  public:
   static constexpr int kMaxArrays = 4;  // shown and work arrays together
@@ -52,6 +59,9 @@ class Indicator {
 
   // "Val: %.4lf" of the value at pixel row y of this pane.
   virtual bool ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const;
+  // This pane's line of the data window for bar b (below the number of valid values, or no
+  // values): its name with its parameters and the values of its shown arrays with `digits`.
+  virtual void DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const;
   virtual bool SameAs(const Indicator& other) const;
   virtual void ComputeRange(const ChartRecord&) {}
   virtual void Calculate(const ChartRecord&) {}

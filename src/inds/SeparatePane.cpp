@@ -64,6 +64,19 @@ void SeparatePane::DrawCursorValues(Canvas& c, const ChartColors& colours, Chart
   c.ClearClip();
 }
 
+void SeparatePane::DataRows(int32_t b, int32_t, std::vector<DataRow>& rows) const {
+  DataRow row{Title(), {}};
+  std::vector<CursorRow> values;
+  if (b >= 0 && b < ValidCount()) CursorRows(b, values);
+  for (const CursorRow& v : values) {
+    const size_t from = v.value.find_first_not_of(' ');
+    if (from == std::string::npos) continue;
+    if (!row.value.empty()) row.value += ' ';
+    row.value += v.value.substr(from, v.value.find_last_not_of(' ') - from + 1);
+  }
+  rows.push_back(std::move(row));
+}
+
 void SeparatePane::LevelLine(PaneDrawer& d, const PaneScale& scale, int32_t y) {
   d.Line(scale.Rect().left + 1, y, scale.Rect().right + 1, y);
 }

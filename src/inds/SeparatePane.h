@@ -19,6 +19,9 @@ class SeparatePane : public Indicator {
   PaneKind Kind() const override { return PaneKind::Separate; }
   void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) final;
 
+  // The title and the values of the cursor rows: the oscillators keep their own decimals.
+  void DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const override;
+
   virtual std::string Title() const = 0;
   // The value rows of bar b (after the title row); b is below the number of valid values.
   virtual void CursorRows(int32_t b, std::vector<CursorRow>& rows) const = 0;

@@ -3,6 +3,7 @@
 // (byte offsets, round trip, unknown kinds, hostile files).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -10,11 +11,13 @@
 #include "core/Files.h"
 #include "core/InstallFolder.h"
 #include "core/Le.h"
+#include "core/TimeStamp.h"
 #include "history/HistoryCenter.h"
 #include "inds/Alligator.h"
 #include "inds/ChartModel.h"
 #include "inds/ChartProfile.h"
 #include "inds/MovingAverage.h"
+#include "inds/PaneDraw.h"
 #include "inds/ParabolicSar.h"
 #include "support/SymbolFixtures.h"
 #include "support/TempDir.h"
@@ -272,6 +275,133 @@ TEST_F(ChartModelTest, CursorSnapsToItsSlot) {
   }
 }
 
+// A zoom around pixel column x keeps the bar under it there; near the ends of the history the
+// first visible bar stops at 0 or at the newest position instead.
+TEST_F(ChartModelTest, ZoomAroundKeepsTheBarUnderThePointer) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 2000);
+  model_.Recalculate();
+  model_.Layout(Client(200, 300), true);
+  const int32_t left = model_.PriceArea().left;
+  auto barAt = [&](int32_t x) {
+    const ChartRecord r = model_.Record();
+    return r.firstVisible + (x - left) / r.zoom;
+  };
+  struct Case {
+    int32_t first, x, zoom, expectFirst;  // expectFirst < 0: the bar under x stays
+  } cases[] = {{1000, left + 400, 8, -1},  {1000, left + 400, 16, -1}, {1000, left + 13, 1, -1},
+               {1000, left + 799, 2, -1},  {10, left + 400, 1, 0},     {1800, left + 700, 1, 1200},
+               {1000, left - 20, 8, 1000}, {1000, left + 3000, 2, -1}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(model_.SetZoom(4) || model_.Record().zoom == 4);
+    model_.Layout(Client(200, 300), true);
+    model_.ScrollTo(c.first);
+    const int32_t slotBefore = std::clamp((c.x - left) / 4, 0, 199);
+    const int32_t bar = c.first + slotBefore;
+    ASSERT_TRUE(model_.ZoomAround(c.zoom, c.x)) << c.x;
+    EXPECT_EQ(model_.Record().zoom, c.zoom);
+    EXPECT_EQ(model_.Record().visibleCapacity, 800 / c.zoom);
+    const int32_t slotAfter = std::clamp((c.x - left) / c.zoom, 0, 800 / c.zoom - 1);
+    if (c.expectFirst < 0) {
+      EXPECT_EQ(model_.Record().firstVisible + slotAfter, bar) << c.x << " " << c.zoom;
+    } else {
+      EXPECT_EQ(model_.Record().firstVisible, c.expectFirst) << c.x << " " << c.zoom;
+    }
+    if (c.expectFirst < 0 && c.x >= left && c.x < left + 800) {
+      EXPECT_EQ(barAt(c.x), bar);
+    }
+  }
+  EXPECT_FALSE(model_.ZoomAround(model_.Record().zoom, left));
+  EXPECT_FALSE(model_.ZoomAround(3, left));
+}
+
+TEST_F(ChartModelTest, NewestVisibleWhileItsSlotIsInView) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 1000);
+  model_.Recalculate();
+  model_.Layout(Client(200, 300), true);
+  struct Case {
+    int32_t first;
+    bool visible;
+  } cases[] = {{800, true}, {799, false}, {0, false}, {ChartModel::kNewest, true}};
+  for (const auto& c : cases) {
+    model_.ScrollTo(c.first);
+    EXPECT_EQ(model_.NewestVisible(), c.visible) << c.first;
+  }
+  model_.ToggleFlag(ChartModel::Flag::ChartShift);
+  model_.ScrollTo(ChartModel::kNewest);
+  EXPECT_TRUE(model_.NewestVisible());
+}
+
+// The chart and the crosshair layer are separate passes: the layer draws the crosshair, the
+// cursor values and (in crosshair mode) the data window, and never a bar; without a cursor it
+// draws nothing. Both together are what Paint draws.
+TEST_F(ChartModelTest, CrosshairLayerDrawsNoBars) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 300);
+  ASSERT_TRUE(model_.AddPane(IndicatorFactory::Instance().CreateIndicator("RSI")));
+  model_.Recalculate();
+  model_.Layout(Client(200, 300), true);
+  model_.SetChartType(1);
+  const uint32_t bars = model_.Colors().values[ChartColors::kBars];
+  const uint32_t fore = model_.Colors().values[ChartColors::kForeground];
+  auto inColour = [](const CallLogCanvas& c, uint32_t colour) {
+    return std::count_if(c.lines.begin(), c.lines.end(), [&](const auto& l) { return l.colour == colour; });
+  };
+
+  CallLogCanvas chart;
+  model_.PaintChart(chart);
+  EXPECT_GT(inColour(chart, bars), 100);
+
+  CallLogCanvas none;
+  model_.PaintOverlay(none);
+  EXPECT_TRUE(none.lines.empty() && none.texts.empty() && none.fills.empty());
+
+  const int32_t x = model_.PriceArea().left + 4 * 50 + 2;
+  model_.SetCursor(x, 40);
+  CallLogCanvas layer;
+  model_.PaintOverlay(layer);
+  EXPECT_EQ(inColour(layer, bars), 0);
+  const int32_t snapped = model_.PriceArea().left + 4 * 50 + 1;
+  const auto vertical = std::count_if(layer.lines.begin(), layer.lines.end(), [&](const auto& l) {
+    return l.colour == fore && l.x0 == snapped && l.x1 == snapped;
+  });
+  EXPECT_EQ(vertical, 2);  // through the price pane and the RSI pane
+  auto hasText = [](const CallLogCanvas& c, const std::string& t) {
+    return std::any_of(c.texts.begin(), c.texts.end(), [&](const auto& w) { return w.text == t; });
+  };
+  EXPECT_FALSE(hasText(layer, "Close"));
+
+  model_.SetCrosshairMode(true);
+  CallLogCanvas mode;
+  model_.PaintOverlay(mode);
+  EXPECT_EQ(inColour(mode, bars), 0);
+  const auto rows = model_.DataWindow();
+  ASSERT_EQ(rows.size(), 7u);
+  const int32_t b = 100 + 50;  // 300 bars in 200 slots: the newest window starts at 100
+  EXPECT_EQ(model_.CursorBar(), b);
+  history::SeriesSnapshot series;
+  ASSERT_TRUE(center_.CopySeries("EURUSD", 60, series));
+  const std::vector<DataRow> expected = {{"Time", core::StampText(series.bars[b].time)},
+                                         {"Open", Printf("%.4f", series.bars[b].open)},
+                                         {"High", Printf("%.4f", series.bars[b].high)},
+                                         {"Low", Printf("%.4f", series.bars[b].low)},
+                                         {"Close", Printf("%.4f", series.bars[b].close)},
+                                         {"Volume", Printf("%d", int(series.bars[b].volume))},
+                                         {"RSI(14)", Printf("%.4f", model_.PaneAt(1)->Values(0)[b])}};
+  EXPECT_EQ(rows, expected);
+  for (const DataRow& row : rows) {
+    EXPECT_TRUE(hasText(mode, row.label)) << row.label;
+    EXPECT_TRUE(hasText(mode, row.value)) << row.value;
+  }
+
+  // The two passes make up Paint.
+  CallLogCanvas whole;
+  model_.Paint(whole);
+  EXPECT_EQ(whole.lines.size(), chart.lines.size() + mode.lines.size());
+  EXPECT_EQ(whole.texts.size(), chart.texts.size() + mode.texts.size());
+}
+
 // ------------------------------------------------------------------ the pane list
 
 TEST_F(ChartModelTest, EqualPanesAreRefusedAndOverlaysGetLabelRows) {
@@ -394,13 +524,14 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   const PaneRect area = model_.PriceArea();
   const int32_t y = area.bottom + 4;
   auto labels = canvas.TextsAt(y);
-  // x = 1, 33, ..., 321 (< 323): 11 labels for bars 0, 8, ..., 80.
-  ASSERT_EQ(labels.size(), 11u);
-  EXPECT_EQ(labels[0].x, area.left);
-  EXPECT_EQ(labels[0].text, "1.1");
-  EXPECT_EQ(labels[3].x, area.left + 96);
-  EXPECT_EQ(labels[3].text, "1.2");   // bar 24
-  EXPECT_EQ(labels[10].text, "1.4");  // bar 80
+  // A label every 12 hours would do, but "12:00" would touch the date before it: only the dates
+  // stand, at bars 0, 24, 48 and 72.
+  ASSERT_EQ(labels.size(), 4u);
+  const char* dates[] = {"2024.01.01", "2024.01.02", "2024.01.03", "2024.01.04"};
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(labels[i].x, area.left + 96 * int32_t(i));
+    EXPECT_EQ(labels[i].text, dates[i]);
+  }
   EXPECT_FALSE(labels[0].opaque);
   EXPECT_EQ(labels[0].colour, 0xFFFFFFu);
   EXPECT_EQ(labels[0].fontSize, 70);
@@ -408,17 +539,17 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   for (const auto& l : canvas.lines)
     if (l.y0 == area.bottom && l.y1 == area.bottom + 4 && l.x0 == l.x1) {
       ++ticks;
-      EXPECT_EQ((l.x0 - 2) % 32, 0);
+      EXPECT_EQ((l.x0 - 2) % 96, 0);
     }
-  EXPECT_EQ(ticks, 11);
+  EXPECT_EQ(ticks, 4);
 
   model_.SetCursor(area.left + 4 * 30 + 2, 50);  // slot 30: bar 30, 2024-01-02 06:00
   canvas = CallLogCanvas{};
   model_.Paint(canvas);
   labels = canvas.TextsAt(y);
-  ASSERT_EQ(labels.size(), 12u);
+  ASSERT_EQ(labels.size(), 5u);
   const auto& tag = labels.back();
-  EXPECT_EQ(tag.text, " 2024.01.02 6:00 ");
+  EXPECT_EQ(tag.text, " 2024.01.02 06:00 ");
   EXPECT_TRUE(tag.opaque);
   EXPECT_EQ(tag.background, 0xFFFFFFu);
   EXPECT_EQ(tag.colour, 0x000000u);
@@ -433,15 +564,16 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   ChartModel minutes(center_, db_);
   minutes.InitModel("GBPUSD", 5);
   for (int i = 0; i < 20; ++i) center_.AddTick({kMonday + 13 * 3600 + i * 300, "GBPUSD", 1.5, 1.5002});
+  minutes.SetZoom(16);
   minutes.Layout(Client(80, 200), true);
   minutes.ScrollTo(0);
   canvas = CallLogCanvas{};
   minutes.Paint(canvas);
   labels = canvas.TextsAt(y);
-  ASSERT_EQ(labels.size(), 3u);  // bars 0, 8, 16
-  EXPECT_EQ(labels[0].text, "13:00");
-  EXPECT_EQ(labels[1].text, "13:40");
-  EXPECT_EQ(labels[2].text, "14:20");
+  // Every quarter of an hour at zoom 16, but none over the date.
+  std::vector<std::string> texts;
+  for (const auto& l : labels) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"2024.01.01", "13:30", "13:45", "14:00", "14:15", "14:30"}));
 }
 
 TEST_F(ChartModelTest, EmptyChartSaysLoadingOrOffline) {

@@ -119,12 +119,16 @@ TEST(PricePane, PriceLabelsEveryHalfPipThinnedTo32Pixels) {
   EXPECT_EQ(p.record.pricePane, (PaneRect{0, 0, 300, 121}));
 
   std::vector<RecordingCanvas::TextOp> labels;
+  int hidden = 0;
   for (const auto& t : p.canvas.texts)
-    if (t.x == 305) labels.push_back(t);
-  // Steps 1, 8, 15 and 22 from the bottom: six steps are 30 pixels, too close.
-  ASSERT_EQ(labels.size(), 4u);
-  const char* kWant[] = {"1.1995", "1.2030", "1.2065", "1.2100"};
-  const int kStep[] = {1, 8, 15, 22};
+    if (t.x == 305) (t.text.empty() ? ++hidden : (labels.push_back(t), 0));
+  EXPECT_EQ(hidden, 1);
+  // Steps 1, 8, 15 and 22 from the bottom: six steps are 30 pixels, too close. The text of step
+  // 15 (1.2065) would stand under the last-price tag of the close, 1.2060: the tag wins.
+  ASSERT_EQ(labels.size(), 3u);
+  const char* kWant[] = {"1.1995", "1.2030", "1.2100"};
+  const int kStep[] = {1, 8, 22};
+  ASSERT_TRUE(p.canvas.FindText(" 1.2060 "));
   const PaneScale s(p.main.Rect(), p.main.Bottom(), p.main.Top());
   auto yOf = [&s](int step) { return s.Y(1.199 + step * 0.0005); };
   int32_t lastY = 121 + 30;
@@ -138,10 +142,10 @@ TEST(PricePane, PriceLabelsEveryHalfPipThinnedTo32Pixels) {
     EXPECT_EQ(labels[i].font, (Font{"Tahoma", 70}));
     lastY = y;
   }
-  // Each label has its tick and its horizontal grid line.
+  // Each label has its tick and its horizontal grid line, the one under the tag too.
   const auto ticks = p.canvas.SegmentsWith(SolidPen(kFore));
   const auto grid = p.canvas.SegmentsWith(DashedPen(kGrid));
-  for (int step : kStep) {
+  for (int step : {1, 8, 15, 22}) {
     const int32_t y = yOf(step);
     EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), [y](const auto& g) {
       return g.x0 == 301 && g.x1 == 303 && g.y0 == y && g.y1 == y;
@@ -288,12 +292,20 @@ TEST(PricePane, VolumesTallestIsAnEighthOfThePane) {
   p.record.volumes = 1;
   p.DrawMain();
   EXPECT_EQ(p.main.MaxVolume(), 400);
+  // The bottom eighth (20 pixels) is the volumes' strip: prices stand above it, and the tallest
+  // volume leaves the strip's top two rows free.
+  EXPECT_EQ(p.record.pricePane, (PaneRect{0, 0, 300, 161 - 20}));
   const auto vols = p.canvas.SegmentsWith(SolidPen(kVolumes));
   ASSERT_EQ(vols.size(), bars.size());
   EXPECT_EQ(vols[3].x0, 1 + 3 * 4);
   EXPECT_EQ(vols[3].y0, 160);
-  EXPECT_EQ(vols[3].y1, 161 - 20 - 1);
-  EXPECT_EQ(vols[4].y1, 161 - 5 - 1);
+  EXPECT_EQ(vols[3].y1, 161 - 18 - 1);
+  EXPECT_EQ(vols[4].y1, 161 - 4 - 1);  // 100 / 400 of 18
+  const PaneScale prices(p.record.pricePane, p.main.Bottom(), p.main.Top());
+  for (const auto& bar : p.canvas.SegmentsWith(SolidPen(kBarColour))) {
+    EXPECT_LT(std::max(bar.y0, bar.y1), 161 - 20);
+    EXPECT_GE(std::min(bar.y0, bar.y1), prices.Y(1.2100));
+  }
 }
 
 TEST(PricePane, FrameSymbolAndNothingMoreWithoutBars) {

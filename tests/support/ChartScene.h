@@ -14,6 +14,7 @@
 #include "inds/ChartModel.h"
 #include "inds/ChartRecord.h"
 #include "inds/IndMain.h"
+#include "inds/PaneLayout.h"
 #include "inds/Indicator.h"
 #include "inds/IndicatorFactory.h"
 
@@ -62,27 +63,25 @@ struct ChartScene {
     record.chartType = 1;
     record.bars = bars.data();
     record.barCount = int32_t(bars.size());
-    const inds::PaneRect area{1, 1, width - 40, height - 16};
-    record.visibleCapacity = (area.right - area.left - 2) / zoom;
-    record.firstVisible = std::max(0, record.barCount - (visible > 0 ? visible : record.visibleCapacity));
-    // Three panes: the price pane 60 % of the height less 2, the other two share the rest.
-    const int32_t h = area.bottom - area.top;
-    const int32_t lower = (h - (h * 60 / 100 - 2)) / 2;
-    const int32_t priceHeight = h - 2 * (lower + 2);
+    // The price pane, the four overlays in it and two separate panes, laid out as the model does.
+    std::vector<inds::PaneSlot> kinds = {{inds::PaneKind::Price, 0}};
     panes.push_back(std::make_unique<inds::IndMain>());
-    panes.back()->SetRect({area.left, area.top, area.right, area.top + priceHeight});
     int row = 5;
     for (const char* name : {"Moving Average", "Alligator", "Parabolic SAR", "Fractals"}) {
       panes.push_back(inds::MakeIndicatorKind(name));
       panes.back()->SetLabelRow(row);
       row += panes.back()->LabelRows();
+      kinds.push_back({inds::PaneKind::Overlay, 0});
     }
-    int32_t y = area.top + priceHeight + 2;
     for (const char* name : {"MACD", "RSI"}) {
       panes.push_back(inds::MakeIndicatorKind(name));
-      panes.back()->SetRect({area.left, y, area.right, y + lower});
-      y += lower + 2;
+      kinds.push_back({inds::PaneKind::Separate, 0});
     }
+    const inds::PaneLayout layout = inds::LayOutPanes(client, zoom, kinds);
+    record.visibleCapacity = layout.visibleCapacity;
+    record.firstVisible = std::max(0, record.barCount - (visible > 0 ? visible : record.visibleCapacity));
+    for (size_t i = 0; i < panes.size(); ++i)
+      if (kinds[i].kind != inds::PaneKind::Overlay) panes[i]->SetRect(layout.panes[i]);
   }
 
   // The model's paint without the time axis: background, panes, then the cursor over them.

@@ -2,7 +2,13 @@
 // the "Chart" menu's check marks and colour schemes, the scroll bar, the crosshair and separator
 // drags with the mouse, "Loading..." / "Offline", candles and trade lines in the picture, the title,
 // the Market Watch hooks, a golden of the whole chart, and a live chart against the demo server.
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -11,7 +17,9 @@
 #include "GoldenImage.h"
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
+#include "core/Files.h"
 #include "core/Notify.h"
+#include "core/TimeStamp.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
 #include "inds/ChartModel.h"
@@ -22,6 +30,7 @@
 #include "trading/TradeTable.h"
 #include "inds/IndicatorFactory.h"
 #include "inds/PaneDraw.h"
+#include "inds/RecordingCanvas.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/CMarketWatchView.h"
 #include "ui/chart/ChartTradeSource.h"
@@ -84,6 +93,26 @@ bool ShowsImage(QToolButton* button, int index) {
          button->icon().pixmap(ui::kIconSize, ui::kIconSize).toImage() == ui::ChartBarImage(index).toImage();
 }
 
+// Turns the wheel over `widget` at `at` by `delta` eighths of a degree (120 a notch).
+void Wheel(QWidget* widget, QPoint at, int delta, Qt::KeyboardModifiers modifiers = {}) {
+  QWheelEvent e(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                false);
+  QApplication::sendEvent(widget, &e);
+}
+
+// The bar whose slot holds pixel column x of the chart.
+int32_t BarAt(ui::ChartWindow& chart, int x) {
+  const inds::ChartRecord r = chart.Model().Record();
+  return r.firstVisible + (x - chart.Model().PriceArea().left) / r.zoom;
+}
+
+// How many white pixels the time axis row under the price area holds: the cursor's time tag
+// (white on black) adds many.
+int AxisWhite(ui::ChartWindow& chart) {
+  const inds::PaneRect area = chart.Model().PriceArea();
+  return CountColour(chart.Picture(), QRect(area.left, area.bottom + 4, area.right - area.left, 12), 0xFFFFFF);
+}
+
 }  // namespace
 
 class ChartWindowTest : public QObject {
@@ -102,6 +131,21 @@ class ChartWindowTest : public QObject {
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
     Feed("EURUSD", bars);
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyHistoryData, 0));
+    Settle();
+    return window;
+  }
+
+  // A window on EURUSD H1 over the walk of `count` bars (open, high, low and close all differ).
+  std::unique_ptr<ui::ChartWindow> OpenWalk(int count) {
+    auto window = std::make_unique<ui::ChartWindow>(test::ContextOf(*db_, *center_), "EURUSD", 60, nullptr, profile_);
+    window->resize(480, 360);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    std::vector<core::Bar> bars = test::SceneWalk(count);
+    for (size_t i = 0; i < bars.size(); ++i) bars[i].time = kMonday + int32_t(i) * 3600;
+    const auto job = center_->NextDownload(bars.back().time);
+    if (!job || !center_->FinishDownload(job->series, bars.data(), int(bars.size()))) return nullptr;
     QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyHistoryData, 0));
     Settle();
     return window;
@@ -185,6 +229,57 @@ class ChartWindowTest : public QObject {
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
   }
 
+  // The time axis and the volume strip at three periods, in both schemes and at two device pixels
+  // per point: hours with the date where a day begins (H1, M5), dates with the year where it
+  // begins (D1), volumes under the candles, the last-price tag over the price labels.
+  void goldenAxes_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<int>("scheme");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("H1") << 60 << 8 << 0 << 1.0 << QStringLiteral("chart-h1-green-on-black.png");
+    QTest::newRow("H1 black on white") << 60 << 8 << 1 << 1.0 << QStringLiteral("chart-h1-black-on-white.png");
+    QTest::newRow("H1 scale 2") << 60 << 8 << 0 << 2.0 << QStringLiteral("chart-h1-green-on-black-x2.png");
+    QTest::newRow("D1") << 1440 << 2 << 0 << 1.0 << QStringLiteral("chart-d1-green-on-black.png");
+    QTest::newRow("D1 black on white") << 1440 << 2 << 1 << 1.0 << QStringLiteral("chart-d1-black-on-white.png");
+    QTest::newRow("D1 scale 2") << 1440 << 2 << 1 << 2.0 << QStringLiteral("chart-d1-black-on-white-x2.png");
+    QTest::newRow("M5") << 5 << 4 << 0 << 1.0 << QStringLiteral("chart-m5-green-on-black.png");
+    QTest::newRow("M5 black on white") << 5 << 4 << 1 << 1.0 << QStringLiteral("chart-m5-black-on-white.png");
+  }
+
+  void goldenAxes() {
+    QFETCH(int, period);
+    QFETCH(int, zoom);
+    QFETCH(int, scheme);
+    QFETCH(double, ratio);
+    QFETCH(QString, file);
+    inds::ChartModel model(*center_, *db_);
+    model.InitModel("EURUSD", period);
+    std::vector<core::Bar> bars = test::SceneWalk(400);
+    // Ending where the picture shows a new year (D1) or a new day (H1, M5).
+    const int32_t from = period >= 1440 ? kMonday - 300 * 86400 : kMonday - 360 * period * 60;
+    for (size_t i = 0; i < bars.size(); ++i) bars[i].time = from + int32_t(i) * period * 60;
+    const auto job = center_->NextDownload(bars.back().time);
+    QVERIFY(job && center_->FinishDownload(job->series, bars.data(), int(bars.size())));
+    for (const char* kind : {"Moving Average", "RSI"}) QVERIFY(model.AddPane(inds::MakeIndicatorKind(kind)));
+    QVERIFY(model.SetChartType(1));
+    QVERIFY(model.SetZoom(zoom) || model.Record().zoom == zoom);
+    model.ToggleFlag(inds::ChartModel::Flag::Volumes);
+    model.ApplyColorScheme(scheme);
+    model.Layout({0, 0, 400, 300}, true);
+    model.Recalculate();
+    model.ScrollTo(inds::ChartModel::kNewest);
+    QImage image;
+    ui::EnsureBackBuffer(image, QSize(400, 300), ratio);
+    {
+      ui::QtCanvas canvas(image);
+      model.Paint(canvas);
+    }
+    const QString wrong = test::CheckGolden(image, file);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+  }
+
   // After each change the window paints only where its picture differs, and the picture equals
   // a whole paint of the model; a tick inside the price range repaints a narrow strip.
   void repaintsOnlyWhatChanged() {
@@ -209,43 +304,45 @@ class ChartWindowTest : public QObject {
       surface->repaint();
     };
     const QRect client(QPoint(0, 0), surface->size());
+    // Narrow: a strip; Layer: only the crosshair layer (its lines and texts); Whole: everything.
+    enum Expect { Narrow, Layer, Whole };
     struct Step {
       const char* what;
       std::function<void()> act;
-      bool narrow;
+      Expect expect;
     };
     const Step steps[] = {
-        {"tick inside the range", [&] { tick(1.2021); }, true},
-        {"another tick inside the range", [&] { tick(1.2019); }, true},
-        {"nothing changed", [&] { surface->repaint(); }, true},
-        {"tick above the range", [&] { tick(1.2500); }, false},
+        {"tick inside the range", [&] { tick(1.2021); }, Narrow},
+        {"another tick inside the range", [&] { tick(1.2019); }, Narrow},
+        {"nothing changed", [&] { surface->repaint(); }, Narrow},
+        {"tick above the range", [&] { tick(1.2500); }, Whole},
         {"a new bar",
          [&] {
            center_->AddTick({last + 3600, "EURUSD", 1.2010, 1.2012});
            window->OnInternal(core::NotifyQuotes);
            surface->repaint();
          },
-         false},
+         Whole},
         {"crosshair",
          [&] {
            QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(200, 40));
            surface->repaint();
          },
-         false},
-        {"tick under the crosshair", [&] { tick(1.2014); }, true},
+         Layer},
+        {"tick under the crosshair", [&] { tick(1.2014); }, Narrow},
         {"released",
          [&] {
            QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(200, 40));
            surface->repaint();
          },
-         false},
+         Layer},
         {"black on white",
          [&] {
            window->OnCommand(ui::kCmdSchemeBlackOnWhite);
            surface->repaint();
          },
-         false},
-        {"tick in the other scheme", [&] { tick(1.2016); }, true},
+         Whole},
+        {"tick in the other scheme", [&] { tick(1.2016); }, Narrow},
     };
     for (const Step& step : steps) {
       step.act();
@@ -253,7 +350,9 @@ class ChartWindowTest : public QObject {
       QVERIFY2(window->Picture() == wholePaint(), step.what);
       int64_t pixels = 0;
       for (const QRect& r : area) pixels += int64_t(r.width()) * r.height();
-      if (step.narrow) QVERIFY2(pixels < int64_t(client.width()) * client.height() / 10, step.what);
+      const int64_t all = int64_t(client.width()) * client.height();
+      if (step.expect == Narrow) QVERIFY2(pixels < all / 10, step.what);
+      else if (step.expect == Layer) QVERIFY2(pixels > 0 && pixels < all / 3, step.what);
       else QVERIFY2(area == QRegion(client), step.what);
     }
   }
@@ -382,6 +481,8 @@ class ChartWindowTest : public QObject {
     QVERIFY(ChooseFromPopup(period, QStringLiteral("5 Minutes (M5)")));
     QCOMPARE(window->Model().Record().period, 5);
     QCOMPARE(period->text(), QStringLiteral("M5"));
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("EURUSD,M5 - %1").arg(core::SharedServerSettings::Instance().Get().Account()));
     QVERIFY(ShowsImage(period, 8));
     QTRY_VERIFY(window->PaintCount() > paints);
 
@@ -538,6 +639,343 @@ class ChartWindowTest : public QObject {
     QCOMPARE(rsi->Rect().bottom - rsi->Rect().top, pane.bottom - pane.top + 10);
   }
 
+  // A left drag scrolls with the bars under the pointer: 50 pixels move the first visible bar by
+  // 50 / zoom, to older bars when dragged to the right. A press held still shows the crosshair,
+  // one that moves takes it away.
+  void dragScrollsWithTheBars_data() {
+    QTest::addColumn<int>("zoomClicks");  // + zoom in, - zoom out
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("zoom 4") << 0 << 4;
+    QTest::newRow("zoom 2") << -1 << 2;
+    QTest::newRow("zoom 8") << 1 << 8;
+    QTest::newRow("zoom 16") << 2 << 16;
+  }
+
+  void dragScrollsWithTheBars() {
+    QFETCH(int, zoomClicks);
+    QFETCH(int, zoom);
+    auto window = Open(1000);
+    QVERIFY(window);
+    auto* button = Find<QToolButton>(window.get(), zoomClicks > 0 ? "zoomInButton" : "zoomOutButton");
+    for (int i = 0; i < std::abs(zoomClicks); ++i) QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(window->Model().Record().zoom, zoom);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    Settle();
+    const int plain = AxisWhite(*window);
+    const int32_t newest = window->Model().Record().firstVisible;
+    QVERIFY(newest > 100);
+
+    const QPoint from(200, 60);
+    QTest::mousePress(surface, Qt::LeftButton, {}, from);
+    QTest::mouseMove(surface, from + QPoint(2, 1));  // held: the crosshair
+    QTRY_VERIFY(AxisWhite(*window) > plain + 40);
+    QCOMPARE(window->Model().Record().firstVisible, newest);
+    QTest::mouseMove(surface, from + QPoint(50, 3));
+    QCOMPARE(window->Model().Record().firstVisible, newest - 50 / zoom);
+    QTRY_COMPARE(AxisWhite(*window), plain);  // a drag shows no crosshair
+    QTest::mouseMove(surface, from + QPoint(-30, 3));
+    QCOMPARE(window->Model().Record().firstVisible, std::min(newest + 30 / zoom, newest));
+    QTest::mouseMove(surface, from + QPoint(120, 0));
+    QCOMPARE(window->Model().Record().firstVisible, newest - 120 / zoom);
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, from + QPoint(120, 0));
+    QCOMPARE(window->Model().Record().firstVisible, newest - 120 / zoom);
+    QTRY_COMPARE(Find<QScrollBar>(window.get(), "chartScrollBar")->value(), newest - 120 / zoom);
+    QTRY_COMPARE(AxisWhite(*window), plain);
+  }
+
+  // The wheel zooms with the bar under the pointer staying under it; with Ctrl it scrolls.
+  void wheelZoomsAroundThePointer() {
+    auto window = Open(2000);
+    QVERIFY(window);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    QVERIFY(window->Model().ScrollTo(900) == 900);  // the middle of the history: room both ways
+    struct Turn {
+      int x;
+      int delta;
+      int zoom;
+    };
+    for (const Turn& turn : {Turn{150, 120, 8}, Turn{150, 120, 16}, Turn{300, -240, 4}, Turn{40, -120, 2},
+                             Turn{40, -120, 1}, Turn{100, 360, 8}}) {
+      const int32_t bar = BarAt(*window, turn.x);
+      Wheel(surface, QPoint(turn.x, 80), turn.delta);
+      QCOMPARE(window->Model().Record().zoom, turn.zoom);
+      QCOMPARE(BarAt(*window, turn.x), bar);
+    }
+    // Half a notch does nothing yet; the second half completes it.
+    const int32_t bar = BarAt(*window, 200);
+    Wheel(surface, QPoint(200, 80), 60);
+    QCOMPARE(window->Model().Record().zoom, 8);
+    Wheel(surface, QPoint(200, 80), 60);
+    QCOMPARE(window->Model().Record().zoom, 16);
+    QCOMPARE(BarAt(*window, 200), bar);
+
+    const inds::ChartRecord r = window->Model().Record();
+    const int32_t step = std::max(r.visibleCapacity / 10, 1);
+    Wheel(surface, QPoint(200, 80), 120, Qt::ControlModifier);
+    QCOMPARE(window->Model().Record().firstVisible, r.firstVisible - step);
+    Wheel(surface, QPoint(200, 80), -240, Qt::ControlModifier);
+    QCOMPARE(window->Model().Record().firstVisible, r.firstVisible + step);
+    QCOMPARE(window->Model().Record().zoom, 16);
+  }
+
+  // A click gives the chart the keyboard; the keys scroll and zoom.
+  void keysScrollAndZoom() {
+    auto window = Open(1000);
+    QVERIFY(window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    auto* bar = Find<QScrollBar>(window.get(), "chartScrollBar");
+    bar->setFocus();
+    QVERIFY(!surface->hasFocus());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_VERIFY(surface->hasFocus());
+
+    const int32_t capacity = window->Model().Record().visibleCapacity;
+    const int32_t newest = 1000 - capacity;
+    QCOMPARE(window->Model().Record().firstVisible, newest);
+    struct Press {
+      Qt::Key key;
+      int32_t first;
+      int32_t zoom;
+    };
+    const Press presses[] = {
+        {Qt::Key_Left, newest - 1, 4},
+        {Qt::Key_Left, newest - 2, 4},
+        {Qt::Key_Right, newest - 1, 4},
+        {Qt::Key_PageUp, newest - 1 - capacity, 4},
+        {Qt::Key_PageDown, newest - 1, 4},
+        {Qt::Key_PageDown, newest, 4},  // no further than the newest
+        {Qt::Key_Home, 0, 4},
+        {Qt::Key_Left, 0, 4},
+        {Qt::Key_End, newest, 4},
+        {Qt::Key_Right, newest, 4},
+        {Qt::Key_Plus, 1000 - capacity / 2, 8},
+        {Qt::Key_Minus, newest, 4},
+        {Qt::Key_Minus, 1000 - capacity * 2, 2},
+    };
+    for (const Press& p : presses) {
+      QTest::keyClick(surface, p.key);
+      QCOMPARE(window->Model().Record().zoom, p.zoom);
+      QCOMPARE(window->Model().Record().firstVisible, p.first);
+      QCOMPARE(bar->value(), p.first);
+    }
+  }
+
+  // A tick moves the view to the newest bar only while that bar is in sight.
+  void aTickFollowsTheNewestBarOnlyWhileItIsVisible() {
+    auto window = Open(300);
+    QVERIFY(window);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    const int32_t capacity = window->Model().Record().visibleCapacity;
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::keyClick(surface, Qt::Key_Home);
+    QCOMPARE(window->Model().Record().firstVisible, 0);
+    int32_t time = kMonday + 300 * 3600;
+    auto newBar = [&] {
+      center_->AddTick({time, "EURUSD", 1.21, 1.2102});
+      time += 3600;
+      QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyQuotes, 0));
+      Settle();
+    };
+    newBar();
+    QCOMPARE(window->Model().Record().barCount, 301);
+    QCOMPARE(window->Model().Record().firstVisible, 0);
+    QTest::keyClick(surface, Qt::Key_End);
+    QCOMPARE(window->Model().Record().firstVisible, 301 - capacity);
+    newBar();
+    QCOMPARE(window->Model().Record().barCount, 302);
+    QCOMPARE(window->Model().Record().firstVisible, 302 - capacity);
+  }
+
+  // Crosshair mode: Ctrl+F, the middle button, the menu item and the toolbar button switch it;
+  // Escape leaves it. In it the crosshair follows the pointer without a button.
+  void crosshairModeFollowsThePointer() {
+    auto window = Open(300);
+    QVERIFY(window);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    auto* action = Find<QAction>(window.get(), "crosshairAction");
+    QVERIFY(action);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    Settle();
+    const int plain = AxisWhite(*window);
+    QTest::mouseMove(surface, QPoint(150, 60));
+    Settle();
+    QCOMPARE(AxisWhite(*window), plain);  // no button, no crosshair
+
+    QTest::keyClick(surface, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(window->Model().CrosshairMode());
+    QVERIFY(action->isChecked());
+    QTest::mouseMove(surface, QPoint(160, 70));
+    QTRY_VERIFY(AxisWhite(*window) > plain + 40);
+    QCOMPARE(window->Model().CursorBar(), BarAt(*window, 160));
+    QTest::mouseMove(surface, QPoint(260, 90));
+    QTRY_COMPARE(window->Model().CursorBar(), BarAt(*window, 260));
+    QTest::keyClick(surface, Qt::Key_Escape);
+    QVERIFY(!window->Model().CrosshairMode());
+    QTRY_COMPARE(AxisWhite(*window), plain);
+
+    QTest::mouseClick(surface, Qt::MiddleButton, {}, QPoint(200, 50));
+    QVERIFY(window->Model().CrosshairMode());
+    QTRY_VERIFY(AxisWhite(*window) > plain + 40);
+    QTest::mouseClick(surface, Qt::MiddleButton, {}, QPoint(200, 50));
+    QVERIFY(!window->Model().CrosshairMode());
+
+    QVERIFY(ChooseFromPopup(Find<QToolButton>(window.get(), "chartMenuButton"), QStringLiteral("Crosshair")));
+    QVERIFY(window->Model().CrosshairMode());
+    QTest::mouseClick(Find<QToolButton>(window.get(), "crosshairButton"), Qt::LeftButton);
+    QVERIFY(!window->Model().CrosshairMode());
+  }
+
+  // In crosshair mode a pointer move repaints only the crosshair layer: the model's chart pass
+  // does not run, not one candle is drawn, and the picture still equals a whole paint.
+  void aPointerMoveRepaintsNoCandle() {
+    auto window = OpenWalk(300);
+    QVERIFY(window);
+    QVERIFY(ChooseFromPopup(Find<QToolButton>(window.get(), "chartTypeButton"), QStringLiteral("Candlesticks")));
+    QVERIFY(window->Model().AddPane(inds::MakeIndicatorKind("RSI")));
+    window->OnCommand(ui::kCmdIndicatorsClosed);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    QTest::mouseClick(surface, Qt::MiddleButton, {}, QPoint(200, 50));
+    QVERIFY(window->Model().CrosshairMode());
+    surface->repaint();
+    const uint32_t barsColour = window->Model().Colors().values[inds::ChartColors::kBars];
+    const uint32_t fore = window->Model().Colors().values[inds::ChartColors::kForeground];
+
+    // What a paint of the chart layer draws, for comparison: candles.
+    inds::test::RecordingCanvas whole;
+    window->SetPaintProbe(&whole);
+    window->OnCommand(ui::kCmdGridToggle);
+    surface->repaint();
+    QVERIFY(whole.SegmentsInColour(barsColour).size() > 50);
+
+    inds::test::RecordingCanvas probe;
+    window->SetPaintProbe(&probe);
+    const int chartPaints = window->ChartPaintCount();
+    const int paints = window->PaintCount();
+    const QPoint at(241, 90);
+    QTest::mouseMove(surface, at);
+    surface->repaint();
+    window->SetPaintProbe(nullptr);
+    QVERIFY(window->PaintCount() > paints);
+    QCOMPARE(window->ChartPaintCount(), chartPaints);
+    QVERIFY(probe.SegmentsInColour(barsColour).empty());
+    for (const auto& r : probe.rectangles) QVERIFY(r.pen.colour != barsColour);
+    // What it drew is the crosshair: a vertical line through every pane at the cursor's slot.
+    int crossings = 0;
+    for (const auto& sgm : probe.SegmentsInColour(fore))
+      if (sgm.Vertical() && std::abs(sgm.x0 - at.x()) <= window->Model().Record().zoom) ++crossings;
+    QCOMPARE(crossings, 2);  // the price pane and the RSI pane
+
+    QImage full;
+    ui::EnsureBackBuffer(full, surface->size(), window->Picture().devicePixelRatio());
+    {
+      ui::QtCanvas canvas(full);
+      window->Model().Paint(canvas);
+    }
+    QVERIFY(window->Picture() == full);
+    int64_t pixels = 0;
+    for (const QRect& r : window->LastPaintedArea()) pixels += int64_t(r.width()) * r.height();
+    QVERIFY(pixels > 0);
+    QVERIFY(pixels < int64_t(surface->width()) * surface->height() / 3);
+  }
+
+  // The data window shows the bar under the crosshair: its time, prices and volume, and the RSI's
+  // value at that bar, each equal to the series and the model's RSI.
+  void dataWindowShowsTheBarUnderTheCrosshair() {
+    auto window = OpenWalk(300);
+    QVERIFY(window);
+    QVERIFY(window->Model().AddPane(inds::MakeIndicatorKind("RSI")));
+    window->OnCommand(ui::kCmdIndicatorsClosed);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    QTest::keyClick(surface, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(window->Model().CrosshairMode());
+    history::SeriesSnapshot series;
+    QVERIFY(center_->CopySeries("EURUSD", 60, series));
+    for (int x : {30, 141, 262, 399}) {
+      QTest::mouseMove(surface, QPoint(x, 100));
+      Settle();
+      inds::test::RecordingCanvas probe;  // one paint's calls only
+      window->SetPaintProbe(&probe);
+      surface->repaint();
+      window->SetPaintProbe(nullptr);
+      const int32_t b = BarAt(*window, x);
+      QVERIFY(b >= 0 && b < 300);
+      const core::Bar& bar = series.bars[size_t(b)];
+      const int digits = window->Model().Record().digits;
+      // Each line of the box: its label, then its value.
+      auto value = [&](const std::string& label) {
+        // The box is drawn last, over the panes' own rows (the RSI pane's title among them).
+        for (size_t i = probe.texts.size() - 1; i-- > 0;)
+          if (probe.texts[i].text == label) return QString::fromStdString(probe.texts[i + 1].text);
+        return QStringLiteral("(none)");
+      };
+      QCOMPARE(value("Time"), QString::fromStdString(core::StampText(bar.time)));
+      QCOMPARE(value("Open"), QString::fromStdString(inds::Printf("%.*f", digits, bar.open)));
+      QCOMPARE(value("High"), QString::fromStdString(inds::Printf("%.*f", digits, bar.high)));
+      QCOMPARE(value("Low"), QString::fromStdString(inds::Printf("%.*f", digits, bar.low)));
+      QCOMPARE(value("Close"), QString::fromStdString(inds::Printf("%.*f", digits, bar.close)));
+      QCOMPARE(value("Volume"), QString::fromStdString(inds::Printf("%d", int(bar.volume))));
+      const double* rsi = window->Model().PaneAt(1)->Values(0);
+      QVERIFY(rsi && rsi[b] > 0 && rsi[b] < 100);
+      QCOMPARE(value("RSI(14)"), QString::fromStdString(inds::Printf("%.4f", rsi[b])));
+    }
+  }
+
+  // "Save as Picture..." asks for a file and writes the chart there as PNG; a write that fails
+  // says so.
+  void saveAsPictureWritesAPng() {
+    auto window = Open(300);
+    QVERIFY(window);
+    test::MessageRecorder messages;
+    const auto folder = profile_.parent_path().parent_path() / "pictures";
+    std::filesystem::create_directories(folder);
+    // Empty when the dialog took the name and the window reported the write's end, else why not.
+    auto save = [&](const std::filesystem::path& file) -> QString {
+      QSignalSpy written(window.get(), &ui::ChartWindow::pictureWritten);
+      if (!ChooseFromPopup(Find<QToolButton>(window.get(), "chartMenuButton"), QStringLiteral("Save as Picture...")))
+        return QStringLiteral("no menu item");
+      QFileDialog* dialog = nullptr;
+      if (!QTest::qWaitFor(
+              [&] { return (dialog = Find<QFileDialog>(window.get(), "savePictureDialog")) && dialog->isVisible(); }))
+        return QStringLiteral("no dialog");
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return QStringLiteral("no file name field");
+      // In the file's folder (an empty one: no completion pops up over the buttons), type its name.
+      dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+      name->selectAll();
+      QTest::keyClicks(name, QString::fromStdString(file.filename().string()));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      QPushButton* accept = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+      if (!accept) return QStringLiteral("no Save button");
+      QTest::mouseClick(accept, Qt::LeftButton);
+      if (!written.wait(5000) && written.count() != 1) return QStringLiteral("no report; field: ") + name->text();
+      return written.count() == 1 && written[0][0].toString() == QString::fromStdString(file.string())
+                 ? QString()
+                 : QStringLiteral("reported another file");
+    };
+    const auto file = folder / "chart.png";
+    const QString wrong = save(file);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QImage written(QString::fromStdString(file.string()));
+    QVERIFY(!written.isNull());
+    QCOMPARE(written.size(), window->Picture().size());
+    QVERIFY(messages.messages.empty());
+
+    // The folder goes away while the picture is being written: a warning, and no file.
+    core::SetWriteHookForTests(
+        [](const std::filesystem::path& path) { std::filesystem::remove_all(path.parent_path()); });
+    const QString failed = save(folder / "again.png");
+    core::SetWriteHookForTests({});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY(!std::filesystem::exists(folder / "again.png"));
+    QCOMPARE(messages.messages.size(), size_t(1));
+    QVERIFY(messages.messages[0].text.contains(QStringLiteral("again.png")));
+    QCOMPARE(messages.messages[0].icon, QMessageBox::Warning);
+  }
+
   void emptyChartSaysLoadingOrOfflineAndTitleFollowsTheConnection() {
     auto window = Open(0);
     QVERIFY(window);
@@ -549,10 +987,10 @@ class ChartWindowTest : public QObject {
     settings.SetAccount(777);
     core::SharedServerSettings::Instance().Set(settings);
     QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyConnection, 0));
-    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Fernwright: 777"));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("EURUSD,H1 - 777"));
     state_ = 0;
     QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyConnection, 0));
-    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Fernwright"));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("EURUSD,H1"));
     Find<QWidget>(window.get(), "chartSurface")->update();
     QTRY_VERIFY(window->Picture() != picture);  // now "Offline"
   }

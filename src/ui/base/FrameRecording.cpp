@@ -1,6 +1,7 @@
 #include "ui/base/FrameRecording.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace fw::ui {
 
@@ -100,31 +101,70 @@ DamageList FrameRecording::Damage(const FrameRecording& next, bool& comparable) 
 
 void FrameRecording::Replay(QImage& buffer, const QRect& area) const {
   QtCanvas canvas(buffer);
-  canvas.SetClip(ToPane(area));
+  Replay(canvas, area);
+}
+
+void FrameRecording::Replay(QtCanvas& canvas, const QRect& area) const {
+  // State is handed to the canvas only before a call that draws here: most calls of a frame lie
+  // outside a small area, and selecting their pens and fonts would cost more than the drawing.
+  const Command* pen = nullptr;
+  const Command* brush = nullptr;
+  const Command* font = nullptr;
+  const Command* textColour = nullptr;
+  const Command* background = nullptr;
+  const Command* opaque = nullptr;
+  QRect clip = area;
+  std::optional<QRect> applied;
+  auto apply = [&] {
+    if (pen) canvas.SelectPen(inds::PenStyle(pen->b), pen->a, pen->colour);
+    if (brush) canvas.SelectBrush(brush->colour);
+    if (font) canvas.SelectFont(std::string(TextOf(*font)), font->a);
+    if (textColour) canvas.SetTextColour(textColour->colour);
+    if (background) canvas.SetBackgroundColour(background->colour);
+    if (opaque) canvas.SetOpaqueText(opaque->a != 0);
+    pen = brush = font = textColour = background = opaque = nullptr;
+    if (applied != clip) {
+      applied = clip;
+      canvas.SetClip(ToPane(clip));
+    }
+  };
   for (const Command& c : commands_) {
     if (!IsState(c.op) && !c.box.intersects(area)) continue;
     switch (c.op) {
-      case Op::Pen: canvas.SelectPen(inds::PenStyle(c.b), c.a, c.colour); break;
-      case Op::Brush: canvas.SelectBrush(c.colour); break;
-      case Op::Font: canvas.SelectFont(std::string(TextOf(c)), c.a); break;
-      case Op::TextColour: canvas.SetTextColour(c.colour); break;
-      case Op::Background: canvas.SetBackgroundColour(c.colour); break;
-      case Op::Opaque: canvas.SetOpaqueText(c.a != 0); break;
-      case Op::Clip: canvas.SetClip(ToPane(QRect(c.a, c.b, c.c, c.d) & area)); break;
-      case Op::NoClip: canvas.SetClip(ToPane(area)); break;
+      case Op::Pen: pen = &c; break;
+      case Op::Brush: brush = &c; break;
+      case Op::Font: font = &c; break;
+      case Op::TextColour: textColour = &c; break;
+      case Op::Background: background = &c; break;
+      case Op::Opaque: opaque = &c; break;
+      case Op::Clip: clip = QRect(c.a, c.b, c.c, c.d) & area; break;
+      case Op::NoClip: clip = area; break;
       case Op::Path: {
+        apply();
         const int32_t* p = points_.data() + c.first;
         canvas.MoveTo(p[0], p[1]);
         for (uint32_t k = 1; k < c.count; ++k) canvas.LineTo(p[2 * k], p[2 * k + 1]);
         break;
       }
-      case Op::Rectangle: canvas.Rectangle(ToPane(QRect(c.a, c.b, c.c, c.d))); break;
-      case Op::Ellipse: canvas.Ellipse(ToPane(QRect(c.a, c.b, c.c, c.d))); break;
-      case Op::Fill: canvas.FillRect(ToPane(QRect(c.a, c.b, c.c, c.d)), c.colour); break;
-      case Op::Text: canvas.Text(c.a, c.b, std::string(TextOf(c))); break;
+      case Op::Rectangle:
+        apply();
+        canvas.Rectangle(ToPane(QRect(c.a, c.b, c.c, c.d)));
+        break;
+      case Op::Ellipse:
+        apply();
+        canvas.Ellipse(ToPane(QRect(c.a, c.b, c.c, c.d)));
+        break;
+      case Op::Fill:
+        apply();
+        canvas.FillRect(ToPane(QRect(c.a, c.b, c.c, c.d)), c.colour);
+        break;
+      case Op::Text:
+        apply();
+        canvas.Text(c.a, c.b, std::string(TextOf(c)));
+        break;
     }
   }
-  canvas.ClearClip();
+  canvas.ClearClip();  // strokes a path still waiting under this area's clip
 }
 
 QRegion FrameRecording::Paint(QImage& buffer, const std::function<void(inds::Canvas&)>& paint) {
@@ -150,6 +190,49 @@ QRegion FrameRecording::Paint(QImage& buffer, const std::function<void(inds::Can
   }
   *this = std::move(next);
   return painted;
+}
+
+void FrameRecording::Record(QtCanvas& measure, const std::function<void(inds::Canvas&)>& paint) {
+  Clear();
+  FrameRecordingCanvas recorder(*this, measure);
+  paint(recorder);
+}
+
+QRegion FrameRecording::Covered() const {
+  QRegion area;
+  for (const Command& c : commands_)
+    if (!IsState(c.op)) area |= c.box;
+  return area;
+}
+
+QRegion FrameRecording::Differs(const FrameRecording& next) const {
+  // Boxes as they are, not merged as Damage merges them: the two lines of a crosshair cross,
+  // and their bounding box would be the whole pane.
+  if (commands_.size() != next.commands_.size()) return Covered() | next.Covered();
+  QRegion area;
+  for (size_t i = 0; i < commands_.size(); ++i) {
+    const Command& old = commands_[i];
+    const Command& now = next.commands_[i];
+    if (old.op != now.op || (IsState(old.op) && !SameCall(next, i))) return Covered() | next.Covered();
+    if (IsState(old.op) || SameCall(next, i)) continue;
+    if (old.op == Op::Path && old.count == now.count && old.a == now.a) {
+      for (uint32_t k = 0; k + 1 < old.count; ++k)
+        if (!SameSegment(next, i, k)) area |= SegmentBox(old, k), area |= next.SegmentBox(now, k);
+    } else {
+      area |= old.box;
+      area |= now.box;
+    }
+  }
+  return area;
+}
+
+void FrameRecording::PaintWithin(QImage& buffer, const QRegion& area) const {
+  if (Empty()) return;
+  const QRect client(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
+  // One canvas for all the rectangles: starting a painter costs more than a pass over a layer.
+  QtCanvas canvas(buffer);
+  for (const QRect& r : area)
+    if (const QRect part = r & client; !part.isEmpty()) Replay(canvas, part);
 }
 
 FrameRecordingCanvas::Command& FrameRecordingCanvas::Add(Op op) {

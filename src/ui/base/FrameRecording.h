@@ -38,6 +38,18 @@ class FrameRecording {
   // painted, in logical pixels; empty when nothing changed.
   QRegion Paint(QImage& buffer, const std::function<void(inds::Canvas&)>& paint);
 
+  // A layer drawn over another picture: records what `paint` draws without painting it (texts
+  // measured on `measure`, which draws nothing), so that its pixels are known before anything is
+  // drawn.
+  void Record(QtCanvas& measure, const std::function<void(inds::Canvas&)>& paint);
+  // The pixels the recorded calls may touch, in logical pixels.
+  QRegion Covered() const;
+  // Where `next` paints differently from this recording (all either covers when the two cannot
+  // be compared call by call).
+  QRegion Differs(const FrameRecording& next) const;
+  // Paints the recorded calls into `buffer`, only inside `area`.
+  void PaintWithin(QImage& buffer, const QRegion& area) const;
+
  private:
   friend class FrameRecordingCanvas;
   enum class Op : uint8_t {
@@ -69,6 +81,7 @@ class FrameRecording {
   // Where this frame and `next` differ; `comparable` false when they cannot be compared.
   DamageList Damage(const FrameRecording& next, bool& comparable) const;
   void Replay(QImage& buffer, const QRect& area) const;
+  void Replay(QtCanvas& canvas, const QRect& area) const;
   std::string_view TextOf(const Command& c) const { return {text_.data() + c.first, c.count}; }
 
   std::vector<Command> commands_;

@@ -55,8 +55,11 @@ void QtCanvas::SelectPen(inds::PenStyle style, int32_t width, uint32_t colour) {
 void QtCanvas::SelectBrush(uint32_t colour) { brush_ = Colour(colour); }
 
 void QtCanvas::SelectFont(const std::string& face, int32_t size) {
+  if (size == fontSize_ && face == fontFace_) return;  // panes ask for the chart font again and again
+  fontFace_ = face;
+  fontSize_ = size;
   const QString key = QString::fromStdString(face) + QLatin1Char('/') + QString::number(size);
-  if (key == fontKey_) return;  // panes ask for the chart font again and again
+  if (key == fontKey_) return;
   fontKey_ = key;
   auto it = fonts_.find(key);
   if (it == fonts_.end()) {

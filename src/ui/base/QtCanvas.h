@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QString>
 #include <optional>
+#include <string>
 
 #include "inds/Canvas.h"
 
@@ -75,6 +76,8 @@ class QtCanvas : public inds::Canvas {
   std::optional<QFontMetrics> metrics_;  // of font_ on the target
   QHash<QString, QFont> fonts_;
   QString fontKey_;
+  std::string fontFace_;  // as last asked for
+  int32_t fontSize_ = -1;
   uint32_t textColour_ = 0;
   uint32_t background_ = 0xFFFFFF;
   bool opaque_ = true;

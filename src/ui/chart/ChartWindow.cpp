@@ -1,16 +1,25 @@
 #include "ui/chart/ChartWindow.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <thread>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "core/Files.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
-#include "ui/base/FrameRecording.h"
+#include "ui/base/LayeredPicture.h"
 #include "ui/base/Icons.h"
 #include "ui/base/InternalMessage.h"
+#include "ui/base/MessageBox.h"
+#include "ui/base/QueuedCall.h"
 #include "ui/base/QtCanvas.h"
 #include "ui/widgets/StatusCommandBar.h"
 #include "ui/base/UiFonts.h"
@@ -42,40 +51,60 @@ int32_t Flag(inds::ChartRecord& r, int id) {
     default: return 0;
   }
 }
+
 }  // namespace
 
-// The drawing area: paints the model through the back buffer and takes the stylus.
+// The drawing area: paints the model in two layers, the chart and the crosshair layer over it,
+// and turns mouse and keys into model operations. A pointer move in crosshair mode repaints only
+// the crosshair layer.
 class ChartSurface : public QWidget {
  public:
   explicit ChartSurface(ChartWindow* window) : QWidget(window), window_(window) {
     setObjectName(QStringLiteral("chartSurface"));
     setAttribute(Qt::WA_OpaquePaintEvent);  // the back buffer covers everything: no erase
     setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
   }
 
   inds::PaneRect Client() const { return {0, 0, width(), height()}; }
+  // Everything is to be painted again at the next paint.
+  void ChartChanged() {
+    overlayOnly_ = false;
+    chartPending_ = true;
+    update();
+  }
+  // Only the crosshair layer moved.
+  void OverlayChanged() {
+    if (!chartPending_) overlayOnly_ = true;
+    update();
+  }
+
   int paints = 0;
-  QImage buffer;
-  FrameRecording frame;  // what the buffer holds
-  QRegion lastArea;      // the part the last paint changed
+  int chartPaints = 0;
+  inds::Canvas* probe = nullptr;
+  LayeredPicture layers;
+  QRegion lastArea;  // the part of the picture the last paint changed
 
  protected:
   void paintEvent(QPaintEvent*) override {
     ++paints;
     inds::ChartModel& model = window_->model_;
+    const QSize size(std::max(width(), 1), std::max(height(), 1));
     // At the screen's pixel ratio, so a HiDPI screen gets lines as sharp as its pixels.
-    if (EnsureBackBuffer(buffer, QSize(std::max(width(), 1), std::max(height(), 1)), devicePixelRatioF()))
-      frame.Clear();
+    const bool chart = layers.Resize(size, devicePixelRatioF()) || !overlayOnly_;
+    overlayOnly_ = chartPending_ = false;
     if (model.SeriesBarCount() <= 0) {
-      QtCanvas canvas(buffer);
-      model.PaintEmpty(canvas, Client(), window_->context_.link.Connected());
-      frame.Clear();
-      lastArea = QRect(QPoint(0, 0), buffer.deviceIndependentSize().toSize());
+      lastArea = layers.PaintPlain([&](QImage& image) {
+        QtCanvas canvas(image);
+        model.PaintEmpty(canvas, Client(), window_->context_.link.Connected());
+      });
     } else {
-      // Only what differs from the last frame is painted again: a tick costs its candle.
-      lastArea = frame.Paint(buffer, [&model](inds::Canvas& canvas) { model.Paint(canvas); });
+      if (chart) ++chartPaints;
+      lastArea = layers.Paint(
+          chart, [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintChart); },
+          [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintOverlay); });
     }
-    QPainter(this).drawImage(0, 0, buffer);
+    QPainter(this).drawImage(0, 0, layers.Picture());
     // Painting clamps the first visible bar; the scroll bar follows.
     window_->UpdateScrollBar();
   }
@@ -83,39 +112,154 @@ class ChartSurface : public QWidget {
   void mousePressEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
     inds::ChartModel& model = window_->model_;
-    if (model.HitSeparator(p.x(), p.y())) {
-      mode_ = 8;
-    } else {
-      mode_ = 1;
-      model.SetCursor(p.x(), p.y());
+    if (e->button() == Qt::MiddleButton) {
+      window_->SetCrosshair(!model.CrosshairMode(), p);
+      return;
     }
-    update();
+    if (e->button() != Qt::LeftButton) return;
+    if (model.HitSeparator(p.x(), p.y())) {
+      mode_ = Mode::Separator;
+      ChartChanged();
+      return;
+    }
+    // Held still the press shows the crosshair; moved, it scrolls.
+    mode_ = Mode::Press;
+    pressAt_ = p;
+    pressFirst_ = std::clamp(model.Record().firstVisible, 0, std::max(model.Record().barCount - 1, 0));
+    model.SetCursor(p.x(), p.y());
+    OverlayChanged();
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    if (mode_ == 1) window_->model_.SetCursor(p.x(), p.y());
-    else if (mode_ == 8) window_->model_.MoveSeparatorDrag(p.x(), p.y());
-    else return;
-    update();
+    inds::ChartModel& model = window_->model_;
+    if (mode_ == Mode::Press && (p - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      mode_ = Mode::Scroll;
+      if (!model.CrosshairMode()) model.SetCursor(-1, -1);
+    }
+    switch (mode_) {
+      case Mode::Separator:
+        model.MoveSeparatorDrag(p.x(), p.y());
+        ChartChanged();
+        return;
+      case Mode::Scroll: {
+        // Bars follow the pointer: a move of one bar width moves the view by one bar.
+        const int32_t zoom = std::max(model.Record().zoom, 1);
+        if (model.CrosshairMode()) model.SetCursor(p.x(), p.y());
+        window_->ScrollChart(pressFirst_ - (p.x() - pressAt_.x()) / zoom);
+        OverlayChanged();
+        return;
+      }
+      case Mode::Press: break;
+      case Mode::Idle:
+        if (!model.CrosshairMode()) return;
+        break;
+    }
+    model.SetCursor(p.x(), p.y());
+    OverlayChanged();
   }
 
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (mode_ == 1) window_->model_.SetCursor(-1, -1);
-    else if (mode_ == 8) window_->model_.EndSeparatorDrag();
-    mode_ = 0;
-    update();
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    inds::ChartModel& model = window_->model_;
+    const QPoint p = e->position().toPoint();
+    switch (mode_) {
+      case Mode::Separator:
+        model.EndSeparatorDrag();
+        ChartChanged();
+        break;
+      case Mode::Press:
+      case Mode::Scroll:
+        if (model.CrosshairMode()) model.SetCursor(p.x(), p.y());
+        else model.SetCursor(-1, -1);
+        OverlayChanged();
+        break;
+      case Mode::Idle: break;
+    }
+    mode_ = Mode::Idle;
   }
+
+  void leaveEvent(QEvent* e) override {
+    QWidget::leaveEvent(e);
+    if (mode_ != Mode::Idle || !window_->model_.CrosshairMode()) return;
+    window_->model_.SetCursor(-1, -1);
+    OverlayChanged();
+  }
+
+  void wheelEvent(QWheelEvent* e) override {
+    // Whole notches only (120 eighths of a degree); fine-grained wheels add up to one.
+    const QPoint delta = e->angleDelta();
+    const bool scroll = (e->modifiers() & Qt::ControlModifier) || delta.x() != 0;
+    wheel_ += scroll && delta.x() != 0 ? delta.x() : delta.y();
+    const int notches = wheel_ / 120;
+    if (notches == 0) return;
+    wheel_ -= notches * 120;
+    const inds::ChartRecord r = window_->model_.Record();
+    if (scroll) {
+      // Away from the user is back in time.
+      const int32_t step = std::max(r.visibleCapacity / 10, 1);
+      window_->ScrollChart(std::clamp(r.firstVisible, 0, std::max(r.barCount - 1, 0)) - notches * step);
+    } else {
+      int32_t zoom = std::max(r.zoom, 1);
+      for (int i = 0; i < std::abs(notches); ++i) zoom = notches > 0 ? std::min(zoom * 2, 16) : std::max(zoom / 2, 1);
+      window_->ZoomAround(zoom, int32_t(e->position().x()));
+    }
+    e->accept();
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    const inds::ChartRecord r = window_->model_.Record();
+    const int32_t first = std::clamp(r.firstVisible, 0, std::max(r.barCount - 1, 0));
+    const int32_t page = std::max(r.visibleCapacity, 1);
+    switch (e->key()) {
+      case Qt::Key_Left: window_->ScrollChart(first - 1); return;
+      case Qt::Key_Right: window_->ScrollChart(first + 1); return;
+      case Qt::Key_PageUp: window_->ScrollChart(first - page); return;
+      case Qt::Key_PageDown: window_->ScrollChart(first + page); return;
+      case Qt::Key_Home: window_->ScrollChart(0); return;
+      case Qt::Key_End: window_->ScrollChart(inds::ChartModel::kNewestAlways); return;
+      case Qt::Key_Plus:
+      case Qt::Key_Equal: window_->OnCommand(kCmdZoomIn); return;
+      case Qt::Key_Minus: window_->OnCommand(kCmdZoomOut); return;
+      case Qt::Key_Escape:
+        if (window_->model_.CrosshairMode()) {
+          window_->SetCrosshair(false, {});
+          return;
+        }
+        break;
+      default: break;
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+  // The chart shows no focus frame: gaining or losing the keyboard repaints nothing.
+  void focusInEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override {}
 
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     window_->model_.Layout(Client(), false);
     window_->UpdateScrollBar();
+    ChartChanged();
   }
 
  private:
+  using PaintPass = void (inds::ChartModel::*)(inds::Canvas&);
+  void Watched(inds::Canvas& canvas, PaintPass pass) {
+    inds::ChartModel& model = window_->model_;
+    if (!probe) return (model.*pass)(canvas);
+    inds::TeeCanvas tee(canvas, *probe);
+    (model.*pass)(tee);
+  }
+
+  enum class Mode { Idle, Press, Scroll, Separator };
   ChartWindow* window_;
-  int mode_ = 0;  // 0 idle, 1 cursor tracking, 8 separator drag
+  Mode mode_ = Mode::Idle;
+  QPoint pressAt_;
+  int32_t pressFirst_ = 0;
+  int wheel_ = 0;
+  bool overlayOnly_ = false;
+  bool chartPending_ = true;
 };
 
 ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symbol, int32_t period, QWidget* owner,
@@ -182,6 +326,14 @@ void ChartWindow::BuildCommandBar() {
   for (int i = 0; i < 8; ++i) AddCommand(periodicity, QString::fromLatin1(kPeriodItems[i]), kCmdFirstPeriod + i, true);
   AddCommand(chartMenu_, QStringLiteral("Zoom In"), kCmdZoomIn);
   AddCommand(chartMenu_, QStringLiteral("Zoom Out"), kCmdZoomOut);
+  crosshairAction_ = chartMenu_->addAction(QStringLiteral("Crosshair"));
+  crosshairAction_->setObjectName(QStringLiteral("crosshairAction"));
+  crosshairAction_->setCheckable(true);
+  crosshairAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  crosshairAction_->setShortcutContext(Qt::WindowShortcut);
+  addAction(crosshairAction_);  // the shortcut works with the menu closed
+  connect(crosshairAction_, &QAction::triggered, this,
+          [this](bool on) { SetCrosshair(on, surface_->mapFromGlobal(QCursor::pos())); });
   chartMenu_->addSeparator();
   AddCommand(chartMenu_, QStringLiteral("Grid"), kCmdGridToggle, true);
   AddCommand(chartMenu_, QStringLiteral("Volumes"), kCmdVolumes, true);
@@ -193,6 +345,8 @@ void ChartWindow::BuildCommandBar() {
   AddCommand(chartMenu_, QStringLiteral("Black On White"), kCmdSchemeBlackOnWhite, true);
   chartMenu_->addSeparator();
   AddCommand(chartMenu_, QStringLiteral("Refresh Chart"), kCmdRefreshChart);
+  QAction* save = chartMenu_->addAction(QStringLiteral("Save as Picture..."));
+  connect(save, &QAction::triggered, this, &ChartWindow::SaveAsPicture);
   connect(chartMenu_, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);
   connect(periodicity, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);
 
@@ -236,6 +390,12 @@ void ChartWindow::BuildCommandBar() {
   };
   button(QStringLiteral("+"), QStringLiteral("zoomInButton"), QStringLiteral("Zoom In"), kCmdZoomIn);
   button(QStringLiteral("\u2212"), QStringLiteral("zoomOutButton"), QStringLiteral("Zoom Out"), kCmdZoomOut);
+  auto* crosshair = new QToolButton(bar_);
+  crosshair->setObjectName(QStringLiteral("crosshairButton"));
+  crosshair->setDefaultAction(crosshairAction_);
+  crosshair->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  crosshair->setToolTip(QStringLiteral("Crosshair (Ctrl+F)"));
+  bar_->insertWidget(bar_->IndicatorAction(), crosshair);
 }
 
 void ChartWindow::UpdateChartMenu() {
@@ -313,10 +473,48 @@ void ChartWindow::Scrolled(int value) {
 }
 
 void ChartWindow::UpdateTitle() {
-  const QString title = context_.link.Connected()
-                            ? QStringLiteral("Fernwright: %1").arg(context_.settings.Get().Account())
-                            : QStringLiteral("Fernwright");
+  const inds::ChartRecord r = model_.Record();
+  const int p = PeriodIndex(r.period);
+  QString title = QStringLiteral("%1,%2").arg(
+      FromAnsi(r.symbol), p >= 0 ? QString::fromLatin1(kPeriodNames[p]) : QString::number(r.period));
+  if (context_.link.Connected()) title += QStringLiteral(" - %1").arg(context_.settings.Get().Account());
   setWindowTitle(title);
+}
+
+void ChartWindow::SaveAsPicture() {
+  auto* dialog =
+      new QFileDialog(this, QStringLiteral("Save as Picture"), QString(), QStringLiteral("PNG image (*.png)"));
+  dialog->setObjectName(QStringLiteral("savePictureDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(QStringLiteral("png"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->selectFile(windowTitle().section(QLatin1Char(' '), 0, 0) + QStringLiteral(".png"));
+  connect(dialog, &QFileDialog::fileSelected, this, &ChartWindow::WritePicture);
+  dialog->open();
+}
+
+void ChartWindow::WritePicture(const QString& file) {
+  QByteArray png;
+  {
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    const QImage& chart = surface_->layers.Chart();
+    if (chart.isNull() || !chart.save(&out, "PNG")) png.clear();
+  }
+  auto done = QueuedCall<bool>(this, [this, file](bool ok) {
+    if (!ok)
+      ShowMessage(this, QStringLiteral("The picture could not be written to %1.").arg(file),
+                  QStringLiteral("Save as Picture"), QMessageBox::Warning);
+    emit pictureWritten(file, ok);
+  });
+  if (png.isEmpty()) return done(false);
+  // The disk may be slow: the file is written away from the window, whole or not at all.
+  std::vector<uint8_t> bytes(png.begin(), png.end());
+  std::thread([path = std::filesystem::path(file.toStdString()), bytes = std::move(bytes), done] {
+    done(core::WriteFileAtomically(path, bytes));
+  }).detach();
 }
 
 void ChartWindow::UpdateIndicator() {
@@ -324,10 +522,12 @@ void ChartWindow::UpdateIndicator() {
   bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
 }
 
-void ChartWindow::Repaint() { surface_->update(); }
+void ChartWindow::Repaint() { surface_->ChartChanged(); }
 
 int ChartWindow::PaintCount() const { return surface_->paints; }
-const QImage& ChartWindow::Picture() const { return surface_->buffer; }
+int ChartWindow::ChartPaintCount() const { return surface_->chartPaints; }
+void ChartWindow::SetPaintProbe(inds::Canvas* probe) { surface_->probe = probe; }
+const QImage& ChartWindow::Picture() const { return surface_->layers.Picture(); }
 QRegion ChartWindow::LastPaintedArea() const { return surface_->lastArea; }
 
 void ChartWindow::ChangePeriod(int32_t period) {
@@ -337,6 +537,29 @@ void ChartWindow::ChangePeriod(int32_t period) {
   UpdateScrollBar();
   Repaint();
   UpdateButtons();
+  UpdateTitle();
+}
+
+void ChartWindow::ScrollChart(int32_t first) {
+  const int32_t before = model_.Record().firstVisible;
+  const int32_t now = model_.ScrollTo(first);
+  UpdateScrollBar();
+  if (now != before) Repaint();
+}
+
+void ChartWindow::ZoomAround(int32_t zoom, int32_t x) {
+  if (!model_.ZoomAround(zoom, x)) return;
+  UpdateScrollBar();
+  Repaint();
+}
+
+void ChartWindow::SetCrosshair(bool on, QPoint at) {
+  model_.SetCrosshairMode(on);
+  surface_->setMouseTracking(on);
+  crosshairAction_->setChecked(on);
+  if (on && surface_->rect().contains(at)) model_.SetCursor(at.x(), at.y());
+  else model_.SetCursor(-1, -1);
+  surface_->OverlayChanged();
 }
 
 void ChartWindow::ChangeZoom(int32_t zoom) {
@@ -421,6 +644,7 @@ void ChartWindow::OnCommand(int id) {
     model_.SetSymbol(e.Symbol());
     model_.Recalculate();
     UpdateButtons();
+    UpdateTitle();
     UpdateScrollBar();
     Repaint();
   }
@@ -428,13 +652,17 @@ void ChartWindow::OnCommand(int id) {
 
 void ChartWindow::OnInternal(int code) {
   switch (code) {
-    case core::NotifyQuotes:
+    case core::NotifyQuotes: {
       if (!model_.PollSeries()) return;
+      // The view follows the newest bar only while it is in sight: a user reading older bars
+      // stays where he is.
+      const bool follow = model_.NewestVisible();
       model_.Recalculate();
-      if (model_.Record().autoScroll) model_.ScrollTo(inds::ChartModel::kNewestAlways);
+      if (model_.Record().autoScroll && follow) model_.ScrollTo(inds::ChartModel::kNewestAlways);
       UpdateScrollBar();
       Repaint();
       return;
+    }
     case core::NotifyConnection: UpdateTitle(); return;
     case core::NotifyTrades: Repaint(); return;  // trade lines follow the trades at once
     case core::NotifyHistoryData:

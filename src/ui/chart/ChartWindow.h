@@ -65,8 +65,12 @@ class ChartWindow : public QWidget {
   void OnInternal(int code);
   // Code 19: the network indicator and its tool tip follow the connection.
   void UpdateIndicator();
-  // Surface paints so far (tests tell a repaint from none).
+  // Surface paints so far (tests tell a repaint from none), and those that drew the chart layer
+  // (not only the crosshair layer).
   int PaintCount() const;
+  int ChartPaintCount() const;
+  // Tests: every later paint of the model also goes to `probe` (null: none).
+  void SetPaintProbe(inds::Canvas* probe);
   // The picture last painted.
   const QImage& Picture() const;
   // The part of the picture that the last paint changed (logical pixels).
@@ -75,6 +79,8 @@ class ChartWindow : public QWidget {
  signals:
   // Command 138: the window is closing.
   void closing();
+  // A "Save as Picture..." write ended: the file and whether it was written.
+  void pictureWritten(const QString& file, bool ok);
 
  protected:
   bool event(QEvent* event) override;
@@ -92,9 +98,16 @@ class ChartWindow : public QWidget {
   void UpdateTitle();
   void Repaint();
   void Scrolled(int value);
+  // The first visible bar (clamped by the model), the scroll bar and the picture.
+  void ScrollChart(int32_t first);
+  void ZoomAround(int32_t zoom, int32_t x);
+  // Crosshair mode on or off; `at` is where the pointer is.
+  void SetCrosshair(bool on, QPoint at);
   void ChangePeriod(int32_t period);
   void ChangeZoom(int32_t zoom);
   void OpenIndicators();
+  void SaveAsPicture();
+  void WritePicture(const QString& file);
 
   TerminalContext context_;
   const std::filesystem::path profile_;
@@ -109,6 +122,7 @@ class ChartWindow : public QWidget {
   QToolButton* symbolButton_ = nullptr;
   QToolButton* periodButton_ = nullptr;
   QToolButton* typeButton_ = nullptr;
+  QAction* crosshairAction_ = nullptr;
   bool settingScrollBar_ = false;
   int shownPeriodImage_ = -2;  // the images on the period and chart-type buttons
   int shownTypeImage_ = -1;
