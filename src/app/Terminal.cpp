@@ -19,10 +19,18 @@ namespace {
 
 // The process-wide stores; only this file reaches them.
 ui::TerminalContext ProgramContext() {
-  return ui::TerminalContext{
-      core::SharedServerSettings::Instance(), core::AccountsList::Instance(),  market::SecuritiesDatabase::Instance(),
-      history::HistoryCenter::Instance(),     trading::TradeTable::Instance(), alerts::MailStore::Instance(),
-      alerts::NewsStore::Instance(),          core::SoundTable::Instance(),    inds::IndicatorFactory::Instance()};
+  return ui::TerminalContext{core::SharedServerSettings::Instance(),
+                             core::AccountsList::Instance(),
+                             market::SecuritiesDatabase::Instance(),
+                             history::HistoryCenter::Instance(),
+                             trading::TradeTable::Instance(),
+                             alerts::MailStore::Instance(),
+                             alerts::NewsStore::Instance(),
+                             core::SoundTable::Instance(),
+                             inds::IndicatorFactory::Instance(),
+                             {},
+                             {},
+                             {}};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {
@@ -53,6 +61,7 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
 
   // The windows go before the core in Shutdown, so these never outlive it.
   context_.link.connectionState = [session = &core_->Session()] { return session->State(); };
+  context_.link.status = [session = &core_->Session()] { return session->Status(); };
   context_.link.reconnectNow = [core = core_.get()] { core->ReconnectNow(); };
   if (options_.history) core_->StartHistory();
 

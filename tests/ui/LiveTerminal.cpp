@@ -40,7 +40,8 @@ LiveTerminal::~LiveTerminal() {
 }
 
 bool LiveTerminal::WaitConnected() {
-  return QTest::qWaitForWindowExposed(&Frame()) && QTest::qWaitFor([] { return ui::Connected(); }, 30000);
+  return QTest::qWaitForWindowExposed(&Frame()) &&
+         QTest::qWaitFor([this] { return Frame().Context().link.Connected(); }, 30000);
 }
 
 ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {

@@ -30,7 +30,9 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              alerts::NewsStore::Instance(),
                              core::SoundTable::Instance(),
                              inds::IndicatorFactory::Instance(),
-                             TestLink()};
+                             TestLink(),
+                             {},
+                             {}};
 }
 
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history) {

@@ -1,7 +1,10 @@
 // The main frame: Market Watch above the Terminal view, notification dispatch to both panes, the title, the network
-// indicator and its tooltip, the Tools menu and its Change Password state.
+// indicator and its tooltip, the Tools menu and its Change Password state, the strip of a refused login.
+#include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
+#include <mutex>
 #include <random>
 
 #include "UiTestSupport.h"
@@ -65,6 +68,7 @@ class MainFrameTest : public QObject {
     test::TestLink().bytesReceived = [this] { return bytes_.load(); };
     test::TestLink().tickMs = [this] { return now_; };
     test::TestLink().indicator = std::make_shared<ui::UiLink::IndicatorMemory>();
+    test::TestLink().status = nullptr;
     ui::InstallNotificationSink();
     core::ClearStopFlagForTests();
   }
@@ -253,13 +257,89 @@ class MainFrameTest : public QObject {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "title");
     trading::TradeTable trades(*db);
     ui::CMainFrame frame(test::ContextOf(*db, trades));
-    QCOMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
+    QCOMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
     state_ = 1;
     core::PostNotification(core::NotifyConnection);
     QTRY_COMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
+    // Disconnected, the title still names the account.
     state_ = 2;
     core::PostNotification(core::NotifyConnection);
+    QTest::qWait(20);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
+    s.SetAccount(0);
+    shared.Set(s);
+    core::PostNotification(core::NotifyConnection);
     QTRY_COMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
+  }
+
+  void refusedLoginShowsItsReasonAndOffersLogin() {
+    struct Case {
+      session::ConnectionState state;
+      int code;
+      bool connectFailed;
+      QString expected;  // empty: no strip
+    };
+    using S = session::ConnectionState;
+    const Case cases[] = {
+        {S::InvalidLogin, 6, false, QStringLiteral("Login failed: invalid account (code 6)")},
+        {S::Disabled, 5, false, QStringLiteral("Login failed: account disabled (code 5)")},
+        {S::ServerBusy, 4, false, QStringLiteral("Login failed: server is busy (code 4)")},
+        {S::OldVersion, 15, false, QStringLiteral("Login failed: old version (code 15)")},
+        {S::Failed, 3, false, QStringLiteral("Login failed: invalid parameters (code 3)")},
+        {S::Waiting, 6, false, QStringLiteral("Login failed: invalid account (code 6)")},
+        {S::Failed, 6, true, QString()},  // the server was not reached this time
+        {S::Connected, 0, false, QString()},
+        {S::Waiting, -1, false, QString()},
+    };
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "refused");
+    trading::TradeTable trades(*db);
+    std::mutex mutex;
+    session::SessionStatus status;
+    test::TestLink().status = [&] {
+      std::lock_guard lock(mutex);
+      return status;
+    };
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    std::vector<int> commands;
+    connect(&frame, &ui::CMainFrame::command, this, [&commands](int id) { commands.push_back(id); });
+    ui::MessageStrip* strip = frame.LoginStrip();
+    for (const Case& c : cases) {
+      {
+        std::lock_guard lock(mutex);
+        status = session::SessionStatus{c.state, c.code, c.connectFailed, 1000};
+      }
+      state_ = int(c.state);
+      core::PostNotification(core::NotifyConnection);
+      if (c.expected.isEmpty()) {
+        QTRY_VERIFY(!strip->isVisible());
+        continue;
+      }
+      QTRY_COMPARE(strip->findChild<QLabel*>(QStringLiteral("text"))->text(), c.expected);
+      QVERIFY(strip->isVisible());
+      commands.clear();
+      QTest::mouseClick(strip->findChild<QPushButton*>(QStringLiteral("action")), Qt::LeftButton);
+      QCOMPARE(commands, std::vector<int>{ui::kCmdOptions});
+    }
+    test::TestLink().status = nullptr;
+  }
+
+  // The session sets a refusal after the login's notification: the strip still follows.
+  void refusalWithoutNotificationStillShows() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "refusedlate");
+    trading::TradeTable trades(*db);
+    std::atomic<int> code{-1};
+    test::TestLink().status = [&] {
+      return session::SessionStatus{session::ConnectionState::InvalidLogin, code.load(), false, 1000};
+    };
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(!frame.LoginStrip()->isVisible());
+    code = 6;
+    QTRY_VERIFY(frame.LoginStrip()->isVisible());
+    test::TestLink().status = nullptr;
   }
 
   void indicatorStepsWithSilenceAndTurnsRed() {

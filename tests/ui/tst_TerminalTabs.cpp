@@ -421,7 +421,7 @@ class TerminalTabsTest : public QObject {
       QTRY_VERIFY(!list.ViewDialog());
       QCOMPARE(list.Model().Icon(0), ui::kImageMailRead);
     }
-    ui::MailboxList again(store, core::SharedServerSettings::Instance(), nullptr);
+    ui::MailboxList again(store, core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
     QCOMPARE(again.Model().Icon(0), ui::kImageMailRead);
   }
 

@@ -11,6 +11,7 @@
 #include "ui/frame/CMarketWatchView.h"
 #include "ui/terminal/CTerminalView.h"
 #include "ui/chart/ChartManager.h"
+#include "ui/widgets/MessageStrip.h"
 #include "ui/widgets/StatusCommandBar.h"
 #include "ui/base/TerminalContext.h"
 
@@ -36,8 +37,12 @@ class CMainFrame : public QMainWindow {
   StatusCommandBar* CommandBar() const { return bar_; }
   QMenu* ToolsMenu() const { return tools_; }
   QSplitter* Splitter() const { return splitter_; }
+  // The reason of a refused login, with its "Login..." button; hidden otherwise.
+  MessageStrip* LoginStrip() const { return loginStrip_; }
 
   void UpdateTitle();
+  // Shows or hides the login strip after the session's status.
+  void UpdateLoginStrip();
   // One indicator update, as the 250 ms timer runs it.
   void OnIndicatorTimer();
   // Posts an application command to the frame (handled by whoever listens to `command`).
@@ -56,6 +61,7 @@ class CMainFrame : public QMainWindow {
   TerminalContext context_;
   ChartManager* charts_;
   QSplitter* splitter_;
+  MessageStrip* loginStrip_;
   CMarketWatchView* marketWatch_;
   CTerminalView* terminal_;
   QMenu* tools_;
