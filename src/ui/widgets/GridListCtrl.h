@@ -90,6 +90,8 @@ class GridListCtrl : public QTableView {
   // Per-cell hooks of the derived lists.
   virtual bool SuppressGridLeft(int row, int column) const;
   virtual bool SkipText(int row, int column) const;
+  // A cell whose text is drawn grey, without the direction colour (a price no longer live).
+  virtual bool Greyed(int row, int column) const;
   virtual QString CellText(int row, int column, int width, int margin, const QFontMetrics& metrics) const;
 
   // The text cut from the end until margin + text + "..." fits `width`.
