@@ -1,5 +1,6 @@
 // The main frame: Market Watch above the Terminal view, notification dispatch to both panes, the title, the network
-// indicator and its tooltip, the Tools menu and its Change Password state, the strip of a refused login.
+// indicator and its tooltip, the Tools menu and its Change Password state, the strip of a refused login, the
+// fired-alert banner.
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -17,6 +18,8 @@
 #include "core/ServerSettings.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/base/InternalMessage.h"
+#include "ui/terminal/TerminalLists.h"
+#include "alerts/AlertTable.h"
 #include "ui/base/UiLink.h"
 
 using namespace fw;
@@ -323,6 +326,51 @@ class MainFrameTest : public QObject {
       QCOMPARE(commands, std::vector<int>{ui::kCmdOptions});
     }
     test::TestLink().status = nullptr;
+  }
+
+  // A fired alert shows in a banner above the panes until closed.
+  void firedAlertShowsABanner() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "alertbanner");
+    db->ShowSymbol("EURUSD");
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    state_ = 1;
+    ui::AlertsList* alerts = frame.Terminal()->Alerts();
+    std::time_t now = 1'800'000'000;
+    alerts->SetClock([&now] { return now; });
+    auto add = [alerts](double value) {
+      alerts::Alert a;
+      a.symbol = "EURUSD";
+      a.condition = alerts::BidBelow;
+      a.value = value;
+      a.limit = 1;
+      a.event = "alert";
+      alerts->Table().Add(a);
+    };
+    add(1.2345);
+    alerts->RebuildRows();
+    const core::TickRecord tick{1, int32_t(now), 1.2f, 1.2002f};
+    db->ApplyTicks(&tick, 1);
+    ui::MessageStrip* banner = frame.AlertBanner();
+    QVERIFY(!banner->isVisible());
+    QTRY_VERIFY(banner->isVisible());  // the Terminal view's once-a-second check
+    QCOMPARE(banner->findChild<QLabel*>(QStringLiteral("text"))->text(),
+             QStringLiteral("Alert EURUSD: Bid<1.2345 (1/1)"));
+    QTest::mouseClick(banner->findChild<QToolButton*>(QStringLiteral("close")), Qt::LeftButton);
+    QVERIFY(!banner->isVisible());
+
+    // Five at once fold into one line.
+    for (double value : {1.25, 1.3, 1.35, 1.4, 1.45}) add(value);
+    alerts->RebuildRows();
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->findChild<QLabel*>(QStringLiteral("text"))->text(),
+             QStringLiteral("Alert EURUSD: Bid<1.2500 (1/1); Alert EURUSD: Bid<1.3000 (1/1); "
+                            "Alert EURUSD: Bid<1.3500 (1/1) and 2 more"));
+    state_ = 0;
+    // The frame writes its table back: leave none for the next test.
+    while (alerts->Table().Count() > 0) alerts->Table().Remove(0);
   }
 
   // The session sets a refusal after the login's notification: the strip still follows.

@@ -45,11 +45,21 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   loginStrip_->setObjectName(QStringLiteral("loginStrip"));
   connect(loginStrip_, &MessageStrip::actionClicked, this, [this] { emit command(kCmdOptions); });
   column->addWidget(loginStrip_);
+  alertBanner_ = new MessageStrip(QString(), true, central);
+  alertBanner_->setObjectName(QStringLiteral("alertBanner"));
+  column->addWidget(alertBanner_);
   splitter_ = new QSplitter(Qt::Vertical, central);
   splitter_->setObjectName(QStringLiteral("splitter"));
   marketWatch_ = new CMarketWatchView(context_, charts_, splitter_);
   terminal_ = new CTerminalView(context_, splitter_);
   splitter_->addWidget(marketWatch_);
+  connect(terminal_->Alerts(), &AlertsList::alertsFired, this, [this](const QStringList& texts) {
+    // One line however many fire at once: the first few, then how many more.
+    constexpr int kShown = 3;
+    QString text = QStringList(texts.mid(0, kShown)).join(QStringLiteral("; "));
+    if (texts.size() > kShown) text += QStringLiteral(" and %1 more").arg(texts.size() - kShown);
+    alertBanner_->Show(text);
+  });
   splitter_->addWidget(terminal_);
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);

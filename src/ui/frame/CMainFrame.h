@@ -39,6 +39,8 @@ class CMainFrame : public QMainWindow {
   QSplitter* Splitter() const { return splitter_; }
   // The reason of a refused login, with its "Login..." button; hidden otherwise.
   MessageStrip* LoginStrip() const { return loginStrip_; }
+  // The last fired alerts, until closed.
+  MessageStrip* AlertBanner() const { return alertBanner_; }
 
   void UpdateTitle();
   // Shows or hides the login strip after the session's status.
@@ -62,6 +64,7 @@ class CMainFrame : public QMainWindow {
   ChartManager* charts_;
   QSplitter* splitter_;
   MessageStrip* loginStrip_;
+  MessageStrip* alertBanner_;
   CMarketWatchView* marketWatch_;
   CTerminalView* terminal_;
   QMenu* tools_;

@@ -154,7 +154,7 @@ class GridDelegate : public QStyledItemDelegate {
     const bool grid = list_->Flags() & kFlagGrid;
     const QRect r = option.rect;
     g->save();
-    g->fillRect(r, highlighted ? pal.highlight() : pal.base());
+    g->fillRect(r, highlighted ? pal.highlight() : list_->Marked(row) ? QBrush(kMarkedRowColour) : pal.base());
     const QPen gridPen(pal.color(QPalette::Mid), 1);
     if (grid && !highlighted) {
       g->setPen(gridPen);
@@ -266,6 +266,8 @@ bool GridListCtrl::SuppressGridLeft(int, int) const { return false; }
 bool GridListCtrl::SkipText(int, int) const { return false; }
 
 bool GridListCtrl::Greyed(int, int) const { return false; }
+
+bool GridListCtrl::Marked(int) const { return false; }
 
 QString GridListCtrl::CellText(int row, int column, int width, int margin, const QFontMetrics& metrics) const {
   return Ellipsize(model_.Text(row, column), width, margin, metrics);
