@@ -30,6 +30,7 @@ ui::TerminalContext ProgramContext() {
                              inds::IndicatorFactory::Instance(),
                              {},
                              {},
+                             {},
                              {}};
 }
 
@@ -65,6 +66,9 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   context_.link.reconnectNow = [core = core_.get()] { core->ReconnectNow(); };
   if (options_.history) core_->StartHistory();
 
+  context_.notifier = std::make_shared<ui::Notifier>(std::make_unique<ui::DBusNotificationSink>(),
+                                                     core::ProfilesFolder() / "notifications.dat");
+
   // Every entry point (command bar, Market Watch, Trade tab) opens these.
   context_.tradeDialogs = ui::MakeTradeDialogs(context_);
   ui::RegisterTahoma();
@@ -88,6 +92,7 @@ void Terminal::Shutdown() {
   shutDown_ = true;
   probe_.reset();
   frame_.reset();
+  context_.notifier.reset();
   tools_ = nullptr;
   std::function<void()> saveSettings;
   if (options_.saveFiles) saveSettings = [settings = &context_.settings] { settings->Save(std::time(nullptr)); };

@@ -32,6 +32,7 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              inds::IndicatorFactory::Instance(),
                              TestLink(),
                              {},
+                             {},
                              {}};
 }
 

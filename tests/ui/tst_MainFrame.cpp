@@ -437,9 +437,9 @@ class MainFrameTest : public QObject {
     QCOMPARE(bar->ChartAction()->toolTip(), QStringLiteral("Chart"));
     QStringList texts;
     for (QAction* a : frame.ToolsMenu()->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts,
-             QStringList({"About...", "-", "Options...", "Change Password...", "Open Demo Account...", "-", "&Exit"}));
-    QAction* change = frame.ToolsMenu()->actions()[3];
+    QCOMPARE(texts, QStringList({"About...", "-", "Options...", "Notifications...", "Change Password...",
+                                 "Open Demo Account...", "-", "&Exit"}));
+    QAction* change = frame.ToolsMenu()->actions()[4];
     auto& shared = core::SharedServerSettings::Instance();
     for (int32_t account : {0, -1, 5}) {
       auto s = shared.Get();
@@ -465,9 +465,9 @@ class MainFrameTest : public QObject {
     for (QAction* a : frame.ToolsMenu()->actions())
       if (!a->isSeparator() && a->data().toInt() != ui::kCmdExit) a->trigger();
     frame.PostCommand(ui::kCmdFirstRunCheck);
-    QTRY_COMPARE(ids.size(), size_t(5));
-    QCOMPARE(ids, (std::vector<int>{ui::kCmdAbout, ui::kCmdOptions, ui::kCmdChangePassword, ui::kCmdOpenDemo,
-                                    ui::kCmdFirstRunCheck}));
+    QTRY_COMPARE(ids.size(), size_t(6));
+    QCOMPARE(ids, (std::vector<int>{ui::kCmdAbout, ui::kCmdOptions, ui::kCmdNotifications, ui::kCmdChangePassword,
+                                    ui::kCmdOpenDemo, ui::kCmdFirstRunCheck}));
   }
 };
 

@@ -27,6 +27,7 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   add(QStringLiteral("About..."), kCmdAbout);
   tools_->addSeparator();
   add(QStringLiteral("Options..."), kCmdOptions);
+  add(QStringLiteral("Notifications..."), kCmdNotifications);
   changePassword_ = add(QStringLiteral("Change Password..."), kCmdChangePassword);
   add(QStringLiteral("Open Demo Account..."), kCmdOpenDemo);
   tools_->addSeparator();
@@ -59,7 +60,15 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
     QString text = QStringList(texts.mid(0, kShown)).join(QStringLiteral("; "));
     if (texts.size() > kShown) text += QStringLiteral(" and %1 more").arg(texts.size() - kShown);
     alertBanner_->Show(text);
+    if (context_.notifier) context_.notifier->Notify(core::NoticeAlert, text);
   });
+  if (context_.notifier) {
+    // Without a notification service the banner says it instead (an alert is there already).
+    context_.notifier->SetFallback(
+        [banner = QPointer<MessageStrip>(alertBanner_)](core::NoticeKind kind, const QString& text) {
+          if (banner && kind != core::NoticeAlert) banner->Show(text);
+        });
+  }
   splitter_->addWidget(terminal_);
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);
@@ -80,7 +89,10 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   SetNotificationTarget(this);
 }
 
-CMainFrame::~CMainFrame() { SetNotificationTarget(nullptr); }
+CMainFrame::~CMainFrame() {
+  SetNotificationTarget(nullptr);
+  if (context_.notifier) context_.notifier->SetFallback(nullptr);
+}
 
 void CMainFrame::UpdateTitle() {
   // The account stays while disconnected: the user must still see which account the window is for.
@@ -97,12 +109,32 @@ void CMainFrame::UpdateLoginStrip() {
   const QString text = QStringLiteral("Login failed: %1 (code %2)")
                            .arg(QString::fromLatin1(link::ResultText(status.loginCode)))
                            .arg(status.loginCode);
-  if (text != loginStrip_->Text() || loginStrip_->isHidden()) loginStrip_->Show(text);
+  if (text == loginStrip_->Text() && !loginStrip_->isHidden()) return;
+  loginStrip_->Show(text);
+  if (context_.notifier) context_.notifier->Notify(core::NoticeLoginRefused, text);
+}
+
+void CMainFrame::WatchDisconnection() {
+  constexpr int64_t kDownMs = 10000;
+  if (context_.link.Connected()) {
+    everConnected_ = true;
+    downSinceMs_ = -1;
+    downNotified_ = false;
+    return;
+  }
+  if (!everConnected_ || downNotified_) return;
+  const int64_t now = context_.link.NowMs();
+  if (downSinceMs_ < 0) downSinceMs_ = now;
+  if (now - downSinceMs_ < kDownMs) return;
+  downNotified_ = true;
+  if (context_.notifier)
+    context_.notifier->Notify(core::NoticeDisconnect, CMarketWatchView::FeedLineText(context_.link.Status()));
 }
 
 void CMainFrame::OnIndicatorTimer() {
   // A refusal is set after the login's notification, so the strip also follows the timer.
   UpdateLoginStrip();
+  WatchDisconnection();
   bar_->NewOrderAction()->setEnabled(context_.link.Connected());
   if (!bar_->UpdateIndicator()) return;
   bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
@@ -120,6 +152,8 @@ bool CMainFrame::event(QEvent* event) {
   if (event->type() == InternalEvent::Type()) {
     auto* e = static_cast<InternalEvent*>(event);
     NotificationTaken(e->code());
+    if (e->code() == core::NotifyMail && context_.notifier)
+      context_.notifier->Notify(core::NoticeNewMail, QStringLiteral("A message arrived in the Mailbox."));
     if (e->code() == core::NotifyConnection) {
       UpdateTitle();
       UpdateLoginStrip();

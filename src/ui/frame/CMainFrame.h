@@ -19,6 +19,7 @@ namespace fw::ui {
 
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdOptions = 32771;
+inline constexpr int kCmdNotifications = 32790;
 inline constexpr int kCmdChangePassword = 32773;
 inline constexpr int kCmdOpenDemo = 32772;
 inline constexpr int kCmdExit = 57665;
@@ -45,6 +46,8 @@ class CMainFrame : public QMainWindow {
   void UpdateTitle();
   // Shows or hides the login strip after the session's status.
   void UpdateLoginStrip();
+  // Sends the disconnection notice once the session has been down for 10 s.
+  void WatchDisconnection();
   // One indicator update, as the 250 ms timer runs it.
   void OnIndicatorTimer();
   // Posts an application command to the frame (handled by whoever listens to `command`).
@@ -53,7 +56,7 @@ class CMainFrame : public QMainWindow {
   void UpdateMenuStates();
 
  signals:
-  // Application commands: Options, Open Demo Account, Change Password, About, first-run check.
+  // Application commands: Options, Notifications, Open Demo Account, Change Password, About, first-run check.
   void command(int id);
 
  protected:
@@ -71,6 +74,10 @@ class CMainFrame : public QMainWindow {
   StatusCommandBar* bar_;
   QAction* changePassword_;
   QTimer indicatorTimer_;
+  // The disconnection notice: sent once per disconnection that lasts 10 s, after a connection.
+  bool everConnected_ = false;
+  int64_t downSinceMs_ = -1;
+  bool downNotified_ = false;
 };
 
 }  // namespace fw::ui

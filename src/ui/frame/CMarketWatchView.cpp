@@ -181,17 +181,20 @@ CMarketWatchView::CMarketWatchView(const TerminalContext& context, ChartManager*
   UpdateFeed();
 }
 
+QString CMarketWatchView::FeedLineText(const session::SessionStatus& status) {
+  if (status.state == session::ConnectionState::Connected) return {};
+  QString text =
+      QStringLiteral("Disconnected \u2014 %1").arg(QString::fromStdString(session::DisconnectReason(status)));
+  if (status.since > 0)
+    text += QStringLiteral(", since %1")
+                .arg(QDateTime::fromSecsSinceEpoch(status.since).toString(QStringLiteral("HH:mm:ss")));
+  return text;
+}
+
 void CMarketWatchView::UpdateFeed() {
   const session::SessionStatus status = link_.Status();
-  const bool live = status.state == session::ConnectionState::Connected;
-  list_->SetStale(!live);
-  QString text;
-  if (!live) {
-    text = QStringLiteral("Disconnected \u2014 %1").arg(QString::fromStdString(session::DisconnectReason(status)));
-    if (status.since > 0)
-      text += QStringLiteral(", since %1")
-                  .arg(QDateTime::fromSecsSinceEpoch(status.since).toString(QStringLiteral("HH:mm:ss")));
-  }
+  list_->SetStale(status.state != session::ConnectionState::Connected);
+  const QString text = FeedLineText(status);
   if (text == feedLine_->text() && feedLine_->isHidden() == text.isEmpty()) return;
   feedLine_->setText(text);
   feedLine_->setVisible(!text.isEmpty());

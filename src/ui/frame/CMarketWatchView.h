@@ -75,6 +75,8 @@ class CMarketWatchView : public QWidget {
   MarketWatchList* List() const { return list_; }
   // "Disconnected — reason, since hh:mm:ss" above the list while the session is not connected.
   QLabel* FeedLine() const { return feedLine_; }
+  // The feed line's text for a status; empty while connected.
+  static QString FeedLineText(const session::SessionStatus& status);
   // Greys the prices and shows the feed line after the session's status.
   void UpdateFeed();
   const UiLink& Link() const { return link_; }

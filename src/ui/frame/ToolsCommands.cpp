@@ -8,6 +8,7 @@
 #include "ui/widgets/FullScreenDialog.h"
 #include "ui/widgets/HyperlinkStatic.h"
 #include "ui/dialogs/OpenDemoWizard.h"
+#include "ui/dialogs/NotificationsDialog.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/base/Version.h"
 
@@ -37,6 +38,12 @@ void ToolsCommands::OnCommand(int id) {
         frame_.Context().link.Reconnect();
         SaveSettings();
       }
+      break;
+    }
+    case kCmdNotifications: {
+      if (!frame_.Context().notifier) break;
+      NotificationsDialog dialog(*frame_.Context().notifier, &frame_);
+      dialog.exec();
       break;
     }
     case kCmdOpenDemo: {
