@@ -113,6 +113,11 @@ class NotifierTest : public QObject {
     m.notifier->Notify(core::NoticeNewMail, QStringLiteral("m1"));
     QCOMPARE(fallen.size(), size_t(1));
     QCOMPARE(fallen[0], (std::pair<int, QString>{core::NoticeNewMail, QStringLiteral("New mail: m1")}));
+    // A body that starts with the title is not prefixed twice; lines become one.
+    m.notifier->Notify(core::NoticeDisconnect, QStringLiteral("Disconnected \u2014 server not reached\nline 2"));
+    QCOMPARE(fallen.size(), size_t(1));  // folded: the first disconnection went out a moment ago
+    QTRY_COMPARE(fallen.size(), size_t(2));
+    QCOMPARE(fallen[1].second, QStringLiteral("Disconnected \u2014 server not reached; line 2"));
   }
 
   void switchedOffKindsStayOffInTheirFile() {
@@ -231,6 +236,12 @@ class NotifierTest : public QObject {
     QCOMPARE(m.sent->at(2).body, QStringLiteral("Login failed: invalid account (code 6)"));
     QTest::qWait(600);
     QCOMPARE(m.sent->size(), size_t(3));
+    // Without a service a refusal stays in its own strip: the banner does not repeat it.
+    *m.shown = false;
+    setStatus({session::ConnectionState::InvalidLogin, 5, false, 1700000100});
+    QTRY_COMPARE(m.sent->size(), size_t(4));
+    QTest::qWait(100);
+    QVERIFY(!frame.AlertBanner()->isVisible());
 
     // New mail, with no service: the banner says it.
     *m.shown = false;
@@ -240,7 +251,7 @@ class NotifierTest : public QObject {
     QTRY_VERIFY(banner->isVisible());
     QCOMPARE(banner->findChild<QLabel*>(QStringLiteral("text"))->text(),
              QStringLiteral("New mail: A message arrived in the Mailbox."));
-    QCOMPARE(m.sent->size(), size_t(4));
+    QCOMPARE(m.sent->size(), size_t(5));
     QTest::mouseClick(banner->findChild<QToolButton*>(QStringLiteral("close")), Qt::LeftButton);
     QVERIFY(!banner->isVisible());
     test::TestLink().status = nullptr;

@@ -93,8 +93,9 @@ void Notifier::Send(core::NoticeKind kind, const QString& summary, const QString
   QPointer<Notifier> self(this);
   sink_->Send(summary, body, [self, kind, summary, body](bool shown) {
     if (shown || !self || !self->fallback_) return;
-    self->fallback_(
-        kind, QStringLiteral("%1: %2").arg(summary, QString(body).replace(QLatin1Char('\n'), QStringLiteral("; "))));
+    // One line; the summary only when the body does not already start with it.
+    const QString line = QString(body).replace(QLatin1Char('\n'), QStringLiteral("; "));
+    self->fallback_(kind, line.startsWith(summary) ? line : QStringLiteral("%1: %2").arg(summary, line));
   });
 }
 

@@ -63,10 +63,11 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
     if (context_.notifier) context_.notifier->Notify(core::NoticeAlert, text);
   });
   if (context_.notifier) {
-    // Without a notification service the banner says it instead (an alert is there already).
+    // Without a notification service the banner says it instead (alerts and refusals have their
+    // own strips already).
     context_.notifier->SetFallback(
         [banner = QPointer<MessageStrip>(alertBanner_)](core::NoticeKind kind, const QString& text) {
-          if (banner && kind != core::NoticeAlert) banner->Show(text);
+          if (banner && kind != core::NoticeAlert && kind != core::NoticeLoginRefused) banner->Show(text);
         });
   }
   splitter_->addWidget(terminal_);
