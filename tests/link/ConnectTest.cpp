@@ -15,6 +15,7 @@
 
 #include "ScriptedPeer.h"
 #include "support/GatedResolver.h"
+#include "support/Ports.h"
 #include "core/Journal.h"
 #include "link/ServerConnection.h"
 
@@ -39,19 +40,6 @@ const std::string kGreeting = Bytes({0x05, 0x02, 0x00, 0x02});
 const std::string kRequest = Bytes({0x05, 0x01, 0x00, 0x03, 0x09}) + kTarget + Bytes({0x07, 0x9E});
 const std::string kBound = Bytes({0x7F, 0x00, 0x00, 0x01, 0x12, 0x34});
 const std::string kHttpRequest = "CONNECT 127.0.0.1:1950 HTTP/1.0\r\n\r\n";
-
-// A port on which nothing listens (bound, then released).
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length), 0);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 TransportTimings FastTimings() {
   TransportTimings t;
@@ -130,7 +118,7 @@ TEST_F(ConnectTest, RefusedConnectLeavesItClosedWithoutAJournalLine) {
   ScriptedPeer first({ReadBytes(1)});
   ASSERT_EQ(conn_.Connect("127.0.0.1", first.port()), 1);
   conn_.SendRaw("1", 1);
-  const int port = FreePort();
+  const int port = fw::test::ClosedPort();
   EXPECT_EQ(conn_.Connect("127.0.0.1", port), 0);  // the old socket goes first
   EXPECT_FALSE(conn_.IsOpen());
   EXPECT_EQ(conn_.Port(), port);
@@ -370,9 +358,9 @@ TEST_F(ConnectTest, LongHostIsStoredCutTo63) {
 }
 
 TEST_F(ConnectTest, ProxyThatIsNotThereFailsQuietly) {
-  conn_.SetProxy(Proxy(0, FreePort()));
+  conn_.SetProxy(Proxy(0, fw::test::ClosedPort()));
   EXPECT_EQ(conn_.Connect("127.0.0.1", 1950), 0);
-  conn_.SetProxy(Proxy(1, FreePort()));
+  conn_.SetProxy(Proxy(1, fw::test::ClosedPort()));
   EXPECT_EQ(conn_.Connect("127.0.0.1", 1950), 0);
   EXPECT_FALSE(conn_.IsOpen());
   EXPECT_TRUE(journal_.Lines().empty());

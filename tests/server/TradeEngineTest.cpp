@@ -434,11 +434,23 @@ TEST_P(TradeEngineTest, ConcurrentTradesOnOneAccountGiveTheSerialBalance) {
     Market market(Symbols(), 1, kNow - 60, 1);
     market.SetQuote(market.FindByName("EURUSD").value(), 1.1000, 1.1002, kNow);
     TradeEngine engine(*db, market);
+    // A transaction that lost every retry answers "server busy" (code 4), which a client meets
+    // by asking again; on a loaded machine that happens now and then. The newest position may be
+    // the other thread's, closed by it in the meantime: then the next newest is taken.
     for (int k = 0; k < kRounds; ++k) {
-      if (engine.OpenOrder(kAccount, MakeOrder("EURUSD", 0, 10, 1.1002), true, kNow).code != Result::Ok) continue;
+      auto open = engine.OpenOrder(kAccount, MakeOrder("EURUSD", 0, 10, 1.1002), true, kNow).code;
+      for (int again = 0; open == Result::ServerBusy && again < 50; ++again)
+        open = engine.OpenOrder(kAccount, MakeOrder("EURUSD", 0, 10, 1.1002), true, kNow).code;
+      if (open != Result::Ok) continue;
       ++tally.opened;
-      int32_t ticket = engine.State(kAccount).trades.back().Ticket();
-      if (engine.CloseOrder(kAccount, ticket, 1.1000, 10, kNow).code == Result::Ok) ++tally.closed;
+      for (int again = 0; again < 50; ++again) {
+        const auto trades = engine.State(kAccount).trades;
+        if (trades.empty()) break;
+        if (engine.CloseOrder(kAccount, trades.back().Ticket(), 1.1000, 10, kNow).code == Result::Ok) {
+          ++tally.closed;
+          break;
+        }
+      }
     }
   };
   std::thread first(trade, std::ref(tallies[0])), second(trade, std::ref(tallies[1]));

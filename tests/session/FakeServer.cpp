@@ -126,13 +126,6 @@ bool ServeSessionStart(Peer& peer, int32_t account, const char* password,
   return peer.Send(link::BuildAccountReply(0, a));
 }
 
-int ClosedPort() {
-  int port = 0;
-  int fd = Listen(port);
-  ::close(fd);
-  return port;
-}
-
 bool WaitUntil(const std::function<bool()>& done, double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {

@@ -16,6 +16,7 @@
 #include "link/PacketBuffer.h"
 #include "link/ServerRequests.h"
 #include "link/SocketChannel.h"
+#include "support/Ports.h"
 
 namespace fw::session::test {
 
@@ -79,8 +80,7 @@ class FakeServer {
 bool ServeSessionStart(Peer& peer, int32_t account, const char* password,
                        const std::vector<core::SymbolRecord>& symbols, const char* name, double balance);
 
-// A loopback port with nothing listening on it.
-int ClosedPort();
+using fw::test::ClosedPort;
 
 // Waits in real time until `done` holds, at most `seconds`.
 bool WaitUntil(const std::function<bool()>& done, double seconds = 20);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "market/SecuritiesDatabase.h"
+#include "support/Ports.h"
 #include "support/TempDir.h"
 #include "trading/TradeTable.h"
 #include "ui/base/MessageBox.h"
@@ -114,9 +115,6 @@ class PaintCounter : public QObject {
 // the time it took (plus the first and the last), which fails where each change is painted.
 void ExpectPaintsBounded(QWidget* widget, int count, int intervalMs, const std::function<void(int)>& change,
                          const std::function<void()>& post);
-
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort();
 
 // Whether something accepts connections on 127.0.0.1:port.
 bool Listening(int port);

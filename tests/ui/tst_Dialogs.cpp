@@ -237,7 +237,8 @@ class DialogsTest : public QObject {
     });
     StoreSettings("127.0.0.1", server.Port(), 77, "old");
     test::MessageRecorder boxes;
-    auto dialog = std::make_unique<ui::ChangePasswordDialog>(core::SharedServerSettings::Instance(), nullptr);
+    auto dialog = std::make_unique<ui::ChangePasswordDialog>(core::SharedServerSettings::Instance(),
+                                                             core::SoundTable::Instance(), nullptr);
     dialog->findChild<QLineEdit*>(QStringLiteral("oldPassword"))->setText(QStringLiteral("old"));
     dialog->findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("fresh"));
     dialog->findChild<QLineEdit*>(QStringLiteral("repeatPassword"))->setText(QStringLiteral("fresh"));

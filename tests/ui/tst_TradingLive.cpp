@@ -16,7 +16,6 @@
 #include "ui/terminal/HistoryList.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/trade/OrderDialog.h"
-#include "ui/trade/TradeDialogFactory.h"
 #include "ui/base/UiLink.h"
 
 using namespace fw;

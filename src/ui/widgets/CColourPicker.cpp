@@ -23,9 +23,9 @@ constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8)
 
 }  // namespace
 
-QColor ColorOfRef(uint32_t ref) { return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF)); }
+QColor ColourOfRef(uint32_t ref) { return QColor(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF)); }
 
-uint32_t RefOfColor(const QColor& c) { return Rgb(uint32_t(c.red()), uint32_t(c.green()), uint32_t(c.blue())); }
+uint32_t RefOfColour(const QColor& c) { return Rgb(uint32_t(c.red()), uint32_t(c.green()), uint32_t(c.blue())); }
 
 const std::array<uint32_t, CColourPicker::kCells>& CColourPicker::Table() {
   static const std::array<uint32_t, kCells> table = {
@@ -48,7 +48,7 @@ int CColourPicker::CellOf(uint32_t colour) {
 }
 
 CColourPicker::CColourPicker(QWidget* parent)
-    : QPushButton(parent), colour_(RefOfColor(palette().color(QPalette::Button))) {
+    : QPushButton(parent), colour_(RefOfColour(palette().color(QPalette::Button))) {
   // Enter belongs to the dialog's OK button; Space and Alt+Down open the palette.
   setAutoDefault(false);
   setFocusPolicy(Qt::StrongFocus);
@@ -92,7 +92,7 @@ void CColourPicker::paintEvent(QPaintEvent*) {
 
   const QRect swatch = rect().adjusted(2 * kBorder, 2 * kBorder, -2 * kBorder - arrow.width(), -2 * kBorder);
   const bool plain = !isEnabled() || colour_ == kAutomatic;
-  p.fillRect(swatch, plain ? palette().color(QPalette::Button) : ColorOfRef(colour_));
+  p.fillRect(swatch, plain ? palette().color(QPalette::Button) : ColourOfRef(colour_));
   if (pressed || hasFocus()) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
@@ -181,7 +181,7 @@ void ColourPalette::paintEvent(QPaintEvent*) {
     if (cell == hot_) qDrawShadePanel(&p, box, pal, false, 1);
     if (markChosen) qDrawShadePanel(&p, box, pal, true, 1);
     const QRect swatch = box.adjusted(kMargin + 1, kMargin + 1, -kMargin - 1, -kMargin - 1);
-    p.fillRect(swatch, ColorOfRef(CColourPicker::Table()[size_t(cell)]));
+    p.fillRect(swatch, ColourOfRef(CColourPicker::Table()[size_t(cell)]));
     p.setPen(pal.color(QPalette::Dark));
     p.setBrush(Qt::NoBrush);
     p.drawRect(swatch.adjusted(0, 0, -1, -1));

@@ -95,7 +95,7 @@ class ColourPalette : public QWidget {
 };
 
 // 0x00BBGGRR to a Qt colour and back.
-QColor ColorOfRef(uint32_t ref);
-uint32_t RefOfColor(const QColor& c);
+QColor ColourOfRef(uint32_t ref);
+uint32_t RefOfColour(const QColor& c);
 
 }  // namespace fw::ui
