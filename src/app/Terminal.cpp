@@ -30,6 +30,7 @@ ui::TerminalContext ProgramContext() {
                              inds::IndicatorFactory::Instance(),
                              {},
                              {},
+                             {},
                              {}};
 }
 
@@ -61,8 +62,12 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
 
   // The windows go before the core in Shutdown, so these never outlive it.
   context_.link.connectionState = [session = &core_->Session()] { return session->State(); };
+  context_.link.status = [session = &core_->Session()] { return session->Status(); };
   context_.link.reconnectNow = [core = core_.get()] { core->ReconnectNow(); };
   if (options_.history) core_->StartHistory();
+
+  context_.notifier = std::make_shared<ui::Notifier>(std::make_unique<ui::DBusNotificationSink>(),
+                                                     core::ProfilesFolder() / "notifications.dat");
 
   // Every entry point (command bar, Market Watch, Trade tab) opens these.
   context_.tradeDialogs = ui::MakeTradeDialogs(context_);
@@ -87,6 +92,7 @@ void Terminal::Shutdown() {
   shutDown_ = true;
   probe_.reset();
   frame_.reset();
+  context_.notifier.reset();
   tools_ = nullptr;
   std::function<void()> saveSettings;
   if (options_.saveFiles) saveSettings = [settings = &context_.settings] { settings->Save(std::time(nullptr)); };

@@ -1,5 +1,7 @@
 #include "session/ConnectionState.h"
 
+#include "link/ResultCodes.h"
+
 namespace fw::session {
 
 const char* ConnectionStateText(ConnectionState state) {
@@ -13,6 +15,14 @@ const char* ConnectionStateText(ConnectionState state) {
     case ConnectionState::ServerBusy: return "Server is busy";
   }
   return "";
+}
+
+std::string DisconnectReason(const SessionStatus& status) {
+  if (status.state == ConnectionState::Connected) return "";
+  if (status.connectFailed) return "server not reached";
+  if (status.loginCode > 0) return link::ResultText(status.loginCode);
+  if (status.loginCode == 0) return "connection lost";
+  return "not logged in yet";
 }
 
 }  // namespace fw::session

@@ -57,6 +57,27 @@ void SessionThread::Stop() {
   thread_.Stop();
 }
 
+SessionStatus SessionThread::Status() const {
+  std::lock_guard lock(statusMutex_);
+  SessionStatus status = status_;
+  status.state = state_.load();
+  return status;
+}
+
+void SessionThread::SetState(ConnectionState state) {
+  const ConnectionState old = state_.exchange(state);
+  const bool wasConnected = old == ConnectionState::Connected;
+  const bool connected = state == ConnectionState::Connected;
+  std::lock_guard lock(statusMutex_);
+  if (wasConnected != connected || status_.since == 0) status_.since = NowSeconds(timings_);
+}
+
+void SessionThread::SetAttempt(bool connectFailed, int loginCode) {
+  std::lock_guard lock(statusMutex_);
+  status_.connectFailed = connectFailed;
+  if (!connectFailed) status_.loginCode = loginCode;
+}
+
 bool SessionThread::Stopping() const { return stop_.load() || core::StopFlag(); }
 
 void SessionThread::Sound(int event) const {
@@ -95,6 +116,7 @@ void SessionThread::Cycle(bool& armed) {
   SetState(ConnectionState::Waiting);
   if (timings_.beforeConnect) timings_.beforeConnect();
   if (!ConnectTo(connection_, settings)) {
+    SetAttempt(true, 0);
     SetState(ConnectionState::Failed);
     core::PostNotification(core::NotifyConnection);
     for (int i = 0; i < kConnectFailedSteps && !Stopping(); ++i) pauser_.Pause(kConnectFailedStep);
@@ -106,6 +128,7 @@ void SessionThread::Cycle(bool& armed) {
   if (Outdated()) return;
   const int login = connection_.Login(account, password.c_str());
   core::Log(core::Info, "login: %d", login);
+  SetAttempt(false, login);
   core::CloseJournalFile();
   core::PostNotification(core::NotifyConnection);
   stores_.history.WantHistoryAll(1);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "alerts/MailStore.h"
@@ -66,6 +67,8 @@ class SessionThread {
   bool Running() const { return thread_.Running(); }
 
   ConnectionState State() const { return state_.load(); }
+  // The state with the last login's answer and the time connectedness last changed.
+  SessionStatus Status() const;
 
  private:
   int Run();
@@ -77,7 +80,9 @@ class SessionThread {
   bool Outdated() const { return reconnects_.load() != cycleReconnects_; }
   // Handles one pushed message; false when the feed must end.
   bool Dispatch(uint8_t message);
-  void SetState(ConnectionState state) { state_.store(state); }
+  void SetState(ConnectionState state);
+  // The outcome of one connect or login attempt, kept for Status.
+  void SetAttempt(bool connectFailed, int loginCode);
   void Sound(int event) const;
 
   SessionStores stores_;
@@ -86,6 +91,8 @@ class SessionThread {
   Pauser pauser_;
   std::atomic<ConnectionState> state_{ConnectionState::Waiting};
   std::atomic<bool> stop_{false};
+  mutable std::mutex statusMutex_;
+  SessionStatus status_;                       // guarded by statusMutex_ (its state is unused: state_ is the one)
   std::atomic<uint64_t> reconnects_{0};        // ReconnectNow calls; the thread compares its cycle's count
   uint64_t cycleReconnects_ = 0;               // thread's own: the count the settings were read at
   link::ServerConnection connection_;          // the thread's; others only Abort it

@@ -13,6 +13,7 @@
 #include "core/Journal.h"
 #include "core/Notify.h"
 #include "link/MessageBytes.h"
+#include "link/ResultCodes.h"
 #include "link/ServerReplies.h"
 #include "session/HistoryDownloadThread.h"
 #include "session/LinkThreads.h"
@@ -84,6 +85,11 @@ TEST_F(SessionThreadTest, FailedConnectCyclesWithFiveOneSecondPauses) {
   ASSERT_TRUE(WaitForEvent("post 7 [2]", 4));
   session_->Stop();
   EXPECT_EQ(Prefix(Events(), 18), Repeat(kFailedConnect, 3));
+  const SessionStatus status = session_->Status();
+  EXPECT_TRUE(status.connectFailed);
+  EXPECT_EQ(status.loginCode, -1);
+  EXPECT_FALSE(LoginRefused(status));
+  EXPECT_EQ(DisconnectReason(status), "server not reached");
   for (auto& [level, text] : JournalLines()) EXPECT_EQ(text.rfind("login", 0), std::string::npos) << text;
 }
 
@@ -99,6 +105,9 @@ TEST_F(SessionThreadTest, GoodLoginFetchesSymbolsAndAccountThenSubscribesAndPing
   Start();
   ASSERT_TRUE(WaitUntil([&] { return !log.Of<link::PingRequest>().empty(); }));
   EXPECT_EQ(session_->State(), ConnectionState::Connected);
+  EXPECT_EQ(session_->Status().loginCode, 0);
+  EXPECT_FALSE(LoginRefused(session_->Status()));
+  EXPECT_EQ(DisconnectReason(session_->Status()), "");
   session_->Stop();
 
   EXPECT_EQ(Prefix(EventsWithoutIdle(), kGoodLogin.size()), kGoodLogin);
@@ -198,6 +207,13 @@ TEST_F(SessionThreadTest, RefusedLogins) {
     EXPECT_EQ(server.Connections(), 1) << "no further attempt while the thread holds";
     EXPECT_TRUE(JournalHas(core::Info, "login: " + std::to_string(c.code)));
     EXPECT_EQ(settings_.Get().Password().empty(), c.passwordCleared);
+    // The refusal stays readable with its code, for the main window's strip.
+    const SessionStatus status = session_->Status();
+    EXPECT_EQ(status.loginCode, c.code);
+    EXPECT_FALSE(status.connectFailed);
+    EXPECT_TRUE(LoginRefused(status));
+    EXPECT_EQ(DisconnectReason(status), link::ResultText(c.code));
+    EXPECT_GT(status.since, 0);
   }
 }
 

@@ -32,6 +32,7 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              inds::IndicatorFactory::Instance(),
                              TestLink(),
                              {},
+                             {},
                              {}};
 }
 
@@ -150,6 +151,19 @@ void ExpectPaintsBounded(QWidget* widget, int count, int intervalMs, const std::
   qInfo("%d changes in %lld ms: %d paints (at most %lld)", count, elapsed, counter.Paints(), bound);
   QVERIFY(counter.Paints() >= 1);
   QVERIFY(counter.Paints() <= bound);
+}
+
+int ClosedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  const bool named =
+      bind(s, reinterpret_cast<sockaddr*>(&a), len) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+  close(s);
+  if (!named) qFatal("ClosedPort: no loopback port to borrow");
+  return ntohs(a.sin_port);
 }
 
 bool Listening(int port) {

@@ -1,7 +1,12 @@
 // The link label: text and address, colours, the failure message for listed and unlisted codes,
-// the visited colour after a successful open, the browser fallback's pieces, and the About box.
+// the visited colour after a successful open, the browser fallback's pieces, and the About box with
+// its address to copy when no browser opens it.
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "UiTestSupport.h"
@@ -181,6 +186,39 @@ class HyperlinkStaticTest : public QObject {
     QVERIFY(link);
     QCOMPARE(link->Address(), link->text());
     QVERIFY(link->text().contains(QStringLiteral("brightmoor")));
+  }
+
+  // No browser: the message stays, and the About box then offers the address to copy.
+  void aboutBoxOffersTheAddressWhenItCannotOpen() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "aboutfail");
+    core::AccountsList accounts;
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    ui::ToolsCommands app(frame, accounts);
+    app.OnCommand(ui::kCmdAbout);
+    QDialog* about = app.AboutBox();
+    QVERIFY(about);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    auto* link = about->findChild<HyperlinkStatic*>(QStringLiteral("aboutLink"));
+    QVERIFY(!about->findChild<QLineEdit*>(QStringLiteral("aboutAddress")));
+    test::MessageRecorder messages;
+    HyperlinkStatic::SetOpener([](const QString&) -> std::optional<int> { return 31; });
+    QTest::mouseClick(link, Qt::LeftButton);
+    HyperlinkStatic::SetOpener({});
+    QCOMPARE(messages.messages.size(), size_t(1));
+    QVERIFY(messages.messages[0].text.startsWith(QStringLiteral("Unable to open hyperlink:\n\n")));
+    auto* field = about->findChild<QLineEdit*>(QStringLiteral("aboutAddress"));
+    QVERIFY(field);
+    QCOMPARE(field->text(), link->Address());
+    QVERIFY(field->isReadOnly());
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(about->findChild<QPushButton*>(QStringLiteral("copyAddress")), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), link->Address());
+    // A second failure adds no second field.
+    HyperlinkStatic::SetOpener([](const QString&) -> std::optional<int> { return 31; });
+    QTest::mouseClick(link, Qt::LeftButton);
+    HyperlinkStatic::SetOpener({});
+    QCOMPARE(about->findChildren<QLineEdit*>(QStringLiteral("aboutAddress")).size(), qsizetype(1));
   }
 };
 

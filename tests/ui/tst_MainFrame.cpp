@@ -1,7 +1,11 @@
 // The main frame: Market Watch above the Terminal view, notification dispatch to both panes, the title, the network
-// indicator and its tooltip, the Tools menu and its Change Password state.
+// indicator and its tooltip, the Tools menu and its Change Password state, the strip of a refused login, the
+// fired-alert banner.
+#include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
+#include <mutex>
 #include <random>
 
 #include "UiTestSupport.h"
@@ -14,6 +18,8 @@
 #include "core/ServerSettings.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/base/InternalMessage.h"
+#include "ui/terminal/TerminalLists.h"
+#include "alerts/AlertTable.h"
 #include "ui/base/UiLink.h"
 
 using namespace fw;
@@ -65,6 +71,7 @@ class MainFrameTest : public QObject {
     test::TestLink().bytesReceived = [this] { return bytes_.load(); };
     test::TestLink().tickMs = [this] { return now_; };
     test::TestLink().indicator = std::make_shared<ui::UiLink::IndicatorMemory>();
+    test::TestLink().status = nullptr;
     ui::InstallNotificationSink();
     core::ClearStopFlagForTests();
   }
@@ -253,13 +260,134 @@ class MainFrameTest : public QObject {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "title");
     trading::TradeTable trades(*db);
     ui::CMainFrame frame(test::ContextOf(*db, trades));
-    QCOMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
+    QCOMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
     state_ = 1;
     core::PostNotification(core::NotifyConnection);
     QTRY_COMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
+    // Disconnected, the title still names the account.
     state_ = 2;
     core::PostNotification(core::NotifyConnection);
+    QTest::qWait(20);
+    QCOMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
+    s.SetAccount(0);
+    shared.Set(s);
+    core::PostNotification(core::NotifyConnection);
     QTRY_COMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
+  }
+
+  void refusedLoginShowsItsReasonAndOffersLogin() {
+    struct Case {
+      session::ConnectionState state;
+      int code;
+      bool connectFailed;
+      QString expected;  // empty: no strip
+    };
+    using S = session::ConnectionState;
+    const Case cases[] = {
+        {S::InvalidLogin, 6, false, QStringLiteral("Login failed: invalid account (code 6)")},
+        {S::Disabled, 5, false, QStringLiteral("Login failed: account disabled (code 5)")},
+        {S::ServerBusy, 4, false, QStringLiteral("Login failed: server is busy (code 4)")},
+        {S::OldVersion, 15, false, QStringLiteral("Login failed: old version (code 15)")},
+        {S::Failed, 3, false, QStringLiteral("Login failed: invalid parameters (code 3)")},
+        {S::Waiting, 6, false, QStringLiteral("Login failed: invalid account (code 6)")},
+        {S::Failed, 6, true, QString()},  // the server was not reached this time
+        {S::Connected, 0, false, QString()},
+        {S::Waiting, -1, false, QString()},
+    };
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "refused");
+    trading::TradeTable trades(*db);
+    std::mutex mutex;
+    session::SessionStatus status;
+    test::TestLink().status = [&] {
+      std::lock_guard lock(mutex);
+      return status;
+    };
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    std::vector<int> commands;
+    connect(&frame, &ui::CMainFrame::command, this, [&commands](int id) { commands.push_back(id); });
+    ui::MessageStrip* strip = frame.LoginStrip();
+    for (const Case& c : cases) {
+      {
+        std::lock_guard lock(mutex);
+        status = session::SessionStatus{c.state, c.code, c.connectFailed, 1000};
+      }
+      state_ = int(c.state);
+      core::PostNotification(core::NotifyConnection);
+      if (c.expected.isEmpty()) {
+        QTRY_VERIFY(!strip->isVisible());
+        continue;
+      }
+      QTRY_COMPARE(strip->findChild<QLabel*>(QStringLiteral("text"))->text(), c.expected);
+      QVERIFY(strip->isVisible());
+      commands.clear();
+      QTest::mouseClick(strip->findChild<QPushButton*>(QStringLiteral("action")), Qt::LeftButton);
+      QCOMPARE(commands, std::vector<int>{ui::kCmdOptions});
+    }
+    test::TestLink().status = nullptr;
+  }
+
+  // A fired alert shows in a banner above the panes until closed.
+  void firedAlertShowsABanner() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "alertbanner");
+    db->ShowSymbol("EURUSD");
+    trading::TradeTable trades(*db);
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    state_ = 1;
+    ui::AlertsList* alerts = frame.Terminal()->Alerts();
+    std::time_t now = 1'800'000'000;
+    alerts->SetClock([&now] { return now; });
+    auto add = [alerts](double value) {
+      alerts::Alert a;
+      a.symbol = "EURUSD";
+      a.condition = alerts::BidBelow;
+      a.value = value;
+      a.limit = 1;
+      a.event = "alert";
+      alerts->Table().Add(a);
+    };
+    add(1.2345);
+    alerts->RebuildRows();
+    const core::TickRecord tick{1, int32_t(now), 1.2f, 1.2002f};
+    db->ApplyTicks(&tick, 1);
+    ui::MessageStrip* banner = frame.AlertBanner();
+    QVERIFY(!banner->isVisible());
+    QTRY_VERIFY(banner->isVisible());  // the Terminal view's once-a-second check
+    QCOMPARE(banner->findChild<QLabel*>(QStringLiteral("text"))->text(),
+             QStringLiteral("Alert EURUSD: Bid<1.2345 (1/1)"));
+    QTest::mouseClick(banner->findChild<QToolButton*>(QStringLiteral("close")), Qt::LeftButton);
+    QVERIFY(!banner->isVisible());
+
+    // Five at once fold into one line.
+    for (double value : {1.25, 1.3, 1.35, 1.4, 1.45}) add(value);
+    alerts->RebuildRows();
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(banner->findChild<QLabel*>(QStringLiteral("text"))->text(),
+             QStringLiteral("Alert EURUSD: Bid<1.2500 (1/1); Alert EURUSD: Bid<1.3000 (1/1); "
+                            "Alert EURUSD: Bid<1.3500 (1/1) and 2 more"));
+    state_ = 0;
+    // The frame writes its table back: leave none for the next test.
+    while (alerts->Table().Count() > 0) alerts->Table().Remove(0);
+  }
+
+  // The session sets a refusal after the login's notification: the strip still follows.
+  void refusalWithoutNotificationStillShows() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "refusedlate");
+    trading::TradeTable trades(*db);
+    std::atomic<int> code{-1};
+    test::TestLink().status = [&] {
+      return session::SessionStatus{session::ConnectionState::InvalidLogin, code.load(), false, 1000};
+    };
+    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(!frame.LoginStrip()->isVisible());
+    code = 6;
+    QTRY_VERIFY(frame.LoginStrip()->isVisible());
+    test::TestLink().status = nullptr;
   }
 
   void indicatorStepsWithSilenceAndTurnsRed() {
@@ -309,9 +437,9 @@ class MainFrameTest : public QObject {
     QCOMPARE(bar->ChartAction()->toolTip(), QStringLiteral("Chart"));
     QStringList texts;
     for (QAction* a : frame.ToolsMenu()->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(texts,
-             QStringList({"About...", "-", "Options...", "Change Password...", "Open Demo Account...", "-", "&Exit"}));
-    QAction* change = frame.ToolsMenu()->actions()[3];
+    QCOMPARE(texts, QStringList({"About...", "-", "Options...", "Notifications...", "Change Password...",
+                                 "Open Demo Account...", "-", "&Exit"}));
+    QAction* change = frame.ToolsMenu()->actions()[4];
     auto& shared = core::SharedServerSettings::Instance();
     for (int32_t account : {0, -1, 5}) {
       auto s = shared.Get();
@@ -337,9 +465,9 @@ class MainFrameTest : public QObject {
     for (QAction* a : frame.ToolsMenu()->actions())
       if (!a->isSeparator() && a->data().toInt() != ui::kCmdExit) a->trigger();
     frame.PostCommand(ui::kCmdFirstRunCheck);
-    QTRY_COMPARE(ids.size(), size_t(5));
-    QCOMPARE(ids, (std::vector<int>{ui::kCmdAbout, ui::kCmdOptions, ui::kCmdChangePassword, ui::kCmdOpenDemo,
-                                    ui::kCmdFirstRunCheck}));
+    QTRY_COMPARE(ids.size(), size_t(6));
+    QCOMPARE(ids, (std::vector<int>{ui::kCmdAbout, ui::kCmdOptions, ui::kCmdNotifications, ui::kCmdChangePassword,
+                                    ui::kCmdOpenDemo, ui::kCmdFirstRunCheck}));
   }
 };
 

@@ -1,8 +1,11 @@
 // The Market Watch pane: rows and prices from quotes and ticks, blue and red by direction,
 // equal bid and ask shown once, the hide and show commands with their menu states, Arrange,
-// New Order, and the Show Symbol dialog.
+// New Order, and the Show Symbol dialog; a disconnected feed greyed and explained, quote ages.
+#include <QDateTime>
 #include <QHeaderView>
 #include <QScreen>
+#include <QToolTip>
+#include <mutex>
 
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
@@ -54,6 +57,15 @@ class MarketWatchTest : public QObject {
   ui::MarketWatchList* list_ = nullptr;
   std::atomic<int> state_{1};
 
+  // The view keeps the link it was given: a fresh one after the test changed TestLink.
+  void Remake() {
+    view_ = std::make_unique<ui::CMarketWatchView>(test::ContextOf(*db_, trading::TradeTable::Instance()));
+    view_->resize(300, 200);
+    view_->show();
+    list_ = view_->List();
+    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+  }
+
   void Post(int code) {
     QCoreApplication::postEvent(view_.get(), new ui::InternalEvent(code, 0));
     QCoreApplication::processEvents();
@@ -78,6 +90,99 @@ class MarketWatchTest : public QObject {
   void cleanup() {
     view_.reset();
     db_.reset();
+    test::TestLink().status = nullptr;
+    test::TestLink().tickMs = nullptr;
+  }
+
+  // Not connected: the prices turn grey and the line above the list says why and since when;
+  // connected again, both go.
+  void disconnectedFeedIsMarked() {
+    struct Case {
+      session::ConnectionState state;
+      int code;
+      bool connectFailed;
+      QString reason;
+    };
+    using S = session::ConnectionState;
+    const Case cases[] = {
+        {S::Failed, -1, true, QStringLiteral("server not reached")},
+        {S::InvalidLogin, 6, false, QStringLiteral("invalid account")},
+        {S::Waiting, 0, false, QStringLiteral("connection lost")},
+        {S::ServerBusy, 4, false, QStringLiteral("server is busy")},
+    };
+    std::mutex mutex;
+    session::SessionStatus status{S::Connected, 0, false, 1700000000};
+    test::TestLink().status = [&] {
+      std::lock_guard lock(mutex);
+      return status;
+    };
+    Remake();
+    const core::QuoteRecord quotes[] = {{1, 1000, 1.1f, 1.1002f, 1.2f, 1.0f}};
+    db_->ApplyQuotes(quotes, 1);
+    Post(core::NotifyQuotes);
+    const core::TickRecord rise = Tick(1, 1001, 1.1005f, 1.1007f);
+    db_->ApplyTicks(&rise, 1);
+    Post(core::NotifyQuotes);
+    const QColor blue(0, 0, 255), grey(140, 140, 140);
+    QTRY_VERIFY(CountPixels(list_, 0, 1, blue) > 0);
+    QVERIFY(view_->FeedLine()->isHidden());
+
+    for (const Case& c : cases) {
+      const int64_t since = 1700000000 + 3600 + c.code;
+      {
+        std::lock_guard lock(mutex);
+        status = session::SessionStatus{c.state, c.code, c.connectFailed, since};
+      }
+      state_ = int(c.state);
+      Post(core::NotifyConnection);
+      const QString expected =
+          QStringLiteral("Disconnected \u2014 %1, since %2")
+              .arg(c.reason, QDateTime::fromSecsSinceEpoch(since).toString(QStringLiteral("HH:mm:ss")));
+      QTRY_VERIFY(view_->FeedLine()->isVisible());
+      QCOMPARE(view_->FeedLine()->text(), expected);
+      QVERIFY(list_->geometry().top() >= view_->FeedLine()->geometry().bottom());
+      QTRY_COMPARE(CountPixels(list_, 0, 1, blue), 0);
+      QVERIFY(CountPixels(list_, 0, 1, grey) > 0);
+      QVERIFY(CountPixels(list_, 0, 2, grey) > 0);
+
+      {
+        std::lock_guard lock(mutex);
+        status = session::SessionStatus{S::Connected, 0, false, since + 5};
+      }
+      state_ = 1;
+      Post(core::NotifyConnection);
+      QTRY_VERIFY(view_->FeedLine()->isHidden());
+      QTRY_VERIFY(CountPixels(list_, 0, 1, blue) > 0);
+      QCOMPARE(CountPixels(list_, 0, 1, grey), 0);
+    }
+  }
+
+  // Hovering a row shows how old its quote is.
+  void quoteAgeIsTheRowsTooltip() {
+    int64_t now = 5000000;
+    test::TestLink().tickMs = [&now] { return now; };
+    Remake();
+
+    const core::QuoteRecord quotes[] = {{1, 3661, 1.1f, 1.1002f, 1.2f, 1.0f}};
+    db_->ApplyQuotes(quotes, 1);
+    Post(core::NotifyQuotes);
+    QTRY_COMPARE(list_->Model().Text(0, 1), QStringLiteral("1.1000"));
+    now += 7400;
+
+    auto hover = [&](int row) {
+      const QPoint at = list_->visualRect(list_->Model().index(row, 0)).center();
+      QTest::mouseMove(list_->viewport(), at);
+      QHelpEvent help(QEvent::ToolTip, at, list_->viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(list_->viewport(), &help);
+      return QToolTip::text();
+    };
+    QCOMPARE(hover(0), QStringLiteral("Last quote 7 s ago (01:01:01 server time)"));
+    QCOMPARE(hover(1), QStringLiteral("No quote yet"));
+    state_ = 2;
+    Post(core::NotifyConnection);
+    QTRY_VERIFY(list_->Stale());
+    now += 60000;
+    QCOMPARE(hover(0), QStringLiteral("Last quote 67 s ago (01:01:01 server time), not live"));
   }
 
   void rowsAndPricesFromQuotesAndTicks() {

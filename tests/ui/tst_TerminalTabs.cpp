@@ -1,6 +1,7 @@
-// The Alerts, Mailbox and News tabs: the alert list with its dialog, check and file; the mailbox
+// The Alerts, Mailbox and News tabs: the alert list with its dialog, check, marks and file; the mailbox
 // with its order, mail dialog, read mark and delete; the news list with code 11 and its dialog.
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTimerEvent>
 #include <fstream>
@@ -263,6 +264,52 @@ class TerminalTabsTest : public QObject {
     Check(list.get());
     QCOMPARE(Column(list.get(), 2), QStringList{"1/1"});
     QCOMPARE(journal_.size(), size_t(1));
+  }
+
+  // A firing marks its row until the user selects it, and tells its text once per check.
+  void firedAlertRowIsMarkedUntilSelected() {
+    auto list = MakeAlerts();
+    list->Table().Add(EurusdBelow(1.2345, 5));
+    list->Table().Add(EurusdBelow(1.1, 5));
+    list->RebuildRows();
+    std::time_t now = 1'800'000'000;
+    list->SetClock([&now] { return now; });
+    QSignalSpy fired(list.get(), &ui::AlertsList::alertsFired);
+    auto background = [&](int row) {
+      const QImage image = list->viewport()->grab().toImage();
+      const QRect cell = list->visualRect(list->Model().index(row, 0));
+      return QColor(image.pixel(cell.right() - 3, cell.top() + 3));
+    };
+    Tick(1.3f, 1.3002f);
+    Check(list.get());
+    QCOMPARE(fired.count(), 0);
+    QVERIFY(background(0) != ui::kMarkedRowColour);
+
+    list->clearSelection();
+    Tick(1.2f, 1.2002f);
+    Check(list.get());
+    QCOMPARE(fired.count(), 1);
+    QCOMPARE(fired.at(0).at(0).toStringList(), QStringList{"Alert EURUSD: Bid<1.2345 (1/5)"});
+    QTRY_COMPARE(background(0), ui::kMarkedRowColour);
+    QVERIFY(background(1) != ui::kMarkedRowColour);
+
+    ClickRow(list.get(), 0);
+    list->clearSelection();
+    QTRY_VERIFY(background(0) != ui::kMarkedRowColour);
+    ClickRow(list.get(), 0);
+    // Both fire in one check: one report with both texts.
+    Tick(1.0f, 1.0002f);
+    now += 60;
+    Check(list.get());
+    QCOMPARE(fired.count(), 2);
+    QCOMPARE(fired.at(1).at(0).toStringList(),
+             (QStringList{"Alert EURUSD: Bid<1.2345 (2/5)", "Alert EURUSD: Bid<1.1000 (1/5)"}));
+    // Deleting the selected row 0 keeps the mark on the other alert.
+    QTRY_COMPARE(background(1), ui::kMarkedRowColour);
+    QVERIFY(RunMenu(list.get(), ui::kCmdAlertDelete));
+    QCOMPARE(list->RowCount(), 1);
+    list->clearSelection();
+    QTRY_COMPARE(background(0), ui::kMarkedRowColour);
   }
 
   void timeAlertFiresSixTimesInItsMinute() {

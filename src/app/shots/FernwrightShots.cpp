@@ -2,7 +2,8 @@
 // folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png,
 // trade-tab.png (after opening a buy on the account), history-tab.png and history-trade.png (after
 // closing it) and one PNG per dialog, the order dialogs among them (with a buy limit placed for
-// the Pending Order dialog), and the indicator dialogs with an open colour palette.
+// the Pending Order dialog), and the indicator dialogs with an open colour palette; at the end a
+// fired alert's banner, a refused login and a server that cannot be reached.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -259,6 +260,15 @@ int main(int argc, char** argv) {
     terminal->SelectTab(ui::kTabAlerts);
     Settle(2500);
     failed += !Save(*frame, out + QStringLiteral("/alerts-tab.png"));
+    // The enabled alert has fired by now: its banner above the panes.
+    waited.restart();
+    while (!frame->AlertBanner()->isVisible() && waited.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!frame->AlertBanner()->isVisible()) {
+      std::fprintf(stderr, "no alert fired within 5 s\n");
+      ++failed;
+    }
+    failed += !Save(*frame, out + QStringLiteral("/alert-fired.png"));
     terminal->Alerts()->SelectRow(0);
     terminal->Alerts()->OnCommand(ui::kCmdAlertModify);
     if (auto* edit = terminal->Alerts()->EditDialog()) {
@@ -354,6 +364,38 @@ int main(int argc, char** argv) {
     failed += !chart->Indicators() || !Save(*chart->Indicators(), out + QStringLiteral("/indicators.png"));
     if (chart->Indicators()) chart->Indicators()->close();
     chart->close();
+  }
+
+  {
+    // A refused login: the reason and the Login... button above the panes.
+    const core::ServerSettings good = shared.Get();
+    shared.Update([](core::ServerSettings& s) { s.SetPassword("wrong-password"); });
+    context.link.Reconnect();
+    waited.restart();
+    while (!frame->LoginStrip()->isVisible() && waited.elapsed() < 15000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle(700);
+    if (!frame->LoginStrip()->isVisible()) {
+      std::fprintf(stderr, "the wrong password was not refused within 15 s\n");
+      ++failed;
+    }
+    failed += !Save(*frame, out + QStringLiteral("/login-refused.png"));
+    // A server that cannot be reached: Market Watch greyed with the reason and the time.
+    shared.Update([&good](core::ServerSettings& s) {
+      s.SetPassword(good.Password());
+      s.SetPort(1);
+    });
+    context.link.Reconnect();
+    waited.restart();
+    while (frame->MarketWatch()->FeedLine()->text().indexOf(QStringLiteral("server not reached")) < 0 &&
+           waited.elapsed() < 15000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle(700);
+    if (frame->MarketWatch()->FeedLine()->isHidden()) {
+      std::fprintf(stderr, "Market Watch shows no disconnection\n");
+      ++failed;
+    }
+    failed += !Save(*frame, out + QStringLiteral("/disconnected.png"));
   }
 
   program.Shutdown();

@@ -14,6 +14,7 @@
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
+#include "ui/base/Notifier.h"
 #include "ui/base/OrderTiming.h"
 #include "ui/base/TradeDialogFactory.h"
 #include "ui/base/UiLink.h"
@@ -33,6 +34,8 @@ struct TerminalContext {
   UiLink link;
   OrderDialogTiming orderTiming;
   TradeDialogFactory tradeDialogs;
+  // Desktop notifications; none: the windows notify nobody.
+  std::shared_ptr<Notifier> notifier;
 };
 
 }  // namespace fw::ui

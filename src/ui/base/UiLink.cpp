@@ -10,6 +10,13 @@ session::ConnectionState UiLink::State() const {
   return connectionState ? connectionState() : session::ConnectionState::Waiting;
 }
 
+session::SessionStatus UiLink::Status() const {
+  if (status) return status();
+  session::SessionStatus s;
+  s.state = State();
+  return s;
+}
+
 uint32_t UiLink::BytesReceived() const { return bytesReceived ? bytesReceived() : link::BytesReceived.load(); }
 
 int64_t UiLink::NowMs() const {

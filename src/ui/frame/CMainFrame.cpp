@@ -1,8 +1,10 @@
 #include "ui/frame/CMainFrame.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include "core/Notify.h"
+#include "link/ResultCodes.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/UiFonts.h"
 
@@ -25,6 +27,7 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   add(QStringLiteral("About..."), kCmdAbout);
   tools_->addSeparator();
   add(QStringLiteral("Options..."), kCmdOptions);
+  add(QStringLiteral("Notifications..."), kCmdNotifications);
   changePassword_ = add(QStringLiteral("Change Password..."), kCmdChangePassword);
   add(QStringLiteral("Open Demo Account..."), kCmdOpenDemo);
   tools_->addSeparator();
@@ -34,23 +37,52 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, context_.link, this);
   addToolBar(Qt::BottomToolBarArea, bar_);
 
-  // Market Watch above the Terminal view, half and half.
-  splitter_ = new QSplitter(Qt::Vertical, this);
+  // The strips above both panes; Market Watch above the Terminal view, half and half.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  loginStrip_ = new MessageStrip(QStringLiteral("Login..."), false, central);
+  loginStrip_->setObjectName(QStringLiteral("loginStrip"));
+  connect(loginStrip_, &MessageStrip::actionClicked, this, [this] { emit command(kCmdOptions); });
+  column->addWidget(loginStrip_);
+  alertBanner_ = new MessageStrip(QString(), true, central);
+  alertBanner_->setObjectName(QStringLiteral("alertBanner"));
+  column->addWidget(alertBanner_);
+  splitter_ = new QSplitter(Qt::Vertical, central);
   splitter_->setObjectName(QStringLiteral("splitter"));
   marketWatch_ = new CMarketWatchView(context_, charts_, splitter_);
   terminal_ = new CTerminalView(context_, splitter_);
   splitter_->addWidget(marketWatch_);
+  connect(terminal_->Alerts(), &AlertsList::alertsFired, this, [this](const QStringList& texts) {
+    // One line however many fire at once: the first few, then how many more.
+    constexpr int kShown = 3;
+    QString text = QStringList(texts.mid(0, kShown)).join(QStringLiteral("; "));
+    if (texts.size() > kShown) text += QStringLiteral(" and %1 more").arg(texts.size() - kShown);
+    alertBanner_->Show(text);
+    if (context_.notifier) context_.notifier->Notify(core::NoticeAlert, text);
+  });
+  if (context_.notifier) {
+    // Without a notification service the banner says it instead (alerts and refusals have their
+    // own strips already).
+    context_.notifier->SetFallback(
+        [banner = QPointer<MessageStrip>(alertBanner_)](core::NoticeKind kind, const QString& text) {
+          if (banner && kind != core::NoticeAlert && kind != core::NoticeLoginRefused) banner->Show(text);
+        });
+  }
   splitter_->addWidget(terminal_);
   splitter_->setStretchFactor(0, 1);
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({1, 1});
-  setCentralWidget(splitter_);
+  column->addWidget(splitter_, 1);
+  setCentralWidget(central);
 
   connect(bar_->NewOrderAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->NewOrder(); });
   connect(bar_->ChartAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->ViewChart(); });
   connect(tools_, &QMenu::aboutToShow, this, [this] { bar_->NewOrderAction()->setEnabled(context_.link.Connected()); });
 
   UpdateTitle();
+  UpdateLoginStrip();
   bar_->NewOrderAction()->setEnabled(context_.link.Connected());
   indicatorTimer_.setInterval(250);
   connect(&indicatorTimer_, &QTimer::timeout, this, &CMainFrame::OnIndicatorTimer);
@@ -58,15 +90,52 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   SetNotificationTarget(this);
 }
 
-CMainFrame::~CMainFrame() { SetNotificationTarget(nullptr); }
+CMainFrame::~CMainFrame() {
+  SetNotificationTarget(nullptr);
+  if (context_.notifier) context_.notifier->SetFallback(nullptr);
+}
 
 void CMainFrame::UpdateTitle() {
+  // The account stays while disconnected: the user must still see which account the window is for.
   const int32_t account = context_.settings.Get().Account();
-  setWindowTitle(context_.link.Connected() ? QStringLiteral("%1: Fernwright").arg(account)
-                                           : QStringLiteral("Fernwright"));
+  setWindowTitle(account > 0 ? QStringLiteral("%1: Fernwright").arg(account) : QStringLiteral("Fernwright"));
+}
+
+void CMainFrame::UpdateLoginStrip() {
+  const session::SessionStatus status = context_.link.Status();
+  if (!session::LoginRefused(status)) {
+    loginStrip_->Clear();
+    return;
+  }
+  const QString text = QStringLiteral("Login failed: %1 (code %2)")
+                           .arg(QString::fromLatin1(link::ResultText(status.loginCode)))
+                           .arg(status.loginCode);
+  if (text == loginStrip_->Text() && !loginStrip_->isHidden()) return;
+  loginStrip_->Show(text);
+  if (context_.notifier) context_.notifier->Notify(core::NoticeLoginRefused, text);
+}
+
+void CMainFrame::WatchDisconnection() {
+  constexpr int64_t kDownMs = 10000;
+  if (context_.link.Connected()) {
+    everConnected_ = true;
+    downSinceMs_ = -1;
+    downNotified_ = false;
+    return;
+  }
+  if (!everConnected_ || downNotified_) return;
+  const int64_t now = context_.link.NowMs();
+  if (downSinceMs_ < 0) downSinceMs_ = now;
+  if (now - downSinceMs_ < kDownMs) return;
+  downNotified_ = true;
+  if (context_.notifier)
+    context_.notifier->Notify(core::NoticeDisconnect, CMarketWatchView::FeedLineText(context_.link.Status()));
 }
 
 void CMainFrame::OnIndicatorTimer() {
+  // A refusal is set after the login's notification, so the strip also follows the timer.
+  UpdateLoginStrip();
+  WatchDisconnection();
   bar_->NewOrderAction()->setEnabled(context_.link.Connected());
   if (!bar_->UpdateIndicator()) return;
   bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
@@ -84,7 +153,12 @@ bool CMainFrame::event(QEvent* event) {
   if (event->type() == InternalEvent::Type()) {
     auto* e = static_cast<InternalEvent*>(event);
     NotificationTaken(e->code());
-    if (e->code() == core::NotifyConnection) UpdateTitle();
+    if (e->code() == core::NotifyMail && context_.notifier)
+      context_.notifier->Notify(core::NoticeNewMail, QStringLiteral("A message arrived in the Mailbox."));
+    if (e->code() == core::NotifyConnection) {
+      UpdateTitle();
+      UpdateLoginStrip();
+    }
     PostInternal(marketWatch_, e->code(), e->param());
     PostInternal(terminal_, e->code(), e->param());
     charts_->Forward(e->code());

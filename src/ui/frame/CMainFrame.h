@@ -11,6 +11,7 @@
 #include "ui/frame/CMarketWatchView.h"
 #include "ui/terminal/CTerminalView.h"
 #include "ui/chart/ChartManager.h"
+#include "ui/widgets/MessageStrip.h"
 #include "ui/widgets/StatusCommandBar.h"
 #include "ui/base/TerminalContext.h"
 
@@ -18,6 +19,7 @@ namespace fw::ui {
 
 inline constexpr int kCmdAbout = 57664;
 inline constexpr int kCmdOptions = 32771;
+inline constexpr int kCmdNotifications = 32790;
 inline constexpr int kCmdChangePassword = 32773;
 inline constexpr int kCmdOpenDemo = 32772;
 inline constexpr int kCmdExit = 57665;
@@ -36,8 +38,16 @@ class CMainFrame : public QMainWindow {
   StatusCommandBar* CommandBar() const { return bar_; }
   QMenu* ToolsMenu() const { return tools_; }
   QSplitter* Splitter() const { return splitter_; }
+  // The reason of a refused login, with its "Login..." button; hidden otherwise.
+  MessageStrip* LoginStrip() const { return loginStrip_; }
+  // The last fired alerts, until closed.
+  MessageStrip* AlertBanner() const { return alertBanner_; }
 
   void UpdateTitle();
+  // Shows or hides the login strip after the session's status.
+  void UpdateLoginStrip();
+  // Sends the disconnection notice once the session has been down for 10 s.
+  void WatchDisconnection();
   // One indicator update, as the 250 ms timer runs it.
   void OnIndicatorTimer();
   // Posts an application command to the frame (handled by whoever listens to `command`).
@@ -46,7 +56,7 @@ class CMainFrame : public QMainWindow {
   void UpdateMenuStates();
 
  signals:
-  // Application commands: Options, Open Demo Account, Change Password, About, first-run check.
+  // Application commands: Options, Notifications, Open Demo Account, Change Password, About, first-run check.
   void command(int id);
 
  protected:
@@ -56,12 +66,18 @@ class CMainFrame : public QMainWindow {
   TerminalContext context_;
   ChartManager* charts_;
   QSplitter* splitter_;
+  MessageStrip* loginStrip_;
+  MessageStrip* alertBanner_;
   CMarketWatchView* marketWatch_;
   CTerminalView* terminal_;
   QMenu* tools_;
   StatusCommandBar* bar_;
   QAction* changePassword_;
   QTimer indicatorTimer_;
+  // The disconnection notice: sent once per disconnection that lasts 10 s, after a connection.
+  bool everConnected_ = false;
+  int64_t downSinceMs_ = -1;
+  bool downNotified_ = false;
 };
 
 }  // namespace fw::ui

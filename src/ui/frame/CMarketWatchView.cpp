@@ -1,7 +1,10 @@
 #include "ui/frame/CMarketWatchView.h"
 
+#include <QDateTime>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
@@ -59,6 +62,8 @@ void MarketWatchList::RefreshPrices(SymbolSet* moved) {
     model_.SetText(row, 1, Price(e.bid, e.digits));
     model_.SetText(row, 2, Price(e.ask, e.digits));
     model_.SetIcon(row, e.direction);
+    // A new entry's zeros are no quote.
+    if (e.time != 0) lastQuotes_[e.Symbol()] = LastQuote{view_->Link().NowMs(), uint32_t(e.time)};
     // A bid equal to the ask hides itself and the line before the ask: both cells change look
     // even when only one text did.
     if ((model_.Text(row, 1) == model_.Text(row, 2)) != merged)
@@ -105,6 +110,41 @@ bool MarketWatchList::SkipText(int row, int column) const {
   return column == 1 && model_.Text(row, 1) == model_.Text(row, 2);
 }
 
+bool MarketWatchList::Greyed(int, int column) const { return stale_ && column > 0; }
+
+void MarketWatchList::SetStale(bool stale) {
+  if (stale == stale_) return;
+  stale_ = stale;
+  viewport()->update();
+}
+
+QString MarketWatchList::QuoteAge(int row) const {
+  if (row < 0 || row >= RowCount()) return {};
+  const auto it = lastQuotes_.find(model_.Text(row, 0).toStdString());
+  if (it == lastQuotes_.end()) return QStringLiteral("No quote yet");
+  const int64_t age = std::max<int64_t>(0, (view_->Link().NowMs() - it->second.arrivedMs) / 1000);
+  const QString server =
+      QDateTime::fromSecsSinceEpoch(int64_t(it->second.serverTime), Qt::UTC).toString(QStringLiteral("HH:mm:ss"));
+  return QStringLiteral("Last quote %1 s ago (%2 server time)%3")
+      .arg(age)
+      .arg(server)
+      .arg(stale_ ? QStringLiteral(", not live") : QString());
+}
+
+bool MarketWatchList::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid()) {
+      QToolTip::showText(help->globalPos(), QuoteAge(index.row()), viewport(), visualRect(index));
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  return GridListCtrl::viewportEvent(event);
+}
+
 bool MarketWatchList::SuppressGridLeft(int row, int column) const {
   return column == 2 && model_.Text(row, 1) == model_.Text(row, 2);
 }
@@ -119,11 +159,57 @@ void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
 CMarketWatchView::CMarketWatchView(const TerminalContext& context, ChartManager* charts, QWidget* parent)
     : QWidget(parent), db_(context.securities), link_(context.link), charts_(charts) {
   setObjectName(QStringLiteral("marketWatch"));
+  feedLine_ = new QLabel(this);
+  feedLine_->setObjectName(QStringLiteral("feedLine"));
+  feedLine_->setTextFormat(Qt::PlainText);
+  feedLine_->setAutoFillBackground(true);
+  feedLine_->setContentsMargins(4, 1, 4, 1);
+  QPalette p = feedLine_->palette();
+  p.setColor(QPalette::Window, QColor(255, 230, 230));
+  p.setColor(QPalette::WindowText, QColor(128, 0, 0));
+  feedLine_->setPalette(p);
+  feedLine_->hide();
   list_ = new MarketWatchList(db_, context.settings, this);
   list_->setGeometry(rect());
   list_->RebuildRows();
   list_->RefreshPrices();
   quotes_ = new FrameGate([this] { OnQuotes(); }, this);
+  // A refusal is set after the login's notification; the timer catches what no code announces.
+  feedTimer_.setInterval(500);
+  connect(&feedTimer_, &QTimer::timeout, this, &CMarketWatchView::UpdateFeed);
+  feedTimer_.start();
+  UpdateFeed();
+}
+
+QString CMarketWatchView::FeedLineText(const session::SessionStatus& status) {
+  if (status.state == session::ConnectionState::Connected) return {};
+  QString text =
+      QStringLiteral("Disconnected \u2014 %1").arg(QString::fromStdString(session::DisconnectReason(status)));
+  if (status.since > 0)
+    text += QStringLiteral(", since %1")
+                .arg(QDateTime::fromSecsSinceEpoch(status.since).toString(QStringLiteral("HH:mm:ss")));
+  return text;
+}
+
+void CMarketWatchView::UpdateFeed() {
+  const session::SessionStatus status = link_.Status();
+  list_->SetStale(status.state != session::ConnectionState::Connected);
+  const QString text = FeedLineText(status);
+  if (text == feedLine_->text() && feedLine_->isHidden() == text.isEmpty()) return;
+  feedLine_->setText(text);
+  feedLine_->setVisible(!text.isEmpty());
+  LayOut();
+}
+
+void CMarketWatchView::LayOut() {
+  QRect area = rect();
+  if (!feedLine_->isHidden()) {
+    const int h = feedLine_->sizeHint().height();
+    feedLine_->setGeometry(0, 0, area.width(), h);
+    area.setTop(h);
+  }
+  list_->setGeometry(area);
+  list_->PostArrange();
 }
 
 void CMarketWatchView::OnQuotes() {
@@ -198,7 +284,7 @@ void CMarketWatchView::ShowSymbolDialog() {
   fw::ui::ShowSymbolDialog dialog(db_, this);
   dialog.exec();
   QMetaObject::invokeMethod(
-      this, [this] { list_->setGeometry(rect()), list_->PostArrange(); }, Qt::QueuedConnection);
+      this, [this] { LayOut(); }, Qt::QueuedConnection);
 }
 
 bool CMarketWatchView::event(QEvent* event) {
@@ -221,16 +307,17 @@ void CMarketWatchView::OnInternal(int code, long) {
       quotes_->Request();
       break;
     case core::NotifyConnection:
+      UpdateFeed();
       if (link_.Connected()) list_->PostArrange();
       break;
+    case core::NotifyIndicator: UpdateFeed(); break;
     default: break;
   }
 }
 
 void CMarketWatchView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  list_->setGeometry(rect());
-  list_->PostArrange();
+  LayOut();
 }
 
 }  // namespace fw::ui

@@ -3,8 +3,12 @@
 // securities database, whose changed marks the session thread sets before it posts code 3.
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <string>
+#include <unordered_map>
 
 #include "market/SecuritiesDatabase.h"
 #include "ui/base/TerminalContext.h"
@@ -37,14 +41,28 @@ class MarketWatchList : public GridListCtrl {
 
   bool SuppressGridLeft(int row, int column) const override;
   bool SkipText(int row, int column) const override;
+  bool Greyed(int row, int column) const override;
+
+  // Prices drawn grey while the feed is down.
+  void SetStale(bool stale);
+  bool Stale() const { return stale_; }
+  // The row's quote age as its tooltip shows it ("No quote yet", "Last quote 5 s ago (14:03:07 server time)").
+  QString QuoteAge(int row) const;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   market::SecuritiesDatabase& db_;
   CMarketWatchView* view_;
   std::vector<market::SecuritiesDatabase::ChangedEntry> changed_;  // reused between refreshes
+  struct LastQuote {
+    int64_t arrivedMs = 0;    // the view's clock when the price was shown
+    uint32_t serverTime = 0;  // the quote's own time, server seconds
+  };
+  std::unordered_map<std::string, LastQuote> lastQuotes_;  // by symbol
+  bool stale_ = false;
 };
 
 class CMarketWatchView : public QWidget {
@@ -55,6 +73,12 @@ class CMarketWatchView : public QWidget {
   explicit CMarketWatchView(const TerminalContext& context, ChartManager* charts = nullptr, QWidget* parent = nullptr);
 
   MarketWatchList* List() const { return list_; }
+  // "Disconnected — reason, since hh:mm:ss" above the list while the session is not connected.
+  QLabel* FeedLine() const { return feedLine_; }
+  // The feed line's text for a status; empty while connected.
+  static QString FeedLineText(const session::SessionStatus& status);
+  // Greys the prices and shows the feed line after the session's status.
+  void UpdateFeed();
   const UiLink& Link() const { return link_; }
 
   void OnCommand(int id);
@@ -73,13 +97,16 @@ class CMarketWatchView : public QWidget {
   void OnInternal(int code, long param);
   // The changed prices into the rows, and the charts told which symbols moved.
   void OnQuotes();
+  void LayOut();
 
   market::SecuritiesDatabase& db_;
   UiLink link_;
   ChartManager* charts_;
   SymbolSet moved_;  // reused between refreshes
+  QLabel* feedLine_;
   MarketWatchList* list_;
   FrameGate* quotes_;
+  QTimer feedTimer_;
 };
 
 }  // namespace fw::ui

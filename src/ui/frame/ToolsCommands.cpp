@@ -1,6 +1,11 @@
 #include "ui/frame/ToolsCommands.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <ctime>
 
 #include "core/ServerSettings.h"
@@ -8,6 +13,7 @@
 #include "ui/widgets/FullScreenDialog.h"
 #include "ui/widgets/HyperlinkStatic.h"
 #include "ui/dialogs/OpenDemoWizard.h"
+#include "ui/dialogs/NotificationsDialog.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/base/Version.h"
 
@@ -37,6 +43,12 @@ void ToolsCommands::OnCommand(int id) {
         frame_.Context().link.Reconnect();
         SaveSettings();
       }
+      break;
+    }
+    case kCmdNotifications: {
+      if (!frame_.Context().notifier) break;
+      NotificationsDialog dialog(*frame_.Context().notifier, &frame_);
+      dialog.exec();
       break;
     }
     case kCmdOpenDemo: {
@@ -74,6 +86,22 @@ void ToolsCommands::ShowAbout() {
   auto* link = new HyperlinkStatic(QStringLiteral("www.brightmoor-software.example"), QString(), box);
   link->setObjectName(QStringLiteral("aboutLink"));
   box->Body()->addWidget(link);
+  // A machine without a browser: the address, selectable, with a button that copies it.
+  connect(link, &HyperlinkStatic::openFailed, box, [box](const QString& address) {
+    if (box->findChild<QLineEdit*>(QStringLiteral("aboutAddress"))) return;
+    auto* row = new QHBoxLayout;
+    auto* field = new QLineEdit(address, box);
+    field->setObjectName(QStringLiteral("aboutAddress"));
+    field->setReadOnly(true);
+    field->selectAll();
+    auto* copy = new QPushButton(QStringLiteral("Copy"), box);
+    copy->setObjectName(QStringLiteral("copyAddress"));
+    copy->setAutoDefault(false);
+    connect(copy, &QPushButton::clicked, box, [address] { QGuiApplication::clipboard()->setText(address); });
+    row->addWidget(field, 1);
+    row->addWidget(copy);
+    box->Body()->addLayout(row);
+  });
   connect(box, &QDialog::accepted, box, [this, box] {
     frame_.PostCommand(kCmdFirstRunCheck);
     box->close();

@@ -1,5 +1,5 @@
-// The Tools menu's commands of the main window (Options, Open Demo Account, Change Password,
-// About), the first-run check and the first-run flag. UI thread only.
+// The Tools menu's commands of the main window (Options, Notifications, Open Demo Account, Change
+// Password, About), the first-run check and the first-run flag. UI thread only.
 #pragma once
 
 #include <QDialog>

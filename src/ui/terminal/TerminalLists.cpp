@@ -138,6 +138,16 @@ AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::
   setObjectName(QStringLiteral("alertsList"));
   table_.Load(file_);
   RebuildRows();
+  // A click on the row, or moving onto it, is the user looking at it.
+  auto seen = [this](int row) {
+    if (row >= 0 && row < int(rowAlert_.size()) && fired_.erase(rowAlert_[size_t(row)]) > 0) viewport()->update();
+  };
+  connect(this, &QAbstractItemView::pressed, this, [seen](const QModelIndex& index) { seen(index.row()); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, seen] { seen(SelectedIndex()); });
+}
+
+bool AlertsList::Marked(int row) const {
+  return row >= 0 && row < int(rowAlert_.size()) && fired_.count(rowAlert_[size_t(row)]) > 0;
 }
 
 AlertsList::~AlertsList() {
@@ -175,15 +185,25 @@ void AlertsList::CheckAlerts() {
     if (!securities_.FindEntry(symbol, e) || e.time == 0) return std::nullopt;
     return alerts::Quote{e.bid, e.ask};
   };
+  QStringList texts;
   for (const alerts::Firing& f : table_.Check(in)) {
     const std::string path = alerts::SoundFilePath(core::SoundsFolder(), f.alert.event).string();
     if (path.size() <= kMaxSoundPath) sounds_.PlayFile(path);
+    fired_.insert(f.index);
     for (size_t row = 0; row < rowAlert_.size(); ++row) {
       if (rowAlert_[row] != f.index) continue;
       model_.SetIcon(int(row), kImageBellRinging);
       model_.SetText(int(row), 2, FromAnsi(alerts::CounterText(f.alert)));
     }
+    core::SymbolRecord s;
+    const int digits = securities_.FindSymbol(f.alert.symbol, s) ? s.Digits() : 4;
+    texts << QStringLiteral("Alert %1: %2 (%3)")
+                 .arg(FromAnsi(f.alert.symbol), FromAnsi(alerts::ConditionText(f.alert, digits)),
+                      FromAnsi(alerts::CounterText(f.alert)));
   }
+  if (texts.isEmpty()) return;
+  viewport()->update();
+  emit alertsFired(texts);
 }
 
 int AlertsList::SelectedAlert() {
@@ -217,7 +237,14 @@ void AlertsList::OnCommand(int id) {
       if (const int i = SelectedAlert(); i >= 0) Edit(i);
       break;
     case kCmdAlertDelete:
-      if (table_.Remove(SelectedAlert())) RebuildRows();
+      if (const int i = SelectedAlert(); table_.Remove(i)) {
+        // The marks follow their alerts down the table.
+        std::set<int> kept;
+        for (int f : fired_)
+          if (f != i) kept.insert(f > i ? f - 1 : f);
+        fired_ = std::move(kept);
+        RebuildRows();
+      }
       break;
     case kCmdAlertDisable:
       if (table_.ToggleEnabled(SelectedAlert())) RebuildRows();

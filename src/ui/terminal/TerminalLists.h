@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "alerts/AlertTable.h"
@@ -81,6 +82,12 @@ class AlertsList : public TabList {
   void CheckAlerts();
   int ChecksRun() const { return checksRun_; }
   void RebuildRows();
+  // A fired alert's row stays marked until the user selects it.
+  bool Marked(int row) const override;
+
+ signals:
+  // The firings of one check, one text each ("Alert EURUSD: Bid<1.2345 (1/1)").
+  void alertsFired(const QStringList& texts);
 
  private:
   void Edit(int index);  // -1: a new alert
@@ -92,6 +99,7 @@ class AlertsList : public TabList {
   const std::filesystem::path file_;
   alerts::AlertTable table_;
   std::vector<int> rowAlert_;  // the alert index of each row (alerts of unknown symbols get none)
+  std::set<int> fired_;        // alert indices fired and not yet looked at
   Clock clock_;
   QPointer<QDialog> edit_;
   int checksRun_ = 0;

@@ -154,7 +154,7 @@ class GridDelegate : public QStyledItemDelegate {
     const bool grid = list_->Flags() & kFlagGrid;
     const QRect r = option.rect;
     g->save();
-    g->fillRect(r, highlighted ? pal.highlight() : pal.base());
+    g->fillRect(r, highlighted ? pal.highlight() : list_->Marked(row) ? QBrush(kMarkedRowColour) : pal.base());
     const QPen gridPen(pal.color(QPalette::Mid), 1);
     if (grid && !highlighted) {
       g->setPen(gridPen);
@@ -173,6 +173,7 @@ class GridDelegate : public QStyledItemDelegate {
     } else {
       if (!highlighted && icon == 0) text = QColor(0, 0, 255);
       if (!highlighted && icon == 1) text = QColor(255, 0, 0);
+      if (!highlighted && list_->Greyed(row, column)) text = QColor(140, 140, 140);
       if (grid && !list_->SuppressGridLeft(row, column)) {
         g->setPen(gridPen);
         g->drawLine(r.left() - 1, r.top(), r.left() - 1, r.bottom());
@@ -263,6 +264,10 @@ void GridListCtrl::ToggleGrid() {
 
 bool GridListCtrl::SuppressGridLeft(int, int) const { return false; }
 bool GridListCtrl::SkipText(int, int) const { return false; }
+
+bool GridListCtrl::Greyed(int, int) const { return false; }
+
+bool GridListCtrl::Marked(int) const { return false; }
 
 QString GridListCtrl::CellText(int row, int column, int width, int margin, const QFontMetrics& metrics) const {
   return Ellipsize(model_.Text(row, column), width, margin, metrics);

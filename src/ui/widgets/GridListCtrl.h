@@ -15,6 +15,8 @@ namespace fw::ui {
 
 inline constexpr int32_t kFlagHeaderHidden = 0x100;
 inline constexpr int32_t kFlagGrid = 0x10;
+// The background of a marked row.
+inline const QColor kMarkedRowColour(255, 224, 140);
 
 class GridListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -90,6 +92,10 @@ class GridListCtrl : public QTableView {
   // Per-cell hooks of the derived lists.
   virtual bool SuppressGridLeft(int row, int column) const;
   virtual bool SkipText(int row, int column) const;
+  // A cell whose text is drawn grey, without the direction colour (a price no longer live).
+  virtual bool Greyed(int row, int column) const;
+  // A row drawn on the attention colour (an event the user has not looked at yet).
+  virtual bool Marked(int row) const;
   virtual QString CellText(int row, int column, int width, int margin, const QFontMetrics& metrics) const;
 
   // The text cut from the end until margin + text + "..." fits `width`.

@@ -159,6 +159,7 @@ void HyperlinkStatic::Open() {
   Beep();
   ShowMessage(this, QStringLiteral("Unable to open hyperlink:\n\n") + ReasonText(*error), QStringLiteral("Fernwright"),
               QMessageBox::Warning);
+  emit openFailed(address_);
 }
 
 void HyperlinkStatic::SetOpener(Opener opener) { CurrentOpener() = std::move(opener); }

@@ -38,7 +38,8 @@ class HyperlinkStatic : public QLabel {
   // The colour the text is drawn in now.
   QColor TextColour() const { return visited_ ? visitedColour_ : link_; }
 
-  // Opens the address; on failure beeps and shows "Unable to open hyperlink:" with the reason.
+  // Opens the address; on failure beeps, shows "Unable to open hyperlink:" with the reason and
+  // reports openFailed (its owner may offer the address to copy).
   void Open();
 
   // Replaces the opener of every link (tests); an empty one restores OpenWithDesktop.
@@ -64,6 +65,9 @@ class HyperlinkStatic : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+
+ signals:
+  void openFailed(const QString& address);
 
  private:
   void ApplyFont();
