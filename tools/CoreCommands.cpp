@@ -1,11 +1,13 @@
-// scramble, unscramble, md5 and show-settings.
+// scramble, unscramble, md5, show-settings and show-notifications.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "FileChecks.h"
 #include "Tool.h"
 #include "core/AccountsList.h"
 #include "core/Md5.h"
+#include "core/NoticeChoices.h"
 #include "core/Scramble.h"
 #include "core/ServerSettings.h"
 
@@ -85,10 +87,31 @@ int ShowSettings(const std::vector<std::string>& args) {
   return settingsExit | accountsExit;
 }
 
+// The kinds of desktop notification switched on in profiles/notifications.dat.
+int ShowNotifications(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: fernwright-tool show-notifications DIR\n");
+    return 2;
+  }
+  const std::filesystem::path file = std::filesystem::path(args[0]) / "profiles" / "notifications.dat";
+  const FileCheck check = CheckFile(file, core::NoticeChoicesProblem);
+  const core::NoticeChoices choices = core::LoadNoticeChoices(file);
+  std::printf("notifications.dat%s\n",
+              check.present ? (check.Damaged() ? " (damaged: all on)" : "") : " (absent: all on)");
+  const std::pair<core::NoticeKind, const char*> kinds[] = {{core::NoticeAlert, "alerts"},
+                                                            {core::NoticeTradeEvent, "executed orders"},
+                                                            {core::NoticeNewMail, "new mail"},
+                                                            {core::NoticeDisconnect, "disconnections"},
+                                                            {core::NoticeLoginRefused, "login refusals"}};
+  for (const auto& [kind, name] : kinds) std::printf("  %-16s %s\n", name, choices.On(kind) ? "on" : "off");
+  return ExitFor("notifications.dat", check);
+}
+
 FW_TOOL_COMMAND("scramble", "< in > out", Scramble);
 FW_TOOL_COMMAND("unscramble", "< in > out", Unscramble);
 FW_TOOL_COMMAND("md5", "< in", Md5);
 FW_TOOL_COMMAND("show-settings", "DIR [--show-secrets]", ShowSettings);
+FW_TOOL_COMMAND("show-notifications", "DIR", ShowNotifications);
 
 }  // namespace
 }  // namespace fw::tool

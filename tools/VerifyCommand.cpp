@@ -8,6 +8,7 @@
 #include "Tool.h"
 #include "alerts/AlertTable.h"
 #include "alerts/MailStore.h"
+#include "core/NoticeChoices.h"
 #include "core/AccountsList.h"
 #include "core/ServerSettings.h"
 #include "history/HstFile.h"
@@ -49,6 +50,7 @@ std::vector<Item> DataFiles(const fs::path& dir) {
       {profiles / "securities.dat", market::SecuritiesDatabase::MarketWatchFileProblem},
       {profiles / "alerts.ini", alerts::AlertsFileProblem},
       {profiles / "default" / "chart.chr", inds::ChartProfileProblem},
+      {profiles / "notifications.dat", core::NoticeChoicesProblem},
   };
   for (const fs::path& f : FilesIn(dir / "bases", ".hst")) items.push_back({f, history::HstFileProblem});
   for (const fs::path& f : FilesIn(dir / "mailbox")) items.push_back({f, alerts::MailFileProblem});

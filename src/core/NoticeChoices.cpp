@@ -40,6 +40,12 @@ NoticeChoices LoadNoticeChoices(const std::filesystem::path& file, std::string* 
   return choices;
 }
 
+std::string NoticeChoicesProblem(const std::filesystem::path& file) {
+  std::string problem;
+  LoadNoticeChoices(file, &problem);
+  return problem;
+}
+
 bool SaveNoticeChoices(const std::filesystem::path& file, const NoticeChoices& choices) {
   using namespace notify_layout;
   std::array<uint8_t, kSize> bytes{};

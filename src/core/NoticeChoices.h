@@ -41,6 +41,9 @@ struct NoticeChoices {
 // The file's choices; a missing file gives every kind on. A damaged file also gives every kind
 // on, and `problem` (when given) says why ("too short: 7 bytes", ...).
 NoticeChoices LoadNoticeChoices(const std::filesystem::path& file, std::string* problem = nullptr);
+// Why the file would not be read whole ("too short: 7 bytes", ...); empty when it would or when
+// it is absent.
+std::string NoticeChoicesProblem(const std::filesystem::path& file);
 // Writes the file atomically; false when it could not.
 bool SaveNoticeChoices(const std::filesystem::path& file, const NoticeChoices& choices);
 

@@ -1,4 +1,4 @@
-// fernwright-tool scramble, unscramble, md5 and show-settings, run as a program.
+// fernwright-tool scramble, unscramble, md5, show-settings and show-notifications, run as a program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/AccountsList.h"
+#include "core/NoticeChoices.h"
 #include "core/ServerSettings.h"
 #include "support/TempDir.h"
 
@@ -72,6 +73,37 @@ TEST(CoreCommands, ShowSettingsFailsOnADamagedFile) {
   const std::string reason((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
   EXPECT_NE(reason.find("server.ini: truncated: 100 bytes, not the 452 of the settings record"), std::string::npos)
       << reason;
+}
+
+// The switches as the dialog wrote them; absent and damaged files read as every kind on, and a
+// damaged one fails the command with its reason.
+TEST(CoreCommands, ShowNotificationsListsTheSwitches) {
+  fw::test::TempDir dir;
+  const auto file = dir.path() / "profiles" / "notifications.dat";
+  std::filesystem::create_directories(file.parent_path());
+  const std::string folder = "'" + dir.path().string() + "'";
+  const std::string absent = RunTool("show-notifications " + folder, "", dir);
+  EXPECT_NE(absent.find("(absent: all on)"), std::string::npos) << absent;
+  EXPECT_NE(absent.find("new mail         on"), std::string::npos) << absent;
+
+  fw::core::NoticeChoices choices;
+  choices.Set(fw::core::NoticeNewMail, false);
+  choices.Set(fw::core::NoticeDisconnect, false);
+  ASSERT_TRUE(fw::core::SaveNoticeChoices(file, choices));
+  const std::string shown = RunTool("show-notifications " + folder, "", dir);
+  for (const char* line : {"alerts           on", "executed orders  on", "new mail         off", "disconnections   off",
+                           "login refusals   on"})
+    EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+
+  std::filesystem::resize_file(file, 7);
+  const std::string command = std::string(FW_TOOL_PATH) + " show-notifications " + folder + " 2>'" +
+                              (dir.path() / "err").string() + "' >/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream err(dir.path() / "err");
+  const std::string reason((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+  EXPECT_NE(reason.find("notifications.dat: too short: 7 bytes"), std::string::npos) << reason;
 }
 
 }  // namespace

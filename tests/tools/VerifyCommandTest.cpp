@@ -5,6 +5,7 @@
 #include "alerts/AlertTable.h"
 #include "alerts/MailStore.h"
 #include "core/AccountsList.h"
+#include "core/NoticeChoices.h"
 #include "core/Files.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
@@ -63,6 +64,10 @@ void WriteInstallation(const fs::path& dir) {
   alerts::MailStore mail(dir / "mailbox");
   const auto block = link::BuildMailBlock(1'700'000'000, "Desk", 7, "Welcome", "Hello");
   ASSERT_TRUE(mail.StoreMail(block.data(), block.size()));
+
+  core::NoticeChoices choices;
+  choices.Set(core::NoticeNewMail, false);
+  ASSERT_TRUE(core::SaveNoticeChoices(profiles / "notifications.dat", choices));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -72,7 +77,7 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
   EXPECT_EQ(r.status, 0) << r.out;
   for (const char* line : {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
                            "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
-                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok"})
+                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
@@ -102,6 +107,7 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
       {"profiles/alerts.ini", 100, "profiles/alerts.ini: truncated: a partial record of 100"},
       {"profiles/default/chart.chr", 500, "profiles/default/chart.chr: truncated: 500 bytes"},
       {"mailbox/1700000000.7", 200, "mailbox/1700000000.7: truncated: 200 bytes"},
+      {"profiles/notifications.dat", 7, "profiles/notifications.dat: too short: 7 bytes"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
