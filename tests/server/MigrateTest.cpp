@@ -62,8 +62,8 @@ Snapshot Take(const DatabasePlace& place) {
   }
   // Four columns each, read as text.
   const char* queries[] = {
-      "SELECT number, CASE WHEN email IS NULL THEN 1 ELSE 0 END, CASE WHEN country IS NULL THEN 1 ELSE 0 END, name "
-      "FROM accounts ORDER BY number",
+      ("SELECT number, CASE WHEN email IS NULL THEN 1 ELSE 0 END, CASE WHEN country IS NULL THEN 1 ELSE 0 END, name "
+       "FROM accounts ORDER BY number"),
       "SELECT id, account, delivered, sender FROM mail ORDER BY id",
       "SELECT id, subject || '/' || body, time, pushed FROM news ORDER BY id",
       "SELECT ticket, closed, comment, symbol FROM trades ORDER BY ticket",
