@@ -1,8 +1,8 @@
 // A statement of 100,000 history records: built, rendered and written (both files, through the
 // atomic rewrite) into a temporary folder; and the two renderings alone.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
+#include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -572,6 +572,7 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   labels = canvas.TextsAt(y);
   // Every quarter of an hour at zoom 16, but none over the date.
   std::vector<std::string> texts;
+  texts.reserve(labels.size());
   for (const auto& l : labels) texts.push_back(l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"2024.01.01", "13:30", "13:45", "14:00", "14:15", "14:30"}));
 }

@@ -150,6 +150,7 @@ class MainFrameTest : public QObject {
     std::filesystem::create_directories(profiles / "bases");
     market::SecuritiesDatabase db(profiles);
     std::vector<core::SymbolRecord> symbols;
+    symbols.reserve(24);
     for (int i = 0; i < 24; ++i) symbols.push_back(test::MakeSymbol(SymbolName(i), i + 1, 4));
     db.ReplaceSymbols(symbols);
     db.ShowAll();

@@ -49,7 +49,7 @@ QRegion LayeredPicture::Paint(bool chart, const Pass& chartPass, const Pass& top
   FrameRecording top;
   top.Record(*measure_, topPass);
   // Where the chart or the top layer changed, the picture becomes the chart with the layer over it.
-  const QRegion area = (changed | stale_ | top_.Differs(top)) & client;
+  QRegion area = (changed | stale_ | top_.Differs(top)) & client;
   stale_ = QRegion();
   CopyArea(chart_, picture_, area);
   top.PaintWithin(picture_, area);
