@@ -31,7 +31,8 @@ ui::TerminalContext ProgramContext() {
                              {},
                              {},
                              {},
-                             {}};
+                             {},
+                             ui::FrameLayout::Compact};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {

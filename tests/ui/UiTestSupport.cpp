@@ -33,7 +33,8 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              TestLink(),
                              {},
                              {},
-                             {}};
+                             {},
+                             ui::FrameLayout::Compact};
 }
 
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history) {

@@ -21,6 +21,10 @@
 
 namespace fw::ui {
 
+// Compact: the handheld arrangement, one pane above the other, charts in windows of their own.
+// Desktop: docked Market Watch and Terminal, charts in the main window, a menu bar, full columns.
+enum class FrameLayout { Compact, Desktop };
+
 struct TerminalContext {
   core::SharedServerSettings& settings;
   core::AccountsList& accounts;
@@ -36,6 +40,7 @@ struct TerminalContext {
   TradeDialogFactory tradeDialogs;
   // Desktop notifications; none: the windows notify nobody.
   std::shared_ptr<Notifier> notifier;
+  FrameLayout layout;
 };
 
 }  // namespace fw::ui
