@@ -11,6 +11,8 @@
 #include "core/NoticeChoices.h"
 #include "core/AccountsList.h"
 #include "core/ServerSettings.h"
+#include "core/Shortcuts.h"
+#include "core/Workspace.h"
 #include "history/HstFile.h"
 #include "inds/ChartProfile.h"
 #include "market/SecuritiesDatabase.h"
@@ -41,6 +43,17 @@ std::vector<fs::path> FilesIn(const fs::path& folder, const std::string& ext = {
   return files;
 }
 
+// The folders directly in `folder`, sorted.
+std::vector<fs::path> FoldersIn(const fs::path& folder) {
+  std::vector<fs::path> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) folders.push_back(it->path());
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
 std::vector<Item> DataFiles(const fs::path& dir) {
   const fs::path profiles = dir / "profiles";
   std::vector<Item> items = {
@@ -51,7 +64,12 @@ std::vector<Item> DataFiles(const fs::path& dir) {
       {profiles / "alerts.ini", alerts::AlertsFileProblem},
       {profiles / "default" / "chart.chr", inds::ChartProfileProblem},
       {profiles / "notifications.dat", core::NoticeChoicesProblem},
+      {profiles / "shortcuts.dat", core::ShortcutsFileProblem},
   };
+  for (const fs::path& folder : FoldersIn(profiles / "workspaces")) {
+    items.push_back({folder / "workspace.dat", core::WorkspaceFileProblem});
+    for (const fs::path& f : FilesIn(folder, ".chr")) items.push_back({f, inds::ChartProfileProblem});
+  }
   for (const fs::path& f : FilesIn(dir / "bases", ".hst")) items.push_back({f, history::HstFileProblem});
   for (const fs::path& f : FilesIn(dir / "mailbox")) items.push_back({f, alerts::MailFileProblem});
   return items;

@@ -107,8 +107,7 @@ ShortcutsRead ReadShortcuts(std::span<const uint8_t> bytes) {
   if (count > kMaxEntries) return Refused(std::to_string(count) + " entries, more than 256");
   const size_t whole = kEntries + size_t(count) * kEntrySize;
   if (size < whole)
-    return Refused("truncated: " + std::to_string(size) + " bytes, " + std::to_string(count) + " entries need " +
-                   std::to_string(whole));
+    return Refused("truncated: " + std::to_string(size) + " bytes, the head declares " + std::to_string(whole));
   if (size > whole) return Refused("trailing bytes: " + std::to_string(size - whole) + " after the last entry");
   Shortcuts s;
   s.bindings.reserve(count);

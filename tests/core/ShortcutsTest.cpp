@@ -87,7 +87,7 @@ TEST(ShortcutsTest, DamagedFilesAreRefusedWithTheirReason) {
   const Case cases[] = {
       {"empty", [](auto& b) { b.clear(); }, "too short: 0 bytes"},
       {"cut in the head", [](auto& b) { b.resize(11); }, "too short: 11 bytes"},
-      {"cut in an entry", [](auto& b) { b.resize(12 + 64 + 10); }, "truncated: 86 bytes, 3 entries need 204"},
+      {"cut in an entry", [](auto& b) { b.resize(12 + 64 + 10); }, "truncated: 86 bytes, the head declares 204"},
       {"a byte more", [](auto& b) { b.push_back(0); }, "trailing bytes: 1 after the last entry"},
       {"bad magic", [](auto& b) { b[0] = 'X'; }, "not a shortcuts file"},
       {"a workspace file",

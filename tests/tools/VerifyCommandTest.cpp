@@ -8,6 +8,8 @@
 #include "core/NoticeChoices.h"
 #include "core/Files.h"
 #include "core/ServerSettings.h"
+#include "core/Shortcuts.h"
+#include "core/Workspace.h"
 #include "history/HistoryCenter.h"
 #include "inds/ChartModel.h"
 #include "link/MailBlock.h"
@@ -68,6 +70,16 @@ void WriteInstallation(const fs::path& dir) {
   core::NoticeChoices choices;
   choices.Set(core::NoticeNewMail, false);
   ASSERT_TRUE(core::SaveNoticeChoices(profiles / "notifications.dat", choices));
+
+  core::Shortcuts shortcuts;
+  shortcuts.Set("NewOrder", "F9");
+  ASSERT_TRUE(core::SaveShortcuts(profiles / "shortcuts.dat", shortcuts));
+  core::Workspace workspace;
+  workspace.geometry = {1, 2, 3};
+  workspace.charts = {{"EURUSD", 60, "chart-1.chr", {0, 0, 400, 300}, core::ChartWindowState::Normal}};
+  workspace.activeChart = 0;
+  ASSERT_TRUE(core::SaveWorkspace(profiles / "workspaces" / "Main" / "workspace.dat", workspace));
+  ASSERT_TRUE(chart.SaveProfile(profiles / "workspaces" / "Main" / "chart-1.chr"));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -77,16 +89,21 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
   EXPECT_EQ(r.status, 0) << r.out;
   for (const char* line : {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
                            "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
-                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok"})
+                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
+                           "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
+                           "profiles/workspaces/Main/chart-1.chr: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
 // A new installation has no data files: nothing is damaged.
 TEST(VerifyCommand, AbsentFilesAreNoError) {
   test::TempDir dir;
+  fs::create_directories(dir.path() / "profiles" / "workspaces" / "Empty");
   const ToolRun r = Verify(dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(Has(r.out, "profiles/server.ini: absent\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "profiles/shortcuts.dat: absent\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "profiles/workspaces/Empty/workspace.dat: absent\n")) << r.out;
   EXPECT_EQ(Verify(dir.path() / "none").status, 2);
 }
 
@@ -108,6 +125,12 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
       {"profiles/default/chart.chr", 500, "profiles/default/chart.chr: truncated: 500 bytes"},
       {"mailbox/1700000000.7", 200, "mailbox/1700000000.7: truncated: 200 bytes"},
       {"profiles/notifications.dat", 7, "profiles/notifications.dat: too short: 7 bytes"},
+      {"profiles/shortcuts.dat", 11, "profiles/shortcuts.dat: too short: 11 bytes"},
+      {"profiles/shortcuts.dat", 12 + 30, "profiles/shortcuts.dat: truncated: 42 bytes, the head declares 76"},
+      {"profiles/workspaces/Main/workspace.dat", 20, "profiles/workspaces/Main/workspace.dat: too short: 20 bytes"},
+      {"profiles/workspaces/Main/workspace.dat", 50,
+       "profiles/workspaces/Main/workspace.dat: truncated: 50 bytes, the head declares at least 107"},
+      {"profiles/workspaces/Main/chart-1.chr", 500, "profiles/workspaces/Main/chart-1.chr: truncated: 500 bytes"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
