@@ -1,6 +1,7 @@
 #include "app/Terminal.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <ctime>
 
 #include "core/InstallFolder.h"
@@ -10,6 +11,7 @@
 #include "ui/indicators/IndicatorParamDialogs.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/QtSoundPlayer.h"
+#include "ui/frame/WorkspaceKeeper.h"
 #include "ui/trade/MakeTradeDialogs.h"
 #include "ui/base/UiFonts.h"
 
@@ -41,7 +43,17 @@ session::SessionStores StoresOf(const ui::TerminalContext& c) {
 
 }  // namespace
 
+ui::FrameLayout Terminal::LayoutForScreen(int width, int height) {
+  return width >= 1024 && height >= 700 ? ui::FrameLayout::Desktop : ui::FrameLayout::Compact;
+}
+
 Terminal::Terminal(Options options) : options_(std::move(options)), context_(ProgramContext()) {
+  if (options_.layout) {
+    context_.layout = *options_.layout;
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize size = screen->availableGeometry().size();
+    context_.layout = LayoutForScreen(size.width(), size.height());
+  }
   // The internal message and the sink that posts it come first: everything below may post.
   ui::InstallNotificationSink();
 
@@ -75,6 +87,7 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
   frame_ = std::make_unique<ui::CMainFrame>(context_);
+  if (frame_->Workspaces()) frame_->Workspaces()->Restore();
   tools_ = new ui::ToolsCommands(*frame_, context_.accounts);
   probe_ = ui::PaintProbe::FromEnvironment(*frame_);
 }
@@ -92,6 +105,8 @@ void Terminal::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   probe_.reset();
+  // The layout first; the charts write their own profiles as the windows go.
+  if (options_.saveFiles && frame_->Workspaces()) frame_->Workspaces()->Save();
   frame_.reset();
   context_.notifier.reset();
   tools_ = nullptr;

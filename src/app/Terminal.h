@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/ServerSettings.h"
 #include "session/TerminalCore.h"
@@ -26,7 +27,12 @@ class Terminal {
     bool sounds = true;         // play through the audio device (off: the table is built, nothing plays)
     bool firstRunCheck = true;  // a user without an account is sent to the wizard at Start
     bool saveFiles = true;      // settings, Market Watch, bar series and accounts written at shutdown
+    // None: the desktop layout on a screen of at least 1024 × 700, the compact one on smaller.
+    std::optional<ui::FrameLayout> layout;
   };
+
+  // The layout for a screen of `available` logical pixels.
+  static ui::FrameLayout LayoutForScreen(int width, int height);
 
   // Builds everything up to the main window, which is created hidden; the history thread runs.
   explicit Terminal(Options options);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "app/Terminal.h"
@@ -32,6 +33,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool bad = false;
+  std::optional<fw::ui::FrameLayout> layout;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -40,6 +42,8 @@ Options ParseOptions(int argc, char** argv) {
     const char* a = argv[i];
     if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) o.help = true;
     else if (!std::strcmp(a, "--version")) o.version = true;
+    else if (!std::strcmp(a, "--compact")) o.layout = fw::ui::FrameLayout::Compact;
+    else if (!std::strcmp(a, "--desktop")) o.layout = fw::ui::FrameLayout::Desktop;
     else if (!std::strncmp(a, "--data=", 7) || !std::strcmp(a, "--data")) {
       const char* value = a[6] == '=' ? a + 7 : (i + 1 < argc ? argv[++i] : "");
       if (!*value) o.bad = true;
@@ -61,8 +65,11 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.help || options.bad) {
     std::fprintf(options.bad ? stderr : stdout,
-                 "usage: fernwright [--data DIR] [--version] [--help]\n"
+                 "usage: fernwright [--data DIR] [--compact | --desktop] [--version] [--help]\n"
                  "  --data DIR  keep profiles, histories, logs and mail in DIR (created when missing)\n"
+                 "  --compact   Market Watch above the Terminal, charts in windows of their own\n"
+                 "  --desktop   docked Market Watch and Terminal, charts in the main window, a menu bar\n"
+                 "Without either the layout follows the screen: desktop from 1024 x 700 up.\n"
                  "Without --data the data lives beside the program when its folder is writable,\n"
                  "otherwise in $XDG_DATA_HOME/Fernwright (~/.local/share/Fernwright).\n");
     return options.bad ? 2 : 0;
@@ -92,7 +99,9 @@ int main(int argc, char** argv) {
   if (!ui::PrepareDataFolder()) return 1;
   core::RemoveStaleTemporaries(core::InstallFolder());
 
-  app::Terminal terminal({});
+  app::Terminal::Options terminalOptions;
+  terminalOptions.layout = options.layout;
+  app::Terminal terminal(std::move(terminalOptions));
   terminal.Start();
   QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QCoreApplication::quit);
   const int rc = app.exec();

@@ -12,7 +12,15 @@
 #include "core/Notify.h"
 #include "support/SymbolFixtures.h"
 
+#include "ui/base/InternalMessage.h"
+
 namespace fw::test {
+
+bool QuoteSpy::eventFilter(QObject*, QEvent* e) {
+  if (e->type() == ui::InternalEvent::Type() && static_cast<ui::InternalEvent*>(e)->code() == core::NotifyQuotes)
+    ++quotes;
+  return false;
+}
 
 ui::UiLink& TestLink() {
   static ui::UiLink link;

@@ -69,6 +69,14 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
 // The same for a chart: the test's securities and bar database, the process-wide trades.
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history);
 
+// Counts the price notifications (code 3) that reach a window.
+class QuoteSpy : public QObject {
+ public:
+  explicit QuoteSpy(QObject* target) { target->installEventFilter(this); }
+  int quotes = 0;
+  bool eventFilter(QObject*, QEvent* e) override;
+};
+
 // Listens on 127.0.0.1 (a free port) and runs `script` on the first accepted socket.
 class LoopbackServer {
  public:

@@ -39,18 +39,6 @@ class PaneSpy : public QObject {
   }
 };
 
-// Counts the price notifications that reach a window.
-class QuoteSpy : public QObject {
- public:
-  explicit QuoteSpy(QObject* target) { target->installEventFilter(this); }
-  int quotes = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == ui::InternalEvent::Type() && static_cast<ui::InternalEvent*>(e)->code() == core::NotifyQuotes)
-      ++quotes;
-    return false;
-  }
-};
-
 std::string SymbolName(int i) { return "SYM" + std::to_string(100 + i); }
 
 }  // namespace
@@ -185,7 +173,7 @@ class MainFrameTest : public QObject {
     QCOMPARE(frame.Charts()->Count(), 2);
     QCOMPARE(frame.Charts()->Find(a), chartA.data());
 
-    QuoteSpy spyA(chartA), spyB(chartB);
+    test::QuoteSpy spyA(chartA), spyB(chartB);
     std::mt19937 random(7);
     std::vector<double> bid(24, 1.2);
     int32_t time = 1700000000;

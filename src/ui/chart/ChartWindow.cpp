@@ -346,6 +346,7 @@ void ChartWindow::BuildCommandBar() {
   chartMenu_->addSeparator();
   AddCommand(chartMenu_, QStringLiteral("Refresh Chart"), kCmdRefreshChart);
   QAction* save = chartMenu_->addAction(QStringLiteral("Save as Picture..."));
+  save->setObjectName(QStringLiteral("savePictureAction"));
   connect(save, &QAction::triggered, this, &ChartWindow::SaveAsPicture);
   connect(chartMenu_, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);
   connect(periodicity, &QMenu::aboutToShow, this, &ChartWindow::UpdateChartMenu);

@@ -57,6 +57,10 @@ class ChartWindow : public QWidget {
   ~ChartWindow() override;
 
   inds::ChartModel& Model() { return model_; }
+  // Where the window keeps its profile: written there when it closes (a workspace saved under
+  // another name moves its charts' files).
+  const std::filesystem::path& Profile() const { return profile_; }
+  void SetProfile(std::filesystem::path profile) { profile_ = std::move(profile); }
   const TerminalContext& Context() const { return context_; }
   // The open Indicators dialog, or null.
   IndicatorsDialog* Indicators() const { return indicators_; }
@@ -110,7 +114,7 @@ class ChartWindow : public QWidget {
   void WritePicture(const QString& file);
 
   TerminalContext context_;
-  const std::filesystem::path profile_;
+  std::filesystem::path profile_;
   inds::ChartModel model_;
   ChartSurface* surface_;
   QScrollBar* scrollBar_;

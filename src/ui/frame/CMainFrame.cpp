@@ -1,7 +1,12 @@
 #include "ui/frame/CMainFrame.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include "ui/frame/DesktopCommands.h"
+#include "ui/frame/WorkspaceKeeper.h"
 
 #include "core/Notify.h"
 #include "link/ResultCodes.h"
@@ -14,7 +19,6 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
     : QMainWindow(parent), context_(context), charts_(new ChartManager(context, this)) {
   setObjectName(QStringLiteral("mainFrame"));
   setFont(Tahoma(8.5));
-  resize(480, 640);
 
   tools_ = new QMenu(QStringLiteral("Tools"), this);
   tools_->setObjectName(QStringLiteral("toolsMenu"));
@@ -35,9 +39,10 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   connect(tools_, &QMenu::aboutToShow, this, &CMainFrame::UpdateMenuStates);
 
   bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, context_.link, this);
-  addToolBar(Qt::BottomToolBarArea, bar_);
+  bar_->setObjectName(QStringLiteral("commandBar"));
+  addToolBar(context_.layout == FrameLayout::Desktop ? Qt::TopToolBarArea : Qt::BottomToolBarArea, bar_);
 
-  // The strips above both panes; Market Watch above the Terminal view, half and half.
+  // The strips above the panes (compact) or above the charts (desktop).
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
@@ -49,11 +54,8 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   alertBanner_ = new MessageStrip(QString(), true, central);
   alertBanner_->setObjectName(QStringLiteral("alertBanner"));
   column->addWidget(alertBanner_);
-  splitter_ = new QSplitter(Qt::Vertical, central);
-  splitter_->setObjectName(QStringLiteral("splitter"));
-  marketWatch_ = new CMarketWatchView(context_, charts_, splitter_);
-  terminal_ = new CTerminalView(context_, splitter_);
-  splitter_->addWidget(marketWatch_);
+  if (context_.layout == FrameLayout::Desktop) BuildDesktop(central, column);
+  else BuildCompact(central, column);
   connect(terminal_->Alerts(), &AlertsList::alertsFired, this, [this](const QStringList& texts) {
     // One line however many fire at once: the first few, then how many more.
     constexpr int kShown = 3;
@@ -70,11 +72,6 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
           if (banner && kind != core::NoticeAlert && kind != core::NoticeLoginRefused) banner->Show(text);
         });
   }
-  splitter_->addWidget(terminal_);
-  splitter_->setStretchFactor(0, 1);
-  splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({1, 1});
-  column->addWidget(splitter_, 1);
   setCentralWidget(central);
 
   connect(bar_->NewOrderAction(), &QAction::triggered, marketWatch_, [this] { marketWatch_->NewOrder(); });
@@ -90,8 +87,78 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   SetNotificationTarget(this);
 }
 
+void CMainFrame::BuildCompact(QWidget* central, QVBoxLayout* column) {
+  // Market Watch above the Terminal view, half and half; never taller than the screen.
+  resize(480, 640);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    resize(size().boundedTo(screen->availableGeometry().size()));
+  splitter_ = new QSplitter(Qt::Vertical, central);
+  splitter_->setObjectName(QStringLiteral("splitter"));
+  marketWatch_ = new CMarketWatchView(context_, charts_, splitter_);
+  terminal_ = new CTerminalView(context_, splitter_);
+  splitter_->addWidget(marketWatch_);
+  splitter_->addWidget(terminal_);
+  splitter_->setStretchFactor(0, 1);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({1, 1});
+  column->addWidget(splitter_, 1);
+}
+
+void CMainFrame::BuildDesktop(QWidget* central, QVBoxLayout* column) {
+  setObjectName(QStringLiteral("mainFrame"));
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+  bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  bar_->NewOrderAction()->setText(QStringLiteral("New Order"));
+  bar_->ChartAction()->setText(QStringLiteral("Chart"));
+  area_ = new ChartArea(central);
+  workspaces_ = new WorkspaceKeeper(*this);
+  charts_->SetArea(area_, workspaces_->Folder());
+  column->addWidget(area_, 1);
+
+  marketDock_ = new QDockWidget(QStringLiteral("Market Watch"), this);
+  marketDock_->setObjectName(QStringLiteral("marketWatchDock"));
+  marketWatch_ = new CMarketWatchView(context_, charts_, marketDock_);
+  marketDock_->setWidget(marketWatch_);
+  addDockWidget(Qt::LeftDockWidgetArea, marketDock_);
+  terminalDock_ = new QDockWidget(QStringLiteral("Terminal"), this);
+  terminalDock_->setObjectName(QStringLiteral("terminalDock"));
+  terminal_ = new CTerminalView(context_, terminalDock_);
+  terminalDock_->setWidget(terminal_);
+  addDockWidget(Qt::BottomDockWidgetArea, terminalDock_);
+  // Market Watch runs the full height; the Terminal sits under the charts only.
+  setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+
+  // Tab leaves a list for the next control instead of walking its cells.
+  marketWatch_->List()->setTabKeyNavigation(false);
+  for (int tab = 0; tab < kTabCount; ++tab)
+    if (GridListCtrl* list = terminal_->ListAt(tab)) list->setTabKeyNavigation(false);
+
+  desktop_ = new DesktopCommands(*this);
+  connect(charts_, &ChartManager::chartsChanged, area_, &ChartArea::UpdateHint);
+  SizeForScreen();
+}
+
+void CMainFrame::SizeForScreen() {
+  // At most 90 % of the screen, centred; Market Watch wide enough for its three columns and
+  // tall enough for every symbol it shows.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
+  const QSize size(avail.width() * 9 / 10, avail.height() * 9 / 10);
+  setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, avail));
+  const QFontMetrics metrics(marketWatch_->List()->font());
+  const int marketWidth =
+      std::clamp(metrics.horizontalAdvance(QStringLiteral("WWWWWWW 000.00000 000.00000")) + 40, 220, size.width() / 3);
+  resizeDocks({marketDock_}, {marketWidth}, Qt::Horizontal);
+  resizeDocks({terminalDock_}, {size.height() / 3}, Qt::Vertical);
+  if (marketWatch_->List()->Flags() & kFlagHeaderHidden) marketWatch_->List()->ToggleHeader();
+}
+
 CMainFrame::~CMainFrame() {
   SetNotificationTarget(nullptr);
+  // The charts go while the frame is whole; nothing that listens to them is told any more.
+  QObject::disconnect(charts_, nullptr, nullptr, nullptr);
+  delete area_;
+  area_ = nullptr;
   if (context_.notifier) context_.notifier->SetFallback(nullptr);
 }
 
@@ -137,6 +204,7 @@ void CMainFrame::OnIndicatorTimer() {
   UpdateLoginStrip();
   WatchDisconnection();
   bar_->NewOrderAction()->setEnabled(context_.link.Connected());
+  if (desktop_) desktop_->UpdateStates();
   if (!bar_->UpdateIndicator()) return;
   bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
   PostInternal(this, core::NotifyIndicator);
@@ -145,6 +213,30 @@ void CMainFrame::OnIndicatorTimer() {
 void CMainFrame::PostCommand(int id) {
   QMetaObject::invokeMethod(
       this, [this, id] { emit command(id); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::RunCommand(int id) {
+  if (id == kCmdExit) close();
+  else emit command(id);
+}
+
+void CMainFrame::SetFullScreen(bool on) {
+  if (desktop_) desktop_->Action(QStringLiteral("FullScreen"))->setChecked(on);
+  if (on == isFullScreen()) return;
+  if (on) showFullScreen();
+  else showNormal();
+}
+
+void CMainFrame::ShowShortcuts() {
+  if (desktop_) desktop_->ShowShortcuts();
+}
+
+void CMainFrame::OpenWorkspaceDialog() {
+  if (workspaces_) workspaces_->OpenDialog();
+}
+
+void CMainFrame::SaveWorkspaceAsDialog() {
+  if (workspaces_) workspaces_->SaveAsDialog();
 }
 
 void CMainFrame::UpdateMenuStates() { changePassword_->setEnabled(context_.settings.Get().Account() > 0); }

@@ -1,15 +1,22 @@
-// The main window: Market Watch in the upper half, the Terminal view below, the command bar at the bottom, the account
-// number in the title, and the receiver of every internal notification, which it hands on to its
-// panes. UI thread only; other threads reach it through PostNotification.
+// The main window and the receiver of every internal notification, which it hands on to its
+// panes. Compact layout: Market Watch in the upper half, the Terminal view below, the command bar
+// at the bottom, charts in windows of their own. Desktop layout: Market Watch docked left, the
+// Terminal view docked at the bottom, the charts in the central area, a menu bar. The account
+// number is in the title. UI thread only; other threads reach it through PostNotification.
 #pragma once
 
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSplitter>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <string>
 
 #include "ui/frame/CMarketWatchView.h"
 #include "ui/terminal/CTerminalView.h"
+#include "ui/chart/ChartArea.h"
 #include "ui/chart/ChartManager.h"
 #include "ui/widgets/MessageStrip.h"
 #include "ui/widgets/StatusCommandBar.h"
@@ -25,6 +32,9 @@ inline constexpr int kCmdOpenDemo = 32772;
 inline constexpr int kCmdExit = 57665;
 inline constexpr int kCmdFirstRunCheck = 102;
 
+class DesktopCommands;
+class WorkspaceKeeper;
+
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
@@ -37,7 +47,14 @@ class CMainFrame : public QMainWindow {
   const TerminalContext& Context() const { return context_; }
   StatusCommandBar* CommandBar() const { return bar_; }
   QMenu* ToolsMenu() const { return tools_; }
+  // Compact layout only (null in the desktop layout).
   QSplitter* Splitter() const { return splitter_; }
+  // Desktop layout only (null in the compact layout).
+  QDockWidget* MarketDock() const { return marketDock_; }
+  QDockWidget* TerminalDock() const { return terminalDock_; }
+  ChartArea* Area() const { return area_; }
+  DesktopCommands* Desktop() const { return desktop_; }
+  WorkspaceKeeper* Workspaces() const { return workspaces_; }
   // The reason of a refused login, with its "Login..." button; hidden otherwise.
   MessageStrip* LoginStrip() const { return loginStrip_; }
   // The last fired alerts, until closed.
@@ -54,6 +71,13 @@ class CMainFrame : public QMainWindow {
   void PostCommand(int id);
   // Sets the Tools menu's states (as before it shows).
   void UpdateMenuStates();
+  // An application command as the Tools menu runs it ("Exit" closes the window).
+  void RunCommand(int id);
+  void SetFullScreen(bool on);
+  // Help → Keyboard Shortcuts.
+  void ShowShortcuts();
+  void OpenWorkspaceDialog();
+  void SaveWorkspaceAsDialog();
 
  signals:
   // Application commands: Options, Notifications, Open Demo Account, Change Password, About, first-run check.
@@ -63,9 +87,18 @@ class CMainFrame : public QMainWindow {
   bool event(QEvent* event) override;
 
  private:
+  void BuildCompact(QWidget* central, QVBoxLayout* column);
+  void BuildDesktop(QWidget* central, QVBoxLayout* column);
+  void SizeForScreen();
+
   TerminalContext context_;
   ChartManager* charts_;
-  QSplitter* splitter_;
+  QSplitter* splitter_ = nullptr;
+  QDockWidget* marketDock_ = nullptr;
+  QDockWidget* terminalDock_ = nullptr;
+  ChartArea* area_ = nullptr;
+  DesktopCommands* desktop_ = nullptr;
+  WorkspaceKeeper* workspaces_ = nullptr;
   MessageStrip* loginStrip_;
   MessageStrip* alertBanner_;
   CMarketWatchView* marketWatch_;
