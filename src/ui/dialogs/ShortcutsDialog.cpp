@@ -92,7 +92,7 @@ bool KeyCaptureEdit::event(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
   if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-    return QWidget::event(event);
+    return QWidget::event(event);  // NOLINT(bugprone-parent-virtual-call): the base edit would take Tab as a key
   keyPressEvent(key);
   return key->isAccepted();
 }
