@@ -36,7 +36,8 @@ int ShowWorkspace(const std::vector<std::string>& args) {
   std::printf("%s\n", args[0].c_str());
   std::printf("  full screen      %s\n", w.fullScreen ? "yes" : "no");
   std::printf("  chart area       %s\n", w.chartArea == core::ChartArea::Tabs ? "tabs" : "sub-windows");
-  std::printf("  active chart     %d\n", w.activeChart < 0 ? 0 : w.activeChart + 1);
+  if (w.activeChart < 0) std::printf("  active chart     none\n");
+  else std::printf("  active chart     %d\n", w.activeChart + 1);
   std::printf("  terminal tab     %d\n", w.terminalTab);
   std::printf("  window geometry  %zu bytes\n", w.geometry.size());
   std::printf("  window state     %zu bytes\n", w.windowState.size());

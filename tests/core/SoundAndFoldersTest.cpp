@@ -122,6 +122,7 @@ TEST(FilesTest, StaleTemporariesOfRewrittenFilesAreRemoved) {
   const fs::path& root = InstallFolder();
   fs::create_directories(BasesFolder() / "Demo");
   fs::create_directories(root / "other");
+  fs::create_directories(ProfilesFolder() / "workspaces" / "Two words");
   struct Entry {
     fs::path path;
     bool stays;
@@ -132,6 +133,7 @@ TEST(FilesTest, StaleTemporariesOfRewrittenFilesAreRemoved) {
       {ProfilesFolder() / "default" / "chart.chr.q1w2e3", false},
       {BasesFolder() / "Demo" / "EURUSD60.hst.aBcDeF", false},
       {root / ".incoming-mail.a1b2c3", false},
+      {ProfilesFolder() / "workspaces" / "Two words" / "workspace.dat.a1B2c3", false},
       {ProfilesFolder() / "server.ini", true},
       {ProfilesFolder() / "server.ini.bak", true},     // not six characters
       {ProfilesFolder() / "server.ini.ab-12c", true},  // not mkstemp's alphabet
@@ -146,7 +148,7 @@ TEST(FilesTest, StaleTemporariesOfRewrittenFilesAreRemoved) {
   Touch(target);
   fs::create_symlink(target, ProfilesFolder() / "link.ini.abcdef");
 
-  EXPECT_EQ(RemoveStaleTemporaries(root), 7);
+  EXPECT_EQ(RemoveStaleTemporaries(root), 8);
   for (const Entry& e : entries) EXPECT_EQ(fs::exists(e.path), e.stays) << e.path;
   EXPECT_TRUE(fs::exists(target));
   EXPECT_TRUE(fs::is_symlink(ProfilesFolder() / "link.ini.abcdef"));

@@ -79,6 +79,9 @@ TEST(WorkspaceCommands, AbsentAndDamagedFiles) {
   core::Workspace w;
   w.charts = {{"EURUSD", 60, "chart-1.chr", {}, core::ChartWindowState::Normal}};
   ASSERT_TRUE(core::SaveWorkspace(workspace, w));
+  r = RunTool("show-workspace " + Quote(workspace));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "  active chart     none\n")) << r.out;
   fs::resize_file(workspace, 60);
   r = RunTool("show-workspace " + Quote(workspace));
   EXPECT_EQ(r.status, 1) << r.out;

@@ -96,11 +96,16 @@ class ShortcutsDialogTest : public QObject {
     QTest::keyClick(KeyEdit(&d), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(KeyShown(&d, 3), QStringLiteral("Ctrl+Shift+F"));
     QCOMPARE(KeyEdit(&d)->keySequence(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    // Shift+Tab is a key like any other, not a move of the focus.
+    // Ctrl+Tab and Ctrl+Shift+Tab are keys like any other; Tab alone moves the focus on.
     ClickRow(&d, 2);
-    QTest::keyClick(KeyEdit(&d), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(KeyShown(&d, 2), QStringLiteral("Shift+Tab"));
+    QTest::keyClick(KeyEdit(&d), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(KeyShown(&d, 2), QStringLiteral("Ctrl+Tab"));
+    QTest::keyClick(KeyEdit(&d), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(KeyShown(&d, 2), QStringLiteral("Ctrl+Shift+Tab"));
     QVERIFY(KeyEdit(&d)->hasFocus());
+    QTest::keyClick(KeyEdit(&d), Qt::Key_Tab);
+    QTRY_VERIFY(!KeyEdit(&d)->hasFocus());
+    QCOMPARE(KeyShown(&d, 2), QStringLiteral("Ctrl+Shift+Tab"));
 
     QTest::mouseClick(Button(&d, "ok"), Qt::LeftButton);
     QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -113,7 +118,7 @@ class ShortcutsDialogTest : public QObject {
     const core::Shortcuts saved = d.Bindings();
     QCOMPARE(saved.bindings.size(), size_t(3));
     QCOMPARE(KeysIn(saved, "FullScreen"), std::string("Ctrl+Shift+F"));
-    QCOMPARE(KeysIn(saved, "HelpTopics"), std::string("Shift+Tab"));
+    QCOMPARE(KeysIn(saved, "HelpTopics"), std::string("Ctrl+Shift+Tab"));
     QCOMPARE(KeysIn(saved, "Options"), std::string("Ctrl+Shift+O"));
     QCOMPARE(KeysIn(saved, "NewOrder"), std::string("<default>"));
     QCOMPARE(QString::fromStdString(core::ShortcutsProblem(saved)), QString());

@@ -85,11 +85,14 @@ void KeyCaptureEdit::keyPressEvent(QKeyEvent* event) {
       QKeySequence(QKeyCombination(modifiers | (key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier), chosen)));
 }
 
-// Every key comes here, Tab and Shift+Tab too (they would move the focus); only what
-// keyPressEvent leaves goes on to the dialog.
+// Every key comes here, Ctrl+Tab too; only Tab and Shift+Tab alone still move the focus, so that
+// the editor is no trap for the keyboard. What keyPressEvent leaves goes on to the dialog.
 bool KeyCaptureEdit::event(QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QKeySequenceEdit::event(event);
   auto* key = static_cast<QKeyEvent*>(event);
+  const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+  if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    return QWidget::event(event);  // NOLINT(bugprone-parent-virtual-call): the base edit would take Tab as a key
   keyPressEvent(key);
   return key->isAccepted();
 }

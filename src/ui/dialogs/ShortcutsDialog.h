@@ -28,7 +28,7 @@ struct ShortcutRow {
 void ApplyShortcuts(const core::Shortcuts& saved, std::vector<ShortcutRow>& rows);
 
 // The key editor: one key with its modifiers at a time, taken as soon as it is pressed (no
-// waiting for a second chord). Escape is left to the dialog.
+// waiting for a second chord). Escape is left to the dialog, Tab and Shift+Tab to the focus.
 class KeyCaptureEdit : public QKeySequenceEdit {
   Q_OBJECT
  public:
