@@ -13,6 +13,7 @@
 #include "ui/base/QtSoundPlayer.h"
 #include "ui/frame/WorkspaceKeeper.h"
 #include "ui/trade/MakeTradeDialogs.h"
+#include "ui/base/Theme.h"
 #include "ui/base/UiFonts.h"
 
 namespace fw::app {
@@ -86,6 +87,7 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   context_.tradeDialogs = ui::MakeTradeDialogs(context_);
   ui::RegisterTahoma();
   QApplication::setFont(ui::Tahoma(8.5));
+  if (const ui::Theme theme = ui::SavedTheme(); theme != ui::Theme::System) ui::ApplyTheme(theme);
   frame_ = std::make_unique<ui::CMainFrame>(context_);
   if (frame_->Workspaces()) frame_->Workspaces()->Restore();
   tools_ = new ui::ToolsCommands(*frame_, context_.accounts);

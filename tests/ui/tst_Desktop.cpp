@@ -19,6 +19,7 @@
 #include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
 #include "ui/base/InternalMessage.h"
+#include "ui/base/Theme.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/DesktopCommands.h"
 #include "ui/frame/NewChartDialog.h"
@@ -369,6 +370,26 @@ class DesktopTest : public QObject {
     QCOMPARE(again.Desktop()->Action(QStringLiteral("NewOrder"))->shortcut(),
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Y));
     std::filesystem::remove(core::ShortcutsPath(), error);
+  }
+
+  // Dark and light for every window, kept for the next start; System gives back the desktop's own.
+  void themesChangeEveryWindowAndAreKept() {
+    Stores stores("themes");
+    ui::CMainFrame frame(stores.Context());
+    Show(frame);
+    const QColor startWindow = QApplication::palette().color(QPalette::Window);
+    frame.Desktop()->Action(QStringLiteral("Theme.Dark"))->trigger();
+    QVERIFY(ui::DarkPalette());
+    QTRY_VERIFY(frame.MarketWatch()->List()->palette().color(QPalette::Base).lightness() < 100);
+    QCOMPARE(ui::SavedTheme(), ui::Theme::Dark);
+    const QImage dark = frame.MarketWatch()->List()->grab().toImage();
+    frame.Desktop()->Action(QStringLiteral("Theme.Light"))->trigger();
+    QVERIFY(!ui::DarkPalette());
+    QCOMPARE(ui::SavedTheme(), ui::Theme::Light);
+    QTRY_VERIFY(frame.MarketWatch()->List()->grab().toImage() != dark);
+    frame.Desktop()->Action(QStringLiteral("Theme.System"))->trigger();
+    QTRY_COMPARE(QApplication::palette().color(QPalette::Window), startWindow);
+    QCOMPARE(ui::SavedTheme(), ui::Theme::System);
   }
 
   void closingTheLastChartLeavesTheHint() {

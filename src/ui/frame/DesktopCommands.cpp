@@ -1,5 +1,6 @@
 #include "ui/frame/DesktopCommands.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QDockWidget>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include "core/Shortcuts.h"
 #include "inds/ChartProfile.h"
 #include "ui/base/MessageBox.h"
+#include "ui/base/Theme.h"
 #include "ui/chart/ChartArea.h"
 #include "ui/chart/ChartWindow.h"
 #include "ui/frame/CMainFrame.h"
@@ -160,6 +162,22 @@ void DesktopCommands::BuildView() {
       frame_.TerminalDock()->raise();
       frame_.Terminal()->SelectTab(tab);
       if (GridListCtrl* list = frame_.Terminal()->ListAt(tab)) list->setFocus(Qt::ShortcutFocusReason);
+    });
+  }
+  view->addSeparator();
+  QMenu* themes = view->addMenu(QStringLiteral("T&heme"));
+  themes->setObjectName(QStringLiteral("themeMenu"));
+  auto* group = new QActionGroup(themes);
+  const std::pair<const char*, Theme> choices[] = {
+      {"System", Theme::System}, {"Light", Theme::Light}, {"Dark", Theme::Dark}};
+  for (const auto& [name, theme] : choices) {
+    QAction* a = Add(themes, QStringLiteral("Theme.") + QString::fromLatin1(name), QString::fromLatin1(name));
+    a->setCheckable(true);
+    a->setChecked(CurrentTheme() == theme);
+    group->addAction(a);
+    connect(a, &QAction::triggered, this, [theme] {
+      ApplyTheme(theme);
+      SaveTheme(theme);
     });
   }
   view->addSeparator();

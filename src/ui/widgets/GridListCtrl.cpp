@@ -171,8 +171,10 @@ class GridDelegate : public QStyledItemDelegate {
       textRect = r.adjusted(kIconSize + 2, 0, -2, 0);
       margin = 4;
     } else {
-      if (!highlighted && icon == 0) text = QColor(0, 0, 255);
-      if (!highlighted && icon == 1) text = QColor(255, 0, 0);
+      // Pure blue cannot be read on the dark theme's window; its shades stay blue and red.
+      const bool dark = pal.color(QPalette::Base).lightness() < 100;
+      if (!highlighted && icon == 0) text = dark ? QColor(100, 160, 255) : QColor(0, 0, 255);
+      if (!highlighted && icon == 1) text = dark ? QColor(255, 95, 95) : QColor(255, 0, 0);
       if (!highlighted && list_->Greyed(row, column)) text = QColor(140, 140, 140);
       if (grid && !list_->SuppressGridLeft(row, column)) {
         g->setPen(gridPen);
