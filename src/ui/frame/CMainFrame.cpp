@@ -35,6 +35,7 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   connect(tools_, &QMenu::aboutToShow, this, &CMainFrame::UpdateMenuStates);
 
   bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, context_.link, this);
+  bar_->ToolsButton()->setToolTip(QStringLiteral("File"));  // the first of the bar's four tooltip texts
   addToolBar(Qt::BottomToolBarArea, bar_);
 
   // The strips above both panes; Market Watch above the Terminal view, half and half.
