@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <mutex>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "alerts/AlertTable.h"
@@ -18,6 +19,7 @@
 #include "trading/TradeTable.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/Notifier.h"
+#include "ui/base/TradeEventNotices.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/ToolsCommands.h"
 #include "ui/terminal/TerminalLists.h"
@@ -205,6 +207,34 @@ class NotifierTest : public QObject {
     core::PostNotification(core::NotifyMail);
     QTest::qWait(100);
     QVERIFY(m.sent->empty());
+  }
+
+  // The session thread's executed orders: handed over from another thread, a burst of pushes is
+  // one notification; once the notifier is gone they go nowhere.
+  void executedOrdersFromTheSessionThread() {
+    Made m = MakeNotifier(dir_->path() / "notifications.dat", 300, 200);
+    session::TradeEventHook hook = ui::TradeEventNotices(*m.notifier);
+    using trading::TradeEvent;
+    using trading::TradeEventKind;
+    const TradeEvent sl{TradeEventKind::StopLoss, 900, 0, "EURUSD", 100, 4, 1.1};
+    const TradeEvent tp{TradeEventKind::TakeProfit, 902, 1, "EURUSD", 10, 4, 1.09};
+    const TradeEvent filled{TradeEventKind::PendingFilled, 901, 2, "EURUSD", 50, 4, 1.102};
+    std::thread([&] {
+      hook({filled, sl});
+      hook({tp});
+    }).join();
+    QTRY_COMPARE(m.sent->size(), size_t(1));
+    QCOMPARE(m.sent->at(0).summary, QStringLiteral("Order executed (3)"));
+    QCOMPARE(m.sent->at(0).body, QStringLiteral("Order filled: #901 buy limit 0.50 EURUSD at 1.1020\n"
+                                                "Stop loss: #900 buy 1.00 EURUSD at 1.1000\n"
+                                                "Take profit: #902 sell 0.10 EURUSD at 1.0900"));
+    QTest::qWait(600);
+    QCOMPARE(m.sent->size(), size_t(1));
+    auto sent = m.sent;
+    m.notifier.reset();
+    std::thread([&] { hook({sl}); }).join();
+    QTest::qWait(50);
+    QCOMPARE(sent->size(), size_t(1));
   }
 
   // A login brings its waiting mail as one push per message, each posted to the main window.
