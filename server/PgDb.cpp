@@ -36,8 +36,12 @@ std::string Numbered(const char* sql) {
   bool quoted = false;
   for (const char* p = sql; *p; ++p) {
     if (*p == '\'') quoted = !quoted;
-    if (*p == '?' && !quoted) out += "$" + std::to_string(++n);
-    else out += *p;
+    if (*p == '?' && !quoted) {
+      out += '$';  // not "$" + a temporary: GCC 12 warns (-Wrestrict) in the inlined insert
+      out += std::to_string(++n);
+    } else {
+      out += *p;
+    }
   }
   return out;
 }

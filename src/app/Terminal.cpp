@@ -11,6 +11,7 @@
 #include "ui/indicators/IndicatorParamDialogs.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/QtSoundPlayer.h"
+#include "ui/base/TradeEventNotices.h"
 #include "ui/frame/WorkspaceKeeper.h"
 #include "ui/trade/MakeTradeDialogs.h"
 #include "ui/base/Theme.h"
@@ -63,8 +64,13 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   context_.sounds.Build();
   if (options_.sounds) context_.sounds.SetPlayer(std::make_shared<ui::QtSoundPlayer>());
 
+  // Before the core: the session thread hands its executed orders to it.
+  context_.notifier = std::make_shared<ui::Notifier>(std::make_unique<ui::DBusNotificationSink>(),
+                                                     core::ProfilesFolder() / "notifications.dat");
+
   session::TerminalCore::Options coreOptions;
   coreOptions.sound = [sounds = &context_.sounds](int event) { sounds->PlaySoundEvent(event); };
+  coreOptions.tradeEvents = ui::TradeEventNotices(*context_.notifier);
   core_ = std::make_unique<session::TerminalCore>(StoresOf(context_), std::move(coreOptions));
   context_.securities.LoadSymbols();
   context_.securities.LoadMarketWatch();
@@ -79,9 +85,6 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   context_.link.status = [session = &core_->Session()] { return session->Status(); };
   context_.link.reconnectNow = [core = core_.get()] { core->ReconnectNow(); };
   if (options_.history) core_->StartHistory();
-
-  context_.notifier = std::make_shared<ui::Notifier>(std::make_unique<ui::DBusNotificationSink>(),
-                                                     core::ProfilesFolder() / "notifications.dat");
 
   // Every entry point (command bar, Market Watch, Trade tab) opens these.
   context_.tradeDialogs = ui::MakeTradeDialogs(context_);

@@ -12,9 +12,7 @@ std::atomic<long long> g_firstWaitMs{5000};
 std::atomic<unsigned> g_nextId{1};
 }  // namespace
 
-LockWrapper::LockWrapper(std::string name) : name_(std::move(name)), id_(g_nextId++) {
-  if (name_.size() > 63) name_.resize(63);
-}
+LockWrapper::LockWrapper(std::string label) : label_(std::move(label)), id_(g_nextId++) {}
 
 void LockWrapper::SetFirstWait(std::chrono::milliseconds wait) { g_firstWaitMs = wait.count(); }
 
@@ -50,8 +48,8 @@ void LockWrapper::SyncLog(const char* event, int code) {
   if (!f) return;
   auto secs =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  std::fprintf(f, "client %.4X %s [0x%0X,%s, %d:%d]\n", unsigned(secs), event, id_, name_.c_str(), lastOwner_.load(),
-               code);
+  constexpr const char* kName = "";
+  std::fprintf(f, "client %.4X %s [0x%0X,%s, %d:%d]\n", unsigned(secs), event, id_, kName, lastOwner_.load(), code);
   std::fclose(f);
 }
 

@@ -14,7 +14,9 @@ namespace fw::core {
 
 class FW_CAPABILITY("mutex") LockWrapper {
  public:
-  explicit LockWrapper(std::string name = {});
+  // `label` is for a debugger's eyes only: the sync log writes the lock's name, which is empty
+  // in every lock of this program, so that the lines keep their fixed form.
+  explicit LockWrapper(std::string label = {});
   LockWrapper(const LockWrapper&) = delete;
   LockWrapper& operator=(const LockWrapper&) = delete;
 
@@ -29,7 +31,7 @@ class FW_CAPABILITY("mutex") LockWrapper {
   void SyncLog(const char* event, int code);
 
   std::recursive_mutex mutex_;
-  std::string name_;
+  std::string label_;
   unsigned id_;
   std::atomic<int> lastOwner_{0};
 };

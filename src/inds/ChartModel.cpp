@@ -459,7 +459,10 @@ void ChartModel::DrawCursorTime(Canvas& canvas) {
   const int32_t bottom = priceArea_.bottom;
   const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - priceArea_.left) / zoom;
   if (b < 0 || b >= n) return;
-  const std::string text = " " + core::StampText(record_.bars[b].time) + " ";
+  // Appended, not " " + a temporary: GCC 12 warns (-Wrestrict) in the inlined insert.
+  std::string text = " ";
+  text += core::StampText(record_.bars[b].time);
+  text += ' ';
   canvas.SelectFont("Tahoma", 70);
   canvas.SetOpaqueText(true);
   canvas.SetBackgroundColour(foreground);

@@ -144,7 +144,7 @@ void IndMain::LastPriceTag(PaneDrawer& d, const PaneScale& scale) {
   const int32_t y = scale.Y(close);
   d.UsePen(PenStyle::Solid, 1, d.Colour(ChartColors::kGrid));
   d.Line(rect_.left + 1, y, rect_.right - 1, y);
-  d.OpaqueText(rect_.right + 3, y - 6, " " + Printf("%.*f", Digits(r), close) + " ", d.Colour(ChartColors::kForeground),
+  d.OpaqueText(rect_.right + 3, y - 6, Printf(" %.*f ", Digits(r), close), d.Colour(ChartColors::kForeground),
                d.Colour(ChartColors::kBackground));
 }
 

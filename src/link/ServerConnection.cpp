@@ -210,9 +210,13 @@ int ServerConnection::HttpProxyHandshake(const char* host, int port) {
     Close();
     return 0;
   };
+  // Appended piece by piece: a literal + a temporary string makes GCC 12 warn (-Wrestrict) in
+  // the inlined insert.
   std::string request = "CONNECT ";
   request += host;
-  request += ":" + std::to_string(port) + " HTTP/1.0\r\n\r\n";
+  request += ':';
+  request += std::to_string(port);
+  request += " HTTP/1.0\r\n\r\n";
   if (!SendRaw(request.data(), long(request.size()))) return fail();
 
   char line[kProxyLineMaximum + 1];

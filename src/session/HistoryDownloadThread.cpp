@@ -73,13 +73,17 @@ int HistoryDownloadThread::Run() {
 
     core::Log(core::Info, "ReadHistory: %s:%d from %d", job->symbol.c_str(), job->period, job->start);
     if (NowSeconds(timings_) - lastDownload_ > kReuseSeconds) connection_.Close();
-    if (!EnsureLoggedIn(settings)) continue;
+    bool reused = false;
+    if (!EnsureLoggedIn(settings, reused)) continue;
 
-    link::ConnectionChannel channel(connection_);
-    auto bars = link::RequestHistory(channel, job->symbol, job->period, job->start,
-                                     [this](const std::string& name) { return securities_.SymbolDigits(name); });
-    // A reply abandoned half-way leaves the cipher out of step: the next download starts afresh.
-    if (!bars) connection_.Close();
+    auto bars = Request(*job);
+    // A kept connection may have died with the server or the network since the last download (the
+    // session's reconnect is what asked for this one); one failure there says nothing about the
+    // server, so the request goes once more on a new connection before the wish is given up.
+    if (!bars && reused && !Stopping()) {
+      if (!EnsureLoggedIn(settings, reused)) continue;
+      bars = Request(*job);
+    }
 
     const core::Bar* data = bars ? bars->data() : nullptr;
     const int count = bars ? int(bars->size()) : 0;
@@ -93,9 +97,18 @@ int HistoryDownloadThread::Run() {
   return 0;
 }
 
-bool HistoryDownloadThread::EnsureLoggedIn(const core::ServerSettings& settings) {
+std::optional<std::vector<core::Bar>> HistoryDownloadThread::Request(const history::DownloadJob& job) {
+  link::ConnectionChannel channel(connection_);
+  auto bars = link::RequestHistory(channel, job.symbol, job.period, job.start,
+                                   [this](const std::string& name) { return securities_.SymbolDigits(name); });
+  if (!bars) connection_.Close();
+  return bars;
+}
+
+bool HistoryDownloadThread::EnsureLoggedIn(const core::ServerSettings& settings, bool& reused) {
   if (reconnect_.exchange(false)) connection_.Close();
-  if (connection_.IsOpen()) return true;
+  reused = connection_.IsOpen();
+  if (reused) return true;
 
   const int login = OpenSession(connection_, settings);
   if (login == link::Code(link::Result::Ok)) return true;

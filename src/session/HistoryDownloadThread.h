@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
@@ -36,8 +38,12 @@ class HistoryDownloadThread {
  private:
   int Run();
   bool Stopping() const { return history_.StopFlagSet(); }
-  // Connects and logs in when needed; false when this pass must end.
-  bool EnsureLoggedIn(const core::ServerSettings& settings);
+  // Connects and logs in when needed; false when this pass must end. `reused` tells whether the
+  // connection was already open.
+  bool EnsureLoggedIn(const core::ServerSettings& settings, bool& reused);
+  // The job's history request; a failed one closes the connection, since a reply abandoned
+  // half-way leaves the cipher out of step.
+  std::optional<std::vector<core::Bar>> Request(const history::DownloadJob& job);
 
   history::HistoryCenter& history_;
   market::SecuritiesDatabase& securities_;

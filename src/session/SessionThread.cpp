@@ -36,8 +36,12 @@ SessionStores SessionStores::Program() {
                        alerts::NewsStore::Instance()};
 }
 
-SessionThread::SessionThread(SessionStores stores, ThreadTimings timings, SoundHook sound)
-    : stores_(stores), timings_(std::move(timings)), sound_(std::move(sound)), pauser_(timings_.sleep) {
+SessionThread::SessionThread(SessionStores stores, ThreadTimings timings, SoundHook sound, TradeEventHook tradeEvents)
+    : stores_(stores),
+      timings_(std::move(timings)),
+      sound_(std::move(sound)),
+      tradeEventHook_(std::move(tradeEvents)),
+      pauser_(timings_.sleep) {
   ticks_.reserve(link::kMaxTicks);
 }
 
@@ -88,6 +92,10 @@ void SessionThread::Sound(int event) const {
   }
 }
 
+void SessionThread::ReportTradeEvents(std::vector<trading::TradeEvent> events) const {
+  if (!events.empty() && tradeEventHook_) tradeEventHook_(std::move(events));
+}
+
 int SessionThread::Run() {
   SetState(ConnectionState::Waiting);
   bool armed = false;  // the disconnect sound, armed by each successful login
@@ -136,6 +144,7 @@ void SessionThread::Cycle(bool& armed) {
     case link::Result::Ok:
       // Mail pushed from now on is this account's, and the Mailbox shows this account's mail.
       stores_.mail.SetAccount(account);
+      account_ = account;
       break;
     case link::Result::InvalidAccount:
       stores_.settings.ClearPasswordFirstChar();
@@ -227,11 +236,13 @@ bool SessionThread::Dispatch(uint8_t message) {
         stores_.securities.ApplyTicks(ticks_.data(), count);
         trading::HandOffTickPrices(stores_.securities, stores_.trades, ticks_.data(), count, tickPrices_);
         core::PostNotification(core::NotifyQuotes);
+        ReportTradeEvents(tradeEvents_.OnPrices(tickPrices_.data(), count));
       }
       return true;
     }
     case link::msg::kPushAccount: {
       trading::TradeTable& trades = stores_.trades;
+      std::vector<trading::TradeEvent> events;
       const link::AccountPushTarget target{
           [&trades] {
             core::AccountRecord account;
@@ -239,9 +250,13 @@ bool SessionThread::Dispatch(uint8_t message) {
             return account;
           },
           [&trades](const core::AccountRecord& account) { trades.SetAccount(account); },
-          [&trades](std::vector<core::TradeRecord> records) { trades.SetTrades(records.data(), int(records.size())); }};
+          [&](std::vector<core::TradeRecord> records) {
+            events = tradeEvents_.OnTrades(account_, records);
+            trades.SetTrades(records.data(), int(records.size()));
+          }};
       if (!link::ReadAccountPush(channel, target)) return false;
       core::PostNotification(core::NotifyAccount);
+      ReportTradeEvents(std::move(events));
       return true;
     }
     case link::msg::kPushMail: {

@@ -21,6 +21,7 @@
 #include "session/ConnectionState.h"
 #include "session/ThreadTimings.h"
 #include "session/WorkerThread.h"
+#include "trading/TradeEvents.h"
 #include "trading/TradeTable.h"
 
 namespace fw::session {
@@ -40,12 +41,16 @@ struct SessionStores {
 
 // Plays a sound event; empty means core::PlaySoundEvent (tests record instead).
 using SoundHook = std::function<void(int event)>;
+// Gets the stops, take profits and pending orders that executed, on the session thread, with no
+// lock held; the program turns them into notifications.
+using TradeEventHook = std::function<void(std::vector<trading::TradeEvent> events)>;
 
 class SessionThread {
  public:
   static constexpr int kPingInterval = 121;  // seconds
 
-  SessionThread(SessionStores stores, ThreadTimings timings = {}, SoundHook sound = {});
+  SessionThread(SessionStores stores, ThreadTimings timings = {}, SoundHook sound = {},
+                TradeEventHook tradeEvents = {});
   ~SessionThread();
   SessionThread(const SessionThread&) = delete;
   SessionThread& operator=(const SessionThread&) = delete;
@@ -84,10 +89,12 @@ class SessionThread {
   // The outcome of one connect or login attempt, kept for Status.
   void SetAttempt(bool connectFailed, int loginCode);
   void Sound(int event) const;
+  void ReportTradeEvents(std::vector<trading::TradeEvent> events) const;
 
   SessionStores stores_;
   const ThreadTimings timings_;
   const SoundHook sound_;
+  const TradeEventHook tradeEventHook_;
   Pauser pauser_;
   std::atomic<ConnectionState> state_{ConnectionState::Waiting};
   std::atomic<bool> stop_{false};
@@ -99,6 +106,8 @@ class SessionThread {
   int64_t lastPing_ = 0;                       // thread's own: seconds of the last ping, 0 at start
   std::vector<core::TickRecord> ticks_;        // thread's own
   std::vector<core::PriceUpdate> tickPrices_;  // thread's own
+  int32_t account_ = 0;                        // thread's own: the account of the last login
+  trading::TradeEventDetector tradeEvents_;    // thread's own
   WorkerThread thread_{[this] {
     connection_.Abort();
     if (Stopping()) pauser_.Wake();

@@ -10,7 +10,7 @@ namespace fw::session {
 TerminalCore::TerminalCore(SessionStores stores, Options options)
     : stores_(stores),
       historyThread_(stores.history, stores.securities, stores.settings),
-      session_(stores, std::move(options.timings), std::move(options.sound)),
+      session_(stores, std::move(options.timings), std::move(options.sound), std::move(options.tradeEvents)),
       links_(historyThread_, session_) {
   history::ConnectTicks(stores_.securities, stores_.history);
   trading::ConnectTradeSymbols(stores_.securities, stores_.trades);

@@ -16,6 +16,7 @@ class TerminalCore {
   struct Options {
     ThreadTimings timings;
     SoundHook sound;
+    TradeEventHook tradeEvents;
   };
 
   // Ticks go into the bar series and the trade table names the symbols Market Watch must keep.

@@ -1,6 +1,7 @@
 // The daily journal and the lock wrapper's sync log.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -96,10 +97,30 @@ TEST_F(JournalTest, ControlCharactersInATextCannotForgeLines) {
   EXPECT_EQ(ReadAll(LogsFolder() / "20260314.log"), "23:59:59 Mail from Desk?: Hi?23:59:59 login: 0?end??[2J\n");
 }
 
+// "client %.4X %s [0x%0X,%s, %d:%d]": seconds, event word, handle, the lock's name (empty), the
+// owner's and the waiter's codes.
+bool IsSyncLine(const std::string& line, const std::string& word, const std::string& codes) {
+  auto hex = [&](size_t& at, size_t least) {
+    const size_t from = at;
+    while (at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])) &&
+           !std::islower(static_cast<unsigned char>(line[at])))
+      ++at;
+    return at - from >= least;
+  };
+  auto text = [&](size_t& at, const std::string& t) {
+    if (line.compare(at, t.size(), t) != 0) return false;
+    at += t.size();
+    return true;
+  };
+  size_t at = 0;
+  return text(at, "client ") && hex(at, 4) && text(at, " " + word + " [0x") && hex(at, 1) &&
+         text(at, ",, " + codes + "]") && at == line.size();
+}
+
 TEST(LockWrapperTest, LongWaitLeavesTimeoutAndRestoredLines) {
   test::TempInstall install;
   LockWrapper::SetFirstWait(std::chrono::milliseconds(20));
-  LockWrapper lock;
+  LockWrapper lock{"TradeTable"};  // a label the lines must not show: every lock's name is empty
   lock.Lock(7);
   std::thread waiter([&] {
     lock.Lock(9);
@@ -117,11 +138,8 @@ TEST(LockWrapperTest, LongWaitLeavesTimeoutAndRestoredLines) {
   ASSERT_TRUE(std::getline(lines, first));
   ASSERT_TRUE(std::getline(lines, second));
   EXPECT_FALSE(std::getline(lines, extra));
-  EXPECT_EQ(first.rfind("client ", 0), 0u);
-  EXPECT_NE(first.find(" timeout   [0x"), std::string::npos) << first;
-  EXPECT_NE(first.find(", 7:9]"), std::string::npos) << first;
-  EXPECT_NE(second.find(" restored  [0x"), std::string::npos) << second;
-  EXPECT_NE(second.find(", 7:9]"), std::string::npos) << second;
+  EXPECT_TRUE(IsSyncLine(first, "timeout  ", "7:9")) << first;
+  EXPECT_TRUE(IsSyncLine(second, "restored ", "7:9")) << second;
 }
 
 // The owner locking again is what the analysis cannot follow: it is the point of this test.

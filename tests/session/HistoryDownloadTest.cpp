@@ -2,6 +2,7 @@
 // the 60-second connection rule, refused logins, vanished symbols and failed replies.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 
@@ -138,6 +139,43 @@ TEST_F(HistoryDownloadTest, ConnectionKeptBetweenDownloadsUnlessOlderThan60Secon
     EXPECT_EQ(log.Of<link::HistoryRequest>().size(), 2u);
     EXPECT_EQ(server.Connections(), c.connections);
   }
+}
+
+// The server went away after the first download and came back; the session's new login wants
+// every series again, and the bars of the gap must arrive although the kept connection is dead.
+TEST_F(HistoryDownloadTest, AfterAReconnectTheGapIsDownloadedOnANewConnection) {
+  OpenSeries("EURUSD");
+  const auto gap = HourlyBars(existing_[299].time + kHour, 6, 1.4);
+  RequestLog log;
+  FakeServer server([&](Peer& peer, int index) {
+    if (!peer.AcceptLogin()) return;
+    if (index == 0) {
+      // Answers one download, then the connection ends as with a restarted server.
+      if (auto r = peer.Read()) peer.Send(link::BuildHistoryReply(HourlyBars(existing_[299].time, 1, 1.3)));
+      return;
+    }
+    while (auto r = peer.Read()) {
+      log.Add(*r);
+      peer.Send(link::BuildHistoryReply(gap));
+    }
+  });
+  UseServer(server.port());
+  std::atomic<int> posts{0};
+  hook_ = [&](const std::string& e) {
+    if (e == "post 17" && ++posts == 1) history_.WantHistoryAll(1);
+  };
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return posts.load() >= 2; }));
+  thread_->Stop();
+  hook_ = nullptr;
+
+  EXPECT_EQ(server.Connections(), 2);
+  ASSERT_EQ(log.Of<link::HistoryRequest>().size(), 1u) << "the second download reached the server";
+  history::SeriesSnapshot merged;
+  ASSERT_TRUE(history_.CopySeries("EURUSD", 60, merged));
+  ASSERT_EQ(merged.bars.size(), 306u);
+  EXPECT_EQ(merged.bars.back().time, gap.back().time);
+  EXPECT_FALSE(history_.NextDownload(kStartSeconds));
 }
 
 TEST_F(HistoryDownloadTest, InvalidLoginClearsThePasswordAndStopsDownloads) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "LinkFixture.h"
 #include "core/Journal.h"
@@ -32,10 +33,10 @@ class SessionThreadTest : public LinkFixture {
   }
 
   SessionThread& Start() { return Start(Timings()); }
-  SessionThread& Start(ThreadTimings timings) {
+  SessionThread& Start(ThreadTimings timings, TradeEventHook tradeEvents = {}) {
     session_ = std::make_unique<SessionThread>(
         SessionStores{settings_, securities_, history_, trades_, accounts_, mail_, news_}, std::move(timings),
-        [this](int event) { Record("sound " + std::to_string(event)); });
+        [this](int event) { Record("sound " + std::to_string(event)); }, std::move(tradeEvents));
     stateSource_ = [this] { return int(session_->State()); };
     EXPECT_TRUE(session_->Start());
     return *session_;
@@ -332,6 +333,46 @@ TEST_F(SessionThreadTest, PushesReachTheirStores) {
   ASSERT_TRUE(news_.FindNews(1, news));
   EXPECT_EQ(news.NewsId(), 77);
   EXPECT_EQ(news.Subject(), "Rates steady");
+}
+
+// A position that leaves the list and the tick that reached its stop after it, and a pending order
+// that comes back as a position: each one event, handed over after its push.
+TEST_F(SessionThreadTest, ExecutedStopsAndFilledOrdersAreFoundInThePushes) {
+  const int32_t kTime = 1700000100;
+  using T = core::TradeRecord;
+  T buy = fw::test::MakeTrade(900, "EURUSD", 0, 100, 1.1040);
+  buy.SetF64(T::kStopLoss, 1.1000);
+  buy.SetF64(T::kClosePrice, 1.1030);
+  T limit = fw::test::MakeTrade(901, "EURUSD", 2, 50, 1.1020);
+  T filled = limit;
+  filled.SetI16(T::kType, 0);
+  FakeServer server([&](Peer& peer, int) {
+    if (!ServeLogin(peer, std::vector{Symbol("EURUSD", 1)})) return;
+    peer.Read();  // subscription
+    peer.Read();  // ping
+    peer.Send(link::BuildAccountPush(9000.0, 0, 0, std::vector{buy, limit}));
+    // The server's order: the account as the prices left it, then those prices.
+    peer.Send(link::BuildAccountPush(9000.0, 0, 0, std::vector{filled}));
+    peer.Send(link::BuildTickPush(std::vector{core::TickRecord{1, kTime, 1.0998f, 1.1000f}}));
+    peer.Send(link::BuildAccountPush(9000.0, 0, 0, std::vector{filled}));
+    peer.Send(link::BuildTickPush(std::vector{core::TickRecord{1, kTime + 1, 1.0997f, 1.0999f}}));
+    peer.Send(link::BuildNewsPush(78, "12.01.2005 14:30", "end"));
+    peer.DrainUntilClosed();
+  });
+  std::mutex mutex;
+  std::vector<trading::TradeEvent> got;
+  UseServer(server.port());
+  Start(Timings(), [&](std::vector<trading::TradeEvent> events) {
+    std::lock_guard lock(mutex);
+    for (auto& e : events) got.push_back(e);
+  });
+  ASSERT_TRUE(WaitForEvent("sound 5 [1]"));
+  session_->Stop();
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(trading::TradeEventText(got[0]), "Order filled: #901 buy limit 0.50 EURUSD at 1.1020");
+  EXPECT_EQ(trading::TradeEventText(got[1]), "Stop loss: #900 buy 1.00 EURUSD at 1.1000");
 }
 
 // The feed waits on the socket, not in a sleep: with an idle pause of ten minutes, a tick pushed

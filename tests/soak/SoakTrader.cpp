@@ -72,7 +72,7 @@ class Terminal {
   alerts::MailStore mail{core::MailboxFolder()};
   alerts::NewsStore news;
   session::TerminalCore core{session::SessionStores{settings, securities, history, trades, accounts, mail, news},
-                             {.timings = {}, .sound = [](int) {}}};
+                             {.timings = {}, .sound = [](int) {}, .tradeEvents = {}}};
   session::SessionThread& feed = core.Session();
 };
 

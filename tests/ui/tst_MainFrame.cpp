@@ -422,6 +422,7 @@ class MainFrameTest : public QObject {
     QVERIFY(bar);
     QCOMPARE(frame.toolBarArea(bar), Qt::BottomToolBarArea);
     QCOMPARE(bar->ToolsButton()->text(), QStringLiteral("Tools"));
+    QCOMPARE(bar->ToolsButton()->toolTip(), QStringLiteral("File"));
     QCOMPARE(bar->NewOrderAction()->toolTip(), QStringLiteral("New Order"));
     QCOMPARE(bar->ChartAction()->toolTip(), QStringLiteral("Chart"));
     QStringList texts;

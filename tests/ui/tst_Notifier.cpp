@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <mutex>
+#include <thread>
 
 #include "UiTestSupport.h"
 #include "alerts/AlertTable.h"
@@ -18,6 +19,7 @@
 #include "trading/TradeTable.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/Notifier.h"
+#include "ui/base/TradeEventNotices.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/ToolsCommands.h"
 #include "ui/terminal/TerminalLists.h"
@@ -46,12 +48,22 @@ struct Made {
   std::shared_ptr<bool> shown;
 };
 
-Made MakeNotifier(const std::filesystem::path& file, int foldMs) {
+Made MakeNotifier(const std::filesystem::path& file, int foldMs, int gatherMs = 100) {
   auto sink = std::make_unique<FakeSink>();
   Made m{nullptr, sink->sent, sink->shown};
-  m.notifier = std::make_shared<ui::Notifier>(std::move(sink), file, foldMs);
+  m.notifier = std::make_shared<ui::Notifier>(std::move(sink), file, foldMs, gatherMs);
   return m;
 }
+
+// Counts the mail notifications the main window passes on to a pane.
+struct CodeSpy : QObject {
+  int mails = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == ui::InternalEvent::Type() && static_cast<ui::InternalEvent*>(e)->code() == core::NotifyMail)
+      ++mails;
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -86,9 +98,9 @@ class NotifierTest : public QObject {
     QCOMPARE(m.sent->at(0).body, QStringLiteral("a1"));
     for (int i = 2; i <= 8; ++i) m.notifier->Notify(core::NoticeAlert, QStringLiteral("a%1").arg(i));
     // Another kind is not held back by the alerts' burst.
-    m.notifier->Notify(core::NoticeNewMail, QStringLiteral("m1"));
+    m.notifier->Notify(core::NoticeDisconnect, QStringLiteral("d1"));
     QCOMPARE(m.sent->size(), size_t(2));
-    QCOMPARE(m.sent->at(1).summary, QStringLiteral("New mail"));
+    QCOMPARE(m.sent->at(1).summary, QStringLiteral("Disconnected"));
     QTRY_COMPARE(m.sent->size(), size_t(3));
     QCOMPARE(m.sent->at(2).summary, QStringLiteral("Alert (7)"));
     QCOMPARE(m.sent->at(2).body, QStringLiteral("a2\na3\na4\na5\na6\nand 2 more"));
@@ -103,6 +115,35 @@ class NotifierTest : public QObject {
     QCOMPARE(m.sent->size(), size_t(4));
   }
 
+  // Mail and executed orders come in groups: the first waits the gather time for the rest, and
+  // the group is one notification; the same text many times is said once.
+  void gatheredKindsWaitForTheirGroup() {
+    struct Case {
+      core::NoticeKind kind;
+      QStringList texts;
+      QString summary;
+      QString body;
+    };
+    const Case cases[] = {
+        {core::NoticeNewMail, {"A message arrived.", "A message arrived."}, "New mail (2)", "A message arrived."},
+        {core::NoticeTradeEvent,
+         {"#1 stop loss", "#2 take profit", "#3 filled"},
+         "Order executed (3)",
+         "#1 stop loss\n#2 take profit\n#3 filled"},
+        {core::NoticeNewMail, {"A message arrived."}, "New mail", "A message arrived."},
+    };
+    for (const Case& c : cases) {
+      Made m = MakeNotifier(dir_->path() / "notifications.dat", 300, 200);
+      for (const QString& t : c.texts) m.notifier->Notify(c.kind, t);
+      QVERIFY(m.sent->empty());
+      QTRY_COMPARE(m.sent->size(), size_t(1));
+      QCOMPARE(m.sent->at(0).summary, c.summary);
+      QCOMPARE(m.sent->at(0).body, c.body);
+      QTest::qWait(600);  // past the gather and the fold window: nothing more comes of the group
+      QCOMPARE(m.sent->size(), size_t(1));
+    }
+  }
+
   void withoutAServiceTheFallbackSaysIt() {
     Made m = MakeNotifier(dir_->path() / "notifications.dat", 300);
     std::vector<std::pair<int, QString>> fallen;
@@ -111,7 +152,7 @@ class NotifierTest : public QObject {
     QVERIFY(fallen.empty());
     *m.shown = false;
     m.notifier->Notify(core::NoticeNewMail, QStringLiteral("m1"));
-    QCOMPARE(fallen.size(), size_t(1));
+    QTRY_COMPARE(fallen.size(), size_t(1));  // mail is gathered a moment first
     QCOMPARE(fallen[0], (std::pair<int, QString>{core::NoticeNewMail, QStringLiteral("New mail: m1")}));
     // A body that starts with the title is not prefixed twice; lines become one.
     m.notifier->Notify(core::NoticeDisconnect, QStringLiteral("Disconnected \u2014 server not reached\nline 2"));
@@ -166,6 +207,55 @@ class NotifierTest : public QObject {
     core::PostNotification(core::NotifyMail);
     QTest::qWait(100);
     QVERIFY(m.sent->empty());
+  }
+
+  // The session thread's executed orders: handed over from another thread, a burst of pushes is
+  // one notification; once the notifier is gone they go nowhere.
+  void executedOrdersFromTheSessionThread() {
+    Made m = MakeNotifier(dir_->path() / "notifications.dat", 300, 200);
+    session::TradeEventHook hook = ui::TradeEventNotices(*m.notifier);
+    using trading::TradeEvent;
+    using trading::TradeEventKind;
+    const TradeEvent sl{TradeEventKind::StopLoss, 900, 0, "EURUSD", 100, 4, 1.1};
+    const TradeEvent tp{TradeEventKind::TakeProfit, 902, 1, "EURUSD", 10, 4, 1.09};
+    const TradeEvent filled{TradeEventKind::PendingFilled, 901, 2, "EURUSD", 50, 4, 1.102};
+    std::thread([&] {
+      hook({filled, sl});
+      hook({tp});
+    }).join();
+    QTRY_COMPARE(m.sent->size(), size_t(1));
+    QCOMPARE(m.sent->at(0).summary, QStringLiteral("Order executed (3)"));
+    QCOMPARE(m.sent->at(0).body, QStringLiteral("Order filled: #901 buy limit 0.50 EURUSD at 1.1020\n"
+                                                "Stop loss: #900 buy 1.00 EURUSD at 1.1000\n"
+                                                "Take profit: #902 sell 0.10 EURUSD at 1.0900"));
+    QTest::qWait(600);
+    QCOMPARE(m.sent->size(), size_t(1));
+    auto sent = m.sent;
+    m.notifier.reset();
+    std::thread([&] { hook({sl}); }).join();
+    QTest::qWait(50);
+    QCOMPARE(sent->size(), size_t(1));
+  }
+
+  // A login brings its waiting mail as one push per message, each posted to the main window.
+  void twoMailsAtALoginGiveOneNotification() {
+    auto db = test::MakeDatabase(core::ProfilesFolder() / "loginmail");
+    trading::TradeTable trades(*db);
+    ui::TerminalContext context = test::ContextOf(*db, trades);
+    Made m = MakeNotifier(dir_->path() / "notifications.dat", 300, 200);
+    context.notifier = m.notifier;
+    ui::CMainFrame frame(context);
+    CodeSpy spy;
+    frame.MarketWatch()->installEventFilter(&spy);
+    core::PostNotification(core::NotifyMail);
+    QTRY_COMPARE(spy.mails, 1);  // the window has taken the first before the second arrives
+    core::PostNotification(core::NotifyMail);
+    QTRY_COMPARE(spy.mails, 2);
+    QTRY_COMPARE(m.sent->size(), size_t(1));
+    QCOMPARE(m.sent->at(0).summary, QStringLiteral("New mail (2)"));
+    QCOMPARE(m.sent->at(0).body, QStringLiteral("A message arrived in the Mailbox."));
+    QTest::qWait(600);
+    QCOMPARE(m.sent->size(), size_t(1));
   }
 
   // The main window's events: each one notification; the banner stands in without a service.

@@ -4,11 +4,14 @@
 // closing it) and one PNG per dialog, the order dialogs among them (with a buy limit placed for
 // the Pending Order dialog), and the indicator dialogs with an open colour palette; at the end a
 // fired alert's banner, a refused login and a server that cannot be reached.
+// fernwright-shots --indicator-dialogs OUTDIR saves every indicator's parameter dialog instead.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QSet>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -18,6 +21,8 @@
 #include "session/TradeWorker.h"
 #include "ui/dialogs/ChangePasswordDialog.h"
 #include "ui/chart/ChartWindow.h"
+#include "inds/IndicatorFactory.h"
+#include "ui/base/UiFonts.h"
 #include "ui/indicators/IndicatorParamDialogs.h"
 #include "ui/trade/NewOrderDialog.h"
 #include "ui/dialogs/OpenDemoWizard.h"
@@ -110,12 +115,69 @@ int PlaceBuyLimit(fw::core::SharedServerSettings& settings, const std::string& s
   return worker.ExitCode();
 }
 
+// "Moving Average" -> "moving-average", "Williams' %R" -> "williams-r".
+QString FileWord(const std::string& name) {
+  QString word;
+  for (QChar c : QString::fromStdString(name).toLower()) {
+    if (c.isLetterOrNumber()) word += c;
+    else if (c == QLatin1Char(' ') && !word.endsWith(QLatin1Char('-'))) word += QLatin1Char('-');
+  }
+  return word;
+}
+
+// Whether the picture holds at least `enough` colours (a dialog's controls, not a blank area).
+bool Varied(const QImage& image, int enough) {
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height() && seen.size() < enough; ++y)
+    for (int x = 0; x < image.width() && seen.size() < enough; ++x) seen.insert(image.pixel(x, y));
+  return seen.size() >= enough;
+}
+
+// Every indicator's parameter dialog, indicator-NAME-x2.png on a screen of two device pixels per
+// point (the script runs this with QT_SCALE_FACTOR=2). A picture of one colour counts as failed.
+int SaveIndicatorDialogs(const QString& out) {
+  using namespace fw;
+  const qreal ratio = qApp->devicePixelRatio();
+  const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("-x%1").arg(ratio);
+  auto& factory = inds::IndicatorFactory::Instance();
+  factory.Fill();
+  int failed = 0;
+  std::string name;
+  for (int i = 0; factory.AvailableIndicator(i, name); ++i) {
+    auto indicator = factory.CreateIndicator(name);
+    std::unique_ptr<QDialog> dialog = indicator ? ui::MakeParamDialog(*indicator, nullptr) : nullptr;
+    if (!dialog) {
+      std::fprintf(stderr, "no parameter dialog for %s\n", name.c_str());
+      ++failed;
+      continue;
+    }
+    dialog->show();
+    Settle(300);
+    const QString file = out + QStringLiteral("/indicator-%1%2.png").arg(FileWord(name), suffix);
+    const QPixmap picture = dialog->grab();
+    const bool ok = picture.devicePixelRatio() == ratio && Varied(picture.toImage(), 8) && picture.save(file);
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(file));
+    failed += !ok;
+  }
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace fw;
+  if (argc == 3 && std::strcmp(argv[1], "--indicator-dialogs") == 0) {
+    QApplication app(argc, argv);
+    ui::RegisterTahoma();
+    QApplication::setFont(ui::Tahoma(8.5));
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    return SaveIndicatorDialogs(out);
+  }
   if (argc != 5) {
-    std::fprintf(stderr, "usage: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD\n");
+    std::fprintf(stderr,
+                 "usage: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD\n"
+                 "       fernwright-shots --indicator-dialogs OUTDIR\n");
     return 2;
   }
   QApplication app(argc, argv);

@@ -33,11 +33,13 @@ void DBusNotificationSink::Send(const QString& summary, const QString& body, std
   });
 }
 
-Notifier::Notifier(std::unique_ptr<NotificationSink> sink, std::filesystem::path choices, int foldMs, QObject* parent)
+Notifier::Notifier(std::unique_ptr<NotificationSink> sink, std::filesystem::path choices, int foldMs, int gatherMs,
+                   QObject* parent)
     : QObject(parent),
       sink_(std::move(sink)),
       choicesFile_(std::move(choices)),
       foldMs_(foldMs),
+      gatherMs_(gatherMs),
       choices_(core::LoadNoticeChoices(choicesFile_)) {
   clock_.start();
 }
@@ -60,30 +62,44 @@ QString Notifier::KindTitle(core::NoticeKind kind) {
 
 qint64 Notifier::NowMs() const { return clock_.elapsed(); }
 
+bool Notifier::Gathered(core::NoticeKind kind) { return kind == core::NoticeNewMail || kind == core::NoticeTradeEvent; }
+
 void Notifier::Notify(core::NoticeKind kind, const QString& text) {
   if (!choices_.On(kind)) return;
   Held& held = held_[kind];
   const qint64 now = NowMs();
   if (held.texts.isEmpty() && (held.lastSentMs < 0 || now - held.lastSentMs >= foldMs_)) {
-    held.lastSentMs = now;
-    Send(kind, KindTitle(kind), text);
+    if (!Gathered(kind)) {
+      held.lastSentMs = now;
+      Send(kind, KindTitle(kind), text);
+      return;
+    }
+    held.texts << text;
+    FlushAfter(kind, held, gatherMs_);
     return;
   }
   held.texts << text;
+  FlushAfter(kind, held, held.lastSentMs + foldMs_ - now);
+}
+
+void Notifier::FlushAfter(core::NoticeKind kind, Held& held, qint64 ms) {
   if (!held.timer) {
     held.timer = new QTimer(this);
     held.timer->setSingleShot(true);
     connect(held.timer, &QTimer::timeout, this, [this, kind] { Flush(kind); });
   }
-  if (!held.timer->isActive()) held.timer->start(int(std::max<qint64>(0, held.lastSentMs + foldMs_ - now)));
+  // A timer already running is the earlier of the two: the gather's, or the fold window's end.
+  if (!held.timer->isActive()) held.timer->start(int(std::max<qint64>(0, ms)));
 }
 
 void Notifier::Flush(core::NoticeKind kind) {
   Held& held = held_[kind];
   if (held.texts.isEmpty()) return;
   const int count = int(held.texts.size());
+  // Events that say the same thing ("A message arrived...") are said once; the title counts them.
+  if (held.texts.count(held.texts.front()) == count) held.texts.erase(held.texts.begin() + 1, held.texts.end());
   QString body = QStringList(held.texts.mid(0, kListed)).join(QLatin1Char('\n'));
-  if (count > kListed) body += QStringLiteral("\nand %1 more").arg(count - kListed);
+  if (held.texts.size() > kListed) body += QStringLiteral("\nand %1 more").arg(held.texts.size() - kListed);
   held.texts.clear();
   held.lastSentMs = NowMs();
   Send(kind, count > 1 ? QStringLiteral("%1 (%2)").arg(KindTitle(kind)).arg(count) : KindTitle(kind), body);

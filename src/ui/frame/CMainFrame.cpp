@@ -40,6 +40,7 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
 
   bar_ = new StatusCommandBar(tools_, kCmdIndicator, 2, context_.link, this);
   bar_->setObjectName(QStringLiteral("commandBar"));
+  bar_->ToolsButton()->setToolTip(QStringLiteral("File"));  // the first of the bar's four tooltip texts
   addToolBar(context_.layout == FrameLayout::Desktop ? Qt::TopToolBarArea : Qt::BottomToolBarArea, bar_);
 
   // The strips above the panes (compact) or above the charts (desktop).
