@@ -342,7 +342,7 @@ class DesktopTest : public QObject {
     auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("shortcutsTable"));
     int row = -1;
     for (int i = 0; i < table->rowCount(); ++i)
-      if (table->item(i, 0)->text() == QStringLiteral("New Order...")) row = i;
+      if (table->item(i, 0)->text() == QStringLiteral("Trade \u203a New Order...")) row = i;
     QVERIFY(row >= 0);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(row, 0)).center());
     QWidget* edit = dialog->findChild<QWidget*>(QStringLiteral("keyEdit"));

@@ -4,7 +4,8 @@
 // closing it) and one PNG per dialog, the order dialogs among them (with a buy limit placed for
 // the Pending Order dialog), and the indicator dialogs with an open colour palette; at the end a
 // fired alert's banner, a refused login and a server that cannot be reached.
-// fernwright-shots --indicator-dialogs OUTDIR saves every indicator's parameter dialog instead.
+// fernwright-shots --indicator-dialogs OUTDIR saves every indicator's parameter dialog instead;
+// fernwright-shots --desktop OUTDIR HOST:PORT ACCOUNT PASSWORD the desktop layout's pictures.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +30,8 @@
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/trade/RequoteDialog.h"
 #include "ui/dialogs/ShowSymbolDialog.h"
+#include "ui/base/Theme.h"
+#include "ui/frame/DesktopCommands.h"
 #include "ui/trade/TicketDialog.h"
 
 namespace {
@@ -162,10 +165,121 @@ int SaveIndicatorDialogs(const QString& out) {
   return failed == 0 ? 0 : 1;
 }
 
+// The desktop layout, logged in: three charts tiled (desktop.png), the same in the dark theme
+// (desktop-dark.png), the shortcut list (shortcuts.png), the Trade tab with a position and the
+// History tab after closing it with every column (desktop-trade-tab.png, desktop-history-tab.png)
+// and the Journal tab (journal-tab.png). On a screen of two device pixels per point only
+// desktop-x2.png.
+int SaveDesktop(const QString& out, const std::string& server, int32_t account, const std::string& password) {
+  using namespace fw;
+  const size_t colon = server.find(':');
+  app::Terminal::Options options;
+  options.adjustSettings = [&](core::ServerSettings& s) {
+    s.SetHost(server.substr(0, colon));
+    s.SetPort(colon == std::string::npos ? 1950 : std::atoi(server.c_str() + colon + 1));
+    s.SetAccount(account);
+    s.SetPassword(password);
+  };
+  options.sounds = false;
+  options.firstRunCheck = false;
+  options.saveFiles = false;
+  options.layout = ui::FrameLayout::Desktop;
+  app::Terminal program(options);
+  ui::CMainFrame* frame = &program.Frame();
+  const ui::TerminalContext& context = program.Context();
+  frame->setGeometry(0, 0, 1280, 860);
+  program.Start();
+  QElapsedTimer waited;
+  waited.start();
+  while (!HavePrices(context.securities) && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  int failed = !HavePrices(context.securities);
+  if (failed) std::fprintf(stderr, "no prices arrived within 30 s\n");
+  if (const int bought = OpenBuy(context.settings, "EURUSD"); bought != 0)
+    std::fprintf(stderr, "the desktop's buy failed: %d\n", bought);
+  std::vector<ui::ChartWindow*> charts;
+  for (auto [symbol, period] : {std::pair{"EURUSD", 60}, std::pair{"GBPUSD", 15}, std::pair{"USDJPY", 1440}})
+    charts.push_back(frame->Charts()->OpenNew(symbol, period));
+  for (const char* kind : {"Moving Average", "RSI"}) charts[0]->Model().AddPane(inds::MakeIndicatorKind(kind));
+  charts[0]->OnCommand(ui::kCmdIndicatorsClosed);
+  frame->Area()->Tile();
+  waited.restart();
+  auto loaded = [&] {
+    for (ui::ChartWindow* chart : charts)
+      if (chart->Model().SeriesBarCount() == 0) return false;
+    return true;
+  };
+  while (!loaded() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (!loaded()) {
+    std::fprintf(stderr, "the charts' history did not arrive within 30 s\n");
+    ++failed;
+  }
+  frame->Area()->Tile();
+  frame->Area()->Activate(charts[0]);
+  Settle(1500);
+  if (qApp->devicePixelRatio() != 1.0) {
+    failed += !Save(*frame, out + QStringLiteral("/desktop-x%1.png").arg(qApp->devicePixelRatio()));
+    program.Shutdown();
+    return failed == 0 ? 0 : 1;
+  }
+  failed += !Save(*frame, out + QStringLiteral("/desktop.png"));
+  ui::ApplyTheme(ui::Theme::Dark);
+  Settle(500);
+  failed += !Save(*frame, out + QStringLiteral("/desktop-dark.png"));
+  ui::ApplyTheme(ui::Theme::System);
+  Settle(300);
+
+  frame->Desktop()->ShowShortcuts();
+  if (auto* dialog = frame->findChild<QDialog*>(QStringLiteral("shortcutsDialog"))) {
+    dialog->resize(520, 640);
+    failed += !Save(*dialog, out + QStringLiteral("/shortcuts.png"));
+    dialog->close();
+  } else {
+    ++failed;
+  }
+
+  frame->Terminal()->SelectTab(ui::kTabTrade);
+  Settle(500);
+  failed += !Save(*frame->TerminalDock(), out + QStringLiteral("/desktop-trade-tab.png"));
+  {
+    core::AccountRecord summary;
+    std::vector<core::TradeRecord> open;
+    context.trades.Snapshot(summary, open);
+    for (const core::TradeRecord& t : open)
+      if (t.Type() == int(core::TradeType::Buy)) CloseBuy(context.settings, t);
+  }
+  frame->Terminal()->SelectTab(ui::kTabHistory);
+  waited.restart();
+  while (frame->Terminal()->History()->RowCount() == 0 && waited.elapsed() < 15000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  Settle(700);
+  failed += !Save(*frame->TerminalDock(), out + QStringLiteral("/desktop-history-tab.png"));
+  if (frame->Terminal()->Tabs()->count() > ui::kTabCount) {
+    frame->Terminal()->SelectTab(ui::kTabCount);
+    Settle(500);
+    failed += !Save(*frame->TerminalDock(), out + QStringLiteral("/journal-tab.png"));
+  } else {
+    std::fprintf(stderr, "no Journal tab\n");
+    ++failed;
+  }
+  program.Shutdown();
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace fw;
+  if (argc == 6 && std::strcmp(argv[1], "--desktop") == 0) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brightmoor Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("Fernwright"));
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+    core::SetInstallFolder(core::ProgramFolder());
+    core::CreateDataFolders();
+    return SaveDesktop(out, argv[3], std::atoi(argv[4]), argv[5]);
+  }
   if (argc == 3 && std::strcmp(argv[1], "--indicator-dialogs") == 0) {
     QApplication app(argc, argv);
     ui::RegisterTahoma();
@@ -177,7 +291,8 @@ int main(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr,
                  "usage: fernwright-shots OUTDIR HOST:PORT ACCOUNT PASSWORD\n"
-                 "       fernwright-shots --indicator-dialogs OUTDIR\n");
+                 "       fernwright-shots --indicator-dialogs OUTDIR\n"
+                 "       fernwright-shots --desktop OUTDIR HOST:PORT ACCOUNT PASSWORD\n");
     return 2;
   }
   QApplication app(argc, argv);

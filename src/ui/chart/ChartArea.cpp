@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTabBar>
 
+#include "ui/base/Icons.h"
 #include "ui/chart/ChartWindow.h"
 
 namespace fw::ui {
@@ -44,7 +45,7 @@ QMdiSubWindow* ChartArea::Add(ChartWindow* chart) {
   QMdiSubWindow* sub = mdi_->addSubWindow(chart);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->setObjectName(QStringLiteral("chartSubWindow"));
-  sub->setWindowIcon(QIcon());
+  sub->setWindowIcon(QIcon(BarImage(1)));
   // A chart that closes itself (its own menu, a test) takes its sub-window with it.
   connect(chart, &ChartWindow::closing, sub, [this, sub = QPointer<QMdiSubWindow>(sub)] {
     if (!sub) return;

@@ -109,6 +109,9 @@ void CMainFrame::BuildDesktop(QWidget* central, QVBoxLayout* column) {
   setObjectName(QStringLiteral("mainFrame"));
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
   bar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  // The menu bar has the Tools menu; the bar keeps New Order, Chart and the indicator.
+  for (QAction* a : bar_->actions())
+    if (bar_->widgetForAction(a) == bar_->ToolsButton()) a->setVisible(false);
   bar_->NewOrderAction()->setText(QStringLiteral("New Order"));
   bar_->ChartAction()->setText(QStringLiteral("Chart"));
   area_ = new ChartArea(central);

@@ -43,7 +43,9 @@ DesktopCommands::DesktopCommands(CMainFrame& frame) : QObject(&frame), frame_(fr
 std::vector<ShortcutRow> DesktopCommands::Rows() const {
   std::vector<ShortcutRow> rows;
   rows.reserve(commands_.size());
-  for (const Command& c : commands_) rows.push_back({c.name, c.action->text(), c.defaultKey, c.action->shortcut()});
+  for (const Command& c : commands_)
+    rows.push_back(
+        {c.name, c.menu + QStringLiteral(" \u203a ") + c.action->text(), c.defaultKey, c.action->shortcut()});
   return rows;
 }
 
@@ -84,7 +86,7 @@ QAction* DesktopCommands::Add(QMenu* menu, const QString& name, const QString& t
   a->setShortcut(key);
   // The menu bar's shortcuts work wherever the focus is in the main window, docks included.
   a->setShortcutContext(Qt::WindowShortcut);
-  commands_.push_back(Command{name, a, key});
+  commands_.push_back(Command{name, a, key, PlainText(menu->menuAction())});
   return a;
 }
 
@@ -155,8 +157,9 @@ void DesktopCommands::BuildView() {
   connect(toolbar, &QAction::triggered, frame_.CommandBar(), &QWidget::setVisible);
   view->addSeparator();
   for (int tab = 0; tab < kTabCount; ++tab) {
-    QAction* a = Add(view, QStringLiteral("Tab.") + QString::fromLatin1(kTabNames[tab]),
-                     QString::fromLatin1(kTabNames[tab]), QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)));
+    QAction* a =
+        Add(view, QStringLiteral("Tab.") + QString::fromLatin1(kTabNames[tab]),
+            QString::fromLatin1(kTabNames[tab]) + QStringLiteral(" Tab"), QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)));
     connect(a, &QAction::triggered, this, [this, tab] {
       frame_.TerminalDock()->show();
       frame_.TerminalDock()->raise();

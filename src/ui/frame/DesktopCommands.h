@@ -24,6 +24,7 @@ class DesktopCommands : public QObject {
     QString name;  // stable, kept with the user's bindings ("NewOrder", "Period.H1")
     QAction* action;
     QKeySequence defaultKey;
+    QString menu;  // where it is: "View", "Periodicity"
   };
 
   // Fills the frame's menu bar.
