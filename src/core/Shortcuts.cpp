@@ -24,7 +24,15 @@ bool ReadField(const uint8_t* p, size_t size, std::string& text) {
   return std::all_of(p + text.size(), p + size, [](uint8_t b) { return b == 0; });
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Appended piece by piece: a literal plus a temporary string makes GCC 12 warn (-Wrestrict) in Release.
+std::string Quoted(std::string_view s) {
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted += '"';
+  quoted += s;
+  quoted += '"';
+  return quoted;
+}
 
 // Why the first binding that breaks a rule does; empty when none does.
 std::string BindingsProblem(const std::vector<ShortcutBinding>& bindings) {

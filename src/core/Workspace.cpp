@@ -32,7 +32,15 @@ bool PrintableText(std::string_view text, size_t size, bool allowSpace) {
                      [allowSpace](char c) { return c >= (allowSpace ? 0x20 : 0x21) && c <= 0x7E; });
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// Appended piece by piece: a literal plus a temporary string makes GCC 12 warn (-Wrestrict) in Release.
+std::string Quoted(const std::string& s) {
+  std::string quoted;
+  quoted.reserve(s.size() + 2);
+  quoted += '"';
+  quoted += s;
+  quoted += '"';
+  return quoted;
+}
 
 std::string ChartProblem(size_t i, const WorkspaceChart& c) {
   const std::string at = "chart " + std::to_string(i + 1) + ": ";
