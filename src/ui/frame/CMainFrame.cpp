@@ -150,8 +150,8 @@ void CMainFrame::SizeForScreen() {
   const QSize size(avail.width() * 9 / 10, avail.height() * 9 / 10);
   setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, avail));
   const QFontMetrics metrics(marketWatch_->List()->font());
-  const int marketWidth =
-      std::clamp(metrics.horizontalAdvance(QStringLiteral("WWWWWWW 000.00000 000.00000")) + 40, 220, size.width() / 3);
+  const int wanted = metrics.horizontalAdvance(QStringLiteral("WWWWWWW 000.00000 000.00000")) + 40;
+  const int marketWidth = std::clamp(wanted, 220, std::max(220, size.width() / 3));
   resizeDocks({marketDock_}, {marketWidth}, Qt::Horizontal);
   resizeDocks({terminalDock_}, {size.height() / 3}, Qt::Vertical);
   if (marketWatch_->List()->Flags() & kFlagHeaderHidden) marketWatch_->List()->ToggleHeader();
