@@ -322,6 +322,12 @@ class DesktopListsTest : public QObject {
     OpenView(ui::FrameLayout::Desktop);
     TwoTrades();
     ui::TradeList* list = view_->Trade();
+    // Laid out by the list itself so far, across the whole width.
+    QCoreApplication::processEvents();
+    QVERIFY(!list->UserSizedColumns());
+    int fitted = 0;
+    for (int c = 0; c < ui::kTradeColumnCount; ++c) fitted += list->columnWidth(c);
+    QCOMPARE(fitted, list->ClientWidth());
     QSignalSpy changed(list, &ui::GridListCtrl::columnsChanged);
     QHeaderView* header = list->horizontalHeader();
     QVERIFY(

@@ -378,7 +378,6 @@ void GridListCtrl::SetColumns(const QList<ColumnState>& columns) {
 
 void GridListCtrl::SetColumnsResizable(bool on) {
   horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
-  horizontalHeader()->setMinimumSectionSize(kMinColumnWidth);
 }
 
 void GridListCtrl::UseDesktopLayout() {
