@@ -53,6 +53,11 @@ void Journal::VLog(int level, const char* format, va_list args) {
     openedAt_ = now;
   }
   if (file_) std::fprintf(file_, "%02d:%02d:%02d %s\n", local.tm_hour, local.tm_min, local.tm_sec, text);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d.%02d.%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  // Also for a line the file lost: the window shows what happened, not what reached the disk.
+  feed_.Add(level, stamp, text);
   if (tap_) tap_(level, text);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/JournalFeed.h"
 #include "core/LockWrapper.h"
 
 namespace fw::core {
@@ -30,6 +31,9 @@ class Journal {
   void SetClock(Clock clock);
   void SetTap(Tap tap);
 
+  // Every line of this run as it was written, for the windows that show the journal.
+  const JournalFeed& Feed() const { return feed_; }
+
   static Journal& Instance();
 
  private:
@@ -39,6 +43,7 @@ class Journal {
   std::time_t openedAt_ FW_GUARDED_BY(lock_);
   Clock clock_;  // set before threads start
   Tap tap_;      // set before threads start
+  JournalFeed feed_;
 };
 
 // Writes one line to the process-wide journal.

@@ -82,7 +82,7 @@ bool ClosedTradesLoader::Run(link::ServerConnection& connection, int period) {
 
   // A reply that broke off empties the list, as an empty reply does.
   std::vector<TradeRecord> taken = std::move(fetched.records);
-  LowerCaseSymbols(taken);
+  if (lowerCase_.load()) LowerCaseSymbols(taken);
   SortClosedTrades(taken);
   {
     core::LockHolder hold(lock_, kLockRun);

@@ -1,5 +1,5 @@
 // The History tab's loader: fetches the closed trades of a period over a connection of its own,
-// on a worker thread, and keeps them sorted with symbols in lower case.
+// on a worker thread, and keeps them sorted with symbols in lower case (or as sent, when asked).
 // Load, Join and Stop are for the list's (UI) thread; Records, Totals and Period for any thread.
 #pragma once
 
@@ -46,6 +46,8 @@ class ClosedTradesLoader {
   bool Load(int periodIndex);
   int Period() const { return period_.load(); }
   void SetPeriod(int periodIndex) { period_ = periodIndex; }  // the previous list's, at creation
+  // Symbols as the server sent them instead of in lower case, from the next load on.
+  void KeepSymbolCase(bool keep) { lowerCase_ = !keep; }
   bool Running() const { return job_.Running(); }
   void Join() { job_.Join(); }
   void Stop() { job_.Stop(); }
@@ -61,6 +63,7 @@ class ClosedTradesLoader {
   core::SharedServerSettings& settings_;
   const Loaded loaded_;
   std::atomic<int> period_{0};
+  std::atomic<bool> lowerCase_{true};
   core::LockWrapper lock_{"ClosedTrades"};
   std::vector<core::TradeRecord> records_ FW_GUARDED_BY(lock_);
   LinkJob<bool> job_;

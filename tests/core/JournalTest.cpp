@@ -1,6 +1,7 @@
 // The daily journal and the lock wrapper's sync log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -95,6 +96,76 @@ TEST_F(JournalTest, ControlCharactersInATextCannotForgeLines) {
   journal_.Log(Info, "Mail from %s: %s", "Desk\r", "Hi\n23:59:59 login: 0\tend\x7F\x1B[2J");
   journal_.CloseJournalFile();
   EXPECT_EQ(ReadAll(LogsFolder() / "20260314.log"), "23:59:59 Mail from Desk?: Hi?23:59:59 login: 0?end??[2J\n");
+}
+
+TEST_F(JournalTest, FeedKeepsTheRunsLinesWithTheirTimes) {
+  journal_.Log(Info, "first %d", 1);
+  now_ += 2;  // 2026-03-15 00:00:01: the feed goes on across the day's files
+  journal_.Log(Error, "second");
+  std::vector<JournalLine> lines;
+  const uint64_t next = journal_.Feed().Since(1, lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(next, 3u);
+  EXPECT_EQ(lines[0].time, "2026.03.14 23:59:59");
+  EXPECT_EQ(lines[0].text, "first 1");
+  EXPECT_EQ(lines[0].level, Info);
+  EXPECT_EQ(lines[1].time, "2026.03.15 00:00:01");
+  EXPECT_EQ(lines[1].level, Error);
+  // Asked again from where it left off: nothing new.
+  lines.clear();
+  EXPECT_EQ(journal_.Feed().Since(next, lines), next);
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(JournalFeedTest, BoundedAndReadFromWhereTheReaderLeftOff) {
+  struct Case {
+    const char* what;
+    int added;
+    uint64_t asked;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"empty", 0, 1, {}},
+      {"all fit", 2, 1, {"1", "2"}},
+      {"from the middle", 3, 3, {"3"}},
+      {"the oldest fell out", 5, 1, {"3", "4", "5"}},
+      {"asked beyond the newest", 2, 9, {}},
+  };
+  for (const Case& c : cases) {
+    JournalFeed feed(3);
+    for (int i = 1; i <= c.added; ++i) feed.Add(Info, "t", std::to_string(i));
+    std::vector<JournalLine> lines;
+    const uint64_t next = feed.Since(c.asked, lines);
+    std::vector<std::string> texts;
+    for (const auto& l : lines) texts.push_back(l.text);
+    EXPECT_EQ(texts, c.expected) << c.what;
+    EXPECT_EQ(next, uint64_t(c.added) + 1) << c.what;  // always the true next number
+  }
+  JournalFeed feed(2);
+  feed.Add(Info, "t", std::string(10000, 'x'));
+  std::vector<JournalLine> lines;
+  feed.Since(1, lines);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text.size(), JournalFeed::kMaxText);
+}
+
+TEST(JournalFeedTest, WritersOnManyThreadsLoseNothingWithinTheBound) {
+  JournalFeed feed(4000);
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&feed, t] {
+      for (int i = 0; i < 1000; ++i) feed.Add(Info, "t", std::to_string(t * 1000 + i));
+    });
+  std::vector<JournalLine> seen;
+  uint64_t next = 1;
+  while (seen.size() < 4000) next = feed.Since(next, seen);  // read while they write
+  for (auto& w : writers) w.join();
+  std::vector<bool> found(4000, false);
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].sequence, i + 1);
+    found[size_t(std::stoi(seen[i].text))] = true;
+  }
+  EXPECT_EQ(std::count(found.begin(), found.end(), true), 4000);
 }
 
 // "client %.4X %s [0x%0X,%s, %d:%d]": seconds, event word, handle, the lock's name (empty), the

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdlib>
@@ -59,7 +60,11 @@ MessageRecorder::MessageRecorder() {
 }
 MessageRecorder::~MessageRecorder() { ui::SetMessageHook(nullptr); }
 
-bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect) {
+namespace {
+
+// Opens a popup with `open`, then picks `text` from it as ChooseFromPopup says.
+bool ChooseWhenShown(const std::function<void()>& open, const QString& text,
+                     const std::function<void(QMenu*)>& inspect) {
   bool found = false;
   QTimer poll;
   poll.setInterval(10);
@@ -78,9 +83,25 @@ bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<v
     menu->close();
   });
   poll.start();
-  QTest::mouseClick(button, Qt::LeftButton);
+  open();
   if (!QTest::qWaitFor([&] { return !poll.isActive(); }, 5000)) return false;
   return found;
+}
+
+}  // namespace
+
+bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect) {
+  return ChooseWhenShown([button] { QTest::mouseClick(button, Qt::LeftButton); }, text, inspect);
+}
+
+bool ChooseFromContextMenu(QWidget* target, QPoint pos, const QString& text,
+                           const std::function<void(QMenu*)>& inspect) {
+  return ChooseWhenShown(
+      [target, pos] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+        QApplication::sendEvent(target, &event);
+      },
+      text, inspect);
 }
 
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act) {

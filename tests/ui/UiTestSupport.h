@@ -99,6 +99,10 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act);
 // Clicks `button`, waits for the popup it opens, lets `inspect` look at it, then clicks the item
 // `text` (or closes the popup when `text` is empty). Returns whether the item was found.
 bool ChooseFromPopup(QWidget* button, const QString& text, const std::function<void(QMenu*)>& inspect = {});
+// The same for the context menu that a right click at `pos` of `target` opens (the event the
+// platform sends for the click).
+bool ChooseFromContextMenu(QWidget* target, QPoint pos, const QString& text,
+                           const std::function<void(QMenu*)>& inspect = {});
 
 // Counts the paint events a widget receives while it lives.
 class PaintCounter : public QObject {

@@ -246,7 +246,8 @@ class DesktopTest : public QObject {
         {"Tab.History", [] {}, [&] { return frame.Terminal()->CurrentTab() == ui::kTabHistory; }, [] {}},
         {"Tab.News", [] {}, [&] { return frame.Terminal()->CurrentTab() == ui::kTabNews; }, [] {}},
         {"Tab.Alerts", [] {}, [&] { return frame.Terminal()->CurrentTab() == ui::kTabAlerts; }, [] {}},
-        {"Tab.Mailbox", [] {}, [&] { return frame.Terminal()->CurrentTab() == ui::kTabMailbox; },
+        {"Tab.Mailbox", [] {}, [&] { return frame.Terminal()->CurrentTab() == ui::kTabMailbox; }, [] {}},
+        {"Tab.Journal", [] {}, [&] { return frame.Terminal()->CurrentTab() == ui::kTabJournal; },
          [&] { list->setFocus(); }},
         {"FullScreen", [] {}, [&] { return frame.isFullScreen(); },
          [&] {

@@ -69,6 +69,8 @@ void Retype(QLineEdit* edit, const QString& text) {
   QTest::keyClicks(edit, text);
 }
 
+constexpr int32_t kLeapDayStamp = 951782400;  // 2000-02-29 00:00:00
+
 std::vector<uint8_t> MailBlock(int32_t time, int32_t mailId, const std::string& sender, const std::string& subject,
                                const std::string& body) {
   using namespace alerts::mail_layout;
@@ -437,6 +439,23 @@ class TerminalTabsTest : public QObject {
     }
     list.ReloadMailbox();
     QCOMPARE(list.RowCount(), 64);  // 65 mail files
+  }
+
+  void mailboxDatesInTheDesktopLayout() {
+    alerts::MailStore store(dir_->path() / "mailbox");
+    std::filesystem::create_directories(store.Folder());
+    auto b = MailBlock(kLeapDayStamp + 3660, 1, "Desk", "dated", "");
+    QVERIFY(store.StoreMail(b.data(), b.size()));
+    struct Case {
+      ui::FrameLayout layout;
+      const char* shown;
+    };
+    for (const Case& c :
+         {Case{ui::FrameLayout::Compact, "00.02.29 01:01"}, Case{ui::FrameLayout::Desktop, "2000.02.29 01:01"}}) {
+      ui::MailboxList list(store, core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr,
+                           c.layout);
+      QCOMPARE(list.Model().Text(0, 0), QString::fromLatin1(c.shown));
+    }
   }
 
   void mailDialogMarksReadAcrossARestart() {

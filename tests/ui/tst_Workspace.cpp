@@ -122,6 +122,14 @@ class WorkspaceTest : public QObject {
     frame.Desktop()->Action(QStringLiteral("Tile"))->trigger();
     frame.Area()->Activate(charts[0]);
     frame.Terminal()->SelectTab(ui::kTabNews);
+    // The Trade list's columns as the user left them: one hidden, one made wider.
+    ui::GridListCtrl* tradeList = frame.Terminal()->Trade();
+    QList<ui::ColumnState> columns = tradeList->Columns();
+    QVERIFY(columns.size() > 5);
+    columns[2].visible = false;
+    columns[4].width = 171;
+    tradeList->SetColumns(columns);
+    columns = tradeList->Columns();
     frame.setGeometry(30, 40, 1100, 760);
     QTRY_COMPARE(frame.geometry(), QRect(30, 40, 1100, 760));
     QCoreApplication::processEvents();
@@ -146,6 +154,8 @@ class WorkspaceTest : public QObject {
     QCOMPARE(placesAgain, places);
     QCOMPARE(again.Area()->Active()->Model().Symbol(), before[0].symbol);
     QCOMPARE(again.Terminal()->CurrentTab(), int(ui::kTabNews));
+    QCOMPARE(again.Terminal()->Trade()->Columns(), columns);
+    QVERIFY(!again.Terminal()->Trade()->Columns()[2].visible);
     StopTerminal(terminal);
   }
 

@@ -134,7 +134,8 @@ void CMainFrame::BuildDesktop(QWidget* central, QVBoxLayout* column) {
 
   // Tab leaves a list for the next control instead of walking its cells.
   marketWatch_->List()->setTabKeyNavigation(false);
-  for (int tab = 0; tab < kTabCount; ++tab)
+  marketWatch_->List()->SetExportInMenu(true);
+  for (int tab = 0; tab < terminal_->TabCount(); ++tab)
     if (GridListCtrl* list = terminal_->ListAt(tab)) list->setTabKeyNavigation(false);
 
   desktop_ = new DesktopCommands(*this);

@@ -21,7 +21,7 @@ namespace fw::ui {
 
 namespace {
 constexpr const char* kPeriodNames[8] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
-constexpr const char* kTabNames[kTabCount] = {"Trade", "History", "News", "Alerts", "Mailbox"};
+constexpr const char* kTabNames[] = {"Trade", "History", "News", "Alerts", "Mailbox", "Journal"};
 }  // namespace
 
 DesktopCommands::DesktopCommands(CMainFrame& frame) : QObject(&frame), frame_(frame) {
@@ -131,6 +131,27 @@ void DesktopCommands::BuildFile() {
             if (ChartWindow* chart = frame_.Charts()->Active())
               if (auto* save = chart->findChild<QAction*>(QStringLiteral("savePictureAction"))) save->trigger();
           });
+  connect(Add(file, QStringLiteral("SaveReport"), QStringLiteral("Save as &Report...")), &QAction::triggered, this,
+          [this] {
+            frame_.TerminalDock()->show();
+            frame_.Terminal()->SelectTab(kTabHistory);
+            frame_.Terminal()->History()->SaveReportAction()->trigger();
+          });
+  QMenu* exports = file->addMenu(QStringLiteral("&Export to CSV"));
+  exports->setObjectName(QStringLiteral("exportMenu"));
+  const std::pair<const char*, int> lists[] = {{"Market Watch", -1},
+                                               {"Trade", kTabTrade},
+                                               {"History", kTabHistory},
+                                               {"Alerts", kTabAlerts},
+                                               {"Journal", kTabJournal}};
+  for (const auto& [text, tab] : lists) {
+    GridListCtrl* list = tab < 0 ? frame_.MarketWatch()->List() : frame_.Terminal()->ListAt(tab);
+    if (!list || !list->ExportCsvAction()) continue;
+    QString name = QString::fromLatin1(text);
+    name.remove(QLatin1Char(' '));
+    connect(Add(exports, QStringLiteral("Export.") + name, QString::fromLatin1(text) + QStringLiteral("...")),
+            &QAction::triggered, list->ExportCsvAction(), &QAction::trigger);
+  }
   file->addSeparator();
   connect(Add(file, QStringLiteral("Exit"), QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
           &QAction::triggered, &frame_, [this] { frame_.RunCommand(kCmdExit); });
@@ -156,7 +177,7 @@ void DesktopCommands::BuildView() {
   toolbar->setCheckable(true);
   connect(toolbar, &QAction::triggered, frame_.CommandBar(), &QWidget::setVisible);
   view->addSeparator();
-  for (int tab = 0; tab < kTabCount; ++tab) {
+  for (int tab = 0; tab < frame_.Terminal()->TabCount() && tab < int(std::size(kTabNames)); ++tab) {
     QAction* a =
         Add(view, QStringLiteral("Tab.") + QString::fromLatin1(kTabNames[tab]),
             QString::fromLatin1(kTabNames[tab]) + QStringLiteral(" Tab"), QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)));

@@ -34,6 +34,14 @@ WorkspaceKeeper::WorkspaceKeeper(CMainFrame& frame) : QObject(&frame), frame_(fr
   name_ = core::ValidWorkspaceName(kept) ? kept : "default";
 }
 
+std::vector<std::pair<std::string, GridListCtrl*>> WorkspaceKeeper::Lists() const {
+  std::vector<std::pair<std::string, GridListCtrl*>> lists{{"MarketWatch", frame_.MarketWatch()->List()}};
+  const char* names[] = {"Trade", "History", "News", "Alerts", "Mailbox", "Journal"};
+  for (int tab = 0; tab < frame_.Terminal()->TabCount() && tab < int(std::size(names)); ++tab)
+    if (GridListCtrl* list = frame_.Terminal()->ListAt(tab)) lists.emplace_back(names[tab], list);
+  return lists;
+}
+
 void WorkspaceKeeper::Remember() const { QSettings().setValue(kCurrentKey, QString::fromStdString(name_)); }
 
 core::Workspace WorkspaceKeeper::Capture() const {
@@ -62,6 +70,11 @@ core::Workspace WorkspaceKeeper::Capture() const {
     w.charts.push_back(std::move(c));
   }
   w.terminalTab = frame_.Terminal()->CurrentTab();
+  for (const auto& [name, list] : Lists()) {
+    core::WorkspaceList kept{name, {}};
+    for (const ColumnState& c : list->Columns()) kept.columns.push_back({c.width, c.visible});
+    w.lists.push_back(std::move(kept));
+  }
   return w;
 }
 
@@ -81,7 +94,16 @@ void WorkspaceKeeper::Apply(const core::Workspace& w) {
     if (c.state == core::ChartWindowState::Minimised) sub->showMinimized();
   }
   if (w.activeChart >= 0 && size_t(w.activeChart) < opened.size()) area->Activate(opened[size_t(w.activeChart)]);
-  if (w.terminalTab >= 0 && w.terminalTab < kTabCount) frame_.Terminal()->SelectTab(w.terminalTab);
+  if (w.terminalTab >= 0 && w.terminalTab < frame_.Terminal()->TabCount()) frame_.Terminal()->SelectTab(w.terminalTab);
+  // Columns by list name; a list that has changed its columns since keeps its own.
+  for (const auto& [name, list] : Lists()) {
+    for (const core::WorkspaceList& kept : w.lists) {
+      if (kept.name != name || int(kept.columns.size()) != list->Columns().size()) continue;
+      QList<ColumnState> columns;
+      for (const core::WorkspaceColumn& c : kept.columns) columns.push_back({c.width, c.visible});
+      list->SetColumns(columns);
+    }
+  }
   frame_.SetFullScreen(w.fullScreen);
 }
 

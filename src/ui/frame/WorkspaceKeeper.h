@@ -7,12 +7,15 @@
 #include <QObject>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Workspace.h"
 
 namespace fw::ui {
 
 class CMainFrame;
+class GridListCtrl;
 
 class WorkspaceKeeper : public QObject {
   Q_OBJECT
@@ -45,6 +48,8 @@ class WorkspaceKeeper : public QObject {
 
  private:
   void Remember() const;
+  // The lists whose columns the workspace keeps, by the names it keeps them under.
+  std::vector<std::pair<std::string, GridListCtrl*>> Lists() const;
   // Removes chart profiles of the folder that no chart of `workspace` names.
   void RemoveUnused(const core::Workspace& workspace) const;
 

@@ -4,6 +4,7 @@
 #include <QTimerEvent>
 
 #include "core/InstallFolder.h"
+#include "core/Journal.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "ui/base/InternalMessage.h"
@@ -24,16 +25,20 @@ CTerminalView::CTerminalView(const TerminalContext& context, QWidget* parent) : 
   tabs_->setExpanding(false);
   tabs_->setFont(Tahoma(8.5));
   for (const char* text : {"Trade", "History", "News", "Alerts", "Mailbox"}) tabs_->addTab(QString::fromLatin1(text));
+  const FrameLayout layout = context.layout;
+  if (layout == FrameLayout::Desktop) tabs_->addTab(QStringLiteral("Journal"));
 
   trade_ = new TradeList(context, this);
   quotes_ = new FrameGate([this] { trade_->OnQuotes(); }, this);
-  history_ = new HistoryList(context.settings, this);
-  news_ = new NewsList(context.news, context.settings, this);
+  history_ = new HistoryList(context.settings, this, layout);
+  news_ = new NewsList(context.news, context.settings, this, layout);
   alerts_ = new AlertsList(context.securities, core::ProfilesFolder() / "alerts.ini", context.settings, context.sounds,
-                           context.link, this);
+                           context.link, this, layout);
   // Until a login says otherwise, the mail shown is that of the account the settings hold.
   if (context.mail.Account() <= 0) context.mail.SetAccount(context.settings.Get().Account());
-  mailbox_ = new MailboxList(context.mail, context.settings, context.sounds, this);
+  mailbox_ = new MailboxList(context.mail, context.settings, context.sounds, this, layout);
+  if (layout == FrameLayout::Desktop)
+    journal_ = new JournalPane(core::Journal::Instance().Feed(), context.settings, this);
   connect(tabs_, &QTabBar::currentChanged, this, &CTerminalView::ShowTab);
 
   LayOut();
@@ -44,7 +49,8 @@ CTerminalView::CTerminalView(const TerminalContext& context, QWidget* parent) : 
 
 CTerminalView::~CTerminalView() {
   if (alertTimer_ > 0) killTimer(alertTimer_);
-  // The Alerts list goes first: it saves the alert table.
+  delete journal_;
+  // The Alerts list goes first of the five: it saves the alert table.
   delete alerts_;
   delete mailbox_;
   delete news_;
@@ -60,8 +66,14 @@ GridListCtrl* CTerminalView::ListAt(int tab) const {
     case kTabNews: return news_;
     case kTabAlerts: return alerts_;
     case kTabMailbox: return mailbox_;
+    case kTabJournal: return Journal();
     default: return nullptr;
   }
+}
+
+QWidget* CTerminalView::PageAt(int tab) const {
+  if (tab == kTabJournal) return journal_;
+  return ListAt(tab);
 }
 
 int CTerminalView::ArrangeCommand(int tab) const {
@@ -77,18 +89,18 @@ void CTerminalView::LayOut() {
   const int t = tabs_->count() > 0 ? tabs_->tabRect(0).height() : tabs_->sizeHint().height();
   tabs_->setGeometry(0, std::max(0, h - t), w, t);
   const QRect lists(0, 0, w, std::max(0, h - t - 2));
-  for (int tab = 0; tab < kTabCount; ++tab) {
-    ListAt(tab)->setGeometry(lists);
+  for (int tab = 0; tab < TabCount(); ++tab) {
+    PageAt(tab)->setGeometry(lists);
     ListAt(tab)->PostCommand(ArrangeCommand(tab));
   }
 }
 
 void CTerminalView::ShowTab(int tab) {
-  for (int i = 0; i < kTabCount; ++i) ListAt(i)->setVisible(i == tab);
+  for (int i = 0; i < TabCount(); ++i) PageAt(i)->setVisible(i == tab);
 }
 
 void CTerminalView::SelectTab(int tab) {
-  if (tab < 0 || tab >= kTabCount) return;
+  if (tab < 0 || tab >= TabCount()) return;
   tabs_->setCurrentIndex(tab);
   ShowTab(tab);
 }

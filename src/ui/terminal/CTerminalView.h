@@ -1,6 +1,7 @@
-// The lower pane of the main window: the Trade, History, News, Alerts and Mailbox lists above a
-// row of tabs at the bottom, the notifications that concern them, and the once-a-second alert
-// check. UI thread only; other threads reach it through the main frame's notifications.
+// The lower pane of the main window: the Trade, History, News, Alerts and Mailbox lists (and in
+// the desktop layout the Journal) above a row of tabs at the bottom, the notifications that
+// concern them, and the once-a-second alert check. UI thread only; other threads reach it
+// through the main frame's notifications.
 #pragma once
 
 #include <QTabBar>
@@ -8,6 +9,7 @@
 
 #include "ui/base/FrameGate.h"
 #include "ui/base/TerminalContext.h"
+#include "ui/terminal/JournalList.h"
 #include "ui/terminal/TerminalLists.h"
 #include "ui/trade/TradeList.h"
 
@@ -18,7 +20,8 @@ inline constexpr int kTabHistory = 1;
 inline constexpr int kTabNews = 2;
 inline constexpr int kTabAlerts = 3;
 inline constexpr int kTabMailbox = 4;
-inline constexpr int kTabCount = 5;
+inline constexpr int kTabCount = 5;    // the compact layout's tabs
+inline constexpr int kTabJournal = 5;  // the desktop layout's sixth
 
 class CTerminalView : public QWidget {
   Q_OBJECT
@@ -32,6 +35,11 @@ class CTerminalView : public QWidget {
   NewsList* News() const { return news_; }
   AlertsList* Alerts() const { return alerts_; }
   MailboxList* Mailbox() const { return mailbox_; }
+  // The Journal tab's page and list; null in the compact layout.
+  JournalPane* JournalPage() const { return journal_; }
+  JournalList* Journal() const { return journal_ ? journal_->List() : nullptr; }
+  // Five tabs, six in the desktop layout.
+  int TabCount() const { return tabs_->count(); }
   // The list of a tab index, in the tabs' order.
   GridListCtrl* ListAt(int tab) const;
   int CurrentTab() const { return tabs_->currentIndex(); }
@@ -49,6 +57,8 @@ class CTerminalView : public QWidget {
   void OnInternal(int code, long param);
   void LayOut();
   void ShowTab(int tab);
+  // What a tab shows: its list, or the Journal's page.
+  QWidget* PageAt(int tab) const;
   // Arrange commands in the tabs' order.
   int ArrangeCommand(int tab) const;
 
@@ -58,6 +68,7 @@ class CTerminalView : public QWidget {
   NewsList* news_ = nullptr;
   MailboxList* mailbox_ = nullptr;
   AlertsList* alerts_ = nullptr;
+  JournalPane* journal_ = nullptr;
   int alertTimer_ = -1;
   // Code 3 reaches the Trade tab at most once per screen refresh.
   FrameGate* quotes_ = nullptr;

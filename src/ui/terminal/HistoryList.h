@@ -10,6 +10,7 @@
 
 #include "core/Records.h"
 #include "session/ClosedTradesLoader.h"
+#include "ui/base/TerminalContext.h"
 #include "ui/widgets/TabList.h"
 
 namespace fw::ui {
@@ -24,8 +25,10 @@ inline constexpr int kHistoryPeriods = 5;  // "All History" ... "Today"
 class HistoryList : public TabList {
   Q_OBJECT
  public:
-  // The display flags and the period are those the previous list left in the settings.
-  HistoryList(core::SharedServerSettings& settings, QWidget* parent);
+  // The display flags and the period are those the previous list left in the settings. The
+  // desktop layout adds the records' other fields as columns, a resulting balance below the
+  // totals and "Save as Report...".
+  HistoryList(core::SharedServerSettings& settings, QWidget* parent, FrameLayout layout = FrameLayout::Compact);
   ~HistoryList() override;
 
   // A load of `periodIndex` (0..4, or -1 for the current period, as code 9 asks). Dropped, the
@@ -33,13 +36,24 @@ class HistoryList : public TabList {
   void Load(int periodIndex);
   int Period() const { return loader_.Period(); }
   bool Loading() const { return loader_.Running(); }
-  // Record rows of the last load; the three total rows follow them.
+  // Record rows of the last load; the total rows follow them (three, four in the desktop layout).
   int RecordRows() const { return int(records_.size()); }
+  int TotalRows() const { return totalRows_; }
+
+  // "Save as Report...": asks for a file and writes the loaded period's statement there, HTML or
+  // CSV by the name's extension (SaveReport). The same action may go into the main window's menus.
+  QAction* SaveReportAction() const { return saveReport_; }
+  // Builds and writes the statement away from the UI thread; a failure is shown with the file's
+  // name. reportWritten follows either way.
+  void SaveReport(const QString& file);
   // The History Trade dialog that "View" opened, while it is open.
   QDialog* ViewDialog() const { return view_; }
 
   void OnCommand(int id) override;
   void FillMenu(QMenu& menu) override;
+
+ signals:
+  void reportWritten(const QString& file, bool ok);
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -50,7 +64,10 @@ class HistoryList : public TabList {
   GridListModel::Row RowAt(int row) const;
   bool SelectedRecord(core::TradeRecord& out) const;
   void View();
+  void ChooseReportFile();
 
+  const int totalRows_;
+  QAction* saveReport_ = nullptr;
   std::vector<core::TradeRecord> records_;  // copied from the loader once per load
   session::ClosedTotals totals_;
   QPointer<QDialog> view_;

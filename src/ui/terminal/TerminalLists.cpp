@@ -57,9 +57,26 @@ QString NewsTimeText(const std::string& timeText) {
   return FromAnsi(dated ? timeText.substr(space + 1) : timeText);
 }
 
+QString NewsDateText(const std::string& timeText) {
+  const size_t space = timeText.find(' ');
+  if (space == std::string::npos) return FromAnsi(timeText);
+  const std::string head = timeText.substr(0, space);
+  int a = 0, b = 0, c = 0, used = 0;
+  int day = 0, month = 0;
+  if (std::sscanf(head.c_str(), "%d.%d.%d%n", &a, &b, &c, &used) == 3 && size_t(used) == head.size()) {
+    day = a;
+    month = b;
+  } else if (std::sscanf(head.c_str(), "%d/%d/%d%n", &a, &b, &c, &used) == 3 && size_t(used) == head.size()) {
+    month = a;
+    day = b;
+  }
+  if (c < 1000 || c > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return FromAnsi(timeText);
+  return QString::asprintf("%04d.%02d.%02d", c, month, day) + FromAnsi(timeText.substr(space));
+}
+
 // ---- News
 
-NewsList::NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent)
+NewsList::NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent, FrameLayout layout)
     : TabList(settings,
               {layout::kFlagsNews,
                32825,
@@ -71,6 +88,7 @@ NewsList::NewsList(alerts::NewsStore& store, core::SharedServerSettings& setting
               parent),
       store_(store) {
   setObjectName(QStringLiteral("newsList"));
+  if (layout == FrameLayout::Desktop) UseDesktopLayout();
 }
 
 void NewsList::OnNews() {
@@ -82,7 +100,7 @@ void NewsList::OnNews() {
   if (oldest > next_) next_ = oldest;
   while (store_.FindNews(next_, r)) {
     ++next_;
-    model_.InsertRow(0, NewsTimeText(r.TimeText()), kImageNews);
+    model_.InsertRow(0, Desktop() ? NewsDateText(r.TimeText()) : NewsTimeText(r.TimeText()), kImageNews);
     model_.SetText(0, 1, FromAnsi(r.Subject()));
     model_.SetItemData(0, r.NewsId());
   }
@@ -118,7 +136,7 @@ void NewsList::FillMenu(QMenu& menu) {
 
 AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file,
                        core::SharedServerSettings& settings, const core::SoundTable& sounds, UiLink link,
-                       QWidget* parent)
+                       QWidget* parent, FrameLayout layout)
     : TabList(settings,
               {layout::kFlagsAlerts,
                32852,
@@ -136,6 +154,7 @@ AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::
       file_(std::move(file)),
       clock_([] { return std::time(nullptr); }) {
   setObjectName(QStringLiteral("alertsList"));
+  if (layout == FrameLayout::Desktop) UseDesktopLayout();
   table_.Load(file_);
   RebuildRows();
   // A click on the row, or moving onto it, is the user looking at it.
@@ -269,7 +288,7 @@ void AlertsList::FillMenu(QMenu& menu) {
 // ---- Mailbox
 
 MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, const core::SoundTable& sounds,
-                         QWidget* parent)
+                         QWidget* parent, FrameLayout layout)
     : TabList(settings,
               {layout::kFlagsMailbox,
                32821,
@@ -282,6 +301,7 @@ MailboxList::MailboxList(alerts::MailStore& store, core::SharedServerSettings& s
       store_(store),
       sounds_(sounds) {
   setObjectName(QStringLiteral("mailboxList"));
+  if (layout == FrameLayout::Desktop) UseDesktopLayout();
   ReloadMailbox();
 }
 
@@ -295,7 +315,8 @@ void MailboxList::ReloadMailbox() {
   }
   for (size_t i = 0; i < headers_.size(); ++i) {
     const alerts::MailHeader& h = headers_[i];
-    model_.SetText(int(i), 0, QString::fromStdString(core::ShortStampText(h.time)));
+    model_.SetText(int(i), 0,
+                   QString::fromStdString(Desktop() ? core::StampText(h.time) : core::ShortStampText(h.time)));
     model_.SetIcon(int(i), h.read != 0 ? kImageMailRead : kImageMailUnread);
     model_.SetText(int(i), 1, FromAnsi(h.subject));
   }

@@ -14,6 +14,7 @@
 #include "alerts/NewsStore.h"
 #include "core/SoundTable.h"
 #include "market/SecuritiesDatabase.h"
+#include "ui/base/TerminalContext.h"
 #include "ui/base/UiLink.h"
 #include "ui/terminal/HistoryList.h"
 #include "ui/widgets/TabList.h"
@@ -42,7 +43,9 @@ class NewsList : public TabList {
  public:
   static constexpr int kMaxRows = 64;
 
-  NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent);
+  // The desktop layout shows a headline's date in full (NewsDateText).
+  NewsList(alerts::NewsStore& store, core::SharedServerSettings& settings, QWidget* parent,
+           FrameLayout layout = FrameLayout::Compact);
 
   // Code 11: every headline stored since the last one listed goes on top.
   void OnNews();
@@ -68,7 +71,7 @@ class AlertsList : public TabList {
   // Loads the table from `file`; the destructor writes it back.
   // A firing alert plays its sound through `sounds`; time alerts wait for `link` to connect.
   AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, core::SharedServerSettings& settings,
-             const core::SoundTable& sounds, UiLink link, QWidget* parent);
+             const core::SoundTable& sounds, UiLink link, QWidget* parent, FrameLayout layout = FrameLayout::Compact);
   ~AlertsList() override;
 
   alerts::AlertTable& Table() { return table_; }
@@ -108,9 +111,9 @@ class AlertsList : public TabList {
 class MailboxList : public TabList {
   Q_OBJECT
  public:
-  // A mail's arrival plays its sound through `sounds`.
+  // A mail's arrival plays its sound through `sounds`. The desktop layout shows four-digit years.
   MailboxList(alerts::MailStore& store, core::SharedServerSettings& settings, const core::SoundTable& sounds,
-              QWidget* parent);
+              QWidget* parent, FrameLayout layout = FrameLayout::Compact);
 
   void ReloadMailbox();
   // After a login: the list follows the store to the account that logged in.
@@ -136,5 +139,8 @@ class MailboxList : public TabList {
 
 // The time column of a news row: a leading date ("12.01.2005 " or "1/12/2005 ") is dropped.
 QString NewsTimeText(const std::string& timeText);
+// The desktop layout's: a leading date of four-digit year written as the trade times are
+// ("2005.01.12 10:30"); any other text as it came.
+QString NewsDateText(const std::string& timeText);
 
 }  // namespace fw::ui

@@ -6,6 +6,7 @@
 
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
+#include "core/TimeStamp.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/UiText.h"
 
@@ -25,6 +26,9 @@ QString Fixed(const char* format, double value) { return QString::asprintf(forma
 
 bool IsPending(const core::TradeRecord& trade) { return !core::IsMarket(core::TradeType(trade.Type())); }
 
+// The desktop columns' natural widths (pixels at 96 dpi), shared out when the list is wider.
+const std::vector<int> kDesktopWeights = {70, 110, 60, 50, 70, 70, 70, 70, 80, 60, 80, 70};
+
 }  // namespace
 
 std::vector<int> TradeColumnWidths(int w) { return {w / 4, w / 5, w / 4, w - w / 5 - 2 * (w / 4)}; }
@@ -33,13 +37,31 @@ TradeList::TradeList(const TerminalContext& context, QWidget* parent)
     : GridListCtrl(context.settings, core::settings_layout::kFlagsTrade, parent),
       dialogs_(context.tradeDialogs),
       link_(context.link),
+      cells_(context.layout == FrameLayout::Desktop ? Cells{kTradeType, kTradeLots, kTradeSymbol, kTradeProfit}
+                                                    : Cells{0, 1, 2, 3}),
       trades_(context.trades),
       securities_(context.securities) {
   setObjectName(QStringLiteral("tradeList"));
-  model_.AddColumn(QStringLiteral("Type"), Qt::AlignLeft);
-  model_.AddColumn(QStringLiteral("Lots"), Qt::AlignRight);
-  model_.AddColumn(QStringLiteral("Symbol"), Qt::AlignLeft);
-  model_.AddColumn(QStringLiteral("Profit"), Qt::AlignRight);
+  SetArrangeCommand(kCmdTradeArrange);
+  SetColumnsResizable(true);
+  if (context.layout == FrameLayout::Desktop) {
+    const struct {
+      const char* header;
+      Qt::Alignment align;
+    } columns[kTradeColumnCount] = {
+        {"Ticket", Qt::AlignLeft}, {"Time", Qt::AlignLeft},        {"Type", Qt::AlignLeft},
+        {"Lots", Qt::AlignRight},  {"Symbol", Qt::AlignLeft},      {"Price", Qt::AlignRight},
+        {"S/L", Qt::AlignRight},   {"T/P", Qt::AlignRight},        {"Current Price", Qt::AlignRight},
+        {"Swap", Qt::AlignRight},  {"Commission", Qt::AlignRight}, {"Profit", Qt::AlignRight},
+    };
+    for (const auto& c : columns) model_.AddColumn(QString::fromLatin1(c.header), c.align);
+    UseDesktopLayout();
+  } else {
+    model_.AddColumn(QStringLiteral("Type"), Qt::AlignLeft);
+    model_.AddColumn(QStringLiteral("Lots"), Qt::AlignRight);
+    model_.AddColumn(QStringLiteral("Symbol"), Qt::AlignLeft);
+    model_.AddColumn(QStringLiteral("Profit"), Qt::AlignRight);
+  }
   Arrange();
 }
 
@@ -65,6 +87,7 @@ void TradeList::RebuildRows() {
 
   const int n = int(trades.size());
   const int expected = n + 6 + (account.Margin() >= 1.0 ? 1 : 0);
+  const bool desktop = Desktop();
   {
     core::LockHolder hold(lock_, kLockRows);
     if (RowCount() != expected) model_.Clear();
@@ -73,18 +96,31 @@ void TradeList::RebuildRows() {
       const core::TradeRecord& t = trades[size_t(i)];
       const QString type = QString::fromLatin1(core::TradeTypeName(t.Type(), false));
       if (i >= RowCount()) {
-        model_.InsertRow(i, type, 0);
+        model_.InsertRow(i, desktop ? QString() : type, 0);
         model_.SetItemData(i, t.Ticket());
       } else if (model_.ItemData(i) != t.Ticket()) {
         model_.SetItemData(i, t.Ticket());
       }
       // The text follows the trade even under the same ticket: a triggered pending order
       // becomes a position and must not keep its old type.
-      model_.SetText(i, 0, type);
+      model_.SetText(i, cells_.type, type);
       model_.SetIcon(i, IsPending(t) ? kImagePending : kImagePosition);
-      model_.SetText(i, 1, Fixed("%.2lf", t.Volume() / 100.0));
-      model_.SetText(i, 2, FromAnsi(t.Symbol()).toLower());
-      model_.SetText(i, 3, ProfitText(t));
+      model_.SetText(i, cells_.lots, Fixed("%.2lf", t.Volume() / 100.0));
+      // The desktop shows the symbol as the server sends it.
+      model_.SetText(i, cells_.symbol, desktop ? FromAnsi(t.Symbol()) : FromAnsi(t.Symbol()).toLower());
+      model_.SetText(i, cells_.profit, ProfitText(t));
+      if (desktop) {
+        if (columnSpan(i, 0) != 1) setSpan(i, 0, 1, 1);
+        model_.SetText(i, kTradeTicket, QString::number(t.Ticket()));
+        model_.SetText(i, kTradeTime, QString::fromStdString(core::StampText(t.OpenTime())));
+        // A pending order's price is the one it waits for.
+        model_.SetText(i, kTradePrice, PriceText(t.OpenPrice(), t.Digits()));
+        model_.SetText(i, kTradeStopLoss, PriceText(t.StopLoss(), t.Digits()));
+        model_.SetText(i, kTradeTakeProfit, PriceText(t.TakeProfit(), t.Digits()));
+        model_.SetText(i, kTradeCurrentPrice, PriceText(t.ClosePrice(), t.Digits()));
+        model_.SetText(i, kTradeSwap, IsPending(t) ? QString() : Fixed("%.2lf", t.Swap()));
+        model_.SetText(i, kTradeCommission, IsPending(t) ? QString() : Fixed("%.2lf", t.Commission()));
+      }
       total += t.Profit() + t.Commission() + t.Swap();
     }
     tradeRows_ = n;
@@ -117,11 +153,10 @@ void TradeList::RebuildRows() {
       const QString label = QString::fromLatin1(rows[k].label);
       if (row >= RowCount()) model_.InsertRow(row, label, rows[k].image);
       model_.SetItemData(row, 0);
-      model_.SetText(row, 0, label);
-      model_.SetText(row, 1, {});
-      model_.SetText(row, 2, {});
-      model_.SetText(row, 3, rows[k].value);
+      for (int c = 0; c < model_.columnCount(); ++c)
+        model_.SetText(row, c, c == 0 ? label : c == cells_.profit ? rows[k].value : QString());
       model_.SetIcon(row, rows[k].image);
+      if (desktop) SpanLabel(row);
     }
   }
   // A scroll bar appeared: the usable width shrank.
@@ -133,7 +168,13 @@ void TradeList::OnQuotes() {
   RebuildRows();
 }
 
-void TradeList::Arrange() { FitColumns(TradeColumnWidths(ClientWidth())); }
+void TradeList::SpanLabel(int row) {
+  if (columnSpan(row, 0) != cells_.profit) setSpan(row, 0, 1, cells_.profit);
+}
+
+void TradeList::Arrange() {
+  FitColumns(Desktop() ? SpreadWidths(kDesktopWeights, ClientWidth()) : TradeColumnWidths(ClientWidth()));
+}
 
 bool TradeList::RaiseOpenDialog() {
   if (!dialog_) return false;

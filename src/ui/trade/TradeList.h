@@ -8,6 +8,7 @@
 #include "core/LockWrapper.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
+#include "ui/trade/OrderDialog.h"
 #include "ui/widgets/GridListCtrl.h"
 #include "ui/base/TerminalContext.h"
 
@@ -26,6 +27,23 @@ inline constexpr int32_t kFlagProfitAsPoints = 0x20;
 
 // Type W÷4, Lots W÷5, Symbol W÷4, Profit the rest (also the History tab's columns).
 std::vector<int> TradeColumnWidths(int width);
+
+// The desktop layout's columns of the Trade tab, in order.
+enum TradeColumn {
+  kTradeTicket,
+  kTradeTime,
+  kTradeType,
+  kTradeLots,
+  kTradeSymbol,
+  kTradePrice,
+  kTradeStopLoss,
+  kTradeTakeProfit,
+  kTradeCurrentPrice,
+  kTradeSwap,
+  kTradeCommission,
+  kTradeProfit,
+  kTradeColumnCount
+};
 
 class TradeList : public GridListCtrl {
   Q_OBJECT
@@ -66,6 +84,14 @@ class TradeList : public GridListCtrl {
   bool RaiseOpenDialog();
   void Adopt(QDialog* dialog);
   QString ProfitText(const core::TradeRecord& trade);
+  // The label of a summary row spans the columns before the value's.
+  void SpanLabel(int row);
+
+  // Where the four columns of the compact layout are; the desktop adds the others around them.
+  struct Cells {
+    int type, lots, symbol, profit;
+  };
+  const Cells cells_;
 
   trading::TradeTable& trades_;
   market::SecuritiesDatabase& securities_;

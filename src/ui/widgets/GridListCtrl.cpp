@@ -1,12 +1,19 @@
 #include "ui/widgets/GridListCtrl.h"
 
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 
+#include <thread>
+
+#include "core/Files.h"
 #include "core/ServerSettings.h"
+#include "report/StatementCsv.h"
 #include "ui/base/Icons.h"
+#include "ui/base/MessageBox.h"
+#include "ui/base/QueuedCall.h"
 #include "ui/base/UiFonts.h"
 
 namespace fw::ui {
@@ -201,7 +208,10 @@ class GridDelegate : public QStyledItemDelegate {
 }  // namespace
 
 GridListCtrl::GridListCtrl(core::SharedServerSettings& settings, size_t flagsOffset, QWidget* parent)
-    : QTableView(parent), settings_(settings), flagsOffset_(flagsOffset), flags_(settings.Get().Word(flagsOffset)) {
+    : QTableView(parent),
+      settings_(settings),
+      flagsOffset_(flagsOffset),
+      flags_(flagsOffset == kUnstoredFlags ? core::kDefaultListFlags : settings.Get().Word(flagsOffset)) {
   setModel(&model_);
   setItemDelegate(new GridDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -221,6 +231,14 @@ GridListCtrl::GridListCtrl(core::SharedServerSettings& settings, size_t flagsOff
   verticalHeader()->setDefaultSectionSize(std::max(QFontMetrics(font()).height() + 4, kIconSize + 2));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setContextMenuPolicy(Qt::DefaultContextMenu);
+  exportCsv_ = new QAction(QStringLiteral("Export to CSV"), this);
+  exportCsv_->setObjectName(QStringLiteral("exportCsvAction"));
+  connect(exportCsv_, &QAction::triggered, this, &GridListCtrl::ChooseExportFile);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (fitting_) return;
+    userSized_ = true;
+    emit columnsChanged();
+  });
 }
 
 int GridListCtrl::SelectedIndex() const {
@@ -240,7 +258,10 @@ void GridListCtrl::SelectRow(int row) {
   scrollTo(model_.index(row, 0));
 }
 
-GridListCtrl::~GridListCtrl() { settings_.SetWord(flagsOffset_, flags_); }
+GridListCtrl::~GridListCtrl() {
+  if (flagsOffset_ == kUnstoredFlags) return;
+  settings_.SetWord(flagsOffset_, desktop_ ? (flags_ & ~kFlagHeaderHidden) | compactHeaderBit_ : flags_);
+}
 
 int GridListCtrl::ClientWidth() const {
   const QScrollBar* bar = verticalScrollBar();
@@ -287,13 +308,166 @@ QString GridListCtrl::Ellipsize(const QString& text, int width, int margin, cons
 }
 
 void GridListCtrl::FitColumns(const std::vector<int>& widths) {
+  if (desktop_ && userSized_) return;
   int current = 0;
   for (int c = 0; c < int(widths.size()); ++c) current += columnWidth(c);
   if (current == ClientWidth()) return;
   setUpdatesEnabled(false);
-  for (int c = 0; c < int(widths.size()); ++c) setColumnWidth(c, widths[size_t(c)]);
+  fitting_ = true;
+  for (int c = 0; c < int(widths.size()); ++c)
+    if (!isColumnHidden(c)) setColumnWidth(c, widths[size_t(c)]);
+  fitting_ = false;
   setUpdatesEnabled(true);
   viewport()->update();
+}
+
+std::vector<int> GridListCtrl::SpreadWidths(const std::vector<int>& weights, int width) const {
+  std::vector<int> out(weights.size(), 0);
+  int total = 0, last = -1;
+  for (int c = 0; c < int(weights.size()); ++c) {
+    if (isColumnHidden(c)) continue;
+    total += weights[size_t(c)];
+    last = c;
+  }
+  if (total <= 0) return out;
+  if (width <= total) {
+    // Narrower than the natural widths: those, and the list scrolls sideways.
+    for (int c = 0; c < int(weights.size()); ++c)
+      if (!isColumnHidden(c)) out[size_t(c)] = weights[size_t(c)];
+    return out;
+  }
+  int given = 0;
+  for (int c = 0; c < last; ++c) {
+    if (isColumnHidden(c)) continue;
+    out[size_t(c)] = int(int64_t(width) * weights[size_t(c)] / total);
+    given += out[size_t(c)];
+  }
+  out[size_t(last)] = std::max(0, width - given);
+  return out;
+}
+
+namespace {
+constexpr int kMinColumnWidth = 8;
+constexpr int kMaxColumnWidth = 4000;
+}  // namespace
+
+QList<ColumnState> GridListCtrl::Columns() const {
+  QList<ColumnState> out;
+  const QHeaderView* header = horizontalHeader();
+  for (int c = 0; c < model_.columnCount(); ++c) {
+    // A hidden column's width is the one it comes back with.
+    const int width = isColumnHidden(c) ? header->sectionSize(c) : columnWidth(c);
+    out.push_back({width, !isColumnHidden(c)});
+  }
+  return out;
+}
+
+void GridListCtrl::SetColumns(const QList<ColumnState>& columns) {
+  const int n = std::min(int(columns.size()), model_.columnCount());
+  if (n <= 0) return;
+  int shown = 0;
+  for (int c = 0; c < model_.columnCount(); ++c) shown += (c < n ? columns[c].visible : !isColumnHidden(c)) ? 1 : 0;
+  fitting_ = true;
+  for (int c = 0; c < n; ++c) {
+    setColumnHidden(c, shown > 0 && !columns[c].visible);
+    if (columns[c].width > 0) setColumnWidth(c, std::clamp(columns[c].width, kMinColumnWidth, kMaxColumnWidth));
+  }
+  fitting_ = false;
+  userSized_ = true;
+  viewport()->update();
+  emit columnsChanged();
+}
+
+void GridListCtrl::SetColumnsResizable(bool on) {
+  horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void GridListCtrl::UseDesktopLayout() {
+  if (desktop_) return;
+  desktop_ = true;
+  compactHeaderBit_ = flags_ & kFlagHeaderHidden;
+  flags_ &= ~kFlagHeaderHidden;
+  horizontalHeader()->setVisible(true);
+  SetColumnsResizable(true);
+  exportInMenu_ = true;
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, &GridListCtrl::ShowColumnsMenu);
+}
+
+void GridListCtrl::ShowColumnsMenu(const QPoint& pos) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("columnsMenu"));
+  int shown = 0;
+  for (int c = 0; c < model_.columnCount(); ++c) shown += isColumnHidden(c) ? 0 : 1;
+  for (int c = 0; c < model_.columnCount(); ++c) {
+    QAction* a = menu.addAction(model_.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    a->setCheckable(true);
+    a->setChecked(!isColumnHidden(c));
+    a->setData(c);
+    // The last shown column stays: a list without columns could not get its menu back.
+    a->setEnabled(isColumnHidden(c) || shown > 1);
+    connect(a, &QAction::toggled, this, [this, c](bool on) {
+      fitting_ = true;
+      setColumnHidden(c, !on);
+      if (on && columnWidth(c) < kMinColumnWidth) setColumnWidth(c, 60);
+      fitting_ = false;
+      Arrange();
+      viewport()->update();
+      emit columnsChanged();
+    });
+  }
+  menu.exec(horizontalHeader()->viewport()->mapToGlobal(pos));
+}
+
+QByteArray GridListCtrl::CsvBytes() const {
+  std::vector<int> shown;
+  for (int v = 0; v < horizontalHeader()->count(); ++v) {
+    const int c = horizontalHeader()->logicalIndex(v);
+    if (!isColumnHidden(c)) shown.push_back(c);
+  }
+  std::string out;
+  auto line = [&](const std::function<QString(int)>& cell) {
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (i > 0) out += ',';
+      out += report::CsvField(cell(shown[i]).toStdString());
+    }
+    out += "\r\n";
+  };
+  line([this](int c) { return model_.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); });
+  for (int r = 0; r < model_.rowCount(); ++r) {
+    if (isRowHidden(r)) continue;
+    line([this, r](int c) { return model_.Text(r, c); });
+  }
+  return QByteArray::fromStdString(out);
+}
+
+void GridListCtrl::ChooseExportFile() {
+  auto* dialog = new QFileDialog(this, QStringLiteral("Export to CSV"), QString(), QStringLiteral("CSV files (*.csv)"));
+  dialog->setObjectName(QStringLiteral("exportCsvDialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setDefaultSuffix(QStringLiteral("csv"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->selectFile(objectName() + QStringLiteral(".csv"));
+  connect(dialog, &QFileDialog::fileSelected, this, &GridListCtrl::ExportCsv);
+  dialog->open();
+}
+
+void GridListCtrl::ExportCsv(const QString& file) {
+  const QByteArray csv = CsvBytes();
+  auto done = QueuedCall<bool>(this, [this, file](bool ok) {
+    if (!ok)
+      ShowMessage(this, QStringLiteral("The list could not be written to %1.").arg(file),
+                  QStringLiteral("Export to CSV"), QMessageBox::Warning);
+    emit exportFinished(file, ok);
+  });
+  // The disk may be slow: the file is written away from the window, whole or not at all.
+  std::vector<uint8_t> bytes(csv.begin(), csv.end());
+  std::thread([path = std::filesystem::path(file.toStdString()), bytes = std::move(bytes), done] {
+    done(core::WriteFileAtomically(path, bytes));
+  }).detach();
 }
 
 void GridListCtrl::PostArrange() {
@@ -312,7 +486,10 @@ QAction* GridListCtrl::AddItem(QMenu& menu, const QString& text, int id, bool en
   QAction* a = menu.addAction(text);
   a->setData(id);
   a->setEnabled(enabled);
-  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  connect(a, &QAction::triggered, this, [this, id] {
+    if (id == arrangeId_) userSized_ = false;
+    OnCommand(id);
+  });
   return a;
 }
 
@@ -332,6 +509,10 @@ void GridListCtrl::AddLayoutItems(QMenu& menu, int arrangeId, int headerId, int 
 void GridListCtrl::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   FillMenu(menu);
+  if (exportInMenu_) {
+    if (!menu.isEmpty()) menu.addSeparator();
+    menu.addAction(exportCsv_);
+  }
   if (!menu.isEmpty()) menu.exec(event->globalPos());
 }
 

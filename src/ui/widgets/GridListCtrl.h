@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QAction>
+#include <QList>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -63,11 +65,21 @@ class GridListModel : public QAbstractTableModel {
   int virtualCount_ = 0;
 };
 
+// One column as the user left it, for a workspace to keep: its width in pixels and whether it
+// is shown.
+struct ColumnState {
+  int width = 0;
+  bool visible = true;
+  bool operator==(const ColumnState&) const = default;
+};
+
 class GridListCtrl : public QTableView {
   Q_OBJECT
  public:
   // The display flags are kept in `settings` at `flagsOffset` (settings_layout::kFlags*): read
-  // here, written back when the list goes.
+  // here, written back when the list goes. kUnstoredFlags: a list of ours that the settings file
+  // has no word for starts with the default flags and keeps them for its own life only.
+  static constexpr size_t kUnstoredFlags = size_t(-1);
   GridListCtrl(core::SharedServerSettings& settings, size_t flagsOffset, QWidget* parent = nullptr);
   ~GridListCtrl() override;
 
@@ -88,6 +100,37 @@ class GridListCtrl : public QTableView {
 
   void ToggleHeader();
   void ToggleGrid();
+
+  // Every column's width and visibility, in column order.
+  QList<ColumnState> Columns() const;
+  // Applies the states in column order: states beyond the columns are ignored, columns beyond the
+  // states keep theirs, widths are bounded and one column always stays shown. The widths then stay
+  // until the user chooses "Arrange".
+  void SetColumns(const QList<ColumnState>& columns);
+  // Whether the user may drag the column dividers (Market Watch refuses).
+  void SetColumnsResizable(bool on);
+
+  // The desktop arrangement of this list: the header shown (the stored flag keeps the compact
+  // layout's choice), a header menu that shows and hides columns, "Export to CSV" at the end of
+  // the context menu, a horizontal scroll bar when the columns are wider than the list, and
+  // column widths that the list's own arranging leaves alone once the user set them.
+  void UseDesktopLayout();
+  bool Desktop() const { return desktop_; }
+  // Whether the user (or SetColumns) set the widths since the last "Arrange" from the menu.
+  bool UserSizedColumns() const { return userSized_; }
+
+  // "Export to CSV": asks for a file name and writes the list there (ExportCsv). The same action
+  // may go into the main window's menus.
+  QAction* ExportCsvAction() const { return exportCsv_; }
+  // Puts the export action at the end of the context menu (UseDesktopLayout does it; Market Watch
+  // is given it this way, as its columns stay fixed).
+  void SetExportInMenu(bool on) { exportInMenu_ = on; }
+  // What the list shows as CSV (RFC 4180, UTF-8, CRLF): a header row of the shown columns, then
+  // every row that is not hidden, the cells' whole texts.
+  QByteArray CsvBytes() const;
+  // Writes CsvBytes to `file` through the atomic rewrite, away from the UI thread; a failure is
+  // shown with the file's name. exportFinished follows either way.
+  void ExportCsv(const QString& file);
 
   // Per-cell hooks of the derived lists.
   virtual bool SuppressGridLeft(int row, int column) const;
@@ -114,6 +157,11 @@ class GridListCtrl : public QTableView {
   // Each list fills its own context menu and sets the item states before it shows.
   virtual void FillMenu(QMenu& menu) = 0;
 
+ signals:
+  void exportFinished(const QString& file, bool ok);
+  // A column was resized, shown or hidden by the user (or by SetColumns).
+  void columnsChanged();
+
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Menu items that run OnCommand(id); the checkable ones show `checked`.
@@ -121,11 +169,30 @@ class GridListCtrl : public QTableView {
   QAction* AddCheckItem(QMenu& menu, const QString& text, int id, bool checked);
   // "Arrange", "Header" and "Grid" with their check marks, as every list ends its menu.
   void AddLayoutItems(QMenu& menu, int arrangeId, int headerId, int gridId);
+  // The list's "Arrange" command: chosen from the menu it also gives the columns back to the
+  // list's own arranging.
+  void SetArrangeCommand(int id) { arrangeId_ = id; }
+  // Desktop widths from the shown columns' natural widths `weights` (hidden ones get 0): in a
+  // wider list shared out in proportion, the last shown column taking what rounding leaves; in
+  // a narrower one the natural widths themselves.
+  std::vector<int> SpreadWidths(const std::vector<int>& weights, int width) const;
 
   core::SharedServerSettings& settings_;
   const size_t flagsOffset_;
   int32_t flags_;
   GridListModel model_;
+
+ private:
+  void ShowColumnsMenu(const QPoint& pos);
+  void ChooseExportFile();
+
+  bool desktop_ = false;
+  int32_t compactHeaderBit_ = 0;  // the stored header flag, written back as it was read
+  bool userSized_ = false;
+  bool fitting_ = false;  // the list itself is setting widths
+  bool exportInMenu_ = false;
+  int arrangeId_ = 0;
+  QAction* exportCsv_ = nullptr;
 };
 
 }  // namespace fw::ui

@@ -7,10 +7,15 @@ namespace fw::ui {
 TabList::TabList(core::SharedServerSettings& settings, Layout layout, QWidget* parent)
     : GridListCtrl(settings, layout.flagsOffset, parent), layout_(std::move(layout)) {
   for (const auto& c : layout_.columns) model_.AddColumn(c.header, c.align);
+  SetArrangeCommand(layout_.arrangeId);
+  SetColumnsResizable(true);
   Arrange();
 }
 
-void TabList::Arrange() { FitColumns(layout_.widths(ClientWidth())); }
+void TabList::Arrange() {
+  const bool natural = Desktop() && !layout_.desktopWidths.empty();
+  FitColumns(natural ? SpreadWidths(layout_.desktopWidths, ClientWidth()) : layout_.widths(ClientWidth()));
+}
 
 void TabList::OnCommand(int id) {
   if (id == layout_.arrangeId) Arrange();

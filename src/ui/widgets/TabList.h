@@ -23,6 +23,8 @@ class TabList : public GridListCtrl {
     std::function<std::vector<int>(int width)> widths;
     // The command a double click on a row runs ("View", "Modify"); 0 for none.
     int doubleClickId = 0;
+    // The columns' natural widths in the desktop layout; none: `widths` there too.
+    std::vector<int> desktopWidths = {};
   };
 
   TabList(core::SharedServerSettings& settings, Layout layout, QWidget* parent);
