@@ -470,6 +470,11 @@ void GridListCtrl::ExportCsv(const QString& file) {
   }).detach();
 }
 
+bool GridListCtrl::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize && desktop_ && !userSized_) PostArrange();
+  return QTableView::viewportEvent(event);
+}
+
 void GridListCtrl::PostArrange() {
   QMetaObject::invokeMethod(
       this, [this] { Arrange(); }, Qt::QueuedConnection);

@@ -164,6 +164,9 @@ class GridListCtrl : public QTableView {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // In the desktop layout the columns follow the list's width (a scroll bar appearing, a dock
+  // resized) until the user sizes them.
+  bool viewportEvent(QEvent* event) override;
   // Menu items that run OnCommand(id); the checkable ones show `checked`.
   QAction* AddItem(QMenu& menu, const QString& text, int id, bool enabled = true);
   QAction* AddCheckItem(QMenu& menu, const QString& text, int id, bool checked);
