@@ -1,6 +1,7 @@
 #include "inds/ChartModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -241,7 +242,7 @@ bool ChartModel::HitSeparator(int32_t x, int32_t y) {
   for (const auto& p : panes_) {
     if (p->Kind() == PaneKind::Overlay) continue;
     if (p->Kind() == PaneKind::Separate && b <= y && y <= p->Rect().top) {
-      drag_ = {8, x, y, x, y, p.get()};
+      drag_ = {Gesture::Separator, x, y, x, y, p.get()};
       return true;
     }
     b = p->Rect().bottom;
@@ -251,14 +252,14 @@ bool ChartModel::HitSeparator(int32_t x, int32_t y) {
 
 void ChartModel::MoveSeparatorDrag(int32_t x, int32_t y) {
   LockHolder hold(lock_, kLockDrag);
-  if (drag_.mode != 8) return;
+  if (drag_.gesture != Gesture::Separator) return;
   drag_.x = x;
   drag_.y = y;
 }
 
 void ChartModel::EndSeparatorDrag() {
   LockHolder hold(lock_, kLockDrag);
-  if (drag_.mode != 8) return;
+  if (drag_.gesture != Gesture::Separator) return;
   for (const auto& p : panes_)
     if (p.get() == drag_.pane) p->SetHeightAdjust(p->HeightAdjust() + (drag_.startY - drag_.y));
   drag_ = Drag{};
@@ -267,7 +268,69 @@ void ChartModel::EndSeparatorDrag() {
 
 bool ChartModel::Dragging() {
   LockHolder hold(lock_, kLockDrag);
-  return drag_.mode == 8;
+  return drag_.gesture == Gesture::Separator;
+}
+
+ChartModel::Gesture ChartModel::CurrentGesture() {
+  LockHolder hold(lock_, kLockDrag);
+  return drag_.gesture;
+}
+
+bool ChartModel::OnPriceAxis(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockHit);
+  if (panes_.empty()) return false;
+  const PaneRect& r = panes_.front()->Rect();
+  return r.HasArea() && r.right < x && x < client_.right && r.top <= y && y <= r.bottom;
+}
+
+bool ChartModel::BeginPriceScale(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockDrag);
+  if (!OnPriceAxis(x, y)) return false;
+  // From the range the last paint showed, whichever scaling made it.
+  double bottom = record_.priceBottom, top = record_.priceTop;
+  if (!(bottom < top)) {
+    bottom = panes_.front()->Bottom();
+    top = panes_.front()->Top();
+  }
+  if (!(bottom < top) || !std::isfinite(top - bottom)) return false;
+  drag_ = Drag{};
+  drag_.gesture = Gesture::PriceScale;
+  drag_.x = drag_.startX = x;
+  drag_.y = drag_.startY = y;
+  drag_.startBottom = bottom;
+  drag_.startTop = top;
+  return true;
+}
+
+bool ChartModel::MovePriceScale(int32_t y) {
+  LockHolder hold(lock_, kLockDrag);
+  if (drag_.gesture != Gesture::PriceScale || y == drag_.y) return false;
+  drag_.y = y;
+  // 100 pixels double or halve the range; at most 64 times either way in one drag.
+  const double factor = std::pow(2.0, std::clamp(double(y - drag_.startY) / 100.0, -6.0, 6.0));
+  const double middle = (drag_.startBottom + drag_.startTop) / 2;
+  const double half = (drag_.startTop - drag_.startBottom) / 2 * factor;
+  record_.fixedScale = 1;
+  record_.fixedBottom = middle - half;
+  record_.fixedTop = middle + half;
+  return true;
+}
+
+void ChartModel::EndPriceScale() {
+  LockHolder hold(lock_, kLockDrag);
+  if (drag_.gesture == Gesture::PriceScale) drag_ = Drag{};
+}
+
+bool ChartModel::ResetPriceScale() {
+  LockHolder hold(lock_, kLockChange);
+  if (!record_.fixedScale) return false;
+  record_.fixedScale = 0;
+  return true;
+}
+
+bool ChartModel::AutoScale() {
+  LockHolder hold(lock_, kLockRead);
+  return record_.fixedScale == 0;
 }
 
 int32_t ChartModel::DragY() {
@@ -287,6 +350,7 @@ void ChartModel::SetSymbol(std::string_view symbol) {
   LockHolder hold(lock_, kLockSymbol);
   SetSymbolField(record_, symbol);
   record_.digits = Digits(record_.symbol);
+  record_.fixedScale = 0;  // another symbol's prices stand elsewhere
   history_.OpenSeries(record_.symbol, record_.period);
   record_.barCount = history_.BarCount(record_.symbol, record_.period);
 }
@@ -296,6 +360,7 @@ bool ChartModel::SetPeriod(int32_t period) {
   if (period == record_.period || !IsChartPeriod(period)) return false;
   history_.OpenSeries(record_.symbol, period);
   record_.period = period;
+  record_.fixedScale = 0;
   record_.barCount = history_.BarCount(record_.symbol, period);
   return true;
 }
@@ -350,6 +415,7 @@ bool ChartModel::LoadProfile(const std::filesystem::path& path) {
     record_.chartShift = stored.chartShift != 0;
     record_.showDays = stored.showDays != 0;
     record_.firstVisible = std::max(stored.firstVisible, 0);
+    record_.fixedScale = 0;
     SetSymbolField(record_, symbol);
 
     const std::string_view text(reinterpret_cast<const char*>(head) + kText, bytes->size() - kText);
@@ -402,7 +468,7 @@ void ChartModel::PaintChart(Canvas& canvas) {
   if (record_.firstVisible < 0) record_.firstVisible = 0;
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
   DrawTimeAxis(canvas);
-  if (drag_.mode == 8) {
+  if (drag_.gesture == Gesture::Separator) {
     canvas.SelectPen(PenStyle::Solid, 1, c[ChartColors::kForeground]);
     canvas.MoveTo(client_.left, drag_.y);
     canvas.LineTo(client_.right, drag_.y);

@@ -56,9 +56,25 @@ class ChartModel {
   int32_t ScrollTo(int32_t position);
   void Layout(const PaneRect& client, bool force);
   void SetCursor(int32_t x, int32_t y);
+  // The pointer's gestures the model follows, one at a time: dragging a separator between panes
+  // (the height changes when it ends) and dragging the price axis (the prices scale around the
+  // middle of the range as the pointer moves; automatic scaling stays off until reset).
+  enum class Gesture { None, Separator, PriceScale };
+  Gesture CurrentGesture();
+  // Starts a separator drag when (x, y) is on a separator.
   bool HitSeparator(int32_t x, int32_t y);
   void MoveSeparatorDrag(int32_t x, int32_t y);
   void EndSeparatorDrag();
+  // Whether (x, y) is on the price pane's axis, right of the prices.
+  bool OnPriceAxis(int32_t x, int32_t y);
+  // Starts a price-axis drag when (x, y) is on the axis.
+  bool BeginPriceScale(int32_t x, int32_t y);
+  // A pointer `y` below the press widens the range (the prices shrink), above it narrows it.
+  bool MovePriceScale(int32_t y);
+  void EndPriceScale();
+  // Automatic scaling again; false when it was on.
+  bool ResetPriceScale();
+  bool AutoScale();
   bool PollSeries();
   void SetSymbol(std::string_view symbol);
   // The period command's model part: opens the series of `period`; false when it is the current
@@ -130,10 +146,11 @@ class ChartModel {
   int32_t cursorY_ FW_GUARDED_BY(lock_) = -1;
   bool crosshairMode_ FW_GUARDED_BY(lock_) = false;
   struct Drag {
-    int32_t mode = 0;  // 8 while dragging
+    Gesture gesture = Gesture::None;
     int32_t x = 0, y = 0;
     int32_t startX = 0, startY = 0;
-    const Indicator* pane = nullptr;
+    const Indicator* pane = nullptr;       // the separator's pane
+    double startBottom = 0, startTop = 0;  // the price range at the press
   } drag_ FW_GUARDED_BY(lock_);
 
   // The bar copy kept between paints, so the columns change only where the bars did.

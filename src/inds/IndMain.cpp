@@ -42,6 +42,11 @@ void IndMain::ComputeRange(const ChartRecord& record) {
     volume = std::max(volume, b.volume);
   }
   maxVolume_ = volume;
+  if (record.fixedScale && record.fixedBottom < record.fixedTop) {
+    bottom_ = record.fixedBottom;
+    top_ = record.fixedTop;
+    return;
+  }
   int decimals = std::min(std::max(record.digits - 1, 0), 4);
   bottom_ = RoundByText(ll / 1.0005, decimals);
   top_ = RoundByText(hh * 1.0005, decimals);

@@ -2,6 +2,8 @@
 // the "Chart" menu's check marks and colour schemes, the scroll bar, the crosshair and separator
 // drags with the mouse, "Loading..." / "Offline", candles and trade lines in the picture, the title,
 // the Market Watch hooks, a golden of the whole chart, and a live chart against the demo server.
+#include <cmath>
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -637,6 +639,63 @@ class ChartWindowTest : public QObject {
     QTest::mouseRelease(surface, Qt::LeftButton, {}, grip - QPoint(0, 10));
     QVERIFY(!window->Model().Dragging());
     QCOMPARE(rsi->Rect().bottom - rsi->Rect().top, pane.bottom - pane.top + 10);
+  }
+
+  // Dragging the price axis scales the prices around the middle of the range: 100 pixels down
+  // double the range, 100 up halve it. The range then stays while prices move out of it, until a
+  // double-click on the axis scales automatically again.
+  void priceAxisDragScalesPrices_data() {
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("down") << 100 << 2.0;
+    QTest::newRow("up") << -100 << 0.5;
+    QTest::newRow("down a little") << 25 << std::pow(2.0, 0.25);
+  }
+
+  void priceAxisDragScalesPrices() {
+    QFETCH(int, dy);
+    QFETCH(double, factor);
+    auto window = Open(300);
+    QVERIFY(window);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    surface->repaint();
+    const inds::ChartRecord before = window->Model().Record();
+    const double span = before.priceTop - before.priceBottom;
+    const double middle = (before.priceTop + before.priceBottom) / 2;
+    QVERIFY(span > 0);
+    QVERIFY(window->Model().AutoScale());
+    const QPoint grip(before.pricePane.right + 15, (before.pricePane.top + before.pricePane.bottom) / 2);
+    // A press on the prices scrolls, on the axis it scales.
+    QVERIFY(!window->Model().OnPriceAxis(before.pricePane.right - 15, grip.y()));
+    QVERIFY(window->Model().OnPriceAxis(grip.x(), grip.y()));
+
+    QTest::mousePress(surface, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(surface, grip + QPoint(0, dy / 2));
+    QTest::mouseMove(surface, grip + QPoint(3, dy));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, grip + QPoint(3, dy));
+    surface->repaint();
+    const inds::ChartRecord scaled = window->Model().Record();
+    QVERIFY(!window->Model().AutoScale());
+    QCOMPARE(scaled.firstVisible, before.firstVisible);  // no scroll
+    QVERIFY(std::abs((scaled.priceTop - scaled.priceBottom) / span - factor) < 1e-9);
+    QVERIFY(std::abs((scaled.priceTop + scaled.priceBottom) / 2 - middle) < 1e-9);
+
+    // A new bar far above the prices: the range stays as the user set it.
+    center_->AddTick({kMonday + 300 * 3600, "EURUSD", 1.2500, 1.2502});
+    window->OnInternal(core::NotifyQuotes);
+    surface->repaint();
+    QCOMPARE(window->Model().Record().barCount, 301);
+    QCOMPARE(window->Model().Record().priceTop, scaled.priceTop);
+    QCOMPARE(window->Model().Record().priceBottom, scaled.priceBottom);
+
+    // A double-click on the prices does not reset; one on the axis does.
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(grip.x() - 60, grip.y()));
+    QVERIFY(!window->Model().AutoScale());
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, grip);
+    QVERIFY(window->Model().AutoScale());
+    surface->repaint();
+    QVERIFY(window->Model().Record().priceTop > 1.25);
+    QCOMPARE(window->Model().CurrentGesture(), inds::ChartModel::Gesture::None);
   }
 
   // A left drag scrolls with the bars under the pointer: 50 pixels move the first visible bar by

@@ -122,6 +122,10 @@ class ChartSurface : public QWidget {
       ChartChanged();
       return;
     }
+    if (model.BeginPriceScale(p.x(), p.y())) {
+      mode_ = Mode::PriceScale;
+      return;
+    }
     // Held still the press shows the crosshair; moved, it scrolls.
     mode_ = Mode::Press;
     pressAt_ = p;
@@ -141,6 +145,9 @@ class ChartSurface : public QWidget {
       case Mode::Separator:
         model.MoveSeparatorDrag(p.x(), p.y());
         ChartChanged();
+        return;
+      case Mode::PriceScale:
+        if (model.MovePriceScale(p.y())) ChartChanged();
         return;
       case Mode::Scroll: {
         // Bars follow the pointer: a move of one bar width moves the view by one bar.
@@ -168,6 +175,7 @@ class ChartSurface : public QWidget {
         model.EndSeparatorDrag();
         ChartChanged();
         break;
+      case Mode::PriceScale: model.EndPriceScale(); break;
       case Mode::Press:
       case Mode::Scroll:
         if (model.CrosshairMode()) model.SetCursor(p.x(), p.y());
@@ -177,6 +185,19 @@ class ChartSurface : public QWidget {
       case Mode::Idle: break;
     }
     mode_ = Mode::Idle;
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    inds::ChartModel& model = window_->model_;
+    if (e->button() == Qt::LeftButton && model.OnPriceAxis(p.x(), p.y())) {
+      // The press of this second click began a drag of the axis; it ends here.
+      model.EndPriceScale();
+      mode_ = Mode::Idle;
+      if (model.ResetPriceScale()) ChartChanged();
+      return;
+    }
+    mousePressEvent(e);
   }
 
   void leaveEvent(QEvent* e) override {
@@ -252,7 +273,7 @@ class ChartSurface : public QWidget {
     (model.*pass)(tee);
   }
 
-  enum class Mode { Idle, Press, Scroll, Separator };
+  enum class Mode { Idle, Press, Scroll, Separator, PriceScale };
   ChartWindow* window_;
   Mode mode_ = Mode::Idle;
   QPoint pressAt_;
