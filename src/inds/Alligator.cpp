@@ -100,6 +100,11 @@ void Alligator::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& rec
     SeriesLine(d, scale, Values(line), ValidCount(), shifts_[line], record.pricePane.right, Positive, Never);
   }
   c.ClearClip();
+  DrawOverlayTitle(d, labelRow_, Label());
+}
+
+std::string Alligator::Label() const {
+  return Printf("%s(%d,%d,%d)", "Alligator", periods_[kJaw], shifts_[kJaw], shifts_[kTeeth]);
 }
 
 void Alligator::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t) {
@@ -108,13 +113,13 @@ void Alligator::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRec
   PaneDrawer d(c, colours, record);
   std::vector<CursorRow> rows;
   const char* labels[3] = {" Jaw: ", " Teeth: ", " Lips: "};
+  const int decimals = std::clamp(Decimals(record), 0, 10);
   for (int line : {kJaw, kTeeth, kLips}) {
     const int64_t i = int64_t(b) - shifts_[line];
     const double* v = Values(line);
-    rows.push_back({labels[line], i >= 0 && i < ValidCount() && v ? Printf("%.4lf ", v[i]) : ""});
+    rows.push_back({labels[line], i >= 0 && i < ValidCount() && v ? Printf("%.*f ", decimals, v[i]) : ""});
   }
-  DrawOverlayRows(d, labelRow_, Printf("%s(%d,%d,%d)", "Alligator", periods_[kJaw], shifts_[kJaw], shifts_[kTeeth]),
-                  rows, " Teeth: ", true);
+  DrawOverlayRows(d, labelRow_, Label(), rows, " Teeth: ", true);
 }
 
 }  // namespace fw::inds

@@ -14,6 +14,7 @@
 #include "inds/IndicatorFactory.h"
 #include "inds/PaneDraw.h"
 #include "inds/PaneLayout.h"
+#include "inds/PenCollector.h"
 #include "inds/ProfileText.h"
 #include "inds/TimeAxis.h"
 
@@ -103,7 +104,9 @@ void ChartModel::ResetModel() {
 void ChartModel::ResetLocked() {
   panes_.clear();
   seenVersion_ = 0;
+  const int32_t font = record_.fontSize;  // the screen's, not the chart's
   record_ = ChartRecord{};
+  record_.fontSize = font;
   colors_ = ChartColors{};
   client_ = priceArea_ = PaneRect{};
   cursorX_ = cursorY_ = -1;
@@ -217,7 +220,7 @@ void ChartModel::Layout(const PaneRect& client, bool force) {
   kinds.reserve(panes_.size());
   for (const auto& p : panes_) kinds.push_back({p->Kind(), p->HeightAdjust()});
   if (std::none_of(kinds.begin(), kinds.end(), [](const PaneSlot& s) { return s.kind != PaneKind::Overlay; })) return;
-  const PaneLayout layout = LayOutPanes(client, ValidZoom(record_.zoom) ? record_.zoom : 1, kinds);
+  const PaneLayout layout = LayOutPanes(client, ValidZoom(record_.zoom) ? record_.zoom : 1, kinds, record_.fontSize);
   priceArea_ = layout.priceArea;
   record_.visibleCapacity = layout.visibleCapacity;
   for (size_t i = 0; i < panes_.size(); ++i)
@@ -497,7 +500,7 @@ void ChartModel::DrawTimeAxis(Canvas& canvas) {
   const uint32_t foreground = colors_.values[ChartColors::kForeground];
   const int32_t tick = 4 * record_.scaleUnit / 75;
   const int32_t bottom = priceArea_.bottom;
-  canvas.SelectFont("Tahoma", 70);
+  canvas.SelectFont(kChartFontFace, record_.fontSize);
   canvas.SetTextColour(foreground);
   canvas.SetOpaqueText(false);
   canvas.SelectPen(PenStyle::Solid, 1, foreground);
@@ -526,7 +529,7 @@ void ChartModel::DrawCursorTime(Canvas& canvas) {
   const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - priceArea_.left) / zoom;
   if (b < 0 || b >= n) return;
   const std::string text = " " + core::StampText(record_.bars[b].time) + " ";
-  canvas.SelectFont("Tahoma", 70);
+  canvas.SelectFont(kChartFontFace, record_.fontSize);
   canvas.SetOpaqueText(true);
   canvas.SetBackgroundColour(foreground);
   canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
@@ -656,6 +659,14 @@ void ChartModel::SetCrosshairMode(bool on) {
 bool ChartModel::CrosshairMode() {
   LockHolder hold(lock_, kLockRead);
   return crosshairMode_;
+}
+
+bool ChartModel::SetFontSize(int32_t size) {
+  LockHolder hold(lock_, kLockChange);
+  if (size < 60 || size > 200 || size == record_.fontSize) return false;
+  record_.fontSize = size;
+  Layout(client_, true);
+  return true;
 }
 
 bool ChartModel::SetChartType(int32_t type) {

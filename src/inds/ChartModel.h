@@ -115,6 +115,9 @@ class ChartModel {
   // line per indicator; empty without a cursor over a bar.
   std::vector<DataRow> DataWindow();
   bool SetChartType(int32_t type);
+  // The chart font in tenths of a point (7 points on a small screen, larger on a desktop); the
+  // axes make room for it. False when unchanged or outside 6 to 20 points.
+  bool SetFontSize(int32_t size);
   enum class Flag { Grid, Volumes, AutoScroll, ChartShift, ShowDays };
   void ToggleFlag(Flag flag);
   bool Dragging();

@@ -66,7 +66,7 @@ bool IndMain::ValueAtY(const ChartRecord& record, int32_t y, std::string& text) 
   const PaneRect& r = record.pricePane.HasArea() ? record.pricePane : rect_;
   if (!(rect_.top < y && y < rect_.bottom) || r.bottom - r.top < 2) return false;
   const double v = bottom_ + double(r.bottom - y - 1) * (top_ - bottom_) / double(r.bottom - r.top - 1);
-  text = Printf("Val: %.4lf", v);
+  text = Printf("Val: %.*f", Digits(record), v);
   return true;
 }
 

@@ -62,11 +62,11 @@ void Indicator::Draw(Canvas& canvas, const ChartColors& colours, ChartRecord& re
   DrawPane(canvas, colours, record);
 }
 
-bool Indicator::ValueAtY(const ChartRecord&, int32_t y, std::string& text) const {
+bool Indicator::ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const {
   if (Kind() == PaneKind::Overlay || !(rect_.top < y && y < rect_.bottom)) return false;
   double v = bottom_ + double(rect_.bottom - y - 1) * (top_ - bottom_) / double(rect_.bottom - rect_.top - 1);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "Val: %.4lf", v);
+  std::snprintf(buf, sizeof buf, "Val: %.*f", std::clamp(Decimals(record), 0, 10), v);
   text = buf;
   return true;
 }

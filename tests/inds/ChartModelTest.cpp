@@ -577,6 +577,37 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   EXPECT_EQ(texts, (std::vector<std::string>{"2024.01.01", "13:30", "13:45", "14:00", "14:15", "14:30"}));
 }
 
+// The chart font follows the screen: every text of the chart in that size, and the axes wider
+// and taller in proportion, so the labels keep their room. Sizes outside 6 to 20 points are refused.
+TEST_F(ChartModelTest, ChartFontSizeSizesTextsAndAxes) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 100);
+  struct Case {
+    int32_t size;
+    int32_t axisWidth, axisHeight;  // client right − price area right, client bottom − its bottom
+  } cases[] = {{70, 40, 16}, {90, 51, 20}, {120, 68, 27}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(model_.SetFontSize(c.size), c.size != model_.Record().fontSize);
+    model_.Layout(Client(80, 200), true);
+    model_.ScrollTo(0);
+    CallLogCanvas canvas;
+    model_.Paint(canvas);
+    const PaneRect client = model_.ClientRect();
+    const PaneRect area = model_.PriceArea();
+    EXPECT_EQ(client.right - area.right, c.axisWidth);
+    EXPECT_EQ(client.bottom - area.bottom, c.axisHeight);
+    ASSERT_FALSE(canvas.texts.empty());
+    for (const auto& t : canvas.texts) EXPECT_EQ(t.fontSize, c.size) << t.text;
+  }
+  EXPECT_FALSE(model_.SetFontSize(50));
+  EXPECT_FALSE(model_.SetFontSize(210));
+  EXPECT_EQ(model_.Record().fontSize, 120);
+  // A new symbol or chart keeps the screen's size.
+  model_.InitModel("GBPUSD", 60);
+  EXPECT_EQ(model_.Record().fontSize, 120);
+}
+
 TEST_F(ChartModelTest, EmptyChartSaysLoadingOrOffline) {
   model_.InitModel("EURUSD", 60);
   const PaneRect client{0, 0, 200, 100};

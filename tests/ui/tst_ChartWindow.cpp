@@ -641,6 +641,23 @@ class ChartWindowTest : public QObject {
     QCOMPARE(rsi->Rect().bottom - rsi->Rect().top, pane.bottom - pane.top + 10);
   }
 
+  // The chart's texts are the handheld's 7 points in the compact layout and 9 in the desktop one,
+  // with the axes made wider for them.
+  void chartFontFollowsTheLayout() {
+    for (ui::FrameLayout layout : {ui::FrameLayout::Compact, ui::FrameLayout::Desktop}) {
+      ui::TerminalContext context = test::ContextOf(*db_, *center_);
+      context.layout = layout;
+      ui::ChartWindow window(context, "EURUSD", 60, nullptr, profile_);
+      window.resize(480, 360);
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      const bool desktop = layout == ui::FrameLayout::Desktop;
+      QCOMPARE(window.Model().Record().fontSize, desktop ? 90 : 70);
+      auto* surface = Find<QWidget>(&window, "chartSurface");
+      QCOMPARE(surface->width() - window.Model().PriceArea().right, desktop ? 51 : 40);
+    }
+  }
+
   // Dragging the price axis scales the prices around the middle of the range: 100 pixels down
   // double the range, 100 up halve it. The range then stays while prices move out of it, until a
   // double-click on the axis scales automatically again.

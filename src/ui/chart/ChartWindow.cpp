@@ -15,6 +15,7 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
+#include "inds/PenCollector.h"
 #include "ui/base/LayeredPicture.h"
 #include "ui/base/Icons.h"
 #include "ui/base/InternalMessage.h"
@@ -29,6 +30,7 @@
 namespace fw::ui {
 
 namespace {
+constexpr int32_t kDesktopChartFont = 90;  // tenths of a point
 constexpr const char* kPeriodItems[8] = {"1 Minute (M1)", "5 Minutes (M5)", "15 Minutes (M15)", "30 Minutes (M30)",
                                          "1 Hour (H1)",   "4 Hours (H4)",   "Daily (D1)",       "Weekly (W1)"};
 constexpr const char* kPeriodNames[8] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
@@ -294,6 +296,8 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   setFont(Tahoma(8.5));
   resize(480, 360);
   model_.InitModel(symbol, period);
+  // The handheld's 7 points; a desktop screen is read from further away.
+  model_.SetFontSize(context_.layout == FrameLayout::Desktop ? kDesktopChartFont : inds::kChartFontSize);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
