@@ -467,10 +467,13 @@ void ChartModel::PaintChart(Canvas& canvas) {
   record_.screen = 1;
   record_.scaleUnit = 75;
   AttachBars();
+  record_.stale = feedLine_.empty() ? 0 : 1;
   if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
   if (record_.firstVisible < 0) record_.firstVisible = 0;
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
   DrawTimeAxis(canvas);
+  DrawWholeHistoryNote(canvas);
+  DrawFeedLine(canvas);
   if (drag_.gesture == Gesture::Separator) {
     canvas.SelectPen(PenStyle::Solid, 1, c[ChartColors::kForeground]);
     canvas.MoveTo(client_.left, drag_.y);
@@ -518,6 +521,42 @@ void ChartModel::DrawTimeAxis(Canvas& canvas) {
     canvas.LineTo(label.x + 1, bottom + tick);
     canvas.Text(label.x, bottom + 4, label.text);
   }
+}
+
+void ChartModel::DrawWholeHistoryNote(Canvas& canvas) {
+  const int32_t n = BarsOf(record_);
+  const int32_t capacity = record_.visibleCapacity;
+  // Only when the empty room right of the newest bar is more than Chart Shift leaves.
+  if (n <= 0 || record_.firstVisible > 0 || int64_t(n) + capacity / 5 >= capacity) return;
+  const PaneRect& pane = record_.pricePane;
+  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
+  const int32_t emptyLeft = pane.left + 1 + n * zoom;
+  if (!pane.HasArea() || emptyLeft >= pane.right) return;
+  const std::string text = Printf("All %d bars of the history are shown", n);
+  canvas.SelectFont(kChartFontFace, record_.fontSize);
+  canvas.SetOpaqueText(false);
+  canvas.SetTextColour(colors_.values[ChartColors::kForeground]);
+  const TextSize size = canvas.MeasureText(text);
+  const int32_t x = std::max(emptyLeft + (pane.right - emptyLeft - size.width) / 2, emptyLeft + 4);
+  canvas.SetClip({emptyLeft, pane.top + 1, pane.right, pane.bottom});
+  canvas.Text(x, pane.top + (pane.bottom - pane.top - size.height) / 2, text);
+  canvas.ClearClip();
+}
+
+void ChartModel::DrawFeedLine(Canvas& canvas) {
+  const PaneRect& pane = record_.pricePane;
+  if (feedLine_.empty() || !pane.HasArea()) return;
+  // Across the top of the prices, in the colours of the price tags, where a glance finds it.
+  canvas.SelectFont(kChartFontFace, record_.fontSize);
+  canvas.SetOpaqueText(true);
+  canvas.SetBackgroundColour(colors_.values[ChartColors::kForeground]);
+  canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
+  const std::string text = " " + feedLine_ + " ";
+  const TextSize size = canvas.MeasureText(text);
+  canvas.SetClip({pane.left + 1, pane.top + 1, pane.right, pane.bottom});
+  canvas.Text(std::max(pane.left + (pane.right - pane.left - size.width) / 2, pane.left + 4), pane.top + 2, text);
+  canvas.ClearClip();
+  canvas.SetOpaqueText(false);
 }
 
 void ChartModel::DrawCursorTime(Canvas& canvas) {
@@ -667,6 +706,18 @@ bool ChartModel::SetFontSize(int32_t size) {
   record_.fontSize = size;
   Layout(client_, true);
   return true;
+}
+
+bool ChartModel::SetFeedLine(const std::string& text) {
+  LockHolder hold(lock_, kLockChange);
+  if (text == feedLine_) return false;
+  feedLine_ = text;
+  return true;
+}
+
+std::string ChartModel::FeedLine() {
+  LockHolder hold(lock_, kLockRead);
+  return feedLine_;
 }
 
 bool ChartModel::SetChartType(int32_t type) {

@@ -115,6 +115,10 @@ class ChartModel {
   // line per indicator; empty without a cursor over a bar.
   std::vector<DataRow> DataWindow();
   bool SetChartType(int32_t type);
+  // The feed's health while the session is not connected ("Disconnected — ..."), drawn over the
+  // prices, which turn grey; empty while connected. False when unchanged.
+  bool SetFeedLine(const std::string& text);
+  std::string FeedLine();
   // The chart font in tenths of a point (7 points on a small screen, larger on a desktop); the
   // axes make room for it. False when unchanged or outside 6 to 20 points.
   bool SetFontSize(int32_t size);
@@ -132,6 +136,9 @@ class ChartModel {
   void DetachBars() FW_REQUIRES(lock_);
   void DrawTimeAxis(Canvas& canvas) FW_REQUIRES(lock_);
   void DrawCursorTime(Canvas& canvas) FW_REQUIRES(lock_);
+  // Zoomed out beyond the whole history: says why the right of the prices stays empty.
+  void DrawWholeHistoryNote(Canvas& canvas) FW_REQUIRES(lock_);
+  void DrawFeedLine(Canvas& canvas) FW_REQUIRES(lock_);
   int32_t CursorBarLocked() FW_REQUIRES(lock_);
   std::vector<DataRow> DataWindowLocked() FW_REQUIRES(lock_);
   int32_t Digits(std::string_view symbol);
@@ -148,6 +155,7 @@ class ChartModel {
   int32_t cursorX_ FW_GUARDED_BY(lock_) = -1;
   int32_t cursorY_ FW_GUARDED_BY(lock_) = -1;
   bool crosshairMode_ FW_GUARDED_BY(lock_) = false;
+  std::string feedLine_ FW_GUARDED_BY(lock_);
   struct Drag {
     Gesture gesture = Gesture::None;
     int32_t x = 0, y = 0;

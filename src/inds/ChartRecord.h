@@ -65,6 +65,7 @@ struct ChartRecord {
   double fixedBottom = 0;
   double fixedTop = 0;
   int32_t fontSize = 70;
+  int32_t stale = 0;  // not stored: the feed is down, prices are drawn grey
 };
 
 }  // namespace fw::inds

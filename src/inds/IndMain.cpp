@@ -23,7 +23,8 @@ double RoundByText(double v, int decimals) {
 }
 
 constexpr uint32_t kRed = 0x0000FF;
-constexpr int32_t kLabelSpacing = 32;  // pixels between two price labels at least
+constexpr uint32_t kStaleGrey = 0x808080;  // prices while the feed is down
+constexpr int32_t kLabelSpacing = 32;      // pixels between two price labels at least
 
 int Digits(const ChartRecord& r) { return std::clamp(r.digits, 0, 10); }
 }  // namespace
@@ -149,8 +150,8 @@ void IndMain::LastPriceTag(PaneDrawer& d, const PaneScale& scale) {
   const int32_t y = scale.Y(close);
   d.UsePen(PenStyle::Solid, 1, d.Colour(ChartColors::kGrid));
   d.Line(rect_.left + 1, y, rect_.right - 1, y);
-  d.OpaqueText(rect_.right + 3, y - 6, " " + Printf("%.*f", Digits(r), close) + " ", d.Colour(ChartColors::kForeground),
-               d.Colour(ChartColors::kBackground));
+  d.OpaqueText(rect_.right + 3, y - 6, " " + Printf("%.*f", Digits(r), close) + " ",
+               r.stale ? kStaleGrey : d.Colour(ChartColors::kForeground), d.Colour(ChartColors::kBackground));
 }
 
 void IndMain::Trades(PaneDrawer& d, const PaneScale& scale) {
@@ -193,8 +194,9 @@ void IndMain::Bars(PaneDrawer& d, const PaneScale& scale) {
   const int32_t n = BarsOf(r);
   const int32_t z = d.Zoom();
   const int32_t v = TickHalfWidth(z);
-  d.UsePen(PenStyle::Solid, d.LineWidth(), d.Colour(ChartColors::kBars));
-  const uint32_t falling = d.ScreenColour(ChartColors::kForeground, 0x000000);
+  const bool stale = r.stale != 0;
+  d.UsePen(PenStyle::Solid, d.LineWidth(), stale ? kStaleGrey : d.Colour(ChartColors::kBars));
+  const uint32_t falling = stale ? kStaleGrey : d.ScreenColour(ChartColors::kForeground, 0x000000);
   const uint32_t rising = d.ScreenColour(ChartColors::kBackground, 0xFFFFFF);
   int32_t x = d.FirstX(rect_);
   if (r.chartType == 2) {

@@ -608,6 +608,47 @@ TEST_F(ChartModelTest, ChartFontSizeSizesTextsAndAxes) {
   EXPECT_EQ(model_.Record().fontSize, 120);
 }
 
+// Zoomed out as far as it goes on a 1280-pixel chart: a history longer than the slots fills the
+// width from the first slot to the last; a shorter one starts at the left and the chart says why
+// the rest stays empty.
+TEST_F(ChartModelTest, ZoomedFarOutTheBarsFillTheWidthOrTheChartSaysWhyNot) {
+  const struct {
+    int bars;
+    bool fills;
+    const char* symbol;
+  } cases[] = {{5000, true, "EURUSD"}, {300, false, "GBPUSD"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bars);
+    model_.InitModel(c.symbol, 60);
+    Feed(c.symbol, c.bars);
+    ASSERT_TRUE(model_.SetZoom(1));
+    model_.Layout({0, 0, 1280, 860}, true);
+    model_.Recalculate();
+    model_.ScrollTo(ChartModel::kNewest);
+    CallLogCanvas canvas;
+    model_.Paint(canvas);
+    const PaneRect area = model_.PriceArea();
+    const uint32_t barColour = model_.Colors().values[ChartColors::kBars];
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (const auto& l : canvas.lines)
+      if (l.colour == barColour && l.x0 == l.x1) left = std::min(left, l.x0), right = std::max(right, l.x0);
+    const int32_t capacity = model_.Record().visibleCapacity;
+    EXPECT_EQ(model_.Record().barCount, c.bars);
+    EXPECT_EQ(model_.Record().firstVisible, std::max(c.bars - capacity, 0));
+    EXPECT_EQ(left, area.left + 1);
+    const std::string why = "All " + std::to_string(c.bars) + " bars of the history are shown";
+    const bool said =
+        std::any_of(canvas.texts.begin(), canvas.texts.end(), [&](const auto& t) { return t.text == why; });
+    if (c.fills) {
+      EXPECT_EQ(right, area.left + capacity);  // the newest bar in the last slot
+      EXPECT_FALSE(said);
+    } else {
+      EXPECT_EQ(right, area.left + c.bars);
+      EXPECT_TRUE(said);
+    }
+  }
+}
+
 TEST_F(ChartModelTest, EmptyChartSaysLoadingOrOffline) {
   model_.InitModel("EURUSD", 60);
   const PaneRect client{0, 0, 200, 100};

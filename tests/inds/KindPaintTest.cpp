@@ -336,7 +336,7 @@ TEST(Crosshair, VerticalLineInEveryPaneValueTagOnlyInItsOwn) {
   for (const auto& t : p.canvas.texts)
     if (t.background == kFore) tags.push_back(t);
   ASSERT_EQ(tags.size(), 1u);
-  EXPECT_EQ(tags[0].text, " 52.0000 ");
+  EXPECT_EQ(tags[0].text, " 52.00 ");  // the RSI's two decimals
   EXPECT_EQ(tags[0].x, 401 + 3);
   EXPECT_EQ(tags[0].y, y - 6);
   EXPECT_EQ(tags[0].colour, kBack);

@@ -4,6 +4,7 @@
 // the Market Watch hooks, a golden of the whole chart, and a live chart against the demo server.
 #include <cmath>
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -37,6 +38,7 @@
 #include "ui/frame/CMarketWatchView.h"
 #include "ui/chart/ChartTradeSource.h"
 #include "ui/chart/ChartWindow.h"
+#include "ui/base/FeedLine.h"
 #include "ui/base/FrameGate.h"
 #include "ui/base/Icons.h"
 #include "ui/base/InternalMessage.h"
@@ -639,6 +641,67 @@ class ChartWindowTest : public QObject {
     QTest::mouseRelease(surface, Qt::LeftButton, {}, grip - QPoint(0, 10));
     QVERIFY(!window->Model().Dragging());
     QCOMPARE(rsi->Rect().bottom - rsi->Rect().top, pane.bottom - pane.top + 10);
+  }
+
+  // While the session is not connected the chart says so over its prices, in the words of Market
+  // Watch's line ("Disconnected — why, since when"), and draws the prices grey; connected again,
+  // both go.
+  void disconnectedChartGreysItsPricesAndSaysWhy() {
+    session::SessionStatus status;
+    status.state = session::ConnectionState::Connected;
+    status.loginCode = 0;
+    status.since = kMonday;
+    ui::TerminalContext context = test::ContextOf(*db_, *center_);
+    context.link.status = [&status] { return status; };
+    context.link.connectionState = [&status] { return status.state; };
+    auto window = std::make_unique<ui::ChartWindow>(context, "EURUSD", 60, nullptr, profile_);
+    window->resize(480, 360);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    Feed("EURUSD", 300);
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyHistoryData, 0));
+    Settle();
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    surface->repaint();
+    QVERIFY(window->Model().FeedLine().empty());
+    const inds::PaneRect pane = window->Model().Record().pricePane;
+    const QRect prices(pane.left + 1, pane.top + 1, pane.right - pane.left - 1, pane.bottom - pane.top - 1);
+    const QRect tag(pane.right + 1, pane.top, surface->width() - pane.right - 1, pane.bottom - pane.top);
+    const int green = CountColour(window->Picture(), prices, 0x00FF00);
+    QVERIFY(green > 300);
+    QCOMPARE(CountColour(window->Picture(), prices, 0x808080), 0);
+
+    const struct {
+      session::ConnectionState state;
+      int32_t loginCode;
+      bool connectFailed;
+    } downs[] = {{session::ConnectionState::Waiting, 0, false},
+                 {session::ConnectionState::Failed, -1, true},
+                 {session::ConnectionState::InvalidLogin, 64, false}};
+    for (const auto& down : downs) {
+      status.state = down.state;
+      status.loginCode = down.loginCode;
+      status.connectFailed = down.connectFailed;
+      const QString line = ui::FeedLineText(status);
+      QCOMPARE(line, ui::CMarketWatchView::FeedLineText(status));
+      QVERIFY(line.startsWith(QStringLiteral("Disconnected \u2014 ")));
+      QVERIFY(line.endsWith(QStringLiteral(", since ") +
+                            QDateTime::fromSecsSinceEpoch(kMonday).toString(QStringLiteral("HH:mm:ss"))));
+      // The window finds out by itself, as Market Watch does.
+      QTRY_COMPARE(QString::fromStdString(window->Model().FeedLine()), line);
+      inds::test::RecordingCanvas probe;
+      window->SetPaintProbe(&probe);
+      surface->repaint();
+      window->SetPaintProbe(nullptr);
+      QVERIFY2(probe.FindText(" " + line.toStdString() + " "), qPrintable(line));
+      QCOMPARE(CountColour(window->Picture(), prices, 0x00FF00), 0);
+      QVERIFY(CountColour(window->Picture(), prices, 0x808080) > green / 2);
+      QVERIFY(CountColour(window->Picture(), tag, 0x808080) > 20);  // the last price's tag
+    }
+    status.state = session::ConnectionState::Connected;
+    QTRY_VERIFY(window->Model().FeedLine().empty());
+    surface->repaint();
+    QCOMPARE(CountColour(window->Picture(), prices, 0x00FF00), green);
   }
 
   // The chart's texts are the handheld's 7 points in the compact layout and 9 in the desktop one,

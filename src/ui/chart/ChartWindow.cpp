@@ -16,6 +16,7 @@
 #include "core/ServerSettings.h"
 #include "inds/ChartProfile.h"
 #include "inds/PenCollector.h"
+#include "ui/base/FeedLine.h"
 #include "ui/base/LayeredPicture.h"
 #include "ui/base/Icons.h"
 #include "ui/base/InternalMessage.h"
@@ -317,6 +318,11 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   UpdateScrollBar();
   UpdateIndicator();
   UpdateTitle();
+  // A refusal's reason arrives after the state's notification; the timer catches it.
+  feedTimer_.setInterval(500);
+  connect(&feedTimer_, &QTimer::timeout, this, &ChartWindow::UpdateFeed);
+  feedTimer_.start();
+  UpdateFeed();
 }
 
 ChartWindow::~ChartWindow() {
@@ -547,6 +553,10 @@ void ChartWindow::UpdateIndicator() {
   bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
 }
 
+void ChartWindow::UpdateFeed() {
+  if (model_.SetFeedLine(FeedLineText(context_.link.Status()).toStdString())) Repaint();
+}
+
 void ChartWindow::Repaint() { surface_->ChartChanged(); }
 
 int ChartWindow::PaintCount() const { return surface_->paints; }
@@ -688,7 +698,10 @@ void ChartWindow::OnInternal(int code) {
       Repaint();
       return;
     }
-    case core::NotifyConnection: UpdateTitle(); return;
+    case core::NotifyConnection:
+      UpdateTitle();
+      UpdateFeed();
+      return;
     case core::NotifyTrades: Repaint(); return;  // trade lines follow the trades at once
     case core::NotifyHistoryData:
       model_.Recalculate();
@@ -696,7 +709,10 @@ void ChartWindow::OnInternal(int code) {
       UpdateScrollBar();
       Repaint();
       return;
-    case core::NotifyIndicator: UpdateIndicator(); return;
+    case core::NotifyIndicator:
+      UpdateIndicator();
+      UpdateFeed();
+      return;
     default: return;
   }
 }

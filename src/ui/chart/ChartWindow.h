@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <filesystem>
@@ -65,6 +66,8 @@ class ChartWindow : public QWidget {
   void OnInternal(int code);
   // Code 19: the network indicator and its tool tip follow the connection.
   void UpdateIndicator();
+  // The feed's health over the prices while the session is not connected.
+  void UpdateFeed();
   // Surface paints so far (tests tell a repaint from none), and those that drew the chart layer
   // (not only the crosshair layer).
   int PaintCount() const;
@@ -127,6 +130,7 @@ class ChartWindow : public QWidget {
   int shownPeriodImage_ = -2;  // the images on the period and chart-type buttons
   int shownTypeImage_ = -1;
   QPointer<IndicatorsDialog> indicators_;
+  QTimer feedTimer_;
 };
 
 }  // namespace fw::ui
