@@ -1022,7 +1022,8 @@ class ChartWindowTest : public QObject {
   }
 
   // The data window shows the bar under the crosshair: its time, prices and volume, and the RSI's
-  // value at that bar, each equal to the series and the model's RSI.
+  // value at that bar, each equal to the series, the model's RSI and what `fernwright-tool
+  // indicator RSI` computes over the same bars.
   void dataWindowShowsTheBarUnderTheCrosshair() {
     auto window = OpenWalk(300);
     QVERIFY(window);
@@ -1033,6 +1034,12 @@ class ChartWindowTest : public QObject {
     QVERIFY(window->Model().CrosshairMode());
     history::SeriesSnapshot series;
     QVERIFY(center_->CopySeries("EURUSD", 60, series));
+#ifndef FW_TOOL_PATH
+    QSKIP("fernwright-tool is not part of this build");
+#else
+    const auto tool = test::ToolIndicatorValues(QStringLiteral(FW_TOOL_PATH), {QStringLiteral("RSI")}, series.bars);
+    QCOMPARE(tool.size(), series.bars.size());
+#endif
     for (int x : {30, 141, 262, 399}) {
       QTest::mouseMove(surface, QPoint(x, 100));
       Settle();
@@ -1060,6 +1067,12 @@ class ChartWindowTest : public QObject {
       const double* rsi = window->Model().PaneAt(1)->Values(0);
       QVERIFY(rsi && rsi[b] > 0 && rsi[b] < 100);
       QCOMPARE(value("RSI(14)"), QString::fromStdString(inds::Printf("%.4f", rsi[b])));
+#ifdef FW_TOOL_PATH
+      const std::vector<double>& row = tool[size_t(b)];
+      QCOMPARE(row.size(), size_t(1 + window->Model().PaneAt(1)->ArrayCount()));  // time, then the RSI first
+      QCOMPARE(int32_t(row[0]), bar.time);
+      QCOMPARE(value("RSI(14)"), QString::fromStdString(inds::Printf("%.4f", row[1])));
+#endif
     }
   }
 
