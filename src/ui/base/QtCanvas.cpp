@@ -124,9 +124,35 @@ void QtCanvas::Flush() {
   const int32_t steps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
   points[n - 1] = QPointF(std::round(b.x() - double(b.x() - a.x()) / steps) + c,
                           std::round(b.y() - double(b.y() - a.y()) / steps) + c);
+  // Grid lines are dashed lines of two points: stroking them costs far more than the rest of a
+  // frame at a high pixel ratio.
+  if (n == 2 && DashedRuns(a, QPoint(int(points[1].x() - c), int(points[1].y() - c)))) {
+    polyline_.clear();
+    return;
+  }
   if (n == 2 && steps == 1) painter_.drawPoint(points[0]);
   else painter_.drawPolyline(points.data(), int(n));
   polyline_.clear();
+}
+
+bool QtCanvas::DashedRuns(QPoint a, QPoint b) {
+  if (ratio_ == 0 || pen_.style() != Qt::CustomDashLine || pen_.width() != 1) return false;
+  if (a.x() != b.x() && a.y() != b.y()) return false;
+  constexpr int kOn = 3, kPeriod = 5;  // the pen's dash pattern in pixels
+  const QRgb colour = pen_.color().rgb();
+  const bool across = a.y() == b.y();
+  const int from = across ? a.x() : a.y();
+  const int to = across ? b.x() : b.y();
+  const int step = to >= from ? 1 : -1;
+  const int length = std::abs(to - from) + 1;
+  for (int start = 0; start < length; start += kPeriod) {
+    const int count = std::min(kOn, length - start);
+    const int first = from + step * start;
+    const int last = first + step * (count - 1);
+    const int low = std::min(first, last);
+    Run(across ? QRect(low, a.y(), count, 1) : QRect(a.x(), low, 1, count), colour);
+  }
+  return true;
 }
 
 bool QtCanvas::Run(QRect run, QRgb colour) {
