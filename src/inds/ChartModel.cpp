@@ -9,6 +9,7 @@
 #include "core/Files.h"
 #include "core/Le.h"
 #include "core/TimeStamp.h"
+#include "inds/ChartPainters.h"
 #include "inds/ChartProfile.h"
 #include "inds/IndMain.h"
 #include "inds/IndicatorFactory.h"
@@ -471,14 +472,10 @@ void ChartModel::PaintChart(Canvas& canvas) {
   if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
   if (record_.firstVisible < 0) record_.firstVisible = 0;
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
-  DrawTimeAxis(canvas);
-  DrawWholeHistoryNote(canvas);
-  DrawFeedLine(canvas);
-  if (drag_.gesture == Gesture::Separator) {
-    canvas.SelectPen(PenStyle::Solid, 1, c[ChartColors::kForeground]);
-    canvas.MoveTo(client_.left, drag_.y);
-    canvas.LineTo(client_.right, drag_.y);
-  }
+  PaintTimeAxis(record_, colors_, priceArea_, canvas);
+  PaintWholeHistoryNote(record_, colors_, canvas);
+  PaintFeedLine(record_, colors_, feedLine_, canvas);
+  if (drag_.gesture == Gesture::Separator) PaintSeparatorDrag(colors_, client_, drag_.y, canvas);
   DetachBars();
 }
 
@@ -488,93 +485,13 @@ void ChartModel::PaintOverlay(Canvas& canvas) {
   // The panes' rectangles and ranges are those of the last chart pass, which this layer covers.
   AttachBars();
   for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
-  DrawCursorTime(canvas);
+  PaintCursorTime(record_, colors_, priceArea_, cursorX_, canvas);
   if (crosshairMode_) {
     PaneDrawer d(canvas, colors_, record_);
     // Inside the prices, clear of the volumes' strip.
     DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, record_.pricePane);
   }
   DetachBars();
-}
-
-void ChartModel::DrawTimeAxis(Canvas& canvas) {
-  const int32_t n = BarsOf(record_);
-  if (n <= 0) return;
-  const uint32_t foreground = colors_.values[ChartColors::kForeground];
-  const int32_t tick = 4 * record_.scaleUnit / 75;
-  const int32_t bottom = priceArea_.bottom;
-  canvas.SelectFont(kChartFontFace, record_.fontSize);
-  canvas.SetTextColour(foreground);
-  canvas.SetOpaqueText(false);
-  canvas.SelectPen(PenStyle::Solid, 1, foreground);
-  TimeAxisInput in;
-  in.bars = record_.bars;
-  in.count = n;
-  in.first = std::max(record_.firstVisible, 0);
-  in.left = priceArea_.left;
-  in.right = priceArea_.right;
-  in.zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  in.period = record_.period;
-  const auto labels = TimeAxisLabels(in, [&canvas](const std::string& text) { return canvas.MeasureText(text).width; });
-  for (const TimeLabel& label : labels) {
-    canvas.MoveTo(label.x + 1, bottom);
-    canvas.LineTo(label.x + 1, bottom + tick);
-    canvas.Text(label.x, bottom + 4, label.text);
-  }
-}
-
-void ChartModel::DrawWholeHistoryNote(Canvas& canvas) {
-  const int32_t n = BarsOf(record_);
-  const int32_t capacity = record_.visibleCapacity;
-  // Only when the empty room right of the newest bar is more than Chart Shift leaves.
-  if (n <= 0 || record_.firstVisible > 0 || int64_t(n) + capacity / 5 >= capacity) return;
-  const PaneRect& pane = record_.pricePane;
-  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  const int32_t emptyLeft = pane.left + 1 + n * zoom;
-  if (!pane.HasArea() || emptyLeft >= pane.right) return;
-  const std::string text = Printf("All %d bars of the history are shown", n);
-  canvas.SelectFont(kChartFontFace, record_.fontSize);
-  canvas.SetOpaqueText(false);
-  canvas.SetTextColour(colors_.values[ChartColors::kForeground]);
-  const TextSize size = canvas.MeasureText(text);
-  const int32_t x = std::max(emptyLeft + (pane.right - emptyLeft - size.width) / 2, emptyLeft + 4);
-  canvas.SetClip({emptyLeft, pane.top + 1, pane.right, pane.bottom});
-  canvas.Text(x, pane.top + (pane.bottom - pane.top - size.height) / 2, text);
-  canvas.ClearClip();
-}
-
-void ChartModel::DrawFeedLine(Canvas& canvas) {
-  const PaneRect& pane = record_.pricePane;
-  if (feedLine_.empty() || !pane.HasArea()) return;
-  // Across the top of the prices, in the colours of the price tags, where a glance finds it.
-  canvas.SelectFont(kChartFontFace, record_.fontSize);
-  canvas.SetOpaqueText(true);
-  canvas.SetBackgroundColour(colors_.values[ChartColors::kForeground]);
-  canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
-  const std::string text = " " + feedLine_ + " ";
-  const TextSize size = canvas.MeasureText(text);
-  canvas.SetClip({pane.left + 1, pane.top + 1, pane.right, pane.bottom});
-  canvas.Text(std::max(pane.left + (pane.right - pane.left - size.width) / 2, pane.left + 4), pane.top + 2, text);
-  canvas.ClearClip();
-  canvas.SetOpaqueText(false);
-}
-
-void ChartModel::DrawCursorTime(Canvas& canvas) {
-  const int32_t n = BarsOf(record_);
-  if (n <= 0 || !(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;
-  const uint32_t foreground = colors_.values[ChartColors::kForeground];
-  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  const int32_t bottom = priceArea_.bottom;
-  const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - priceArea_.left) / zoom;
-  if (b < 0 || b >= n) return;
-  const std::string text = " " + core::StampText(record_.bars[b].time) + " ";
-  canvas.SelectFont(kChartFontFace, record_.fontSize);
-  canvas.SetOpaqueText(true);
-  canvas.SetBackgroundColour(foreground);
-  canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
-  const TextSize size = canvas.MeasureText(text);
-  canvas.Text(std::max(cursorX_ - size.width / 2, priceArea_.left), bottom + 4, text);
-  canvas.SetOpaqueText(false);
 }
 
 int32_t ChartModel::CursorBarLocked() {

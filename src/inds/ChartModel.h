@@ -134,11 +134,6 @@ class ChartModel {
   // with the price columns updated from the first bar that differs.
   void AttachBars() FW_REQUIRES(lock_);
   void DetachBars() FW_REQUIRES(lock_);
-  void DrawTimeAxis(Canvas& canvas) FW_REQUIRES(lock_);
-  void DrawCursorTime(Canvas& canvas) FW_REQUIRES(lock_);
-  // Zoomed out beyond the whole history: says why the right of the prices stays empty.
-  void DrawWholeHistoryNote(Canvas& canvas) FW_REQUIRES(lock_);
-  void DrawFeedLine(Canvas& canvas) FW_REQUIRES(lock_);
   int32_t CursorBarLocked() FW_REQUIRES(lock_);
   std::vector<DataRow> DataWindowLocked() FW_REQUIRES(lock_);
   int32_t Digits(std::string_view symbol);
