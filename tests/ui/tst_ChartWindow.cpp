@@ -704,6 +704,30 @@ class ChartWindowTest : public QObject {
     QCOMPARE(CountColour(window->Picture(), prices, 0x00FF00), green);
   }
 
+  // A window made wider keeps the newest bar at its right edge while it was in sight, so the new
+  // room fills with older bars; a user reading older bars keeps them where they are.
+  void aWiderWindowFillsWithBars() {
+    auto window = Open(2000);
+    QVERIFY(window);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    QVERIFY(window->Model().NewestVisible());
+    window->resize(900, 400);
+    QTRY_COMPARE(surface->width(), 900);
+    Settle();
+    inds::ChartRecord r = window->Model().Record();
+    QVERIFY(r.visibleCapacity > 200);
+    QCOMPARE(r.firstVisible, r.barCount - r.visibleCapacity);
+
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::keyClick(surface, Qt::Key_Home);
+    QCOMPARE(window->Model().Record().firstVisible, 0);
+    window->resize(1100, 400);
+    QTRY_COMPARE(surface->width(), 1100);
+    Settle();
+    QCOMPARE(window->Model().Record().firstVisible, 0);
+    QVERIFY(!window->Model().NewestVisible());
+  }
+
   // The chart's texts are the handheld's 7 points in the compact layout and 9 in the desktop one,
   // with the axes made wider for them.
   void chartFontFollowsTheLayout() {

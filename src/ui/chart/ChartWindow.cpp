@@ -262,7 +262,11 @@ class ChartSurface : public QWidget {
 
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
+    // A wider window shows more bars: the newest stays at the right edge when it was in sight,
+    // rather than leaving the new room empty.
+    const bool follow = window_->model_.NewestVisible();
     window_->model_.Layout(Client(), false);
+    if (follow) window_->model_.ScrollTo(inds::ChartModel::kNewestAlways);
     window_->UpdateScrollBar();
     ChartChanged();
   }
