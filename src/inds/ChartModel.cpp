@@ -4,20 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
-#include "core/Files.h"
-#include "core/Le.h"
 #include "core/TimeStamp.h"
 #include "inds/ChartPainters.h"
 #include "inds/ChartProfile.h"
 #include "inds/IndMain.h"
-#include "inds/IndicatorFactory.h"
 #include "inds/PaneDraw.h"
 #include "inds/PaneLayout.h"
 #include "inds/PenCollector.h"
-#include "inds/ProfileText.h"
-#include "inds/TimeAxis.h"
 
 namespace fw::inds {
 
@@ -48,11 +42,6 @@ enum LockCode : int {
   kLockRead,
   kLockChange
 };
-
-// A profile is a head, some indicator sections and nothing else: a few hundred kilobytes is far
-// beyond any real one, and reading stops there.
-constexpr size_t kProfileLimit = 1 << 20;
-constexpr size_t kProfileLineLimit = 250;
 
 struct Scheme {
   uint32_t background, foreground, grid, volumes, bars;
@@ -370,68 +359,48 @@ bool ChartModel::SetPeriod(int32_t period) {
 }
 
 bool ChartModel::SaveProfile(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes;
+  int32_t period = 0;
+  ChartColors colours;
+  ChartRecord record;
+  std::string sections;
   {
     LockHolder hold(lock_, kLockSave);
-    std::string sections;
     for (const auto& p : panes_) p->Save(sections);
-    ChartRecord stored = record_;
-    stored.bars = nullptr;
-    bytes = ChartProfileBytes(record_.period, colors_, stored, sections);
+    period = record_.period;
+    colours = colors_;
+    record = record_;
   }
   // Written outside the lock: the disk may be slow and the lock is the user interface's.
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  return core::WriteFileAtomically(path, bytes);
+  return WriteChartProfile(path, period, colours, record, sections);
 }
 
 bool ChartModel::LoadProfile(const std::filesystem::path& path) {
-  using namespace chr_layout;
-  const auto bytes = core::ReadFileBytes(path, kProfileLimit);
-  // A file too short for its head is as good as none: the model keeps its state.
-  if (!bytes || bytes->size() < kText) return false;
-  const uint8_t* head = bytes->data();
+  // The model keeps its state when there is no usable profile.
+  std::optional<StoredChart> stored = ReadChartProfile(path);
+  if (!stored) return false;
+  std::vector<std::unique_ptr<Indicator>> sections = ReadProfileSections(stored->sections);
   {
     LockHolder hold(lock_, kLockLoad);
-    const std::string symbol = record_.symbol;
-    const int32_t period = core::GetI32(head + kPeriod);
     panes_.clear();
     drag_ = Drag{};
     AddPane(std::make_unique<IndMain>());
-
-    ChartRecord stored = record_;
-    ReadChartRecord(head + kRecord, stored);
-    ReadChartColors(head + kColors, colors_);
-    // Colours are 0x00BBGGRR; the slots past the five in use stay zero.
-    for (size_t i = 0; i < colors_.values.size(); ++i) colors_.values[i] = i < 5 ? colors_.values[i] & 0xFFFFFFu : 0;
-    // The settings the user chose come from the file, each checked; everything the program
-    // derives (symbol, digits, bar count, capacity, the price pane's last paint) stays its own.
-    if (IsChartPeriod(period)) record_.period = period;
-    // A zoom of 0 or less is 1; others fall to the power of two at or below them, at most 16.
-    record_.zoom = std::clamp(stored.zoom, 1, 16);
-    while (!ValidZoom(record_.zoom)) --record_.zoom;
+    colors_ = stored->colours;
+    // The settings the user chose come from the file; everything the program derives (symbol,
+    // digits, bar count, capacity, the price pane's last paint) stays its own.
+    const ChartRecord& s = stored->settings;
+    if (stored->period != 0) record_.period = stored->period;
+    record_.zoom = s.zoom;
     record_.scaleUnit = 75;
     record_.screen = 1;
-    record_.volumes = stored.volumes != 0;
-    record_.grid = stored.grid != 0;
-    record_.chartType = stored.chartType >= 0 && stored.chartType <= 2 ? stored.chartType : 0;
-    record_.autoScroll = stored.autoScroll != 0;
-    record_.chartShift = stored.chartShift != 0;
-    record_.showDays = stored.showDays != 0;
-    record_.firstVisible = std::max(stored.firstVisible, 0);
+    record_.volumes = s.volumes;
+    record_.grid = s.grid;
+    record_.chartType = s.chartType;
+    record_.autoScroll = s.autoScroll;
+    record_.chartShift = s.chartShift;
+    record_.showDays = s.showDays;
+    record_.firstVisible = s.firstVisible;
     record_.fixedScale = 0;
-    SetSymbolField(record_, symbol);
-
-    const std::string_view text(reinterpret_cast<const char*>(head) + kText, bytes->size() - kText);
-    ProfileReader in(text);
-    std::string line;
-    while (in.ReadLine(kProfileLineLimit, line)) {
-      if (line.size() < 2 || line[0] != '>') continue;
-      std::unique_ptr<Indicator> pane = IndicatorFactory::Instance().CreateIndicator(line.substr(1));
-      if (!pane) continue;
-      pane->Load(in);
-      AddPane(std::move(pane));
-    }
+    for (auto& pane : sections) AddPane(std::move(pane));
     history_.OpenSeries(record_.symbol, record_.period);
     record_.barCount = history_.BarCount(record_.symbol, record_.period);
   }
