@@ -1,6 +1,8 @@
 // Alligator calculation with its cache of the last symbol, period and bar count.
 #include "inds/Alligator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "inds/Averages.h"
@@ -101,6 +103,18 @@ void Alligator::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& rec
   }
   c.ClearClip();
   DrawOverlayTitle(d, labelRow_, Label());
+}
+
+void Alligator::DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const {
+  DataRow row{Label(), {}};
+  for (int line : {kJaw, kTeeth, kLips}) {
+    const int64_t i = int64_t(b) - shifts_[line];
+    const double* v = Values(line);
+    if (!v || i < 0 || i >= ValidCount() || v[i] == 0 || !std::isfinite(v[i])) continue;
+    if (!row.value.empty()) row.value += ' ';
+    row.value += Printf("%.*f", std::clamp(digits, 0, 8), v[i]);
+  }
+  rows.push_back(std::move(row));
 }
 
 std::string Alligator::Label() const {

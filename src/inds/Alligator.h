@@ -30,6 +30,9 @@ class Alligator : public Indicator {
   int LabelRow() const { return labelRow_; }
   // "Alligator(13,8,5)": the jaw's period and shift and the teeth's shift.
   std::string Label() const;
+  std::string DataName() const override { return Label(); }
+  // Each line's value as drawn at bar b: the value of b less its shift.
+  void DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const override;
   void SetLine(int line, int32_t period, int32_t shift, uint32_t colour);
   void SetMethod(int32_t m);
   void SetPrice(int32_t p);

@@ -65,6 +65,9 @@ class Indicator {
   // This pane's line of the data window for bar b (below the number of valid values, or no
   // values): its name with its parameters and the values of its shown arrays with `digits`.
   virtual void DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const;
+  // The name of this pane's line in the data window: the kind's short name with its period, or
+  // the overlay's own label with its parameters.
+  virtual std::string DataName() const;
   virtual bool SameAs(const Indicator& other) const;
   virtual void ComputeRange(const ChartRecord&) {}
   virtual void Calculate(const ChartRecord&) {}

@@ -25,6 +25,7 @@ class MovingAverage : public Indicator {
   int LabelRow() const { return labelRow_; }
   // "SMA(21,0)": the method, period and shift.
   std::string Label() const;
+  std::string DataName() const override { return Label(); }
   void SetMethod(int32_t m) { method_ = m; }
   void SetShift(int32_t s) { shift_ = s; }
   void SetPrice(int32_t p) { price_ = p; }

@@ -24,6 +24,7 @@ class ParabolicSar : public Indicator {
   int LabelRow() const { return labelRow_; }
   // "SAR(0.02,0.20)": step and maximum.
   std::string Label() const;
+  std::string DataName() const override { return Label(); }
   void SetStep(double s) { step_ = s; }
   void SetMaximum(double m) { maximum_ = m; }
 

@@ -481,4 +481,33 @@ TEST(SeparatePane, AxisLabelsAndTheCrosshairTagShareTheirDecimals) {
   }
 }
 
+// The data window names each overlay with its parameters, as its label on the chart does, and
+// shows the Alligator's lines as drawn at that bar (each shifted right by its shift).
+TEST(OverlayPaint, DataWindowNamesOverlaysWithTheirParameters) {
+  const struct {
+    const char* kind;
+    const char* name;
+  } kCases[] = {{"Moving Average", "SMA(21,0)"},
+                {"Alligator", "Alligator(13,8,5)"},
+                {"Parabolic SAR", "SAR(0.02,0.20)"},
+                {"Fractals", "Fractals"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    auto overlay = Make(c.kind);
+    WalkChart p;
+    p.DrawMain();
+    p.Draw(*overlay);
+    std::vector<DataRow> rows;
+    overlay->DataRows(150, 4, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].label, c.name);
+    if (std::string(c.kind) != "Alligator") continue;
+    const auto* a = static_cast<const Alligator*>(overlay.get());
+    std::string want;
+    for (int line : {Alligator::kJaw, Alligator::kTeeth, Alligator::kLips})
+      want += (want.empty() ? "" : " ") + Printf("%.4f", a->Values(line)[150 - a->LineShift(line)]);
+    EXPECT_EQ(rows[0].value, want);
+  }
+}
+
 }  // namespace fw::inds::test
