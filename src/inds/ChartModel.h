@@ -1,6 +1,6 @@
 // Everything a chart window shows: the chart record, its colours, the pane list (the price pane
 // first), the layout of the panes, the cursor and a separator drag, and the bar copy with its
-// price columns. The window only turns input into these operations.
+// price columns. ChartInput turns the window's pointer and keys into these operations.
 // Every operation takes the model's lock for its whole duration; the user-interface thread calls
 // them. Lock order: this model, then the securities database or the HistoryCenter.
 #pragma once

@@ -1,6 +1,8 @@
 // The chart model over a real HistoryCenter in a temporary install: scrolling, pane layout and
 // separator drags, the pane list, the bar copy with its columns, the time axis, and chart.chr
 // (byte offsets, round trip, unknown kinds, hostile files).
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "core/TimeStamp.h"
 #include "history/HistoryCenter.h"
 #include "inds/Alligator.h"
+#include "inds/ChartInput.h"
 #include "inds/ChartModel.h"
 #include "inds/ChartProfile.h"
 #include "inds/MovingAverage.h"
@@ -647,6 +650,116 @@ TEST_F(ChartModelTest, ZoomedFarOutTheBarsFillTheWidthOrTheChartSaysWhyNot) {
       EXPECT_TRUE(said);
     }
   }
+}
+
+// ------------------------------------------------------------------ input
+
+// The pointer's rules without a window, on 1000 bars in 200 slots at zoom 4 (newest first bar
+// 800), a drag distance of 4: each step's effect on the view and the layer to paint again.
+TEST_F(ChartModelTest, InputRulesForThePointer) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 1000);
+  ASSERT_TRUE(model_.AddPane(IndicatorFactory::Instance().CreateIndicator("RSI")));
+  model_.Layout(Client(200, 300), true);
+  model_.Recalculate();
+  model_.ScrollTo(ChartModel::kNewest);
+  CallLogCanvas paint;
+  model_.Paint(paint);  // the price pane's range, for the price axis
+  const PaneRect area = model_.PriceArea();
+  const PaneRect rsi = model_.PaneAt(1)->Rect();
+  ChartInput input(model_, 4);
+  using B = PointerButton;
+  using C = InputEffect::Crosshair;
+  enum Paint { None, Overlay, Chart };
+  auto painted = [](const InputEffect& e) { return e.chart ? Chart : e.overlay ? Overlay : None; };
+  struct Step {
+    const char* what;
+    std::function<InputEffect()> act;
+    Paint paint;
+    int32_t scrollTo;
+    int32_t cursorBar;  // -1: no cursor
+  };
+  const int32_t none = InputEffect::kNoScroll;
+  const int32_t x = area.left + 100 * 4 + 2;  // slot 100: bar 900
+  const Step steps[] = {
+      {"a press shows the cursor", [&] { return input.Press(B::Left, x, 50); }, Overlay, none, 900},
+      {"held within the drag distance", [&] { return input.Move(x + 2, 51); }, Overlay, none, 901},
+      {"moved: a scroll, the cursor gone", [&] { return input.Move(x + 40, 52); }, Overlay, 800 - 10, -1},
+      {"back to the left", [&] { return input.Move(x - 20, 52); }, Overlay, 800 + 5, -1},
+      {"released", [&] { return input.Release(B::Left, x - 20, 52); }, Overlay, none, -1},
+      {"a move without a button in plain mode", [&] { return input.Move(x, 60); }, None, none, -1},
+      {"the separator grip", [&] { return input.Press(B::Left, 100, rsi.top - 1); }, Chart, none, -1},
+      {"dragged", [&] { return input.Move(100, rsi.top - 11); }, Chart, none, -1},
+      {"dropped", [&] { return input.Release(B::Left, 100, rsi.top - 11); }, Chart, none, -1},
+      {"the price axis", [&] { return input.Press(B::Left, area.right + 10, 100); }, None, none, -1},
+      {"dragged down", [&] { return input.Move(area.right + 10, 150); }, Chart, none, -1},
+      {"released", [&] { return input.Release(B::Left, area.right + 10, 150); }, None, none, -1},
+      {"double-click on the axis", [&] { return input.DoubleClick(B::Left, area.right + 10, 100); }, Chart, none, -1},
+      {"again: already automatic", [&] { return input.DoubleClick(B::Left, area.right + 10, 100); }, None, none, -1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const InputEffect e = step.act();
+    EXPECT_EQ(painted(e), step.paint);
+    EXPECT_EQ(e.scrollTo, step.scrollTo);
+    EXPECT_EQ(e.crosshair, C::Keep);
+    EXPECT_EQ(model_.CursorBar(), step.cursorBar);
+    if (e.scrollTo != none) model_.ScrollTo(e.scrollTo);
+  }
+  EXPECT_EQ(model_.CurrentGesture(), ChartModel::Gesture::None);
+  EXPECT_TRUE(model_.AutoScale());
+
+  // Crosshair mode: the middle button asks for it, the cursor then follows a plain move, stays
+  // through a scroll and goes when the pointer leaves; Escape asks to leave the mode.
+  EXPECT_EQ(input.Press(B::Middle, x, 50).crosshair, C::On);
+  model_.SetCrosshairMode(true);
+  EXPECT_EQ(painted(input.Move(x, 60)), Overlay);
+  EXPECT_NE(model_.CursorBar(), -1);
+  EXPECT_EQ(painted(input.Leave()), Overlay);
+  EXPECT_EQ(model_.CursorBar(), -1);
+  EXPECT_EQ(input.Key(ChartKey::Escape).crosshair, C::Off);
+  EXPECT_EQ(input.Press(B::Middle, x, 50).crosshair, C::Off);
+  model_.SetCrosshairMode(false);
+  EXPECT_FALSE(input.Key(ChartKey::Escape).handled);
+}
+
+// Keys and the wheel, from the first visible bar 700 of 1000 bars in 200 slots.
+TEST_F(ChartModelTest, InputRulesForKeysAndTheWheel) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 1000);
+  model_.Layout(Client(200, 300), true);
+  model_.Recalculate();
+  ASSERT_EQ(model_.ScrollTo(700), 700);
+  ChartInput input(model_, 4);
+  const struct {
+    ChartKey key;
+    int32_t scrollTo;
+    int32_t zoomStep;
+  } keys[] = {{ChartKey::Left, 699, 0},
+              {ChartKey::Right, 701, 0},
+              {ChartKey::PageUp, 500, 0},
+              {ChartKey::PageDown, 900, 0},
+              {ChartKey::Home, 0, 0},
+              {ChartKey::End, ChartModel::kNewestAlways, 0},
+              {ChartKey::ZoomIn, InputEffect::kNoScroll, 1},
+              {ChartKey::ZoomOut, InputEffect::kNoScroll, -1}};
+  for (const auto& k : keys) {
+    const InputEffect e = input.Key(k.key);
+    EXPECT_TRUE(e.handled);
+    EXPECT_EQ(e.scrollTo, k.scrollTo) << int(k.key);
+    EXPECT_EQ(e.zoomStep, k.zoomStep) << int(k.key);
+  }
+  EXPECT_FALSE(input.Key(ChartKey::Other).handled);
+
+  // Half a notch does nothing; the other half zooms in around the pointer; two notches back
+  // zoom out twice; with Ctrl a notch away from the user scrolls back a tenth of a page.
+  EXPECT_EQ(input.Wheel(60, false, 123).zoomAround, 0);
+  InputEffect e = input.Wheel(60, false, 123);
+  EXPECT_EQ(e.zoomAround, 8);
+  EXPECT_EQ(e.zoomX, 123);
+  EXPECT_EQ(input.Wheel(-240, false, 10).zoomAround, 1);
+  EXPECT_EQ(input.Wheel(120, true, 10).scrollTo, 700 - 20);
+  EXPECT_EQ(input.Wheel(-240, true, 10).scrollTo, 700 + 40);
 }
 
 TEST_F(ChartModelTest, EmptyChartSaysLoadingOrOffline) {

@@ -14,6 +14,7 @@
 #include "core/Files.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
+#include "inds/ChartInput.h"
 #include "inds/ChartProfile.h"
 #include "inds/PenCollector.h"
 #include "ui/base/FeedLine.h"
@@ -58,11 +59,12 @@ int32_t Flag(inds::ChartRecord& r, int id) {
 }  // namespace
 
 // The drawing area: paints the model in two layers, the chart and the crosshair layer over it,
-// and turns mouse and keys into model operations. A pointer move in crosshair mode repaints only
+// and hands mouse and keys to the chart's input rules. A pointer move in crosshair mode repaints only
 // the crosshair layer.
 class ChartSurface : public QWidget {
  public:
-  explicit ChartSurface(ChartWindow* window) : QWidget(window), window_(window) {
+  explicit ChartSurface(ChartWindow* window)
+      : QWidget(window), window_(window), input_(window->model_, QApplication::startDragDistance()) {
     setObjectName(QStringLiteral("chartSurface"));
     setAttribute(Qt::WA_OpaquePaintEvent);  // the back buffer covers everything: no erase
     setMouseTracking(false);
@@ -114,146 +116,54 @@ class ChartSurface : public QWidget {
 
   void mousePressEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    inds::ChartModel& model = window_->model_;
-    if (e->button() == Qt::MiddleButton) {
-      window_->SetCrosshair(!model.CrosshairMode(), p);
-      return;
-    }
-    if (e->button() != Qt::LeftButton) return;
-    if (model.HitSeparator(p.x(), p.y())) {
-      mode_ = Mode::Separator;
-      ChartChanged();
-      return;
-    }
-    if (model.BeginPriceScale(p.x(), p.y())) {
-      mode_ = Mode::PriceScale;
-      return;
-    }
-    // Held still the press shows the crosshair; moved, it scrolls.
-    mode_ = Mode::Press;
-    pressAt_ = p;
-    pressFirst_ = std::clamp(model.Record().firstVisible, 0, std::max(model.Record().barCount - 1, 0));
-    model.SetCursor(p.x(), p.y());
-    OverlayChanged();
+    Apply(input_.Press(Button(e->button()), p.x(), p.y()), p);
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    inds::ChartModel& model = window_->model_;
-    if (mode_ == Mode::Press && (p - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
-      mode_ = Mode::Scroll;
-      if (!model.CrosshairMode()) model.SetCursor(-1, -1);
-    }
-    switch (mode_) {
-      case Mode::Separator:
-        model.MoveSeparatorDrag(p.x(), p.y());
-        ChartChanged();
-        return;
-      case Mode::PriceScale:
-        if (model.MovePriceScale(p.y())) ChartChanged();
-        return;
-      case Mode::Scroll: {
-        // Bars follow the pointer: a move of one bar width moves the view by one bar.
-        const int32_t zoom = std::max(model.Record().zoom, 1);
-        if (model.CrosshairMode()) model.SetCursor(p.x(), p.y());
-        window_->ScrollChart(pressFirst_ - (p.x() - pressAt_.x()) / zoom);
-        OverlayChanged();
-        return;
-      }
-      case Mode::Press: break;
-      case Mode::Idle:
-        if (!model.CrosshairMode()) return;
-        break;
-    }
-    model.SetCursor(p.x(), p.y());
-    OverlayChanged();
+    Apply(input_.Move(p.x(), p.y()), p);
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    inds::ChartModel& model = window_->model_;
     const QPoint p = e->position().toPoint();
-    switch (mode_) {
-      case Mode::Separator:
-        model.EndSeparatorDrag();
-        ChartChanged();
-        break;
-      case Mode::PriceScale: model.EndPriceScale(); break;
-      case Mode::Press:
-      case Mode::Scroll:
-        if (model.CrosshairMode()) model.SetCursor(p.x(), p.y());
-        else model.SetCursor(-1, -1);
-        OverlayChanged();
-        break;
-      case Mode::Idle: break;
-    }
-    mode_ = Mode::Idle;
+    Apply(input_.Release(Button(e->button()), p.x(), p.y()), p);
   }
 
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    inds::ChartModel& model = window_->model_;
-    if (e->button() == Qt::LeftButton && model.OnPriceAxis(p.x(), p.y())) {
-      // The press of this second click began a drag of the axis; it ends here.
-      model.EndPriceScale();
-      mode_ = Mode::Idle;
-      if (model.ResetPriceScale()) ChartChanged();
-      return;
-    }
-    mousePressEvent(e);
+    Apply(input_.DoubleClick(Button(e->button()), p.x(), p.y()), p);
   }
 
   void leaveEvent(QEvent* e) override {
     QWidget::leaveEvent(e);
-    if (mode_ != Mode::Idle || !window_->model_.CrosshairMode()) return;
-    window_->model_.SetCursor(-1, -1);
-    OverlayChanged();
+    Apply(input_.Leave(), {});
   }
 
   void wheelEvent(QWheelEvent* e) override {
-    // Whole notches only (120 eighths of a degree); fine-grained wheels add up to one.
     const QPoint delta = e->angleDelta();
     const bool scroll = (e->modifiers() & Qt::ControlModifier) || delta.x() != 0;
-    wheel_ += scroll && delta.x() != 0 ? delta.x() : delta.y();
-    const int notches = wheel_ / 120;
-    if (notches == 0) return;
-    wheel_ -= notches * 120;
-    const inds::ChartRecord r = window_->model_.Record();
-    if (scroll) {
-      // Away from the user is back in time.
-      const int32_t step = std::max(r.visibleCapacity / 10, 1);
-      window_->ScrollChart(std::clamp(r.firstVisible, 0, std::max(r.barCount - 1, 0)) - notches * step);
-    } else {
-      int32_t zoom = std::max(r.zoom, 1);
-      for (int i = 0; i < std::abs(notches); ++i) zoom = notches > 0 ? std::min(zoom * 2, 16) : std::max(zoom / 2, 1);
-      window_->ZoomAround(zoom, int32_t(e->position().x()));
-    }
+    Apply(input_.Wheel(scroll && delta.x() != 0 ? delta.x() : delta.y(), scroll, int32_t(e->position().x())), {});
     e->accept();
   }
 
   void keyPressEvent(QKeyEvent* e) override {
-    const inds::ChartRecord r = window_->model_.Record();
-    const int32_t first = std::clamp(r.firstVisible, 0, std::max(r.barCount - 1, 0));
-    const int32_t page = std::max(r.visibleCapacity, 1);
+    inds::ChartKey key = inds::ChartKey::Other;
     switch (e->key()) {
-      case Qt::Key_Left: window_->ScrollChart(first - 1); return;
-      case Qt::Key_Right: window_->ScrollChart(first + 1); return;
-      case Qt::Key_PageUp: window_->ScrollChart(first - page); return;
-      case Qt::Key_PageDown: window_->ScrollChart(first + page); return;
-      case Qt::Key_Home: window_->ScrollChart(0); return;
-      case Qt::Key_End: window_->ScrollChart(inds::ChartModel::kNewestAlways); return;
+      case Qt::Key_Left: key = inds::ChartKey::Left; break;
+      case Qt::Key_Right: key = inds::ChartKey::Right; break;
+      case Qt::Key_PageUp: key = inds::ChartKey::PageUp; break;
+      case Qt::Key_PageDown: key = inds::ChartKey::PageDown; break;
+      case Qt::Key_Home: key = inds::ChartKey::Home; break;
+      case Qt::Key_End: key = inds::ChartKey::End; break;
       case Qt::Key_Plus:
-      case Qt::Key_Equal: window_->OnCommand(kCmdZoomIn); return;
-      case Qt::Key_Minus: window_->OnCommand(kCmdZoomOut); return;
-      case Qt::Key_Escape:
-        if (window_->model_.CrosshairMode()) {
-          window_->SetCrosshair(false, {});
-          return;
-        }
-        break;
+      case Qt::Key_Equal: key = inds::ChartKey::ZoomIn; break;
+      case Qt::Key_Minus: key = inds::ChartKey::ZoomOut; break;
+      case Qt::Key_Escape: key = inds::ChartKey::Escape; break;
       default: break;
     }
-    QWidget::keyPressEvent(e);
+    const inds::InputEffect effect = input_.Key(key);
+    if (!effect.handled) return QWidget::keyPressEvent(e);
+    Apply(effect, {});
   }
 
   // The chart shows no focus frame: gaining or losing the keyboard repaints nothing.
@@ -280,12 +190,25 @@ class ChartSurface : public QWidget {
     (model.*pass)(tee);
   }
 
-  enum class Mode { Idle, Press, Scroll, Separator, PriceScale };
+  static inds::PointerButton Button(Qt::MouseButton b) {
+    return b == Qt::LeftButton     ? inds::PointerButton::Left
+           : b == Qt::MiddleButton ? inds::PointerButton::Middle
+                                   : inds::PointerButton::Other;
+  }
+  // What the input rules decided, done through the window (scroll bar, zoom commands, the
+  // crosshair's menu item); `at` is where the pointer is.
+  void Apply(const inds::InputEffect& e, QPoint at) {
+    if (e.crosshair != inds::InputEffect::Crosshair::Keep)
+      window_->SetCrosshair(e.crosshair == inds::InputEffect::Crosshair::On, at);
+    if (e.scrollTo != inds::InputEffect::kNoScroll) window_->ScrollChart(e.scrollTo);
+    if (e.zoomAround > 0) window_->ZoomAround(e.zoomAround, e.zoomX);
+    if (e.zoomStep != 0) window_->OnCommand(e.zoomStep > 0 ? kCmdZoomIn : kCmdZoomOut);
+    if (e.chart) ChartChanged();
+    else if (e.overlay) OverlayChanged();
+  }
+
   ChartWindow* window_;
-  Mode mode_ = Mode::Idle;
-  QPoint pressAt_;
-  int32_t pressFirst_ = 0;
-  int wheel_ = 0;
+  inds::ChartInput input_;
   bool overlayOnly_ = false;
   bool chartPending_ = true;
 };
