@@ -187,6 +187,30 @@ class ChartCanvasTest : public QObject {
         QVERIFY2(image == painted, qPrintable(what));
       }
     }
+    // Clipped, the dashes keep their places: the pattern counts from the line's start.
+    for (qreal ratio : {1.0, 2.0}) {
+      QImage image = Blank(50, 34, ratio);
+      {
+        ui::QtCanvas c(image);
+        c.SelectPen(inds::PenStyle::Dashed, 1, 0x000000);
+        c.SetClip({11, 5, 30, 20});
+        c.MoveTo(2, 7);
+        c.LineTo(45, 7);
+        c.MoveTo(20, 1);
+        c.LineTo(20, 30);
+      }
+      QImage want = Blank(50, 34, ratio);
+      auto set = [&](int x, int y) {
+        for (int dy = 0; dy < int(ratio); ++dy)
+          for (int dx = 0; dx < int(ratio); ++dx)
+            want.setPixelColor(int(x * ratio) + dx, int(y * ratio) + dy, Qt::black);
+      };
+      for (int x = 11; x < 30; ++x)
+        if ((x - 2) % 5 < 3) set(x, 7);
+      for (int y = 5; y < 20; ++y)
+        if ((y - 1) % 5 < 3) set(20, y);
+      QVERIFY2(image == want, qPrintable(QStringLiteral("clipped, ratio %1").arg(ratio)));
+    }
   }
 
   void sharpLinesAtPixelRatioTwo() {

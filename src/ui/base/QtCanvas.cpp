@@ -140,17 +140,27 @@ bool QtCanvas::DashedRuns(QPoint a, QPoint b) {
   if (a.x() != b.x() && a.y() != b.y()) return false;
   constexpr int kOn = 3, kPeriod = 5;  // the pen's dash pattern in pixels
   const QRgb colour = pen_.color().rgb();
+  const QRect limit = clip_ ? bounds_ & *clip_ : bounds_;
   const bool across = a.y() == b.y();
-  const int from = across ? a.x() : a.y();
-  const int to = across ? b.x() : b.y();
-  const int step = to >= from ? 1 : -1;
-  const int length = std::abs(to - from) + 1;
-  for (int start = 0; start < length; start += kPeriod) {
-    const int count = std::min(kOn, length - start);
-    const int first = from + step * start;
-    const int last = first + step * (count - 1);
-    const int low = std::min(first, last);
-    Run(across ? QRect(low, a.y(), count, 1) : QRect(a.x(), low, 1, count), colour);
+  // Pixels from..to along the line, the pattern counted from `a`, kept inside the clip.
+  const int origin = across ? a.x() : a.y();
+  const int fixed = across ? a.y() : a.x();
+  if (fixed < (across ? limit.top() : limit.left()) || fixed > (across ? limit.bottom() : limit.right())) return true;
+  const int from = std::max(std::min(origin, across ? b.x() : b.y()), across ? limit.left() : limit.top());
+  const int to = std::min(std::max(origin, across ? b.x() : b.y()), across ? limit.right() : limit.bottom());
+  const int step = (across ? b.x() : b.y()) >= origin ? 1 : -1;
+  const qsizetype stride = target_.bytesPerLine();
+  const int r = ratio_;
+  for (int i = from; i <= to; ++i) {
+    const int offset = (i - origin) * step;  // ≥ 0 inside the line
+    if (offset % kPeriod >= kOn) continue;
+    // One logical pixel: ratio × ratio device pixels.
+    const int x = (across ? i : fixed) * r;
+    const int y = (across ? fixed : i) * r;
+    for (int dy = 0; dy < r; ++dy) {
+      auto* line = reinterpret_cast<QRgb*>(bits_ + (y + dy) * stride) + x;
+      for (int dx = 0; dx < r; ++dx) line[dx] = colour;
+    }
   }
   return true;
 }
