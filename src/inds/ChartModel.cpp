@@ -440,7 +440,10 @@ void ChartModel::PaintChart(Canvas& canvas) {
   record_.stale = feedLine_.empty() ? 0 : 1;
   if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
   if (record_.firstVisible < 0) record_.firstVisible = 0;
+  // The chart layer's passes, each over the one before: background, panes (grid, bars,
+  // indicators), trades, then the axes and notes outside the panes.
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
+  PaintTradeLayer(record_, colors_, canvas);
   PaintTimeAxis(record_, colors_, priceArea_, canvas);
   PaintWholeHistoryNote(record_, colors_, canvas);
   PaintFeedLine(record_, colors_, feedLine_, canvas);

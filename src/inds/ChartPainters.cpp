@@ -2,8 +2,12 @@
 #include "inds/ChartPainters.h"
 
 #include <algorithm>
+#include <strings.h>
+#include <vector>
 
 #include "core/TimeStamp.h"
+#include "core/TradeTypes.h"
+#include "inds/ChartTrades.h"
 #include "inds/PaneDraw.h"
 #include "inds/PenCollector.h"
 #include "inds/TimeAxis.h"
@@ -89,6 +93,32 @@ void PaintCursorTime(const ChartRecord& record, const ChartColors& colours, cons
   const TextSize size = canvas.MeasureText(text);
   canvas.Text(std::max(cursorX - size.width / 2, priceArea.left), bottom + 4, text);
   canvas.SetOpaqueText(false);
+}
+
+void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas) {
+  constexpr uint32_t kRed = 0x0000FF;
+  std::vector<TradeLine> trades;
+  const PaneRect& rect = record.pricePane;
+  const PaneScale scale = OverlayScale(record);
+  if (!rect.HasArea() || !scale.Valid() || BarsOf(record) <= 0 || !ChartTradeLines(trades) || trades.empty()) return;
+  PaneDrawer d(canvas, colours, record);
+  const int32_t h = d.TextHeight();
+  canvas.SetClip({rect.left + 1, rect.top + 1, rect.right, rect.bottom});
+  for (const TradeLine& t : trades) {
+    if (strcasecmp(t.symbol.c_str(), record.symbol) != 0) continue;
+    const int32_t y = scale.Y(t.openPrice);
+    if (y > rect.bottom || y < rect.top) continue;
+    d.UsePen(PenStyle::Dashed, d.LineWidth(), d.Colour(ChartColors::kVolumes));
+    d.Line(rect.left + 1, y, rect.right - 1, y);
+    d.UseChartFont();
+    d.PlainText(rect.left + 5, y - h, Printf("#%d %s", t.ticket, core::TradeTypeName(t.type, false)),
+                d.Colour(ChartColors::kVolumes));
+    if (t.stopLoss == 0 && t.takeProfit == 0) continue;
+    d.UsePen(PenStyle::Dashed, 1, kRed);
+    for (double level : {t.takeProfit, t.stopLoss})
+      if (level != 0) d.Line(rect.left + 1, scale.Y(level), rect.right - 1, scale.Y(level));
+  }
+  canvas.ClearClip();
 }
 
 void PaintSeparatorDrag(const ChartColors& colours, const PaneRect& client, int32_t y, Canvas& canvas) {

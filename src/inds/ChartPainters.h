@@ -16,6 +16,11 @@ inline int32_t SlotWidth(const ChartRecord& r) {
   return z == 1 || z == 2 || z == 4 || z == 8 || z == 16 ? z : 1;
 }
 
+// The trade layer: the account's trades on this chart's symbol over the prices (a dashed line in
+// the volumes colour at the open price with "#ticket type" on it, red dashed lines at stop loss
+// and take profit), in the price pane's rectangle and range of this paint, over its bars.
+void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas);
+
 // Labels and ticks below the price area, from the visible bars.
 void PaintTimeAxis(const ChartRecord& record, const ChartColors& colours, const PaneRect& priceArea, Canvas& canvas);
 // The time of the bar under cursor x, on the time axis, opaque in the foreground colour.

@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <strings.h>
 
-#include "core/TradeTypes.h"
-#include "inds/ChartTrades.h"
 #include "inds/PaneDraw.h"
 
 namespace fw::inds {
@@ -22,7 +19,6 @@ double RoundByText(double v, int decimals) {
   return std::strtod(buf, nullptr);
 }
 
-constexpr uint32_t kRed = 0x0000FF;
 constexpr uint32_t kStaleGrey = 0x808080;  // prices while the feed is down
 constexpr int32_t kLabelSpacing = 32;      // pixels between two price labels at least
 
@@ -88,7 +84,6 @@ void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& recor
   LastPriceTag(d, scale);
 
   c.SetClip({rect_.left + 1, rect_.top + 1, rect_.right, rect_.bottom});
-  Trades(d, scale);
   DaySeparators(d);
   Bars(d, scale);
   Volumes(d);
@@ -152,26 +147,6 @@ void IndMain::LastPriceTag(PaneDrawer& d, const PaneScale& scale) {
   d.Line(rect_.left + 1, y, rect_.right - 1, y);
   d.OpaqueText(rect_.right + 3, y - 6, " " + Printf("%.*f", Digits(r), close) + " ",
                r.stale ? kStaleGrey : d.Colour(ChartColors::kForeground), d.Colour(ChartColors::kBackground));
-}
-
-void IndMain::Trades(PaneDrawer& d, const PaneScale& scale) {
-  std::vector<TradeLine> trades;
-  if (!ChartTradeLines(trades) || trades.empty()) return;
-  const ChartRecord& r = d.record();
-  const int32_t h = d.TextHeight();
-  for (const TradeLine& t : trades) {
-    if (strcasecmp(t.symbol.c_str(), r.symbol) != 0) continue;
-    const int32_t y = scale.Y(t.openPrice);
-    if (y > scale.Rect().bottom || y < scale.Rect().top) continue;
-    d.UsePen(PenStyle::Dashed, d.LineWidth(), d.Colour(ChartColors::kVolumes));
-    d.Line(rect_.left + 1, y, rect_.right - 1, y);
-    d.PlainText(rect_.left + 5, y - h, Printf("#%d %s", t.ticket, core::TradeTypeName(t.type, false)),
-                d.Colour(ChartColors::kVolumes));
-    if (t.stopLoss == 0 && t.takeProfit == 0) continue;
-    d.UsePen(PenStyle::Dashed, 1, kRed);
-    for (double level : {t.takeProfit, t.stopLoss})
-      if (level != 0) d.Line(rect_.left + 1, scale.Y(level), rect_.right - 1, scale.Y(level));
-  }
 }
 
 void IndMain::DaySeparators(PaneDrawer& d) {

@@ -18,6 +18,7 @@
 #include "inds/Alligator.h"
 #include "inds/ChartInput.h"
 #include "inds/ChartModel.h"
+#include "inds/ChartTrades.h"
 #include "inds/ChartProfile.h"
 #include "inds/MovingAverage.h"
 #include "inds/PaneDraw.h"
@@ -650,6 +651,49 @@ TEST_F(ChartModelTest, ZoomedFarOutTheBarsFillTheWidthOrTheChartSaysWhyNot) {
       EXPECT_TRUE(said);
     }
   }
+}
+
+// The chart layer's passes in order: the panes (bars and overlays), then the trades over them,
+// then the time axis.
+TEST_F(ChartModelTest, TradesAreALayerOverThePanes) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 100);
+  ASSERT_TRUE(model_.AddPane(IndicatorFactory::Instance().CreateIndicator("Moving Average")));
+  model_.Layout(Client(80, 200), true);
+  model_.Recalculate();
+  model_.ScrollTo(0);
+  SetTradeLineSource([](std::vector<TradeLine>& out) {
+    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0}};
+    return true;
+  });
+  CallLogCanvas canvas;
+  model_.Paint(canvas);
+  SetTradeLineSource(nullptr);
+  const auto& c = model_.Colors().values;
+  const uint32_t average = static_cast<uint32_t>(model_.PaneAt(1)->Colour());
+  auto last = [&](uint32_t colour) {
+    int found = -1;
+    for (size_t i = 0; i < canvas.lines.size(); ++i)
+      if (canvas.lines[i].colour == colour) found = int(i);
+    return found;
+  };
+  auto first = [&](uint32_t colour) {
+    for (size_t i = 0; i < canvas.lines.size(); ++i)
+      if (canvas.lines[i].colour == colour) return int(i);
+    return -1;
+  };
+  const int trade = first(c[ChartColors::kVolumes]);
+  ASSERT_GE(trade, 0);
+  EXPECT_GT(trade, last(c[ChartColors::kBars]));
+  EXPECT_GT(trade, last(average));
+  const PaneRect area = model_.PriceArea();
+  int ticks = 0;
+  for (size_t i = 0; i < canvas.lines.size(); ++i) {
+    if (canvas.lines[i].y0 != area.bottom || canvas.lines[i].y1 != area.bottom + 4) continue;
+    ++ticks;
+    EXPECT_GT(int(i), trade);
+  }
+  EXPECT_GT(ticks, 0);
 }
 
 // ------------------------------------------------------------------ input
