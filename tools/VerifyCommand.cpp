@@ -12,6 +12,7 @@
 #include "core/AccountsList.h"
 #include "core/ServerSettings.h"
 #include "history/HstFile.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartProfile.h"
 #include "market/SecuritiesDatabase.h"
 
@@ -51,6 +52,7 @@ std::vector<Item> DataFiles(const fs::path& dir) {
       {profiles / "alerts.ini", alerts::AlertsFileProblem},
       {profiles / "default" / "chart.chr", inds::ChartProfileProblem},
       {profiles / "notifications.dat", core::NoticeChoicesProblem},
+      {profiles / "chartfont.dat", inds::ChartFontProblem},
   };
   for (const fs::path& f : FilesIn(dir / "bases", ".hst")) items.push_back({f, history::HstFileProblem});
   for (const fs::path& f : FilesIn(dir / "mailbox")) items.push_back({f, alerts::MailFileProblem});

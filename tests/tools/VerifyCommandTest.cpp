@@ -9,6 +9,7 @@
 #include "core/Files.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartModel.h"
 #include "link/MailBlock.h"
 #include "market/SecuritiesDatabase.h"
@@ -68,6 +69,7 @@ void WriteInstallation(const fs::path& dir) {
   core::NoticeChoices choices;
   choices.Set(core::NoticeNewMail, false);
   ASSERT_TRUE(core::SaveNoticeChoices(profiles / "notifications.dat", choices));
+  ASSERT_TRUE(inds::SaveChartFontSize(profiles / "chartfont.dat", 110));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -77,7 +79,8 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
   EXPECT_EQ(r.status, 0) << r.out;
   for (const char* line : {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
                            "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
-                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok"})
+                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
+                           "profiles/chartfont.dat: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
@@ -108,6 +111,7 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
       {"profiles/default/chart.chr", 500, "profiles/default/chart.chr: truncated: 500 bytes"},
       {"mailbox/1700000000.7", 200, "mailbox/1700000000.7: truncated: 200 bytes"},
       {"profiles/notifications.dat", 7, "profiles/notifications.dat: too short: 7 bytes"},
+      {"profiles/chartfont.dat", 9, "profiles/chartfont.dat: too short: 9 bytes"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;

@@ -25,6 +25,7 @@
 #include "core/TimeStamp.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartModel.h"
 #include "inds/ChartProfile.h"
 #include "inds/ChartTrades.h"
@@ -702,6 +703,51 @@ class ChartWindowTest : public QObject {
     QTRY_VERIFY(window->Model().FeedLine().empty());
     surface->repaint();
     QCOMPARE(CountColour(window->Picture(), prices, 0x00FF00), green);
+  }
+
+  // "Font Size" in the Chart menu sets this chart's font and the next charts' (kept in
+  // chartfont.dat beside the profile); "Screen's Size" follows the layout again.
+  void fontSizeIsASettingKeptForTheNextCharts() {
+    auto window = Open(300);
+    QVERIFY(window);
+    const auto file = profile_.parent_path().parent_path() / "chartfont.dat";
+    // Opens the Chart menu, then its Font Size submenu, and clicks `item` there (none: only
+    // reads the check marks).
+    auto fonts = [&](ui::ChartWindow& chart, const QString& item) {
+      QString checked;
+      const bool opened = ChooseFromPopup(Find<QToolButton>(&chart, "chartMenuButton"), QString(), [&](QMenu* menu) {
+        auto* sub = menu->findChild<QMenu*>(QStringLiteral("fontSizeMenu"));
+        if (!sub) return;
+        sub->popup(menu->mapToGlobal(menu->actionGeometry(sub->menuAction()).topRight()));
+        if (!QTest::qWaitForWindowExposed(sub)) return;
+        for (QAction* a : sub->actions()) {
+          if (a->isChecked()) checked = a->text();
+          if (a->text() == item) QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(a).center());
+        }
+        sub->close();
+      });
+      return opened ? checked : QStringLiteral("(no menu)");
+    };
+    QCOMPARE(fonts(*window, QString()), QStringLiteral("Screen's Size"));
+    QCOMPARE(window->Model().Record().fontSize, 70);
+    fonts(*window, QStringLiteral("11 Points"));
+    QCOMPARE(window->Model().Record().fontSize, 110);
+    QCOMPARE(Find<QWidget>(window.get(), "chartSurface")->width() - window->Model().PriceArea().right, 40 * 110 / 70);
+    QVERIFY(window->Model().NewestVisible());
+    QCOMPARE(fonts(*window, QString()), QStringLiteral("11 Points"));
+    QTRY_COMPARE(inds::LoadChartFontSize(file), 110);
+
+    {
+      // The next chart, in either layout, opens with the chosen size.
+      ui::TerminalContext context = test::ContextOf(*db_, *center_);
+      context.layout = ui::FrameLayout::Desktop;
+      ui::ChartWindow next(context, "GBPUSD", 60, nullptr, profile_);
+      QCOMPARE(next.Model().Record().fontSize, 110);
+      fonts(next, QStringLiteral("Screen's Size"));
+      QCOMPARE(next.Model().Record().fontSize, 90);
+    }
+    QTRY_COMPARE(std::filesystem::file_size(file), std::uintmax_t(12));
+    QTRY_COMPARE(inds::LoadChartFontSize(file), inds::kScreenChartFont);
   }
 
   // A window made wider keeps the newest bar at its right edge while it was in sight, so the new

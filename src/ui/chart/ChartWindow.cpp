@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <atomic>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,6 +17,7 @@
 #include "core/Files.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartInput.h"
 #include "inds/ChartProfile.h"
 #include "inds/PenCollector.h"
@@ -224,8 +228,9 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   setFont(Tahoma(8.5));
   resize(480, 360);
   model_.InitModel(symbol, period);
-  // The handheld's 7 points; a desktop screen is read from further away.
-  model_.SetFontSize(context_.layout == FrameLayout::Desktop ? kDesktopChartFont : inds::kChartFontSize);
+  // A small file read once per chart, as the profile beside it is.
+  chosenFont_ = inds::LoadChartFontSize(inds::ChartFontPathBeside(profile_));
+  model_.SetFontSize(chosenFont_ != inds::kScreenChartFont ? chosenFont_ : ScreenFont());
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -292,6 +297,18 @@ void ChartWindow::BuildCommandBar() {
   addAction(crosshairAction_);  // the shortcut works with the menu closed
   connect(crosshairAction_, &QAction::triggered, this,
           [this](bool on) { SetCrosshair(on, surface_->mapFromGlobal(QCursor::pos())); });
+  fontMenu_ = chartMenu_->addMenu(QStringLiteral("Font Size"));
+  fontMenu_->setObjectName(QStringLiteral("fontSizeMenu"));
+  for (const auto& [text, size] : {std::pair{"Screen's Size", inds::kScreenChartFont}, std::pair{"7 Points", 70},
+                                   std::pair{"9 Points", 90}, std::pair{"11 Points", 110}}) {
+    QAction* a = fontMenu_->addAction(QString::fromLatin1(text));
+    a->setCheckable(true);
+    a->setData(size);
+    connect(a, &QAction::triggered, this, [this, size] { ChooseFont(size); });
+  }
+  connect(fontMenu_, &QMenu::aboutToShow, this, [this] {
+    for (QAction* a : fontMenu_->actions()) a->setChecked(a->data().toInt() == chosenFont_);
+  });
   chartMenu_->addSeparator();
   AddCommand(chartMenu_, QStringLiteral("Grid"), kCmdGridToggle, true);
   AddCommand(chartMenu_, QStringLiteral("Volumes"), kCmdVolumes, true);
@@ -472,6 +489,29 @@ void ChartWindow::WritePicture(const QString& file) {
   std::vector<uint8_t> bytes(png.begin(), png.end());
   std::thread([path = std::filesystem::path(file.toStdString()), bytes = std::move(bytes), done] {
     done(core::WriteFileAtomically(path, bytes));
+  }).detach();
+}
+
+int32_t ChartWindow::ScreenFont() const {
+  // The handheld's 7 points; a desktop screen is read from further away.
+  return context_.layout == FrameLayout::Desktop ? kDesktopChartFont : inds::kChartFontSize;
+}
+
+void ChartWindow::ChooseFont(int32_t size) {
+  chosenFont_ = size;
+  const bool follow = model_.NewestVisible();
+  if (model_.SetFontSize(size != inds::kScreenChartFont ? size : ScreenFont())) {
+    if (follow) model_.ScrollTo(inds::ChartModel::kNewestAlways);
+    UpdateScrollBar();
+    Repaint();
+  }
+  // Written away from the window; of several quick choices the last one is what stays.
+  static std::atomic<uint64_t> latest{0};
+  static std::mutex writing;
+  const uint64_t mine = ++latest;
+  std::thread([path = inds::ChartFontPathBeside(profile_), size, mine] {
+    std::lock_guard<std::mutex> hold(writing);
+    if (latest.load() == mine) inds::SaveChartFontSize(path, size);
   }).detach();
 }
 

@@ -110,6 +110,10 @@ class ChartWindow : public QWidget {
   void ChangeZoom(int32_t zoom);
   void OpenIndicators();
   void SaveAsPicture();
+  // The chart font: a size in tenths of a point, or 0 to follow the screen; kept for the next
+  // charts in chartfont.dat beside the chart profile.
+  void ChooseFont(int32_t size);
+  int32_t ScreenFont() const;
   void WritePicture(const QString& file);
 
   TerminalContext context_;
@@ -131,6 +135,8 @@ class ChartWindow : public QWidget {
   int shownTypeImage_ = -1;
   QPointer<IndicatorsDialog> indicators_;
   QTimer feedTimer_;
+  QMenu* fontMenu_ = nullptr;
+  int32_t chosenFont_ = 0;  // 0: the screen's
 };
 
 }  // namespace fw::ui
