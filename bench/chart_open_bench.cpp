@@ -257,6 +257,31 @@ void BM_CrosshairMove(benchmark::State& state) {
   state.counters["rectangles"] = double(rects) / n;
 }
 BENCHMARK(BM_CrosshairMove)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of a large desktop chart: 2560 x 1440 at two device pixels per point (a 5120 x
+// 2880 back buffer), 100,000 hourly bars, candles at zoom 4 with the six indicators, the desktop
+// font. zoom:1 shows four times as many bars.
+void BM_PaintChart4kHiDpi(benchmark::State& state) {
+  bench::StartGui();
+  DownloadedChart chart(Walk(100000));
+  inds::ChartModel& model = chart.model;
+  AddChartIndicators(model);
+  model.SetChartType(1);
+  model.SetFontSize(90);
+  model.SetZoom(int32_t(state.range(0)));
+  model.Layout({0, 0, 2560, 1440}, true);
+  model.Recalculate();
+  model.ScrollTo(inds::ChartModel::kNewestAlways);
+  QImage image;
+  ui::EnsureBackBuffer(image, QSize(2560, 1440), 2.0);
+  for (auto _ : state) {
+    ui::QtCanvas canvas(image);
+    model.Paint(canvas);
+  }
+  benchmark::DoNotOptimize(image.constBits());
+  state.counters["bars_shown"] = model.Record().visibleCapacity;
+}
+BENCHMARK(BM_PaintChart4kHiDpi)->ArgName("zoom")->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 // The repaint after one tick when the series holds 200,000 bars in memory (a long run of

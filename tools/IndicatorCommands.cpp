@@ -1,5 +1,6 @@
 // indicator: runs one indicator over CSV bars from standard input and prints its value arrays,
-// so that the terminal's results can be compared with another program's.
+// so that the terminal's results can be compared with another program's; show-chart-font: the
+// chart font size in profiles/chartfont.dat.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "FileChecks.h"
 #include "Tool.h"
 #include "core/Bar.h"
 #include "inds/BarColumns.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartRecord.h"
 #include "inds/IndicatorFactory.h"
 
@@ -134,6 +137,22 @@ int Indicator(const std::vector<std::string>& args) {
 }
 
 FW_TOOL_COMMAND("indicator", "NAME [key=value ...] < bars.csv (time,open,low,high,close,volume)", Indicator);
+
+int ShowChartFont(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: fernwright-tool show-chart-font DIR\n");
+    return 2;
+  }
+  const std::filesystem::path file = std::filesystem::path(args[0]) / "profiles" / "chartfont.dat";
+  const FileCheck check = CheckFile(file, inds::ChartFontProblem);
+  const int32_t size = inds::LoadChartFontSize(file);
+  const char* state = check.present ? (check.Damaged() ? " (damaged)" : "") : " (absent)";
+  if (size == inds::kScreenChartFont) std::printf("chartfont.dat%s: follows the screen\n", state);
+  else std::printf("chartfont.dat%s: %d.%d points\n", state, size / 10, size % 10);
+  return ExitFor("chartfont.dat", check);
+}
+
+FW_TOOL_COMMAND("show-chart-font", "DIR", ShowChartFont);
 
 }  // namespace
 }  // namespace fw::tool

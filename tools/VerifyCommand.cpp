@@ -14,6 +14,7 @@
 #include "core/Shortcuts.h"
 #include "core/Workspace.h"
 #include "history/HstFile.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartProfile.h"
 #include "market/SecuritiesDatabase.h"
 
@@ -65,6 +66,7 @@ std::vector<Item> DataFiles(const fs::path& dir) {
       {profiles / "default" / "chart.chr", inds::ChartProfileProblem},
       {profiles / "notifications.dat", core::NoticeChoicesProblem},
       {profiles / "shortcuts.dat", core::ShortcutsFileProblem},
+      {profiles / "chartfont.dat", inds::ChartFontProblem},
   };
   for (const fs::path& folder : FoldersIn(profiles / "workspaces")) {
     items.push_back({folder / "workspace.dat", core::WorkspaceFileProblem});

@@ -53,7 +53,8 @@ void Journal::VLog(int level, const char* format, va_list args) {
     openedAt_ = now;
   }
   if (file_) std::fprintf(file_, "%02d:%02d:%02d %s\n", local.tm_hour, local.tm_min, local.tm_sec, text);
-  char stamp[32];
+  // Room for any int the fields could hold, so the format cannot be cut (GCC checks it in Release).
+  char stamp[80];
   std::snprintf(stamp, sizeof stamp, "%04d.%02d.%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   // Also for a line the file lost: the window shows what happened, not what reached the disk.

@@ -64,7 +64,7 @@ void AcceleratorOscillator::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
 }
 
 void AcceleratorOscillator::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
-  ZeroAxis(scale, "%.4lf", labels);
+  ZeroAxis(scale, labels);
 }
 
 }  // namespace fw::inds

@@ -13,6 +13,7 @@ class Adx : public SeparatePane {
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
   std::string Title() const override;
+  int AxisDecimals() const override { return 2; }
   void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
   void ComputeRange(const ChartRecord& record) override;
 

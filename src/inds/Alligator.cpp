@@ -1,6 +1,8 @@
 // Alligator calculation with its cache of the last symbol, period and bar count.
 #include "inds/Alligator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "inds/Averages.h"
@@ -100,6 +102,23 @@ void Alligator::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& rec
     SeriesLine(d, scale, Values(line), ValidCount(), shifts_[line], record.pricePane.right, Positive, Never);
   }
   c.ClearClip();
+  DrawOverlayTitle(d, labelRow_, Label());
+}
+
+void Alligator::DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const {
+  DataRow row{Label(), {}};
+  for (int line : {kJaw, kTeeth, kLips}) {
+    const int64_t i = int64_t(b) - shifts_[line];
+    const double* v = Values(line);
+    if (!v || i < 0 || i >= ValidCount() || v[i] == 0 || !std::isfinite(v[i])) continue;
+    if (!row.value.empty()) row.value += ' ';
+    row.value += Printf("%.*f", std::clamp(digits, 0, 8), v[i]);
+  }
+  rows.push_back(std::move(row));
+}
+
+std::string Alligator::Label() const {
+  return Printf("%s(%d,%d,%d)", "Alligator", periods_[kJaw], shifts_[kJaw], shifts_[kTeeth]);
 }
 
 void Alligator::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t) {
@@ -108,13 +127,13 @@ void Alligator::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRec
   PaneDrawer d(c, colours, record);
   std::vector<CursorRow> rows;
   const char* labels[3] = {" Jaw: ", " Teeth: ", " Lips: "};
+  const int decimals = std::clamp(Decimals(record), 0, 10);
   for (int line : {kJaw, kTeeth, kLips}) {
     const int64_t i = int64_t(b) - shifts_[line];
     const double* v = Values(line);
-    rows.push_back({labels[line], i >= 0 && i < ValidCount() && v ? Printf("%.4lf ", v[i]) : ""});
+    rows.push_back({labels[line], i >= 0 && i < ValidCount() && v ? Printf("%.*f ", decimals, v[i]) : ""});
   }
-  DrawOverlayRows(d, labelRow_, Printf("%s(%d,%d,%d)", "Alligator", periods_[kJaw], shifts_[kJaw], shifts_[kTeeth]),
-                  rows, " Teeth: ", true);
+  DrawOverlayRows(d, labelRow_, Label(), rows, " Teeth: ", true);
 }
 
 }  // namespace fw::inds

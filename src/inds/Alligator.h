@@ -2,6 +2,8 @@
 // periods and shifts. A tick in the newest bar or one new bar recomputes only the newest values.
 #pragma once
 
+#include <string>
+
 #include "inds/Indicator.h"
 
 namespace fw::inds {
@@ -26,6 +28,11 @@ class Alligator : public Indicator {
   int32_t Method() const { return method_; }
   int32_t Price() const { return price_; }
   int LabelRow() const { return labelRow_; }
+  // "Alligator(13,8,5)": the jaw's period and shift and the teeth's shift.
+  std::string Label() const;
+  std::string DataName() const override { return Label(); }
+  // Each line's value as drawn at bar b: the value of b less its shift.
+  void DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const override;
   void SetLine(int line, int32_t period, int32_t shift, uint32_t colour);
   void SetMethod(int32_t m);
   void SetPrice(int32_t p);
@@ -40,7 +47,9 @@ class Alligator : public Indicator {
  private:
   int32_t periods_[3] = {13, 8, 5};
   int32_t shifts_[3] = {8, 5, 3};
-  int32_t colours_[3] = {0xFF0000, 0x0000FF, 0x00FF00};
+  // The lips are orange, not the stored profiles' green: that green is the candles' own, and the
+  // line vanished into them. A profile's colours load as they were saved.
+  int32_t colours_[3] = {0xFF0000, 0x0000FF, 0x00A5FF};
   int32_t method_ = 2;
   int32_t price_ = 4;
   int labelRow_ = 0;

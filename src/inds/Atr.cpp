@@ -53,6 +53,6 @@ void Atr::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
   SeriesLine(d, scale, Values(0), ValidCount(), 0, rect_.right, NonZero, Never);
 }
 
-void Atr::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const { ZeroAxis(scale, "%.4lf", labels); }
+void Atr::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const { ZeroAxis(scale, labels); }
 
 }  // namespace fw::inds

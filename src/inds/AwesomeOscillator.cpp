@@ -45,7 +45,7 @@ void AwesomeOscillator::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
 }
 
 void AwesomeOscillator::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
-  ZeroAxis(scale, "%.4lf", labels);
+  ZeroAxis(scale, labels);
 }
 
 }  // namespace fw::inds

@@ -14,6 +14,7 @@ class Cci : public SeparatePane {
   bool SameAs(const Indicator& other) const override;
   void Calculate(const ChartRecord& record) override;
   std::string Title() const override;
+  int AxisDecimals() const override { return 2; }
   void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
 
   int32_t Price() const { return price_; }

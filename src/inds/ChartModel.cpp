@@ -1,20 +1,17 @@
 #include "inds/ChartModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
-#include "core/Files.h"
-#include "core/Le.h"
 #include "core/TimeStamp.h"
+#include "inds/ChartPainters.h"
 #include "inds/ChartProfile.h"
 #include "inds/IndMain.h"
-#include "inds/IndicatorFactory.h"
 #include "inds/PaneDraw.h"
 #include "inds/PaneLayout.h"
-#include "inds/ProfileText.h"
-#include "inds/TimeAxis.h"
+#include "inds/PenCollector.h"
 
 namespace fw::inds {
 
@@ -45,11 +42,6 @@ enum LockCode : int {
   kLockRead,
   kLockChange
 };
-
-// A profile is a head, some indicator sections and nothing else: a few hundred kilobytes is far
-// beyond any real one, and reading stops there.
-constexpr size_t kProfileLimit = 1 << 20;
-constexpr size_t kProfileLineLimit = 250;
 
 struct Scheme {
   uint32_t background, foreground, grid, volumes, bars;
@@ -102,7 +94,9 @@ void ChartModel::ResetModel() {
 void ChartModel::ResetLocked() {
   panes_.clear();
   seenVersion_ = 0;
+  const int32_t font = record_.fontSize;  // the screen's, not the chart's
   record_ = ChartRecord{};
+  record_.fontSize = font;
   colors_ = ChartColors{};
   client_ = priceArea_ = PaneRect{};
   cursorX_ = cursorY_ = -1;
@@ -216,7 +210,7 @@ void ChartModel::Layout(const PaneRect& client, bool force) {
   kinds.reserve(panes_.size());
   for (const auto& p : panes_) kinds.push_back({p->Kind(), p->HeightAdjust()});
   if (std::none_of(kinds.begin(), kinds.end(), [](const PaneSlot& s) { return s.kind != PaneKind::Overlay; })) return;
-  const PaneLayout layout = LayOutPanes(client, ValidZoom(record_.zoom) ? record_.zoom : 1, kinds);
+  const PaneLayout layout = LayOutPanes(client, ValidZoom(record_.zoom) ? record_.zoom : 1, kinds, record_.fontSize);
   priceArea_ = layout.priceArea;
   record_.visibleCapacity = layout.visibleCapacity;
   for (size_t i = 0; i < panes_.size(); ++i)
@@ -241,7 +235,7 @@ bool ChartModel::HitSeparator(int32_t x, int32_t y) {
   for (const auto& p : panes_) {
     if (p->Kind() == PaneKind::Overlay) continue;
     if (p->Kind() == PaneKind::Separate && b <= y && y <= p->Rect().top) {
-      drag_ = {8, x, y, x, y, p.get()};
+      drag_ = {Gesture::Separator, x, y, x, y, p.get()};
       return true;
     }
     b = p->Rect().bottom;
@@ -251,14 +245,14 @@ bool ChartModel::HitSeparator(int32_t x, int32_t y) {
 
 void ChartModel::MoveSeparatorDrag(int32_t x, int32_t y) {
   LockHolder hold(lock_, kLockDrag);
-  if (drag_.mode != 8) return;
+  if (drag_.gesture != Gesture::Separator) return;
   drag_.x = x;
   drag_.y = y;
 }
 
 void ChartModel::EndSeparatorDrag() {
   LockHolder hold(lock_, kLockDrag);
-  if (drag_.mode != 8) return;
+  if (drag_.gesture != Gesture::Separator) return;
   for (const auto& p : panes_)
     if (p.get() == drag_.pane) p->SetHeightAdjust(p->HeightAdjust() + (drag_.startY - drag_.y));
   drag_ = Drag{};
@@ -267,7 +261,69 @@ void ChartModel::EndSeparatorDrag() {
 
 bool ChartModel::Dragging() {
   LockHolder hold(lock_, kLockDrag);
-  return drag_.mode == 8;
+  return drag_.gesture == Gesture::Separator;
+}
+
+ChartModel::Gesture ChartModel::CurrentGesture() {
+  LockHolder hold(lock_, kLockDrag);
+  return drag_.gesture;
+}
+
+bool ChartModel::OnPriceAxis(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockHit);
+  if (panes_.empty()) return false;
+  const PaneRect& r = panes_.front()->Rect();
+  return r.HasArea() && r.right < x && x < client_.right && r.top <= y && y <= r.bottom;
+}
+
+bool ChartModel::BeginPriceScale(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockDrag);
+  if (!OnPriceAxis(x, y)) return false;
+  // From the range the last paint showed, whichever scaling made it.
+  double bottom = record_.priceBottom, top = record_.priceTop;
+  if (!(bottom < top)) {
+    bottom = panes_.front()->Bottom();
+    top = panes_.front()->Top();
+  }
+  if (!(bottom < top) || !std::isfinite(top - bottom)) return false;
+  drag_ = Drag{};
+  drag_.gesture = Gesture::PriceScale;
+  drag_.x = drag_.startX = x;
+  drag_.y = drag_.startY = y;
+  drag_.startBottom = bottom;
+  drag_.startTop = top;
+  return true;
+}
+
+bool ChartModel::MovePriceScale(int32_t y) {
+  LockHolder hold(lock_, kLockDrag);
+  if (drag_.gesture != Gesture::PriceScale || y == drag_.y) return false;
+  drag_.y = y;
+  // 100 pixels double or halve the range; at most 64 times either way in one drag.
+  const double factor = std::pow(2.0, std::clamp(double(y - drag_.startY) / 100.0, -6.0, 6.0));
+  const double middle = (drag_.startBottom + drag_.startTop) / 2;
+  const double half = (drag_.startTop - drag_.startBottom) / 2 * factor;
+  record_.fixedScale = 1;
+  record_.fixedBottom = middle - half;
+  record_.fixedTop = middle + half;
+  return true;
+}
+
+void ChartModel::EndPriceScale() {
+  LockHolder hold(lock_, kLockDrag);
+  if (drag_.gesture == Gesture::PriceScale) drag_ = Drag{};
+}
+
+bool ChartModel::ResetPriceScale() {
+  LockHolder hold(lock_, kLockChange);
+  if (!record_.fixedScale) return false;
+  record_.fixedScale = 0;
+  return true;
+}
+
+bool ChartModel::AutoScale() {
+  LockHolder hold(lock_, kLockRead);
+  return record_.fixedScale == 0;
 }
 
 int32_t ChartModel::DragY() {
@@ -287,6 +343,7 @@ void ChartModel::SetSymbol(std::string_view symbol) {
   LockHolder hold(lock_, kLockSymbol);
   SetSymbolField(record_, symbol);
   record_.digits = Digits(record_.symbol);
+  record_.fixedScale = 0;  // another symbol's prices stand elsewhere
   history_.OpenSeries(record_.symbol, record_.period);
   record_.barCount = history_.BarCount(record_.symbol, record_.period);
 }
@@ -296,72 +353,54 @@ bool ChartModel::SetPeriod(int32_t period) {
   if (period == record_.period || !IsChartPeriod(period)) return false;
   history_.OpenSeries(record_.symbol, period);
   record_.period = period;
+  record_.fixedScale = 0;
   record_.barCount = history_.BarCount(record_.symbol, period);
   return true;
 }
 
 bool ChartModel::SaveProfile(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes;
+  int32_t period = 0;
+  ChartColors colours;
+  ChartRecord record;
+  std::string sections;
   {
     LockHolder hold(lock_, kLockSave);
-    std::string sections;
     for (const auto& p : panes_) p->Save(sections);
-    ChartRecord stored = record_;
-    stored.bars = nullptr;
-    bytes = ChartProfileBytes(record_.period, colors_, stored, sections);
+    period = record_.period;
+    colours = colors_;
+    record = record_;
   }
   // Written outside the lock: the disk may be slow and the lock is the user interface's.
-  std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  return core::WriteFileAtomically(path, bytes);
+  return WriteChartProfile(path, period, colours, record, sections);
 }
 
 bool ChartModel::LoadProfile(const std::filesystem::path& path) {
-  using namespace chr_layout;
-  const auto bytes = core::ReadFileBytes(path, kProfileLimit);
-  // A file too short for its head is as good as none: the model keeps its state.
-  if (!bytes || bytes->size() < kText) return false;
-  const uint8_t* head = bytes->data();
+  // The model keeps its state when there is no usable profile.
+  std::optional<StoredChart> stored = ReadChartProfile(path);
+  if (!stored) return false;
+  std::vector<std::unique_ptr<Indicator>> sections = ReadProfileSections(stored->sections);
   {
     LockHolder hold(lock_, kLockLoad);
-    const std::string symbol = record_.symbol;
-    const int32_t period = core::GetI32(head + kPeriod);
     panes_.clear();
     drag_ = Drag{};
     AddPane(std::make_unique<IndMain>());
-
-    ChartRecord stored = record_;
-    ReadChartRecord(head + kRecord, stored);
-    ReadChartColors(head + kColors, colors_);
-    // Colours are 0x00BBGGRR; the slots past the five in use stay zero.
-    for (size_t i = 0; i < colors_.values.size(); ++i) colors_.values[i] = i < 5 ? colors_.values[i] & 0xFFFFFFu : 0;
-    // The settings the user chose come from the file, each checked; everything the program
-    // derives (symbol, digits, bar count, capacity, the price pane's last paint) stays its own.
-    if (IsChartPeriod(period)) record_.period = period;
-    // A zoom of 0 or less is 1; others fall to the power of two at or below them, at most 16.
-    record_.zoom = std::clamp(stored.zoom, 1, 16);
-    while (!ValidZoom(record_.zoom)) --record_.zoom;
+    colors_ = stored->colours;
+    // The settings the user chose come from the file; everything the program derives (symbol,
+    // digits, bar count, capacity, the price pane's last paint) stays its own.
+    const ChartRecord& s = stored->settings;
+    if (stored->period != 0) record_.period = stored->period;
+    record_.zoom = s.zoom;
     record_.scaleUnit = 75;
     record_.screen = 1;
-    record_.volumes = stored.volumes != 0;
-    record_.grid = stored.grid != 0;
-    record_.chartType = stored.chartType >= 0 && stored.chartType <= 2 ? stored.chartType : 0;
-    record_.autoScroll = stored.autoScroll != 0;
-    record_.chartShift = stored.chartShift != 0;
-    record_.showDays = stored.showDays != 0;
-    record_.firstVisible = std::max(stored.firstVisible, 0);
-    SetSymbolField(record_, symbol);
-
-    const std::string_view text(reinterpret_cast<const char*>(head) + kText, bytes->size() - kText);
-    ProfileReader in(text);
-    std::string line;
-    while (in.ReadLine(kProfileLineLimit, line)) {
-      if (line.size() < 2 || line[0] != '>') continue;
-      std::unique_ptr<Indicator> pane = IndicatorFactory::Instance().CreateIndicator(line.substr(1));
-      if (!pane) continue;
-      pane->Load(in);
-      AddPane(std::move(pane));
-    }
+    record_.volumes = s.volumes;
+    record_.grid = s.grid;
+    record_.chartType = s.chartType;
+    record_.autoScroll = s.autoScroll;
+    record_.chartShift = s.chartShift;
+    record_.showDays = s.showDays;
+    record_.firstVisible = s.firstVisible;
+    record_.fixedScale = 0;
+    for (auto& pane : sections) AddPane(std::move(pane));
     history_.OpenSeries(record_.symbol, record_.period);
     record_.barCount = history_.BarCount(record_.symbol, record_.period);
   }
@@ -398,15 +437,17 @@ void ChartModel::PaintChart(Canvas& canvas) {
   record_.screen = 1;
   record_.scaleUnit = 75;
   AttachBars();
+  record_.stale = feedLine_.empty() ? 0 : 1;
   if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
   if (record_.firstVisible < 0) record_.firstVisible = 0;
+  // The chart layer's passes, each over the one before: background, panes (grid, bars,
+  // indicators), trades, then the axes and notes outside the panes.
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
-  DrawTimeAxis(canvas);
-  if (drag_.mode == 8) {
-    canvas.SelectPen(PenStyle::Solid, 1, c[ChartColors::kForeground]);
-    canvas.MoveTo(client_.left, drag_.y);
-    canvas.LineTo(client_.right, drag_.y);
-  }
+  PaintTradeLayer(record_, colors_, canvas);
+  PaintTimeAxis(record_, colors_, priceArea_, canvas);
+  PaintWholeHistoryNote(record_, colors_, canvas);
+  PaintFeedLine(record_, colors_, feedLine_, canvas);
+  if (drag_.gesture == Gesture::Separator) PaintSeparatorDrag(colors_, client_, drag_.y, canvas);
   DetachBars();
 }
 
@@ -416,60 +457,13 @@ void ChartModel::PaintOverlay(Canvas& canvas) {
   // The panes' rectangles and ranges are those of the last chart pass, which this layer covers.
   AttachBars();
   for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
-  DrawCursorTime(canvas);
+  PaintCursorTime(record_, colors_, priceArea_, cursorX_, canvas);
   if (crosshairMode_) {
     PaneDrawer d(canvas, colors_, record_);
     // Inside the prices, clear of the volumes' strip.
     DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, record_.pricePane);
   }
   DetachBars();
-}
-
-void ChartModel::DrawTimeAxis(Canvas& canvas) {
-  const int32_t n = BarsOf(record_);
-  if (n <= 0) return;
-  const uint32_t foreground = colors_.values[ChartColors::kForeground];
-  const int32_t tick = 4 * record_.scaleUnit / 75;
-  const int32_t bottom = priceArea_.bottom;
-  canvas.SelectFont("Tahoma", 70);
-  canvas.SetTextColour(foreground);
-  canvas.SetOpaqueText(false);
-  canvas.SelectPen(PenStyle::Solid, 1, foreground);
-  TimeAxisInput in;
-  in.bars = record_.bars;
-  in.count = n;
-  in.first = std::max(record_.firstVisible, 0);
-  in.left = priceArea_.left;
-  in.right = priceArea_.right;
-  in.zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  in.period = record_.period;
-  const auto labels = TimeAxisLabels(in, [&canvas](const std::string& text) { return canvas.MeasureText(text).width; });
-  for (const TimeLabel& label : labels) {
-    canvas.MoveTo(label.x + 1, bottom);
-    canvas.LineTo(label.x + 1, bottom + tick);
-    canvas.Text(label.x, bottom + 4, label.text);
-  }
-}
-
-void ChartModel::DrawCursorTime(Canvas& canvas) {
-  const int32_t n = BarsOf(record_);
-  if (n <= 0 || !(priceArea_.left < cursorX_ && cursorX_ < priceArea_.right)) return;
-  const uint32_t foreground = colors_.values[ChartColors::kForeground];
-  const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  const int32_t bottom = priceArea_.bottom;
-  const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - priceArea_.left) / zoom;
-  if (b < 0 || b >= n) return;
-  // Appended, not " " + a temporary: GCC 12 warns (-Wrestrict) in the inlined insert.
-  std::string text = " ";
-  text += core::StampText(record_.bars[b].time);
-  text += ' ';
-  canvas.SelectFont("Tahoma", 70);
-  canvas.SetOpaqueText(true);
-  canvas.SetBackgroundColour(foreground);
-  canvas.SetTextColour(colors_.values[ChartColors::kBackground]);
-  const TextSize size = canvas.MeasureText(text);
-  canvas.Text(std::max(cursorX_ - size.width / 2, priceArea_.left), bottom + 4, text);
-  canvas.SetOpaqueText(false);
 }
 
 int32_t ChartModel::CursorBarLocked() {
@@ -593,6 +587,26 @@ void ChartModel::SetCrosshairMode(bool on) {
 bool ChartModel::CrosshairMode() {
   LockHolder hold(lock_, kLockRead);
   return crosshairMode_;
+}
+
+bool ChartModel::SetFontSize(int32_t size) {
+  LockHolder hold(lock_, kLockChange);
+  if (size < 60 || size > 200 || size == record_.fontSize) return false;
+  record_.fontSize = size;
+  Layout(client_, true);
+  return true;
+}
+
+bool ChartModel::SetFeedLine(const std::string& text) {
+  LockHolder hold(lock_, kLockChange);
+  if (text == feedLine_) return false;
+  feedLine_ = text;
+  return true;
+}
+
+std::string ChartModel::FeedLine() {
+  LockHolder hold(lock_, kLockRead);
+  return feedLine_;
 }
 
 bool ChartModel::SetChartType(int32_t type) {

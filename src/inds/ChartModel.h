@@ -1,6 +1,6 @@
 // Everything a chart window shows: the chart record, its colours, the pane list (the price pane
 // first), the layout of the panes, the cursor and a separator drag, and the bar copy with its
-// price columns. The window only turns input into these operations.
+// price columns. ChartInput turns the window's pointer and keys into these operations.
 // Every operation takes the model's lock for its whole duration; the user-interface thread calls
 // them. Lock order: this model, then the securities database or the HistoryCenter.
 #pragma once
@@ -56,9 +56,25 @@ class ChartModel {
   int32_t ScrollTo(int32_t position);
   void Layout(const PaneRect& client, bool force);
   void SetCursor(int32_t x, int32_t y);
+  // The pointer's gestures the model follows, one at a time: dragging a separator between panes
+  // (the height changes when it ends) and dragging the price axis (the prices scale around the
+  // middle of the range as the pointer moves; automatic scaling stays off until reset).
+  enum class Gesture { None, Separator, PriceScale };
+  Gesture CurrentGesture();
+  // Starts a separator drag when (x, y) is on a separator.
   bool HitSeparator(int32_t x, int32_t y);
   void MoveSeparatorDrag(int32_t x, int32_t y);
   void EndSeparatorDrag();
+  // Whether (x, y) is on the price pane's axis, right of the prices.
+  bool OnPriceAxis(int32_t x, int32_t y);
+  // Starts a price-axis drag when (x, y) is on the axis.
+  bool BeginPriceScale(int32_t x, int32_t y);
+  // A pointer `y` below the press widens the range (the prices shrink), above it narrows it.
+  bool MovePriceScale(int32_t y);
+  void EndPriceScale();
+  // Automatic scaling again; false when it was on.
+  bool ResetPriceScale();
+  bool AutoScale();
   bool PollSeries();
   void SetSymbol(std::string_view symbol);
   // The period command's model part: opens the series of `period`; false when it is the current
@@ -99,6 +115,13 @@ class ChartModel {
   // line per indicator; empty without a cursor over a bar.
   std::vector<DataRow> DataWindow();
   bool SetChartType(int32_t type);
+  // The feed's health while the session is not connected ("Disconnected — ..."), drawn over the
+  // prices, which turn grey; empty while connected. False when unchanged.
+  bool SetFeedLine(const std::string& text);
+  std::string FeedLine();
+  // The chart font in tenths of a point (7 points on a small screen, larger on a desktop); the
+  // axes make room for it. False when unchanged or outside 6 to 20 points.
+  bool SetFontSize(int32_t size);
   enum class Flag { Grid, Volumes, AutoScroll, ChartShift, ShowDays };
   void ToggleFlag(Flag flag);
   bool Dragging();
@@ -111,8 +134,6 @@ class ChartModel {
   // with the price columns updated from the first bar that differs.
   void AttachBars() FW_REQUIRES(lock_);
   void DetachBars() FW_REQUIRES(lock_);
-  void DrawTimeAxis(Canvas& canvas) FW_REQUIRES(lock_);
-  void DrawCursorTime(Canvas& canvas) FW_REQUIRES(lock_);
   int32_t CursorBarLocked() FW_REQUIRES(lock_);
   std::vector<DataRow> DataWindowLocked() FW_REQUIRES(lock_);
   int32_t Digits(std::string_view symbol);
@@ -129,11 +150,13 @@ class ChartModel {
   int32_t cursorX_ FW_GUARDED_BY(lock_) = -1;
   int32_t cursorY_ FW_GUARDED_BY(lock_) = -1;
   bool crosshairMode_ FW_GUARDED_BY(lock_) = false;
+  std::string feedLine_ FW_GUARDED_BY(lock_);
   struct Drag {
-    int32_t mode = 0;  // 8 while dragging
+    Gesture gesture = Gesture::None;
     int32_t x = 0, y = 0;
     int32_t startX = 0, startY = 0;
-    const Indicator* pane = nullptr;
+    const Indicator* pane = nullptr;       // the separator's pane
+    double startBottom = 0, startTop = 0;  // the price range at the press
   } drag_ FW_GUARDED_BY(lock_);
 
   // The bar copy kept between paints, so the columns change only where the bars did.

@@ -4,12 +4,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Files.h"
 #include "core/InstallFolder.h"
 #include "core/Le.h"
+#include "inds/IndicatorFactory.h"
+#include "inds/ProfileText.h"
 
 namespace fw::inds {
 
 using namespace chr_layout;
+
+namespace {
+// A profile is a head, some indicator sections and nothing else: a few hundred kilobytes is far
+// beyond any real one, and reading stops there.
+constexpr size_t kProfileLimit = 1 << 20;
+constexpr size_t kProfileLineLimit = 250;
+
+bool ValidZoom(int32_t z) { return z == 1 || z == 2 || z == 4 || z == 8 || z == 16; }
+}  // namespace
 
 bool IsChartPeriod(int32_t minutes) {
   return std::find(std::begin(kChartPeriods), std::end(kChartPeriods), minutes) != std::end(kChartPeriods);
@@ -83,6 +95,59 @@ std::vector<uint8_t> ChartProfileBytes(int32_t period, const ChartColors& colors
   std::memcpy(bytes.data() + kText, heading.data(), heading.size());
   std::memcpy(bytes.data() + kText + heading.size(), sections.data(), sections.size());
   return bytes;
+}
+
+std::optional<StoredChart> ReadChartProfile(const std::filesystem::path& path) {
+  const auto bytes = core::ReadFileBytes(path, kProfileLimit);
+  // A file too short for its head is as good as none.
+  if (!bytes || bytes->size() < kText) return std::nullopt;
+  const uint8_t* head = bytes->data();
+  StoredChart out;
+  const int32_t period = core::GetI32(head + kPeriod);
+  out.period = IsChartPeriod(period) ? period : 0;
+  ReadChartColors(head + kColors, out.colours);
+  // Colours are 0x00BBGGRR; the slots past the five in use stay zero.
+  for (size_t i = 0; i < out.colours.values.size(); ++i)
+    out.colours.values[i] = i < 5 ? out.colours.values[i] & 0xFFFFFFu : 0;
+  ChartRecord stored;
+  ReadChartRecord(head + kRecord, stored);
+  ChartRecord& s = out.settings;
+  // A zoom of 0 or less is 1; others fall to the power of two at or below them, at most 16.
+  s.zoom = std::clamp(stored.zoom, 1, 16);
+  while (!ValidZoom(s.zoom)) --s.zoom;
+  s.volumes = stored.volumes != 0;
+  s.grid = stored.grid != 0;
+  s.chartType = stored.chartType >= 0 && stored.chartType <= 2 ? stored.chartType : 0;
+  s.autoScroll = stored.autoScroll != 0;
+  s.chartShift = stored.chartShift != 0;
+  s.showDays = stored.showDays != 0;
+  s.firstVisible = std::max(stored.firstVisible, 0);
+  out.sections.assign(reinterpret_cast<const char*>(head) + kText, bytes->size() - kText);
+  return out;
+}
+
+std::vector<std::unique_ptr<Indicator>> ReadProfileSections(std::string_view text) {
+  std::vector<std::unique_ptr<Indicator>> panes;
+  ProfileReader in(text);
+  std::string line;
+  while (in.ReadLine(kProfileLineLimit, line)) {
+    if (line.size() < 2 || line[0] != '>') continue;
+    std::unique_ptr<Indicator> pane = IndicatorFactory::Instance().CreateIndicator(line.substr(1));
+    if (!pane) continue;
+    pane->Load(in);
+    panes.push_back(std::move(pane));
+  }
+  return panes;
+}
+
+bool WriteChartProfile(const std::filesystem::path& path, int32_t period, const ChartColors& colours,
+                       const ChartRecord& record, const std::string& sections) {
+  ChartRecord stored = record;
+  stored.bars = nullptr;
+  const std::vector<uint8_t> bytes = ChartProfileBytes(period, colours, stored, sections);
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  return core::WriteFileAtomically(path, bytes);
 }
 
 // The profile folder is created as "default"; one name keeps one folder on a case-sensitive disk.

@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "inds/ChartRecord.h"
+#include "inds/Indicator.h"
 
 namespace fw::inds {
 
@@ -63,6 +67,29 @@ void ReadChartColors(const uint8_t* in, ChartColors& colors);
 // The file's whole image: head, heading and the given sections text.
 std::vector<uint8_t> ChartProfileBytes(int32_t period, const ChartColors& colors, const ChartRecord& record,
                                        const std::string& sections);
+
+// What a chart profile gives a chart: its period (0 when the file's is not a chart period: the
+// chart keeps its own), its colours (the five in use, the other slots zero), the settings the
+// user chose, each checked (zoom, volumes, grid, chart type, auto scroll, chart shift, show
+// days, first visible bar; everything else of `settings` as a fresh record has it), and the
+// indicator sections as text. Read in one piece of at most 1 MiB; none when the file is missing
+// or shorter than its head.
+struct StoredChart {
+  int32_t period = 0;
+  ChartColors colours;
+  ChartRecord settings;
+  std::string sections;
+};
+std::optional<StoredChart> ReadChartProfile(const std::filesystem::path& path);
+
+// The pane objects of the sections text, in order: kinds the factory does not know are skipped,
+// each line cut at 250 characters.
+std::vector<std::unique_ptr<Indicator>> ReadProfileSections(std::string_view text);
+
+// Writes the profile whole or not at all (the folder created when missing); false when it
+// could not be written.
+bool WriteChartProfile(const std::filesystem::path& path, int32_t period, const ChartColors& colours,
+                       const ChartRecord& record, const std::string& sections);
 
 // Why a chart profile does not load as written: shorter than its head, or a period that is not
 // a chart period (loading keeps the chart's own); empty when it loads.

@@ -59,6 +59,13 @@ struct ChartRecord {
   double priceBottom = 0;
   double priceTop = 0;
   int32_t showDays = 0;
+  // Not stored: the prices the user fixed by dragging the price axis (the range follows the
+  // visible bars again when fixedScale is 0), and the chart font in tenths of a point.
+  int32_t fixedScale = 0;
+  double fixedBottom = 0;
+  double fixedTop = 0;
+  int32_t fontSize = 70;
+  int32_t stale = 0;  // not stored: the feed is down, prices are drawn grey
 };
 
 }  // namespace fw::inds

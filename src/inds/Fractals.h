@@ -1,6 +1,8 @@
 // The Fractals overlay: marks a high above its neighbours and a low below them.
 #pragma once
 
+#include <string>
+
 #include "inds/Indicator.h"
 
 namespace fw::inds {
@@ -8,6 +10,7 @@ namespace fw::inds {
 class Fractals : public Indicator {
  public:
   Fractals();
+  std::string DataName() const override { return "Fractals"; }
   const char* ShortName() const override { return "Fractals"; }
   const char* DisplayName() const override { return "Fractals"; }
   PaneKind Kind() const override { return PaneKind::Overlay; }

@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <strings.h>
 
-#include "core/TradeTypes.h"
-#include "inds/ChartTrades.h"
 #include "inds/PaneDraw.h"
 
 namespace fw::inds {
@@ -22,8 +19,8 @@ double RoundByText(double v, int decimals) {
   return std::strtod(buf, nullptr);
 }
 
-constexpr uint32_t kRed = 0x0000FF;
-constexpr int32_t kLabelSpacing = 32;  // pixels between two price labels at least
+constexpr uint32_t kStaleGrey = 0x808080;  // prices while the feed is down
+constexpr int32_t kLabelSpacing = 32;      // pixels between two price labels at least
 
 int Digits(const ChartRecord& r) { return std::clamp(r.digits, 0, 10); }
 }  // namespace
@@ -42,6 +39,11 @@ void IndMain::ComputeRange(const ChartRecord& record) {
     volume = std::max(volume, b.volume);
   }
   maxVolume_ = volume;
+  if (record.fixedScale && record.fixedBottom < record.fixedTop) {
+    bottom_ = record.fixedBottom;
+    top_ = record.fixedTop;
+    return;
+  }
   int decimals = std::min(std::max(record.digits - 1, 0), 4);
   bottom_ = RoundByText(ll / 1.0005, decimals);
   top_ = RoundByText(hh * 1.0005, decimals);
@@ -61,7 +63,7 @@ bool IndMain::ValueAtY(const ChartRecord& record, int32_t y, std::string& text) 
   const PaneRect& r = record.pricePane.HasArea() ? record.pricePane : rect_;
   if (!(rect_.top < y && y < rect_.bottom) || r.bottom - r.top < 2) return false;
   const double v = bottom_ + double(r.bottom - y - 1) * (top_ - bottom_) / double(r.bottom - r.top - 1);
-  text = Printf("Val: %.4lf", v);
+  text = Printf("Val: %.*f", Digits(record), v);
   return true;
 }
 
@@ -82,7 +84,6 @@ void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& recor
   LastPriceTag(d, scale);
 
   c.SetClip({rect_.left + 1, rect_.top + 1, rect_.right, rect_.bottom});
-  Trades(d, scale);
   DaySeparators(d);
   Bars(d, scale);
   Volumes(d);
@@ -144,28 +145,8 @@ void IndMain::LastPriceTag(PaneDrawer& d, const PaneScale& scale) {
   const int32_t y = scale.Y(close);
   d.UsePen(PenStyle::Solid, 1, d.Colour(ChartColors::kGrid));
   d.Line(rect_.left + 1, y, rect_.right - 1, y);
-  d.OpaqueText(rect_.right + 3, y - 6, Printf(" %.*f ", Digits(r), close), d.Colour(ChartColors::kForeground),
-               d.Colour(ChartColors::kBackground));
-}
-
-void IndMain::Trades(PaneDrawer& d, const PaneScale& scale) {
-  std::vector<TradeLine> trades;
-  if (!ChartTradeLines(trades) || trades.empty()) return;
-  const ChartRecord& r = d.record();
-  const int32_t h = d.TextHeight();
-  for (const TradeLine& t : trades) {
-    if (strcasecmp(t.symbol.c_str(), r.symbol) != 0) continue;
-    const int32_t y = scale.Y(t.openPrice);
-    if (y > scale.Rect().bottom || y < scale.Rect().top) continue;
-    d.UsePen(PenStyle::Dashed, d.LineWidth(), d.Colour(ChartColors::kVolumes));
-    d.Line(rect_.left + 1, y, rect_.right - 1, y);
-    d.PlainText(rect_.left + 5, y - h, Printf("#%d %s", t.ticket, core::TradeTypeName(t.type, false)),
-                d.Colour(ChartColors::kVolumes));
-    if (t.stopLoss == 0 && t.takeProfit == 0) continue;
-    d.UsePen(PenStyle::Dashed, 1, kRed);
-    for (double level : {t.takeProfit, t.stopLoss})
-      if (level != 0) d.Line(rect_.left + 1, scale.Y(level), rect_.right - 1, scale.Y(level));
-  }
+  d.OpaqueText(rect_.right + 3, y - 6, Printf(" %.*f ", Digits(r), close),
+               r.stale ? kStaleGrey : d.Colour(ChartColors::kForeground), d.Colour(ChartColors::kBackground));
 }
 
 void IndMain::DaySeparators(PaneDrawer& d) {
@@ -188,8 +169,9 @@ void IndMain::Bars(PaneDrawer& d, const PaneScale& scale) {
   const int32_t n = BarsOf(r);
   const int32_t z = d.Zoom();
   const int32_t v = TickHalfWidth(z);
-  d.UsePen(PenStyle::Solid, d.LineWidth(), d.Colour(ChartColors::kBars));
-  const uint32_t falling = d.ScreenColour(ChartColors::kForeground, 0x000000);
+  const bool stale = r.stale != 0;
+  d.UsePen(PenStyle::Solid, d.LineWidth(), stale ? kStaleGrey : d.Colour(ChartColors::kBars));
+  const uint32_t falling = stale ? kStaleGrey : d.ScreenColour(ChartColors::kForeground, 0x000000);
   const uint32_t rising = d.ScreenColour(ChartColors::kBackground, 0xFFFFFF);
   int32_t x = d.FirstX(rect_);
   if (r.chartType == 2) {

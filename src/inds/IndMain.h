@@ -34,7 +34,6 @@ class IndMain : public Indicator {
   // The top of the last-price tag's text, when the tag is drawn.
   std::optional<int32_t> LastPriceTagTop(PaneDrawer& d, const PaneScale& scale) const;
   int32_t VolumeStrip() const;
-  void Trades(PaneDrawer& d, const PaneScale& scale);
   void DaySeparators(PaneDrawer& d);
   void Bars(PaneDrawer& d, const PaneScale& scale);
   void Volumes(PaneDrawer& d);

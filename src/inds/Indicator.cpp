@@ -62,11 +62,11 @@ void Indicator::Draw(Canvas& canvas, const ChartColors& colours, ChartRecord& re
   DrawPane(canvas, colours, record);
 }
 
-bool Indicator::ValueAtY(const ChartRecord&, int32_t y, std::string& text) const {
+bool Indicator::ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const {
   if (Kind() == PaneKind::Overlay || !(rect_.top < y && y < rect_.bottom)) return false;
   double v = bottom_ + double(rect_.bottom - y - 1) * (top_ - bottom_) / double(rect_.bottom - rect_.top - 1);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "Val: %.4lf", v);
+  std::snprintf(buf, sizeof buf, "Val: %.*f", std::clamp(Decimals(record), 0, 10), v);
   text = buf;
   return true;
 }
@@ -74,8 +74,7 @@ bool Indicator::ValueAtY(const ChartRecord&, int32_t y, std::string& text) const
 void Indicator::DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const {
   if (Kind() == PaneKind::Price) return;
   char buf[64];
-  std::snprintf(buf, sizeof buf, period_ > 0 ? "%s(%d)" : "%s", ShortName(), period_);
-  DataRow row{buf, {}};
+  DataRow row{DataName(), {}};
   // 0.0 is "no value" in the arrays: such bars show an empty value rather than a zero.
   for (int a = 0; a < outputs_ && b >= 0 && b < validCount_; ++a) {
     const double* v = Values(a);
@@ -85,6 +84,12 @@ void Indicator::DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) 
     row.value += buf;
   }
   rows.push_back(std::move(row));
+}
+
+std::string Indicator::DataName() const {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, period_ > 0 ? "%s(%d)" : "%s", ShortName(), period_);
+  return buf;
 }
 
 bool Indicator::SameAs(const Indicator& other) const {

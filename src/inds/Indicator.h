@@ -57,11 +57,17 @@ class Indicator {
   // The crosshair (price and separate panes) and the values of the bar under cursor x.
   virtual void DrawCursorValues(Canvas&, const ChartColors&, ChartRecord&, int32_t /*x*/, int32_t /*y*/) {}
 
-  // "Val: %.4lf" of the value at pixel row y of this pane.
+  // "Val: " and the value at pixel row y of this pane with the pane's decimals.
   virtual bool ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const;
+  // The decimals of this pane's axis labels and crosshair tag, the same for every label of the
+  // pane: the symbol's digits in the price pane and over it, a fixed count per oscillator.
+  virtual int Decimals(const ChartRecord& record) const { return Kind() == PaneKind::Separate ? 4 : record.digits; }
   // This pane's line of the data window for bar b (below the number of valid values, or no
   // values): its name with its parameters and the values of its shown arrays with `digits`.
   virtual void DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const;
+  // The name of this pane's line in the data window: the kind's short name with its period, or
+  // the overlay's own label with its parameters.
+  virtual std::string DataName() const;
   virtual bool SameAs(const Indicator& other) const;
   virtual void ComputeRange(const ChartRecord&) {}
   virtual void Calculate(const ChartRecord&) {}

@@ -123,8 +123,6 @@ void Macd::DrawSeries(PaneDrawer& d, const PaneScale& scale) {
   SeriesLine(d, scale, Values(1), ValidCount(), 0, rect_.right, NonZero, Never);
 }
 
-void Macd::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
-  ZeroAxis(scale, "%.4lf", labels);
-}
+void Macd::AxisLabels(const PaneScale& scale, std::vector<AxisLabel>& labels) const { ZeroAxis(scale, labels); }
 
 }  // namespace fw::inds

@@ -130,12 +130,17 @@ void MovingAverage::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord&
   d.UsePen(PenStyle::Solid, d.LineWidth(), Colour());
   SeriesLine(d, scale, Values(0), ValidCount(), 0, record.pricePane.right, Positive, Never);
   c.ClearClip();
+  DrawOverlayTitle(d, labelRow_, Label());
+}
+
+std::string MovingAverage::Label() const {
+  const char* label = method_ >= 0 && method_ < kMaMethodCount ? kMaMethodLabels[method_] : "MA";
+  return Printf("%s(%d,%d)", label, period_, shift_);
 }
 
 void MovingAverage::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t) {
   PaneDrawer d(c, colours, record);
-  const char* label = method_ >= 0 && method_ < kMaMethodCount ? kMaMethodLabels[method_] : "MA";
-  DrawOverlayValue(d, *this, labelRow_, Printf("%s(%d,%d)", label, period_, shift_), x);
+  DrawOverlayValue(d, *this, labelRow_, Label(), x);
 }
 
 }  // namespace fw::inds

@@ -1,6 +1,8 @@
 // The Moving Average overlay: one of the four averages of an applied price, shifted left or right.
 #pragma once
 
+#include <string>
+
 #include "inds/Indicator.h"
 
 namespace fw::inds {
@@ -21,6 +23,9 @@ class MovingAverage : public Indicator {
   int32_t Shift() const { return shift_; }
   int32_t Price() const { return price_; }
   int LabelRow() const { return labelRow_; }
+  // "SMA(21,0)": the method, period and shift.
+  std::string Label() const;
+  std::string DataName() const override { return Label(); }
   void SetMethod(int32_t m) { method_ = m; }
   void SetShift(int32_t s) { shift_ = s; }
   void SetPrice(int32_t p) { price_ = p; }

@@ -44,7 +44,8 @@ void PaneDrawer::UsePen(PenStyle style, int32_t width, uint32_t colour) {
 }
 
 void PaneDrawer::UseChartFont() {
-  Use(c_, PenCollector::Instance().GetFont(kChartFontSize, kChartFontFace, r_.screen, r_.scaleUnit));
+  Use(c_, PenCollector::Instance().GetFont(r_.fontSize > 0 ? r_.fontSize : kChartFontSize, kChartFontFace, r_.screen,
+                                           r_.scaleUnit));
 }
 
 void PaneDrawer::OpaqueText(int32_t x, int32_t y, const std::string& s, uint32_t back, uint32_t fore) {
@@ -169,11 +170,17 @@ void DrawOverlayRows(PaneDrawer& d, int labelRow, const std::string& title, cons
   d.canvas().ClearClip();
 }
 
+void DrawOverlayTitle(PaneDrawer& d, int labelRow, const std::string& title) {
+  DrawOverlayRows(d, labelRow, title, {}, "", false);
+}
+
 void DrawOverlayValue(PaneDrawer& d, const Indicator& overlay, int labelRow, const std::string& title, int32_t x) {
   const int32_t b = BarUnderCursor(d.record(), d.record().pricePane, x);
   if (b < 0) return;
   std::vector<CursorRow> rows;
-  if (b < overlay.ValidCount() && overlay.Values(0)) rows.push_back({" V: ", Printf("%.4lf ", overlay.Values(0)[b])});
+  const int decimals = std::clamp(overlay.Decimals(d.record()), 0, 10);
+  if (b < overlay.ValidCount() && overlay.Values(0))
+    rows.push_back({" V: ", Printf("%.*f ", decimals, overlay.Values(0)[b])});
   DrawOverlayRows(d, labelRow, title, rows, " V: ", false);
 }
 

@@ -153,6 +153,10 @@ inline PaneRect OverlayClip(const PaneRect& r) { return {r.left + 1, r.top + 1, 
 void DrawOverlayRows(PaneDrawer& d, int labelRow, const std::string& title, const std::vector<CursorRow>& rows,
                      const char* column, bool rightAlign);
 
+// An overlay's title row alone, drawn with the chart so that every line over the prices is named
+// with its parameters while no cursor shows the values.
+void DrawOverlayTitle(PaneDrawer& d, int labelRow, const std::string& title);
+
 // The title row and the " V: " row of array 0 of an overlay, at the bar under cursor x.
 void DrawOverlayValue(PaneDrawer& d, const Indicator& overlay, int labelRow, const std::string& title, int32_t x);
 

@@ -4,14 +4,16 @@
 
 namespace fw::inds {
 
-PaneLayout LayOutPanes(const PaneRect& client, int32_t zoom, const std::vector<PaneSlot>& kinds) {
+PaneLayout LayOutPanes(const PaneRect& client, int32_t zoom, const std::vector<PaneSlot>& kinds, int32_t fontSize) {
   PaneLayout out;
   out.panes.resize(kinds.size());
   int n = 0;
   for (const PaneSlot& s : kinds)
     if (s.kind != PaneKind::Overlay) ++n;
   if (n == 0) return out;
-  const PaneRect& area = out.priceArea = {client.left + 1, client.top + 1, client.right - 40, client.bottom - 16};
+  const int32_t font = std::clamp(fontSize, 70, 200);
+  const PaneRect& area =
+      out.priceArea = {client.left + 1, client.top + 1, client.right - 40 * font / 70, client.bottom - 16 * font / 70};
   out.visibleCapacity = std::max((area.right - area.left - 2) / std::max(zoom, 1), 0);
 
   // The price pane keeps all, 70 %, 60 % or 50 % (less 2) of the height for 1, 2, 3 or more panes;

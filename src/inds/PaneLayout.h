@@ -27,8 +27,10 @@ struct PaneLayout {
 // At most this many panes share the height below the price pane; more get what is left.
 inline constexpr int kMaxSeparateShare = 12;
 
-// The layout for `client` at `zoom` (pixels per bar). Without any pane that is not an overlay
-// there is nothing to lay out: everything stays empty.
-PaneLayout LayOutPanes(const PaneRect& client, int32_t zoom, const std::vector<PaneSlot>& kinds);
+// The layout for `client` at `zoom` (pixels per bar), with room for axis labels in a chart font of
+// `fontSize` tenths of a point (40 pixels for the price axis and 16 for the time axis at 7 points,
+// more in proportion for a larger font). Without any pane that is not an overlay there is nothing
+// to lay out: everything stays empty.
+PaneLayout LayOutPanes(const PaneRect& client, int32_t zoom, const std::vector<PaneSlot>& kinds, int32_t fontSize = 70);
 
 }  // namespace fw::inds

@@ -142,11 +142,14 @@ void ParabolicSar::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
     c.Ellipse({x - h, y - h - 1, x + h + 1, y + h});
   }
   c.ClearClip();
+  DrawOverlayTitle(d, labelRow_, Label());
 }
+
+std::string ParabolicSar::Label() const { return Printf("SAR(%.2lf,%.2lf)", step_, maximum_); }
 
 void ParabolicSar::DrawCursorValues(Canvas& c, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t) {
   PaneDrawer d(c, colours, record);
-  DrawOverlayValue(d, *this, labelRow_, Printf("SAR(%.2lf,%.2lf)", step_, maximum_), x);
+  DrawOverlayValue(d, *this, labelRow_, Label(), x);
 }
 
 }  // namespace fw::inds

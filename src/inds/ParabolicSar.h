@@ -1,6 +1,8 @@
 // The Parabolic SAR overlay: a stop that trails the trend and flips when the price crosses it.
 #pragma once
 
+#include <string>
+
 #include "inds/Indicator.h"
 
 namespace fw::inds {
@@ -20,6 +22,9 @@ class ParabolicSar : public Indicator {
   double Step() const { return step_; }
   double Maximum() const { return maximum_; }
   int LabelRow() const { return labelRow_; }
+  // "SAR(0.02,0.20)": step and maximum.
+  std::string Label() const;
+  std::string DataName() const override { return Label(); }
   void SetStep(double s) { step_ = s; }
   void SetMaximum(double m) { maximum_ = m; }
 

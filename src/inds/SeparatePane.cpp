@@ -1,6 +1,7 @@
 // The common drawing of separate-window panes.
 #include "inds/SeparatePane.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fw::inds {
@@ -81,10 +82,11 @@ void SeparatePane::LevelLine(PaneDrawer& d, const PaneScale& scale, int32_t y) {
   d.Line(scale.Rect().left + 1, y, scale.Rect().right + 1, y);
 }
 
-void SeparatePane::ZeroAxis(const PaneScale& scale, const char* format, std::vector<AxisLabel>& labels) const {
-  labels.push_back({AxisLabel::Top, 0, Printf(format, top_)});
-  if (bottom_ < 0 && 0 < top_) labels.push_back({AxisLabel::Centred, scale.Y(0), "0.00"});
-  labels.push_back({AxisLabel::Bottom, 0, Printf(format, bottom_)});
+void SeparatePane::ZeroAxis(const PaneScale& scale, std::vector<AxisLabel>& labels) const {
+  const int decimals = std::clamp(Decimals({}), 0, 10);
+  labels.push_back({AxisLabel::Top, 0, Printf("%.*f", decimals, top_)});
+  if (bottom_ < 0 && 0 < top_) labels.push_back({AxisLabel::Centred, scale.Y(0), Printf("%.*f", decimals, 0.0)});
+  labels.push_back({AxisLabel::Bottom, 0, Printf("%.*f", decimals, bottom_)});
 }
 
 void SeparatePane::PercentAxis(const PaneScale& scale, const std::vector<std::string>& texts,

@@ -17,6 +17,9 @@ inline constexpr uint32_t kSignalColour = 0x0000FF;
 class SeparatePane : public Indicator {
  public:
   PaneKind Kind() const override { return PaneKind::Separate; }
+  // Separate panes do not show prices: their decimals are the kind's own.
+  int Decimals(const ChartRecord&) const override { return AxisDecimals(); }
+  virtual int AxisDecimals() const { return 4; }
   void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) final;
 
   // The title and the values of the cursor rows: the oscillators keep their own decimals.
@@ -39,8 +42,8 @@ class SeparatePane : public Indicator {
 
   // A level line across the pane interior at y.
   static void LevelLine(PaneDrawer& d, const PaneScale& scale, int32_t y);
-  // Top value, "0.00" at y(0) when bottom < 0 < top, bottom value.
-  void ZeroAxis(const PaneScale& scale, const char* format, std::vector<AxisLabel>& labels) const;
+  // Top value, 0 at y(0) when bottom < 0 < top, bottom value, all three with the pane's decimals.
+  void ZeroAxis(const PaneScale& scale, std::vector<AxisLabel>& labels) const;
   // Labels at 0, 25, 50, 75 and 100 % of the height with the given texts, bottom to top.
   static void PercentAxis(const PaneScale& scale, const std::vector<std::string>& texts,
                           std::vector<AxisLabel>& labels);

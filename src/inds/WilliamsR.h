@@ -13,6 +13,7 @@ class WilliamsR : public SeparatePane {
   const char* DisplayName() const override { return "Williams %R"; }
   void Calculate(const ChartRecord& record) override;
   std::string Title() const override;
+  int AxisDecimals() const override { return 2; }
   void CursorRows(int32_t b, std::vector<CursorRow>& rows) const override;
 
  protected:

@@ -1,6 +1,8 @@
 // The chart model over a real HistoryCenter in a temporary install: scrolling, pane layout and
 // separator drags, the pane list, the bar copy with its columns, the time axis, and chart.chr
 // (byte offsets, round trip, unknown kinds, hostile files).
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,9 @@
 #include "core/TimeStamp.h"
 #include "history/HistoryCenter.h"
 #include "inds/Alligator.h"
+#include "inds/ChartInput.h"
 #include "inds/ChartModel.h"
+#include "inds/ChartTrades.h"
 #include "inds/ChartProfile.h"
 #include "inds/MovingAverage.h"
 #include "inds/PaneDraw.h"
@@ -575,6 +579,231 @@ TEST_F(ChartModelTest, TimeAxisLabelsTicksAndCursorTag) {
   texts.reserve(labels.size());
   for (const auto& l : labels) texts.push_back(l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"2024.01.01", "13:30", "13:45", "14:00", "14:15", "14:30"}));
+}
+
+// The chart font follows the screen: every text of the chart in that size, and the axes wider
+// and taller in proportion, so the labels keep their room. Sizes outside 6 to 20 points are refused.
+TEST_F(ChartModelTest, ChartFontSizeSizesTextsAndAxes) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 100);
+  struct Case {
+    int32_t size;
+    int32_t axisWidth, axisHeight;  // client right − price area right, client bottom − its bottom
+  } cases[] = {{70, 40, 16}, {90, 51, 20}, {120, 68, 27}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(model_.SetFontSize(c.size), c.size != model_.Record().fontSize);
+    model_.Layout(Client(80, 200), true);
+    model_.ScrollTo(0);
+    CallLogCanvas canvas;
+    model_.Paint(canvas);
+    const PaneRect client = model_.ClientRect();
+    const PaneRect area = model_.PriceArea();
+    EXPECT_EQ(client.right - area.right, c.axisWidth);
+    EXPECT_EQ(client.bottom - area.bottom, c.axisHeight);
+    ASSERT_FALSE(canvas.texts.empty());
+    for (const auto& t : canvas.texts) EXPECT_EQ(t.fontSize, c.size) << t.text;
+  }
+  EXPECT_FALSE(model_.SetFontSize(50));
+  EXPECT_FALSE(model_.SetFontSize(210));
+  EXPECT_EQ(model_.Record().fontSize, 120);
+  // A new symbol or chart keeps the screen's size.
+  model_.InitModel("GBPUSD", 60);
+  EXPECT_EQ(model_.Record().fontSize, 120);
+}
+
+// Zoomed out as far as it goes on a 1280-pixel chart: a history longer than the slots fills the
+// width from the first slot to the last; a shorter one starts at the left and the chart says why
+// the rest stays empty.
+TEST_F(ChartModelTest, ZoomedFarOutTheBarsFillTheWidthOrTheChartSaysWhyNot) {
+  const struct {
+    int bars;
+    bool fills;
+    const char* symbol;
+  } cases[] = {{5000, true, "EURUSD"}, {300, false, "GBPUSD"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bars);
+    model_.InitModel(c.symbol, 60);
+    Feed(c.symbol, c.bars);
+    ASSERT_TRUE(model_.SetZoom(1));
+    model_.Layout({0, 0, 1280, 860}, true);
+    model_.Recalculate();
+    model_.ScrollTo(ChartModel::kNewest);
+    CallLogCanvas canvas;
+    model_.Paint(canvas);
+    const PaneRect area = model_.PriceArea();
+    const uint32_t barColour = model_.Colors().values[ChartColors::kBars];
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (const auto& l : canvas.lines)
+      if (l.colour == barColour && l.x0 == l.x1) left = std::min(left, l.x0), right = std::max(right, l.x0);
+    const int32_t capacity = model_.Record().visibleCapacity;
+    EXPECT_EQ(model_.Record().barCount, c.bars);
+    EXPECT_EQ(model_.Record().firstVisible, std::max(c.bars - capacity, 0));
+    EXPECT_EQ(left, area.left + 1);
+    const std::string why = "All " + std::to_string(c.bars) + " bars of the history are shown";
+    const bool said =
+        std::any_of(canvas.texts.begin(), canvas.texts.end(), [&](const auto& t) { return t.text == why; });
+    if (c.fills) {
+      EXPECT_EQ(right, area.left + capacity);  // the newest bar in the last slot
+      EXPECT_FALSE(said);
+    } else {
+      EXPECT_EQ(right, area.left + c.bars);
+      EXPECT_TRUE(said);
+    }
+  }
+}
+
+// The chart layer's passes in order: the panes (bars and overlays), then the trades over them,
+// then the time axis.
+TEST_F(ChartModelTest, TradesAreALayerOverThePanes) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 100);
+  ASSERT_TRUE(model_.AddPane(IndicatorFactory::Instance().CreateIndicator("Moving Average")));
+  model_.Layout(Client(80, 200), true);
+  model_.Recalculate();
+  model_.ScrollTo(0);
+  SetTradeLineSource([](std::vector<TradeLine>& out) {
+    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0}};
+    return true;
+  });
+  CallLogCanvas canvas;
+  model_.Paint(canvas);
+  SetTradeLineSource(nullptr);
+  const auto& c = model_.Colors().values;
+  const uint32_t average = static_cast<uint32_t>(model_.PaneAt(1)->Colour());
+  auto last = [&](uint32_t colour) {
+    int found = -1;
+    for (size_t i = 0; i < canvas.lines.size(); ++i)
+      if (canvas.lines[i].colour == colour) found = int(i);
+    return found;
+  };
+  auto first = [&](uint32_t colour) {
+    for (size_t i = 0; i < canvas.lines.size(); ++i)
+      if (canvas.lines[i].colour == colour) return int(i);
+    return -1;
+  };
+  const int trade = first(c[ChartColors::kVolumes]);
+  ASSERT_GE(trade, 0);
+  EXPECT_GT(trade, last(c[ChartColors::kBars]));
+  EXPECT_GT(trade, last(average));
+  const PaneRect area = model_.PriceArea();
+  int ticks = 0;
+  for (size_t i = 0; i < canvas.lines.size(); ++i) {
+    if (canvas.lines[i].y0 != area.bottom || canvas.lines[i].y1 != area.bottom + 4) continue;
+    ++ticks;
+    EXPECT_GT(int(i), trade);
+  }
+  EXPECT_GT(ticks, 0);
+}
+
+// ------------------------------------------------------------------ input
+
+// The pointer's rules without a window, on 1000 bars in 200 slots at zoom 4 (newest first bar
+// 800), a drag distance of 4: each step's effect on the view and the layer to paint again.
+TEST_F(ChartModelTest, InputRulesForThePointer) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 1000);
+  ASSERT_TRUE(model_.AddPane(IndicatorFactory::Instance().CreateIndicator("RSI")));
+  model_.Layout(Client(200, 300), true);
+  model_.Recalculate();
+  model_.ScrollTo(ChartModel::kNewest);
+  CallLogCanvas paint;
+  model_.Paint(paint);  // the price pane's range, for the price axis
+  const PaneRect area = model_.PriceArea();
+  const PaneRect rsi = model_.PaneAt(1)->Rect();
+  ChartInput input(model_, 4);
+  using B = PointerButton;
+  using C = InputEffect::Crosshair;
+  enum Paint { None, Overlay, Chart };
+  auto painted = [](const InputEffect& e) { return e.chart ? Chart : e.overlay ? Overlay : None; };
+  struct Step {
+    const char* what;
+    std::function<InputEffect()> act;
+    Paint paint;
+    int32_t scrollTo;
+    int32_t cursorBar;  // -1: no cursor
+  };
+  const int32_t none = InputEffect::kNoScroll;
+  const int32_t x = area.left + 100 * 4 + 2;  // slot 100: bar 900
+  const Step steps[] = {
+      {"a press shows the cursor", [&] { return input.Press(B::Left, x, 50); }, Overlay, none, 900},
+      {"held within the drag distance", [&] { return input.Move(x + 2, 51); }, Overlay, none, 901},
+      {"moved: a scroll, the cursor gone", [&] { return input.Move(x + 40, 52); }, Overlay, 800 - 10, -1},
+      {"back to the left", [&] { return input.Move(x - 20, 52); }, Overlay, 800 + 5, -1},
+      {"released", [&] { return input.Release(B::Left, x - 20, 52); }, Overlay, none, -1},
+      {"a move without a button in plain mode", [&] { return input.Move(x, 60); }, None, none, -1},
+      {"the separator grip", [&] { return input.Press(B::Left, 100, rsi.top - 1); }, Chart, none, -1},
+      {"dragged", [&] { return input.Move(100, rsi.top - 11); }, Chart, none, -1},
+      {"dropped", [&] { return input.Release(B::Left, 100, rsi.top - 11); }, Chart, none, -1},
+      {"the price axis", [&] { return input.Press(B::Left, area.right + 10, 100); }, None, none, -1},
+      {"dragged down", [&] { return input.Move(area.right + 10, 150); }, Chart, none, -1},
+      {"released", [&] { return input.Release(B::Left, area.right + 10, 150); }, None, none, -1},
+      {"double-click on the axis", [&] { return input.DoubleClick(B::Left, area.right + 10, 100); }, Chart, none, -1},
+      {"again: already automatic", [&] { return input.DoubleClick(B::Left, area.right + 10, 100); }, None, none, -1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const InputEffect e = step.act();
+    EXPECT_EQ(painted(e), step.paint);
+    EXPECT_EQ(e.scrollTo, step.scrollTo);
+    EXPECT_EQ(e.crosshair, C::Keep);
+    EXPECT_EQ(model_.CursorBar(), step.cursorBar);
+    if (e.scrollTo != none) model_.ScrollTo(e.scrollTo);
+  }
+  EXPECT_EQ(model_.CurrentGesture(), ChartModel::Gesture::None);
+  EXPECT_TRUE(model_.AutoScale());
+
+  // Crosshair mode: the middle button asks for it, the cursor then follows a plain move, stays
+  // through a scroll and goes when the pointer leaves; Escape asks to leave the mode.
+  EXPECT_EQ(input.Press(B::Middle, x, 50).crosshair, C::On);
+  model_.SetCrosshairMode(true);
+  EXPECT_EQ(painted(input.Move(x, 60)), Overlay);
+  EXPECT_NE(model_.CursorBar(), -1);
+  EXPECT_EQ(painted(input.Leave()), Overlay);
+  EXPECT_EQ(model_.CursorBar(), -1);
+  EXPECT_EQ(input.Key(ChartKey::Escape).crosshair, C::Off);
+  EXPECT_EQ(input.Press(B::Middle, x, 50).crosshair, C::Off);
+  model_.SetCrosshairMode(false);
+  EXPECT_FALSE(input.Key(ChartKey::Escape).handled);
+}
+
+// Keys and the wheel, from the first visible bar 700 of 1000 bars in 200 slots.
+TEST_F(ChartModelTest, InputRulesForKeysAndTheWheel) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 1000);
+  model_.Layout(Client(200, 300), true);
+  model_.Recalculate();
+  ASSERT_EQ(model_.ScrollTo(700), 700);
+  ChartInput input(model_, 4);
+  const struct {
+    ChartKey key;
+    int32_t scrollTo;
+    int32_t zoomStep;
+  } keys[] = {{ChartKey::Left, 699, 0},
+              {ChartKey::Right, 701, 0},
+              {ChartKey::PageUp, 500, 0},
+              {ChartKey::PageDown, 900, 0},
+              {ChartKey::Home, 0, 0},
+              {ChartKey::End, ChartModel::kNewestAlways, 0},
+              {ChartKey::ZoomIn, InputEffect::kNoScroll, 1},
+              {ChartKey::ZoomOut, InputEffect::kNoScroll, -1}};
+  for (const auto& k : keys) {
+    const InputEffect e = input.Key(k.key);
+    EXPECT_TRUE(e.handled);
+    EXPECT_EQ(e.scrollTo, k.scrollTo) << int(k.key);
+    EXPECT_EQ(e.zoomStep, k.zoomStep) << int(k.key);
+  }
+  EXPECT_FALSE(input.Key(ChartKey::Other).handled);
+
+  // Half a notch does nothing; the other half zooms in around the pointer; two notches back
+  // zoom out twice; with Ctrl a notch away from the user scrolls back a tenth of a page.
+  EXPECT_EQ(input.Wheel(60, false, 123).zoomAround, 0);
+  InputEffect e = input.Wheel(60, false, 123);
+  EXPECT_EQ(e.zoomAround, 8);
+  EXPECT_EQ(e.zoomX, 123);
+  EXPECT_EQ(input.Wheel(-240, false, 10).zoomAround, 1);
+  EXPECT_EQ(input.Wheel(120, true, 10).scrollTo, 700 - 20);
+  EXPECT_EQ(input.Wheel(-240, true, 10).scrollTo, 700 + 40);
 }
 
 TEST_F(ChartModelTest, EmptyChartSaysLoadingOrOffline) {

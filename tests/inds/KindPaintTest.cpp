@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PaintFixture.h"
+#include "inds/Alligator.h"
 #include "inds/PaneDraw.h"
 
 namespace fw::inds::test {
@@ -32,7 +33,7 @@ const KindCase kKinds[] = {
     {"ATR", "", {SolidPen(0x32CD32)}, "ATR(14)"},
     {"Moving Average", "", {SolidPen(0x0000FF)}, "SMA(21,0)"},
     {"Moving Average", "method=3\nshift=-2\n", {SolidPen(0x0000FF)}, "LWMA(21,-2)"},
-    {"Alligator", "", {SolidPen(0xFF0000), SolidPen(0x0000FF), SolidPen(0x00FF00)}, "Alligator(13,8,5)"},
+    {"Alligator", "", {SolidPen(0xFF0000), SolidPen(0x0000FF), SolidPen(0x00A5FF)}, "Alligator(13,8,5)"},
     {"Parabolic SAR", "", {}, "SAR(0.02,0.20)"},
     {"Fractals", "", {SolidPen(0x808080)}, nullptr},
 };
@@ -175,7 +176,7 @@ TEST(OverlayPaint, AlligatorReachesIntoTheShiftedSpace) {
   const struct {
     uint32_t colour;
     int32_t shift;
-  } kLines[] = {{0xFF0000, 8}, {0x0000FF, 5}, {0x00FF00, 3}};
+  } kLines[] = {{0xFF0000, 8}, {0x0000FF, 5}, {0x00A5FF, 3}};
   for (const auto& l : kLines) {
     const auto segs = p.canvas.SegmentsWith(SolidPen(l.colour));
     ASSERT_FALSE(segs.empty());
@@ -276,11 +277,11 @@ TEST(SeparatePane, OscillatorHistogramColoursFollowTheSlope) {
     EXPECT_EQ(seg.y1, s.Y(v[i]));
     EXPECT_EQ(seg.pen.colour, colour) << i;
   }
-  // Axis: top, "0.00" at the zero line, bottom.
+  // Axis: top, zero at the zero line, bottom, all with four decimals.
   EXPECT_TRUE(p.canvas.FindText(Printf("%.4lf", ao->Top())));
   EXPECT_TRUE(p.canvas.FindText(Printf("%.4lf", ao->Bottom())));
-  ASSERT_TRUE(p.canvas.FindText("0.00"));
-  EXPECT_EQ(p.canvas.FindText("0.00")->y, s.Y(0) - 6 - 1);
+  ASSERT_TRUE(p.canvas.FindText("0.0000"));
+  EXPECT_EQ(p.canvas.FindText("0.0000")->y, s.Y(0) - 6 - 1);
 }
 
 TEST(SeparatePane, LinesSkipZerosAndRestartAfterThem) {
@@ -335,7 +336,7 @@ TEST(Crosshair, VerticalLineInEveryPaneValueTagOnlyInItsOwn) {
   for (const auto& t : p.canvas.texts)
     if (t.background == kFore) tags.push_back(t);
   ASSERT_EQ(tags.size(), 1u);
-  EXPECT_EQ(tags[0].text, " 52.0000 ");
+  EXPECT_EQ(tags[0].text, " 52.00 ");  // the RSI's two decimals
   EXPECT_EQ(tags[0].x, 401 + 3);
   EXPECT_EQ(tags[0].y, y - 6);
   EXPECT_EQ(tags[0].colour, kBack);
@@ -389,4 +390,124 @@ TEST(CursorRows, SeparatePaneRowsAndAlignedLabels) {
 }
 
 }  // namespace
+
+// Every line over the prices is named with its parameters while no cursor is over the chart: the
+// title row stands at the overlay's label row, drawn with the chart, in the cursor rows' colours.
+TEST(OverlayPaint, TitlesWithTheirParametersAreDrawnWithTheChart) {
+  const struct {
+    const char* kind;
+    const char* keys;
+    const char* title;
+  } kCases[] = {
+      {"Moving Average", "", "SMA(21,0)"},
+      {"Moving Average", "method=1\nperiod=50\nshift=3\n", "EMA(50,3)"},
+      {"Alligator", "", "Alligator(13,8,5)"},
+      {"Parabolic SAR", "", "SAR(0.02,0.20)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.title);
+    auto overlay = Make(c.kind, c.keys);
+    overlay->SetLabelRow(7);
+    WalkChart p;
+    p.DrawMain();
+    p.canvas.Clear();
+    p.Draw(*overlay);
+    const auto* title = p.canvas.FindText(c.title);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->x, kPricePane.left + 4);
+    EXPECT_EQ(title->y, kPricePane.top + 3 + 7 * RecordingCanvas::kTextHeight);
+    EXPECT_TRUE(title->opaque);
+    EXPECT_EQ(title->background, kBack);
+    EXPECT_EQ(title->colour, kFore);
+  }
+}
+
+// The Alligator's lips are not the candles' green, in either scheme.
+TEST(OverlayPaint, AlligatorLinesStandApartFromTheCandles) {
+  auto alligator = Make("Alligator");
+  const auto* a = static_cast<const Alligator*>(alligator.get());
+  for (int line : {Alligator::kJaw, Alligator::kTeeth, Alligator::kLips})
+    for (uint32_t candles : {kBarColour, 0x000000u, 0xFFFFFFu}) EXPECT_NE(a->LineColour(line), candles) << line;
+}
+
+// One count of decimals per pane: every axis label of an oscillator and its crosshair tag (after
+// "Val: ") have the same decimals; over the prices the symbol's digits.
+TEST(SeparatePane, AxisLabelsAndTheCrosshairTagShareTheirDecimals) {
+  const struct {
+    const char* kind;
+    int decimals;
+  } kCases[] = {{"MACD", 4}, {"AO", 4}, {"AC", 4}, {"ATR", 4}, {"Momentum", 2}, {"ADX", 2}};
+  auto decimalsOf = [](const std::string& text) {
+    const size_t dot = text.find('.');
+    return dot == std::string::npos ? 0 : int(text.size() - dot - 1);
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    auto ind = Make(c.kind);
+    ind->SetRect(kLowerPane);
+    WalkChart p;
+    p.DrawMain();
+    p.canvas.Clear();
+    p.Draw(*ind);
+    EXPECT_EQ(ind->Decimals(p.record), c.decimals);
+    int labels = 0;
+    for (const auto& t : p.canvas.texts) {
+      if (t.x != kLowerPane.right + 4) continue;
+      ++labels;
+      EXPECT_EQ(decimalsOf(t.text), c.decimals) << t.text;
+    }
+    EXPECT_GE(labels, 2);
+    std::string tag;
+    ASSERT_TRUE(ind->ValueAtY(p.record, (kLowerPane.top + kLowerPane.bottom) / 2, tag));
+    EXPECT_EQ(decimalsOf(tag), c.decimals) << tag;
+  }
+  for (int digits : {2, 3, 5}) {
+    SCOPED_TRACE(digits);
+    Paint p(Walk(300), kPricePane, 2, digits);
+    p.DrawMain();
+    std::string tag;
+    ASSERT_TRUE(p.main.ValueAtY(p.record, 100, tag));
+    EXPECT_EQ(decimalsOf(tag), digits) << tag;
+    auto average = Make("Moving Average");
+    average->SetLabelRow(5);
+    p.Draw(*average);
+    p.canvas.Clear();
+    p.Cursor(*average, 1 + 150 * 2, 100);
+    const auto& texts = p.canvas.texts;
+    const auto v = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == " V: "; });
+    ASSERT_TRUE(v != texts.end() && v + 1 != texts.end());
+    const std::string value = (v + 1)->text;  // "%.*f "
+    EXPECT_EQ(decimalsOf(value.substr(0, value.size() - 1)), digits) << value;
+  }
+}
+
+// The data window names each overlay with its parameters, as its label on the chart does, and
+// shows the Alligator's lines as drawn at that bar (each shifted right by its shift).
+TEST(OverlayPaint, DataWindowNamesOverlaysWithTheirParameters) {
+  const struct {
+    const char* kind;
+    const char* name;
+  } kCases[] = {{"Moving Average", "SMA(21,0)"},
+                {"Alligator", "Alligator(13,8,5)"},
+                {"Parabolic SAR", "SAR(0.02,0.20)"},
+                {"Fractals", "Fractals"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    auto overlay = Make(c.kind);
+    WalkChart p;
+    p.DrawMain();
+    p.Draw(*overlay);
+    std::vector<DataRow> rows;
+    overlay->DataRows(150, 4, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].label, c.name);
+    if (std::string(c.kind) != "Alligator") continue;
+    const auto* a = static_cast<const Alligator*>(overlay.get());
+    std::string want;
+    for (int line : {Alligator::kJaw, Alligator::kTeeth, Alligator::kLips})
+      want += (want.empty() ? "" : " ") + Printf("%.4f", a->Values(line)[150 - a->LineShift(line)]);
+    EXPECT_EQ(rows[0].value, want);
+  }
+}
+
 }  // namespace fw::inds::test

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "PaintFixture.h"
+#include "inds/ChartPainters.h"
 #include "inds/ChartTrades.h"
 #include "inds/PaneDraw.h"
 
@@ -230,6 +231,9 @@ TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
         {14, TradeType::BuyLimit, "EURUSD", 1.3000, 1.2050, 0}});  // open price above the pane: not even its stop
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
+  // The price pane draws no trade: the trade layer does, over it.
+  EXPECT_TRUE(p.canvas.SegmentsWith(DashedPen(kVolumes)).empty());
+  PaintTradeLayer(p.record, p.colours, p.canvas);
   const PaneScale s(p.main.Rect(), p.main.Bottom(), p.main.Top());
   const auto lines = p.canvas.SegmentsWith(DashedPen(kVolumes));
   ASSERT_EQ(lines.size(), 2u);
@@ -255,6 +259,7 @@ TEST_F(TradeLinesTest, NothingWhenNotShownOnTheChart) {
   Show({{11, core::TradeType::Buy, "EURUSD", 1.2030, 1.2010, 1.2080}}, false);
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
+  PaintTradeLayer(p.record, p.colours, p.canvas);
   EXPECT_TRUE(p.canvas.SegmentsWith(DashedPen(kVolumes)).empty());
   EXPECT_FALSE(p.canvas.FindText("#11 buy"));
 }

@@ -28,7 +28,7 @@ TEST(ProfileSection, DefaultSectionsOfEveryKind) {
       {"AC", ">AC\ncolorup=32768\ncolordown=255\n<AC\n"},
       {"ADX", ">ADX\nperiod=14\ncolor=9342520\ncolor2=35723\ncolor3=6008319\nprice=0\n<ADX\n"},
       {"Alligator",
-       ">Alligator\ncolor=16711680\nperiod=13\nshift=8\ncolor2=255\nperiod2=8\nshift2=5\ncolor3=65280\nperiod3=5\n"
+       ">Alligator\ncolor=16711680\nperiod=13\nshift=8\ncolor2=255\nperiod2=8\nshift2=5\ncolor3=42495\nperiod3=5\n"
        "shift3=3\nmethod=2\nprice=4\n<Alligator\n"},
       {"AO", ">AO\ncolorup=32768\ncolordown=255\n<AO\n"},
       {"ATR", ">ATR\nperiod=14\nperiod2=0\ncolor=3329330\ncolor2=0\n<ATR\n"},
@@ -53,6 +53,16 @@ TEST(ProfileSection, DefaultSectionsOfEveryKind) {
 }
 
 // Every kind with every key changed: saved, read back into a fresh object, saved again.
+// A new Alligator's lips are orange (the candles are green); a profile saved with the green lips
+// keeps them, and writes them back unchanged.
+TEST(ProfileSection, SavedAlligatorColoursLoadAsSaved) {
+  auto fresh = Make("Alligator");
+  EXPECT_EQ(static_cast<const Alligator&>(*fresh).LineColour(Alligator::kLips), 0x00A5FFu);
+  auto saved = Make("Alligator", "color3=65280\n");
+  EXPECT_EQ(static_cast<const Alligator&>(*saved).LineColour(Alligator::kLips), 0x00FF00u);
+  EXPECT_NE(SaveOf(*saved).find("color3=65280\n"), std::string::npos);
+}
+
 TEST(ProfileSection, RoundTripOfChangedParameters) {
   const std::pair<const char*, const char*> cases[] = {
       {"AC", "colorup=1\ncolordown=2\n"},

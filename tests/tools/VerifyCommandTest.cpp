@@ -11,6 +11,7 @@
 #include "core/Shortcuts.h"
 #include "core/Workspace.h"
 #include "history/HistoryCenter.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartModel.h"
 #include "link/MailBlock.h"
 #include "market/SecuritiesDatabase.h"
@@ -80,6 +81,7 @@ void WriteInstallation(const fs::path& dir) {
   workspace.activeChart = 0;
   ASSERT_TRUE(core::SaveWorkspace(profiles / "workspaces" / "Main" / "workspace.dat", workspace));
   ASSERT_TRUE(chart.SaveProfile(profiles / "workspaces" / "Main" / "chart-1.chr"));
+  ASSERT_TRUE(inds::SaveChartFontSize(profiles / "chartfont.dat", 110));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -91,7 +93,7 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
                            "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
                            "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
                            "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
-                           "profiles/workspaces/Main/chart-1.chr: ok"})
+                           "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
@@ -131,6 +133,7 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
       {"profiles/workspaces/Main/workspace.dat", 50,
        "profiles/workspaces/Main/workspace.dat: truncated: 50 bytes, the head declares at least 107"},
       {"profiles/workspaces/Main/chart-1.chr", 500, "profiles/workspaces/Main/chart-1.chr: truncated: 500 bytes"},
+      {"profiles/chartfont.dat", 9, "profiles/chartfont.dat: too short: 9 bytes"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -232,6 +233,31 @@ bool DemoServer::Stop() {
   if (process_.state() == QProcess::NotRunning) return true;
   process_.terminate();
   return process_.waitForFinished(10000);
+}
+
+std::vector<std::vector<double>> ToolIndicatorValues(const QString& tool, const QStringList& args,
+                                                     const std::vector<core::Bar>& bars) {
+  QByteArray csv = "time,open,low,high,close,volume\n";
+  char line[160];
+  for (const auto& b : bars) {
+    std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%.17g,%.17g,%d\n", b.time, b.open, b.low, b.high, b.close,
+                  b.volume);
+    csv += line;
+  }
+  QProcess process;
+  process.start(tool, QStringList{QStringLiteral("indicator")} + args);
+  if (!process.waitForStarted(10000)) return {};
+  process.write(csv);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+  std::vector<std::vector<double>> rows;
+  for (const QByteArray& text : process.readAllStandardOutput().split('\n')) {
+    if (text.isEmpty()) continue;
+    std::vector<double> row;
+    for (const QByteArray& field : text.split(',')) row.push_back(field.toDouble());
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 }  // namespace fw::test

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Bar.h"
 #include "market/SecuritiesDatabase.h"
 #include "support/Ports.h"
 #include "support/TempDir.h"
@@ -154,6 +155,11 @@ class DemoServer {
   QProcess process_;
   bool started_ = false;
 };
+
+// What `fernwright-tool indicator` (at `tool`) prints for `args` over `bars`: one row per bar,
+// the time first, then each shown array; empty when the tool failed.
+std::vector<std::vector<double>> ToolIndicatorValues(const QString& tool, const QStringList& args,
+                                                     const std::vector<core::Bar>& bars);
 
 }  // namespace fw::test
 

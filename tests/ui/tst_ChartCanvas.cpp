@@ -1,6 +1,8 @@
 // The chart canvas on a QImage: the device's line, rectangle, text and clip rules, sharp lines
 // at a pixel ratio of 2, the trade lines handed over from the trade table, and golden images
 // of a chart in both colour schemes (tolerance in GoldenImage.h).
+#include <QPainter>
+
 #include "GoldenImage.h"
 #include "UiTestSupport.h"
 #include "core/ServerSettings.h"
@@ -126,6 +128,89 @@ class ChartCanvasTest : public QObject {
     QVERIFY(red);
     for (int y = 0; y < 40; ++y)
       for (int x = 70; x < 120; ++x) QVERIFY(IsColour(image, x, y, Qt::white));
+  }
+
+  // A dashed one-pixel line straight across or down: 3 pixels on, 2 off from its start, its end
+  // left out, in whole device pixels at a ratio of 2; on a plain screen exactly the pixels the
+  // painter's own dashed pen lights.
+  void dashedLinesThreeOnTwoOff() {
+    struct Line {
+      QPoint from, to;
+    };
+    std::vector<Line> lines;
+    for (int length : {1, 2, 3, 4, 5, 6, 8, 11, 13, 27}) {
+      lines.push_back({{2, 3}, {2 + length, 3}});      // right
+      lines.push_back({{40, 6}, {40 - length, 6}});    // left
+      lines.push_back({{45, 2}, {45, 2 + length}});    // down
+      lines.push_back({{48, 31}, {48, 31 - length}});  // up
+    }
+    for (qreal ratio : {1.0, 2.0}) {
+      for (const Line& line : lines) {
+        const QString what = QStringLiteral("ratio %1, (%2,%3) to (%4,%5)")
+                                 .arg(ratio)
+                                 .arg(line.from.x())
+                                 .arg(line.from.y())
+                                 .arg(line.to.x())
+                                 .arg(line.to.y());
+        QImage image = Blank(50, 34, ratio);
+        {
+          ui::QtCanvas c(image);
+          c.SelectPen(inds::PenStyle::Dashed, 1, 0x000000);
+          c.MoveTo(line.from.x(), line.from.y());
+          c.LineTo(line.to.x(), line.to.y());
+        }
+        const QPoint step = line.to - line.from;
+        const int length = std::max(std::abs(step.x()), std::abs(step.y()));
+        const QPoint unit(step.x() ? step.x() / length : 0, step.y() ? step.y() / length : 0);
+        QImage want = Blank(50, 34, ratio);
+        for (int i = 0; i < length; ++i) {
+          if (i % 5 >= 3) continue;
+          const QPoint p = line.from + unit * i;
+          for (int dy = 0; dy < int(ratio); ++dy)
+            for (int dx = 0; dx < int(ratio); ++dx)
+              want.setPixelColor(int(p.x() * ratio) + dx, int(p.y() * ratio) + dy, Qt::black);
+        }
+        QVERIFY2(image == want, qPrintable(what));
+        if (ratio != 1.0 || length < 2) continue;
+        // The painter's own dashed pen over the same pixels, first to one short of the end.
+        QImage painted = Blank(50, 34);
+        {
+          QPainter p(&painted);
+          QPen pen(Qt::black);
+          pen.setCosmetic(true);
+          pen.setCapStyle(Qt::SquareCap);
+          pen.setDashPattern({3.0, 2.0});
+          p.setPen(pen);
+          const QPointF points[2] = {QPointF(line.from), QPointF(line.to - unit)};
+          p.drawPolyline(points, 2);
+        }
+        QVERIFY2(image == painted, qPrintable(what));
+      }
+    }
+    // Clipped, the dashes keep their places: the pattern counts from the line's start.
+    for (qreal ratio : {1.0, 2.0}) {
+      QImage image = Blank(50, 34, ratio);
+      {
+        ui::QtCanvas c(image);
+        c.SelectPen(inds::PenStyle::Dashed, 1, 0x000000);
+        c.SetClip({11, 5, 30, 20});
+        c.MoveTo(2, 7);
+        c.LineTo(45, 7);
+        c.MoveTo(20, 1);
+        c.LineTo(20, 30);
+      }
+      QImage want = Blank(50, 34, ratio);
+      auto set = [&](int x, int y) {
+        for (int dy = 0; dy < int(ratio); ++dy)
+          for (int dx = 0; dx < int(ratio); ++dx)
+            want.setPixelColor(int(x * ratio) + dx, int(y * ratio) + dy, Qt::black);
+      };
+      for (int x = 11; x < 30; ++x)
+        if ((x - 2) % 5 < 3) set(x, 7);
+      for (int y = 5; y < 20; ++y)
+        if ((y - 1) % 5 < 3) set(20, y);
+      QVERIFY2(image == want, qPrintable(QStringLiteral("clipped, ratio %1").arg(ratio)));
+    }
   }
 
   void sharpLinesAtPixelRatioTwo() {

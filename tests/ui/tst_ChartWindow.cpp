@@ -2,6 +2,9 @@
 // the "Chart" menu's check marks and colour schemes, the scroll bar, the crosshair and separator
 // drags with the mouse, "Loading..." / "Offline", candles and trade lines in the picture, the title,
 // the Market Watch hooks, a golden of the whole chart, and a live chart against the demo server.
+#include <cmath>
+
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "core/TimeStamp.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
+#include "inds/ChartFont.h"
 #include "inds/ChartModel.h"
 #include "inds/ChartProfile.h"
 #include "inds/ChartTrades.h"
@@ -35,6 +39,7 @@
 #include "ui/frame/CMarketWatchView.h"
 #include "ui/chart/ChartTradeSource.h"
 #include "ui/chart/ChartWindow.h"
+#include "ui/base/FeedLine.h"
 #include "ui/base/FrameGate.h"
 #include "ui/base/Icons.h"
 #include "ui/base/InternalMessage.h"
@@ -639,6 +644,210 @@ class ChartWindowTest : public QObject {
     QCOMPARE(rsi->Rect().bottom - rsi->Rect().top, pane.bottom - pane.top + 10);
   }
 
+  // While the session is not connected the chart says so over its prices, in the words of Market
+  // Watch's line ("Disconnected — why, since when"), and draws the prices grey; connected again,
+  // both go.
+  void disconnectedChartGreysItsPricesAndSaysWhy() {
+    session::SessionStatus status;
+    status.state = session::ConnectionState::Connected;
+    status.loginCode = 0;
+    status.since = kMonday;
+    ui::TerminalContext context = test::ContextOf(*db_, *center_);
+    context.link.status = [&status] { return status; };
+    context.link.connectionState = [&status] { return status.state; };
+    auto window = std::make_unique<ui::ChartWindow>(context, "EURUSD", 60, nullptr, profile_);
+    window->resize(480, 360);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    Feed("EURUSD", 300);
+    QCoreApplication::postEvent(window.get(), new ui::InternalEvent(core::NotifyHistoryData, 0));
+    Settle();
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    surface->repaint();
+    QVERIFY(window->Model().FeedLine().empty());
+    const inds::PaneRect pane = window->Model().Record().pricePane;
+    const QRect prices(pane.left + 1, pane.top + 1, pane.right - pane.left - 1, pane.bottom - pane.top - 1);
+    const QRect tag(pane.right + 1, pane.top, surface->width() - pane.right - 1, pane.bottom - pane.top);
+    const int green = CountColour(window->Picture(), prices, 0x00FF00);
+    QVERIFY(green > 300);
+    QCOMPARE(CountColour(window->Picture(), prices, 0x808080), 0);
+
+    const struct {
+      session::ConnectionState state;
+      int32_t loginCode;
+      bool connectFailed;
+    } downs[] = {{session::ConnectionState::Waiting, 0, false},
+                 {session::ConnectionState::Failed, -1, true},
+                 {session::ConnectionState::InvalidLogin, 64, false}};
+    for (const auto& down : downs) {
+      status.state = down.state;
+      status.loginCode = down.loginCode;
+      status.connectFailed = down.connectFailed;
+      const QString line = ui::FeedLineText(status);
+      QCOMPARE(line, ui::CMarketWatchView::FeedLineText(status));
+      QVERIFY(line.startsWith(QStringLiteral("Disconnected \u2014 ")));
+      QVERIFY(line.endsWith(QStringLiteral(", since ") +
+                            QDateTime::fromSecsSinceEpoch(kMonday).toString(QStringLiteral("HH:mm:ss"))));
+      // The window finds out by itself, as Market Watch does.
+      QTRY_COMPARE(QString::fromStdString(window->Model().FeedLine()), line);
+      inds::test::RecordingCanvas probe;
+      window->SetPaintProbe(&probe);
+      surface->repaint();
+      window->SetPaintProbe(nullptr);
+      QVERIFY2(probe.FindText(" " + line.toStdString() + " "), qPrintable(line));
+      QCOMPARE(CountColour(window->Picture(), prices, 0x00FF00), 0);
+      QVERIFY(CountColour(window->Picture(), prices, 0x808080) > green / 2);
+      QVERIFY(CountColour(window->Picture(), tag, 0x808080) > 20);  // the last price's tag
+    }
+    status.state = session::ConnectionState::Connected;
+    QTRY_VERIFY(window->Model().FeedLine().empty());
+    surface->repaint();
+    QCOMPARE(CountColour(window->Picture(), prices, 0x00FF00), green);
+  }
+
+  // "Font Size" in the Chart menu sets this chart's font and the next charts' (kept in
+  // chartfont.dat beside the profile); "Screen's Size" follows the layout again.
+  void fontSizeIsASettingKeptForTheNextCharts() {
+    auto window = Open(300);
+    QVERIFY(window);
+    const auto file = profile_.parent_path().parent_path() / "chartfont.dat";
+    // Opens the Chart menu, then its Font Size submenu, and clicks `item` there (none: only
+    // reads the check marks).
+    auto fonts = [&](ui::ChartWindow& chart, const QString& item) {
+      QString checked;
+      const bool opened = ChooseFromPopup(Find<QToolButton>(&chart, "chartMenuButton"), QString(), [&](QMenu* menu) {
+        auto* sub = menu->findChild<QMenu*>(QStringLiteral("fontSizeMenu"));
+        if (!sub) return;
+        sub->popup(menu->mapToGlobal(menu->actionGeometry(sub->menuAction()).topRight()));
+        if (!QTest::qWaitForWindowExposed(sub)) return;
+        for (QAction* a : sub->actions()) {
+          if (a->isChecked()) checked = a->text();
+          if (a->text() == item) QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(a).center());
+        }
+        sub->close();
+      });
+      return opened ? checked : QStringLiteral("(no menu)");
+    };
+    QCOMPARE(fonts(*window, QString()), QStringLiteral("Screen's Size"));
+    QCOMPARE(window->Model().Record().fontSize, 70);
+    fonts(*window, QStringLiteral("11 Points"));
+    QCOMPARE(window->Model().Record().fontSize, 110);
+    QCOMPARE(Find<QWidget>(window.get(), "chartSurface")->width() - window->Model().PriceArea().right, 40 * 110 / 70);
+    QVERIFY(window->Model().NewestVisible());
+    QCOMPARE(fonts(*window, QString()), QStringLiteral("11 Points"));
+    QTRY_COMPARE(inds::LoadChartFontSize(file), 110);
+
+    {
+      // The next chart, in either layout, opens with the chosen size.
+      ui::TerminalContext context = test::ContextOf(*db_, *center_);
+      context.layout = ui::FrameLayout::Desktop;
+      ui::ChartWindow next(context, "GBPUSD", 60, nullptr, profile_);
+      QCOMPARE(next.Model().Record().fontSize, 110);
+      fonts(next, QStringLiteral("Screen's Size"));
+      QCOMPARE(next.Model().Record().fontSize, 90);
+    }
+    QTRY_COMPARE(std::filesystem::file_size(file), std::uintmax_t(12));
+    QTRY_COMPARE(inds::LoadChartFontSize(file), inds::kScreenChartFont);
+  }
+
+  // A window made wider keeps the newest bar at its right edge while it was in sight, so the new
+  // room fills with older bars; a user reading older bars keeps them where they are.
+  void aWiderWindowFillsWithBars() {
+    auto window = Open(2000);
+    QVERIFY(window);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    QVERIFY(window->Model().NewestVisible());
+    window->resize(900, 400);
+    QTRY_COMPARE(surface->width(), 900);
+    Settle();
+    inds::ChartRecord r = window->Model().Record();
+    QVERIFY(r.visibleCapacity > 200);
+    QCOMPARE(r.firstVisible, r.barCount - r.visibleCapacity);
+
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::keyClick(surface, Qt::Key_Home);
+    QCOMPARE(window->Model().Record().firstVisible, 0);
+    window->resize(1100, 400);
+    QTRY_COMPARE(surface->width(), 1100);
+    Settle();
+    QCOMPARE(window->Model().Record().firstVisible, 0);
+    QVERIFY(!window->Model().NewestVisible());
+  }
+
+  // The chart's texts are the handheld's 7 points in the compact layout and 9 in the desktop one,
+  // with the axes made wider for them.
+  void chartFontFollowsTheLayout() {
+    for (ui::FrameLayout layout : {ui::FrameLayout::Compact, ui::FrameLayout::Desktop}) {
+      ui::TerminalContext context = test::ContextOf(*db_, *center_);
+      context.layout = layout;
+      ui::ChartWindow window(context, "EURUSD", 60, nullptr, profile_);
+      window.resize(480, 360);
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      const bool desktop = layout == ui::FrameLayout::Desktop;
+      QCOMPARE(window.Model().Record().fontSize, desktop ? 90 : 70);
+      auto* surface = Find<QWidget>(&window, "chartSurface");
+      QCOMPARE(surface->width() - window.Model().PriceArea().right, desktop ? 51 : 40);
+    }
+  }
+
+  // Dragging the price axis scales the prices around the middle of the range: 100 pixels down
+  // double the range, 100 up halve it. The range then stays while prices move out of it, until a
+  // double-click on the axis scales automatically again.
+  void priceAxisDragScalesPrices_data() {
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("down") << 100 << 2.0;
+    QTest::newRow("up") << -100 << 0.5;
+    QTest::newRow("down a little") << 25 << std::pow(2.0, 0.25);
+  }
+
+  void priceAxisDragScalesPrices() {
+    QFETCH(int, dy);
+    QFETCH(double, factor);
+    auto window = Open(300);
+    QVERIFY(window);
+    auto* surface = Find<QWidget>(window.get(), "chartSurface");
+    surface->repaint();
+    const inds::ChartRecord before = window->Model().Record();
+    const double span = before.priceTop - before.priceBottom;
+    const double middle = (before.priceTop + before.priceBottom) / 2;
+    QVERIFY(span > 0);
+    QVERIFY(window->Model().AutoScale());
+    const QPoint grip(before.pricePane.right + 15, (before.pricePane.top + before.pricePane.bottom) / 2);
+    // A press on the prices scrolls, on the axis it scales.
+    QVERIFY(!window->Model().OnPriceAxis(before.pricePane.right - 15, grip.y()));
+    QVERIFY(window->Model().OnPriceAxis(grip.x(), grip.y()));
+
+    QTest::mousePress(surface, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(surface, grip + QPoint(0, dy / 2));
+    QTest::mouseMove(surface, grip + QPoint(3, dy));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, grip + QPoint(3, dy));
+    surface->repaint();
+    const inds::ChartRecord scaled = window->Model().Record();
+    QVERIFY(!window->Model().AutoScale());
+    QCOMPARE(scaled.firstVisible, before.firstVisible);  // no scroll
+    QVERIFY(std::abs((scaled.priceTop - scaled.priceBottom) / span - factor) < 1e-9);
+    QVERIFY(std::abs((scaled.priceTop + scaled.priceBottom) / 2 - middle) < 1e-9);
+
+    // A new bar far above the prices: the range stays as the user set it.
+    center_->AddTick({kMonday + 300 * 3600, "EURUSD", 1.2500, 1.2502});
+    window->OnInternal(core::NotifyQuotes);
+    surface->repaint();
+    QCOMPARE(window->Model().Record().barCount, 301);
+    QCOMPARE(window->Model().Record().priceTop, scaled.priceTop);
+    QCOMPARE(window->Model().Record().priceBottom, scaled.priceBottom);
+
+    // A double-click on the prices does not reset; one on the axis does.
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(grip.x() - 60, grip.y()));
+    QVERIFY(!window->Model().AutoScale());
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, grip);
+    QVERIFY(window->Model().AutoScale());
+    surface->repaint();
+    QVERIFY(window->Model().Record().priceTop > 1.25);
+    QCOMPARE(window->Model().CurrentGesture(), inds::ChartModel::Gesture::None);
+  }
+
   // A left drag scrolls with the bars under the pointer: 50 pixels move the first visible bar by
   // 50 / zoom, to older bars when dragged to the right. A press held still shows the crosshair,
   // one that moves takes it away.
@@ -883,7 +1092,8 @@ class ChartWindowTest : public QObject {
   }
 
   // The data window shows the bar under the crosshair: its time, prices and volume, and the RSI's
-  // value at that bar, each equal to the series and the model's RSI.
+  // value at that bar, each equal to the series, the model's RSI and what `fernwright-tool
+  // indicator RSI` computes over the same bars.
   void dataWindowShowsTheBarUnderTheCrosshair() {
     auto window = OpenWalk(300);
     QVERIFY(window);
@@ -894,6 +1104,12 @@ class ChartWindowTest : public QObject {
     QVERIFY(window->Model().CrosshairMode());
     history::SeriesSnapshot series;
     QVERIFY(center_->CopySeries("EURUSD", 60, series));
+#ifndef FW_TOOL_PATH
+    QSKIP("fernwright-tool is not part of this build");
+#else
+    const auto tool = test::ToolIndicatorValues(QStringLiteral(FW_TOOL_PATH), {QStringLiteral("RSI")}, series.bars);
+    QCOMPARE(tool.size(), series.bars.size());
+#endif
     for (int x : {30, 141, 262, 399}) {
       QTest::mouseMove(surface, QPoint(x, 100));
       Settle();
@@ -921,6 +1137,12 @@ class ChartWindowTest : public QObject {
       const double* rsi = window->Model().PaneAt(1)->Values(0);
       QVERIFY(rsi && rsi[b] > 0 && rsi[b] < 100);
       QCOMPARE(value("RSI(14)"), QString::fromStdString(inds::Printf("%.4f", rsi[b])));
+#ifdef FW_TOOL_PATH
+      const std::vector<double>& row = tool[size_t(b)];
+      QCOMPARE(row.size(), size_t(1 + window->Model().PaneAt(1)->ArrayCount()));  // time, then the RSI first
+      QCOMPARE(int32_t(row[0]), bar.time);
+      QCOMPARE(value("RSI(14)"), QString::fromStdString(inds::Printf("%.4f", row[1])));
+#endif
     }
   }
 

@@ -23,31 +23,6 @@ using test::Panes;
 #if defined(FW_SERVER_PATH) && defined(FW_TOOL_PATH)
 namespace {
 
-// The values fernwright-tool prints for `args` over `bars`: one row per bar, time first.
-std::vector<std::vector<double>> ToolValues(const QStringList& args, const std::vector<core::Bar>& bars) {
-  QByteArray csv = "time,open,low,high,close,volume\n";
-  char line[160];
-  for (const auto& b : bars) {
-    std::snprintf(line, sizeof line, "%d,%.17g,%.17g,%.17g,%.17g,%d\n", b.time, b.open, b.low, b.high, b.close,
-                  b.volume);
-    csv += line;
-  }
-  QProcess tool;
-  tool.start(QStringLiteral(FW_TOOL_PATH), QStringList{QStringLiteral("indicator")} + args);
-  if (!tool.waitForStarted(10000)) return {};
-  tool.write(csv);
-  tool.closeWriteChannel();
-  if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return {};
-  std::vector<std::vector<double>> rows;
-  for (const QByteArray& text : tool.readAllStandardOutput().split('\n')) {
-    if (text.isEmpty()) continue;
-    std::vector<double> row;
-    for (const QByteArray& field : text.split(',')) row.push_back(field.toDouble());
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 // The pane's values equal the tool's, bar by bar, over the series the chart shows.
 void CompareWithTool(ui::ChartWindow& chart, int pane, const QStringList& args) {
   history::SeriesSnapshot series;
@@ -55,7 +30,7 @@ void CompareWithTool(ui::ChartWindow& chart, int pane, const QStringList& args) 
   inds::Indicator* rsi = chart.Model().PaneAt(pane);
   QVERIFY(rsi);
   QCOMPARE(rsi->ValidCount(), int32_t(series.bars.size()));
-  const auto rows = ToolValues(args, series.bars);
+  const auto rows = test::ToolIndicatorValues(QStringLiteral(FW_TOOL_PATH), args, series.bars);
   QCOMPARE(rows.size(), series.bars.size());
   int compared = 0;
   for (size_t i = 0; i < rows.size(); ++i) {

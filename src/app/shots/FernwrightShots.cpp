@@ -6,9 +6,11 @@
 // fired alert's banner, a refused login and a server that cannot be reached.
 // fernwright-shots --indicator-dialogs OUTDIR saves every indicator's parameter dialog instead;
 // fernwright-shots --desktop OUTDIR HOST:PORT ACCOUNT PASSWORD the desktop layout's pictures.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QSet>
 #include <cstdio>
@@ -540,6 +542,36 @@ int main(int argc, char** argv) {
     chart->OnCommand(ui::kCmdIndicators);
     failed += !chart->Indicators() || !Save(*chart->Indicators(), out + QStringLiteral("/indicators.png"));
     if (chart->Indicators()) chart->Indicators()->close();
+
+    // The chart as a desktop user meets it: the crosshair with its data window, a drag in
+    // progress, and the time axis of H1 and of D1.
+    chart->OnCommand(ui::kCmdSchemeGreenOnBlack);
+    chart->resize(800, 520);
+    Settle(300);
+    QWidget* surface = chart->findChild<QWidget*>(QStringLiteral("chartSurface"));
+    auto* crosshair = chart->findChild<QAction*>(QStringLiteral("crosshairAction"));
+    auto mouse = [surface](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+      QMouseEvent e(type, QPointF(at), surface->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+      QApplication::sendEvent(surface, &e);
+    };
+    const QPoint at(surface->width() * 3 / 5, surface->height() / 4);
+    crosshair->trigger();
+    mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    failed += !Save(*chart, out + QStringLiteral("/chart-crosshair.png"));
+    crosshair->trigger();
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (int dx = 20; dx <= 160; dx += 20) mouse(QEvent::MouseMove, at + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+    failed += !Save(*chart, out + QStringLiteral("/chart-drag.png"));
+    mouse(QEvent::MouseButtonRelease, at + QPoint(160, 0), Qt::LeftButton, Qt::NoButton);
+    chart->OnCommand(ui::kCmdZoomIn);
+    failed += !Save(*chart, out + QStringLiteral("/chart-h1-axis.png"));
+    chart->OnCommand(ui::kCmdFirstPeriod + 6);  // D1
+    waited.restart();
+    while (chart->Model().SeriesBarCount() == 0 && waited.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle(1500);
+    failed += chart->Model().SeriesBarCount() == 0;
+    failed += !Save(*chart, out + QStringLiteral("/chart-d1-axis.png"));
     chart->close();
   }
 

@@ -124,9 +124,45 @@ void QtCanvas::Flush() {
   const int32_t steps = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
   points[n - 1] = QPointF(std::round(b.x() - double(b.x() - a.x()) / steps) + c,
                           std::round(b.y() - double(b.y() - a.y()) / steps) + c);
+  // Grid lines are dashed lines of two points: stroking them costs far more than the rest of a
+  // frame at a high pixel ratio.
+  if (n == 2 && DashedRuns(a, QPoint(int(points[1].x() - c), int(points[1].y() - c)))) {
+    polyline_.clear();
+    return;
+  }
   if (n == 2 && steps == 1) painter_.drawPoint(points[0]);
   else painter_.drawPolyline(points.data(), int(n));
   polyline_.clear();
+}
+
+bool QtCanvas::DashedRuns(QPoint a, QPoint b) {
+  if (ratio_ == 0 || pen_.style() != Qt::CustomDashLine || pen_.width() != 1) return false;
+  if (a.x() != b.x() && a.y() != b.y()) return false;
+  constexpr int kOn = 3, kPeriod = 5;  // the pen's dash pattern in pixels
+  const QRgb colour = pen_.color().rgb();
+  const QRect limit = clip_ ? bounds_ & *clip_ : bounds_;
+  const bool across = a.y() == b.y();
+  // Pixels from..to along the line, the pattern counted from `a`, kept inside the clip.
+  const int origin = across ? a.x() : a.y();
+  const int fixed = across ? a.y() : a.x();
+  if (fixed < (across ? limit.top() : limit.left()) || fixed > (across ? limit.bottom() : limit.right())) return true;
+  const int from = std::max(std::min(origin, across ? b.x() : b.y()), across ? limit.left() : limit.top());
+  const int to = std::min(std::max(origin, across ? b.x() : b.y()), across ? limit.right() : limit.bottom());
+  const int step = (across ? b.x() : b.y()) >= origin ? 1 : -1;
+  const qsizetype stride = target_.bytesPerLine();
+  const int r = ratio_;
+  for (int i = from; i <= to; ++i) {
+    const int offset = (i - origin) * step;  // ≥ 0 inside the line
+    if (offset % kPeriod >= kOn) continue;
+    // One logical pixel: ratio × ratio device pixels.
+    const int x = (across ? i : fixed) * r;
+    const int y = (across ? fixed : i) * r;
+    for (int dy = 0; dy < r; ++dy) {
+      auto* line = reinterpret_cast<QRgb*>(bits_ + (y + dy) * stride) + x;
+      for (int dx = 0; dx < r; ++dx) line[dx] = colour;
+    }
+  }
+  return true;
 }
 
 bool QtCanvas::Run(QRect run, QRgb colour) {

@@ -60,6 +60,10 @@ class QtCanvas : public inds::Canvas {
   const LaidOut& Layout(const std::string& text);
   // Strokes the waiting polyline: its pixels up to but not including its last point.
   void Flush();
+  // A dashed one-pixel line straight across or down, from `a` to `b` with both drawn, as runs of
+  // pixels: 3 on, 2 off from `a`, as the painter draws it on a plain screen. False when it is not
+  // such a line or the target takes no runs.
+  bool DashedRuns(QPoint a, QPoint b);
   // A solid area of logical pixels written straight into the image, clipped; false when the
   // image's pixel ratio is not a whole number (the painter then fills it).
   bool Run(QRect run, QRgb colour);

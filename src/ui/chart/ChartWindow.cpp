@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <atomic>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,7 +17,11 @@
 #include "core/Files.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
+#include "inds/ChartFont.h"
+#include "inds/ChartInput.h"
 #include "inds/ChartProfile.h"
+#include "inds/PenCollector.h"
+#include "ui/base/FeedLine.h"
 #include "ui/base/LayeredPicture.h"
 #include "ui/base/Icons.h"
 #include "ui/base/InternalMessage.h"
@@ -29,6 +36,7 @@
 namespace fw::ui {
 
 namespace {
+constexpr int32_t kDesktopChartFont = 90;  // tenths of a point
 constexpr const char* kPeriodItems[8] = {"1 Minute (M1)", "5 Minutes (M5)", "15 Minutes (M15)", "30 Minutes (M30)",
                                          "1 Hour (H1)",   "4 Hours (H4)",   "Daily (D1)",       "Weekly (W1)"};
 constexpr const char* kPeriodNames[8] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
@@ -55,11 +63,12 @@ int32_t Flag(inds::ChartRecord& r, int id) {
 }  // namespace
 
 // The drawing area: paints the model in two layers, the chart and the crosshair layer over it,
-// and turns mouse and keys into model operations. A pointer move in crosshair mode repaints only
+// and hands mouse and keys to the chart's input rules. A pointer move in crosshair mode repaints only
 // the crosshair layer.
 class ChartSurface : public QWidget {
  public:
-  explicit ChartSurface(ChartWindow* window) : QWidget(window), window_(window) {
+  explicit ChartSurface(ChartWindow* window)
+      : QWidget(window), window_(window), input_(window->model_, QApplication::startDragDistance()) {
     setObjectName(QStringLiteral("chartSurface"));
     setAttribute(Qt::WA_OpaquePaintEvent);  // the back buffer covers everything: no erase
     setMouseTracking(false);
@@ -111,125 +120,54 @@ class ChartSurface : public QWidget {
 
   void mousePressEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    inds::ChartModel& model = window_->model_;
-    if (e->button() == Qt::MiddleButton) {
-      window_->SetCrosshair(!model.CrosshairMode(), p);
-      return;
-    }
-    if (e->button() != Qt::LeftButton) return;
-    if (model.HitSeparator(p.x(), p.y())) {
-      mode_ = Mode::Separator;
-      ChartChanged();
-      return;
-    }
-    // Held still the press shows the crosshair; moved, it scrolls.
-    mode_ = Mode::Press;
-    pressAt_ = p;
-    pressFirst_ = std::clamp(model.Record().firstVisible, 0, std::max(model.Record().barCount - 1, 0));
-    model.SetCursor(p.x(), p.y());
-    OverlayChanged();
+    Apply(input_.Press(Button(e->button()), p.x(), p.y()), p);
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
     const QPoint p = e->position().toPoint();
-    inds::ChartModel& model = window_->model_;
-    if (mode_ == Mode::Press && (p - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
-      mode_ = Mode::Scroll;
-      if (!model.CrosshairMode()) model.SetCursor(-1, -1);
-    }
-    switch (mode_) {
-      case Mode::Separator:
-        model.MoveSeparatorDrag(p.x(), p.y());
-        ChartChanged();
-        return;
-      case Mode::Scroll: {
-        // Bars follow the pointer: a move of one bar width moves the view by one bar.
-        const int32_t zoom = std::max(model.Record().zoom, 1);
-        if (model.CrosshairMode()) model.SetCursor(p.x(), p.y());
-        window_->ScrollChart(pressFirst_ - (p.x() - pressAt_.x()) / zoom);
-        OverlayChanged();
-        return;
-      }
-      case Mode::Press: break;
-      case Mode::Idle:
-        if (!model.CrosshairMode()) return;
-        break;
-    }
-    model.SetCursor(p.x(), p.y());
-    OverlayChanged();
+    Apply(input_.Move(p.x(), p.y()), p);
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() != Qt::LeftButton) return;
-    inds::ChartModel& model = window_->model_;
     const QPoint p = e->position().toPoint();
-    switch (mode_) {
-      case Mode::Separator:
-        model.EndSeparatorDrag();
-        ChartChanged();
-        break;
-      case Mode::Press:
-      case Mode::Scroll:
-        if (model.CrosshairMode()) model.SetCursor(p.x(), p.y());
-        else model.SetCursor(-1, -1);
-        OverlayChanged();
-        break;
-      case Mode::Idle: break;
-    }
-    mode_ = Mode::Idle;
+    Apply(input_.Release(Button(e->button()), p.x(), p.y()), p);
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    const QPoint p = e->position().toPoint();
+    Apply(input_.DoubleClick(Button(e->button()), p.x(), p.y()), p);
   }
 
   void leaveEvent(QEvent* e) override {
     QWidget::leaveEvent(e);
-    if (mode_ != Mode::Idle || !window_->model_.CrosshairMode()) return;
-    window_->model_.SetCursor(-1, -1);
-    OverlayChanged();
+    Apply(input_.Leave(), {});
   }
 
   void wheelEvent(QWheelEvent* e) override {
-    // Whole notches only (120 eighths of a degree); fine-grained wheels add up to one.
     const QPoint delta = e->angleDelta();
     const bool scroll = (e->modifiers() & Qt::ControlModifier) || delta.x() != 0;
-    wheel_ += scroll && delta.x() != 0 ? delta.x() : delta.y();
-    const int notches = wheel_ / 120;
-    if (notches == 0) return;
-    wheel_ -= notches * 120;
-    const inds::ChartRecord r = window_->model_.Record();
-    if (scroll) {
-      // Away from the user is back in time.
-      const int32_t step = std::max(r.visibleCapacity / 10, 1);
-      window_->ScrollChart(std::clamp(r.firstVisible, 0, std::max(r.barCount - 1, 0)) - notches * step);
-    } else {
-      int32_t zoom = std::max(r.zoom, 1);
-      for (int i = 0; i < std::abs(notches); ++i) zoom = notches > 0 ? std::min(zoom * 2, 16) : std::max(zoom / 2, 1);
-      window_->ZoomAround(zoom, int32_t(e->position().x()));
-    }
+    Apply(input_.Wheel(scroll && delta.x() != 0 ? delta.x() : delta.y(), scroll, int32_t(e->position().x())), {});
     e->accept();
   }
 
   void keyPressEvent(QKeyEvent* e) override {
-    const inds::ChartRecord r = window_->model_.Record();
-    const int32_t first = std::clamp(r.firstVisible, 0, std::max(r.barCount - 1, 0));
-    const int32_t page = std::max(r.visibleCapacity, 1);
+    inds::ChartKey key = inds::ChartKey::Other;
     switch (e->key()) {
-      case Qt::Key_Left: window_->ScrollChart(first - 1); return;
-      case Qt::Key_Right: window_->ScrollChart(first + 1); return;
-      case Qt::Key_PageUp: window_->ScrollChart(first - page); return;
-      case Qt::Key_PageDown: window_->ScrollChart(first + page); return;
-      case Qt::Key_Home: window_->ScrollChart(0); return;
-      case Qt::Key_End: window_->ScrollChart(inds::ChartModel::kNewestAlways); return;
+      case Qt::Key_Left: key = inds::ChartKey::Left; break;
+      case Qt::Key_Right: key = inds::ChartKey::Right; break;
+      case Qt::Key_PageUp: key = inds::ChartKey::PageUp; break;
+      case Qt::Key_PageDown: key = inds::ChartKey::PageDown; break;
+      case Qt::Key_Home: key = inds::ChartKey::Home; break;
+      case Qt::Key_End: key = inds::ChartKey::End; break;
       case Qt::Key_Plus:
-      case Qt::Key_Equal: window_->OnCommand(kCmdZoomIn); return;
-      case Qt::Key_Minus: window_->OnCommand(kCmdZoomOut); return;
-      case Qt::Key_Escape:
-        if (window_->model_.CrosshairMode()) {
-          window_->SetCrosshair(false, {});
-          return;
-        }
-        break;
+      case Qt::Key_Equal: key = inds::ChartKey::ZoomIn; break;
+      case Qt::Key_Minus: key = inds::ChartKey::ZoomOut; break;
+      case Qt::Key_Escape: key = inds::ChartKey::Escape; break;
       default: break;
     }
-    QWidget::keyPressEvent(e);
+    const inds::InputEffect effect = input_.Key(key);
+    if (!effect.handled) return QWidget::keyPressEvent(e);
+    Apply(effect, {});
   }
 
   // The chart shows no focus frame: gaining or losing the keyboard repaints nothing.
@@ -238,7 +176,11 @@ class ChartSurface : public QWidget {
 
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
+    // A wider window shows more bars: the newest stays at the right edge when it was in sight,
+    // rather than leaving the new room empty.
+    const bool follow = window_->model_.NewestVisible();
     window_->model_.Layout(Client(), false);
+    if (follow) window_->model_.ScrollTo(inds::ChartModel::kNewestAlways);
     window_->UpdateScrollBar();
     ChartChanged();
   }
@@ -252,12 +194,25 @@ class ChartSurface : public QWidget {
     (model.*pass)(tee);
   }
 
-  enum class Mode { Idle, Press, Scroll, Separator };
+  static inds::PointerButton Button(Qt::MouseButton b) {
+    return b == Qt::LeftButton     ? inds::PointerButton::Left
+           : b == Qt::MiddleButton ? inds::PointerButton::Middle
+                                   : inds::PointerButton::Other;
+  }
+  // What the input rules decided, done through the window (scroll bar, zoom commands, the
+  // crosshair's menu item); `at` is where the pointer is.
+  void Apply(const inds::InputEffect& e, QPoint at) {
+    if (e.crosshair != inds::InputEffect::Crosshair::Keep)
+      window_->SetCrosshair(e.crosshair == inds::InputEffect::Crosshair::On, at);
+    if (e.scrollTo != inds::InputEffect::kNoScroll) window_->ScrollChart(e.scrollTo);
+    if (e.zoomAround > 0) window_->ZoomAround(e.zoomAround, e.zoomX);
+    if (e.zoomStep != 0) window_->OnCommand(e.zoomStep > 0 ? kCmdZoomIn : kCmdZoomOut);
+    if (e.chart) ChartChanged();
+    else if (e.overlay) OverlayChanged();
+  }
+
   ChartWindow* window_;
-  Mode mode_ = Mode::Idle;
-  QPoint pressAt_;
-  int32_t pressFirst_ = 0;
-  int wheel_ = 0;
+  inds::ChartInput input_;
   bool overlayOnly_ = false;
   bool chartPending_ = true;
 };
@@ -273,6 +228,9 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   setFont(Tahoma(8.5));
   resize(480, 360);
   model_.InitModel(symbol, period);
+  // A small file read once per chart, as the profile beside it is.
+  chosenFont_ = inds::LoadChartFontSize(inds::ChartFontPathBeside(profile_));
+  model_.SetFontSize(chosenFont_ != inds::kScreenChartFont ? chosenFont_ : ScreenFont());
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -292,6 +250,11 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   UpdateScrollBar();
   UpdateIndicator();
   UpdateTitle();
+  // A refusal's reason arrives after the state's notification; the timer catches it.
+  feedTimer_.setInterval(500);
+  connect(&feedTimer_, &QTimer::timeout, this, &ChartWindow::UpdateFeed);
+  feedTimer_.start();
+  UpdateFeed();
 }
 
 ChartWindow::~ChartWindow() {
@@ -334,6 +297,18 @@ void ChartWindow::BuildCommandBar() {
   addAction(crosshairAction_);  // the shortcut works with the menu closed
   connect(crosshairAction_, &QAction::triggered, this,
           [this](bool on) { SetCrosshair(on, surface_->mapFromGlobal(QCursor::pos())); });
+  fontMenu_ = chartMenu_->addMenu(QStringLiteral("Font Size"));
+  fontMenu_->setObjectName(QStringLiteral("fontSizeMenu"));
+  for (const auto& [text, size] : {std::pair{"Screen's Size", inds::kScreenChartFont}, std::pair{"7 Points", 70},
+                                   std::pair{"9 Points", 90}, std::pair{"11 Points", 110}}) {
+    QAction* a = fontMenu_->addAction(QString::fromLatin1(text));
+    a->setCheckable(true);
+    a->setData(size);
+    connect(a, &QAction::triggered, this, [this, size] { ChooseFont(size); });
+  }
+  connect(fontMenu_, &QMenu::aboutToShow, this, [this] {
+    for (QAction* a : fontMenu_->actions()) a->setChecked(a->data().toInt() == chosenFont_);
+  });
   chartMenu_->addSeparator();
   AddCommand(chartMenu_, QStringLiteral("Grid"), kCmdGridToggle, true);
   AddCommand(chartMenu_, QStringLiteral("Volumes"), kCmdVolumes, true);
@@ -518,9 +493,36 @@ void ChartWindow::WritePicture(const QString& file) {
   }).detach();
 }
 
+int32_t ChartWindow::ScreenFont() const {
+  // The handheld's 7 points; a desktop screen is read from further away.
+  return context_.layout == FrameLayout::Desktop ? kDesktopChartFont : inds::kChartFontSize;
+}
+
+void ChartWindow::ChooseFont(int32_t size) {
+  chosenFont_ = size;
+  const bool follow = model_.NewestVisible();
+  if (model_.SetFontSize(size != inds::kScreenChartFont ? size : ScreenFont())) {
+    if (follow) model_.ScrollTo(inds::ChartModel::kNewestAlways);
+    UpdateScrollBar();
+    Repaint();
+  }
+  // Written away from the window; of several quick choices the last one is what stays.
+  static std::atomic<uint64_t> latest{0};
+  static std::mutex writing;
+  const uint64_t mine = ++latest;
+  std::thread([path = inds::ChartFontPathBeside(profile_), size, mine] {
+    std::lock_guard<std::mutex> hold(writing);
+    if (latest.load() == mine) inds::SaveChartFontSize(path, size);
+  }).detach();
+}
+
 void ChartWindow::UpdateIndicator() {
   bar_->UpdateIndicator();
   bar_->IndicatorAction()->setToolTip(QString::fromLatin1(ConnectionStateText(context_.link.State())));
+}
+
+void ChartWindow::UpdateFeed() {
+  if (model_.SetFeedLine(FeedLineText(context_.link.Status()).toStdString())) Repaint();
 }
 
 void ChartWindow::Repaint() { surface_->ChartChanged(); }
@@ -664,7 +666,10 @@ void ChartWindow::OnInternal(int code) {
       Repaint();
       return;
     }
-    case core::NotifyConnection: UpdateTitle(); return;
+    case core::NotifyConnection:
+      UpdateTitle();
+      UpdateFeed();
+      return;
     case core::NotifyTrades: Repaint(); return;  // trade lines follow the trades at once
     case core::NotifyHistoryData:
       model_.Recalculate();
@@ -672,7 +677,10 @@ void ChartWindow::OnInternal(int code) {
       UpdateScrollBar();
       Repaint();
       return;
-    case core::NotifyIndicator: UpdateIndicator(); return;
+    case core::NotifyIndicator:
+      UpdateIndicator();
+      UpdateFeed();
+      return;
     default: return;
   }
 }

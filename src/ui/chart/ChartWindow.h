@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 #include <filesystem>
@@ -69,6 +70,8 @@ class ChartWindow : public QWidget {
   void OnInternal(int code);
   // Code 19: the network indicator and its tool tip follow the connection.
   void UpdateIndicator();
+  // The feed's health over the prices while the session is not connected.
+  void UpdateFeed();
   // Surface paints so far (tests tell a repaint from none), and those that drew the chart layer
   // (not only the crosshair layer).
   int PaintCount() const;
@@ -111,6 +114,10 @@ class ChartWindow : public QWidget {
   void ChangeZoom(int32_t zoom);
   void OpenIndicators();
   void SaveAsPicture();
+  // The chart font: a size in tenths of a point, or 0 to follow the screen; kept for the next
+  // charts in chartfont.dat beside the chart profile.
+  void ChooseFont(int32_t size);
+  int32_t ScreenFont() const;
   void WritePicture(const QString& file);
 
   TerminalContext context_;
@@ -131,6 +138,9 @@ class ChartWindow : public QWidget {
   int shownPeriodImage_ = -2;  // the images on the period and chart-type buttons
   int shownTypeImage_ = -1;
   QPointer<IndicatorsDialog> indicators_;
+  QTimer feedTimer_;
+  QMenu* fontMenu_ = nullptr;
+  int32_t chosenFont_ = 0;  // 0: the screen's
 };
 
 }  // namespace fw::ui

@@ -9,6 +9,7 @@
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "ui/chart/ChartWindow.h"
+#include "ui/base/FeedLine.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/dialogs/ShowSymbolDialog.h"
 #include "ui/widgets/StatusCommandBar.h"
@@ -181,15 +182,7 @@ CMarketWatchView::CMarketWatchView(const TerminalContext& context, ChartManager*
   UpdateFeed();
 }
 
-QString CMarketWatchView::FeedLineText(const session::SessionStatus& status) {
-  if (status.state == session::ConnectionState::Connected) return {};
-  QString text =
-      QStringLiteral("Disconnected \u2014 %1").arg(QString::fromStdString(session::DisconnectReason(status)));
-  if (status.since > 0)
-    text += QStringLiteral(", since %1")
-                .arg(QDateTime::fromSecsSinceEpoch(status.since).toString(QStringLiteral("HH:mm:ss")));
-  return text;
-}
+QString CMarketWatchView::FeedLineText(const session::SessionStatus& status) { return ui::FeedLineText(status); }
 
 void CMarketWatchView::UpdateFeed() {
   const session::SessionStatus status = link_.Status();

@@ -194,8 +194,10 @@ void DesktopCommands::BuildView() {
   auto* group = new QActionGroup(themes);
   const std::pair<const char*, Theme> choices[] = {
       {"System", Theme::System}, {"Light", Theme::Light}, {"Dark", Theme::Dark}};
-  for (const auto& [name, theme] : choices) {
-    QAction* a = Add(themes, QStringLiteral("Theme.") + QString::fromLatin1(name), QString::fromLatin1(name));
+  for (const auto& choice : choices) {
+    const Theme theme = choice.second;  // a plain copy: a structured binding cannot be captured in C++20
+    const QString name = QString::fromLatin1(choice.first);
+    QAction* a = Add(themes, QStringLiteral("Theme.") + name, name);
     a->setCheckable(true);
     a->setChecked(CurrentTheme() == theme);
     group->addAction(a);

@@ -1,0 +1,63 @@
+// The pointer and the keys on a chart, in one place: what a press, a move, a release, a
+// double-click, the wheel and a key do to the chart model (cursor, scrolling, a separator drag,
+// a drag of the price axis, zoom, crosshair mode), and what the window must do after them. Plain
+// values in and out, so the rules are tested without a window. UI thread, like the model.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+#include "inds/ChartModel.h"
+
+namespace fw::inds {
+
+// What the window does after an input, in this order: switch crosshair mode, scroll, zoom, and
+// paint the chart again or only its crosshair layer.
+struct InputEffect {
+  static constexpr int32_t kNoScroll = INT32_MIN;
+  enum class Crosshair { Keep, On, Off };
+  Crosshair crosshair = Crosshair::Keep;
+  int32_t scrollTo = kNoScroll;  // the first visible bar to scroll to
+  int32_t zoomAround = 0;        // the wheel's zoom (0: none) around pixel column zoomX
+  int32_t zoomX = 0;
+  int32_t zoomStep = 0;  // +1: the Zoom In command, −1: Zoom Out
+  bool chart = false;    // the chart layer changed
+  bool overlay = false;  // only the crosshair layer changed
+  bool handled = true;   // false for a key the chart has no use for
+};
+
+enum class PointerButton { Left, Middle, Other };
+enum class ChartKey { Left, Right, PageUp, PageDown, Home, End, ZoomIn, ZoomOut, Escape, Other };
+
+class ChartInput {
+ public:
+  // A press moves `dragDistance` pixels (along both axes together) before it scrolls rather than
+  // shows the crosshair.
+  ChartInput(ChartModel& model, int32_t dragDistance) : model_(model), dragDistance_(dragDistance) {}
+
+  InputEffect Press(PointerButton button, int32_t x, int32_t y);
+  InputEffect Move(int32_t x, int32_t y);
+  InputEffect Release(PointerButton button, int32_t x, int32_t y);
+  InputEffect DoubleClick(PointerButton button, int32_t x, int32_t y);
+  // The pointer left the chart.
+  InputEffect Leave();
+  // The wheel turned by `delta` eighths of a degree (120 a notch; finer wheels add up): zoom
+  // around column x, or with `scroll` (Ctrl held, or a sideways wheel) a tenth of a page back
+  // in time per notch away from the user.
+  InputEffect Wheel(int32_t delta, bool scroll, int32_t x);
+  InputEffect Key(ChartKey key);
+
+ private:
+  enum class Mode { Idle, Press, Scroll, Separator, PriceScale };
+  // The first visible bar as painting shows it.
+  int32_t First();
+
+  ChartModel& model_;
+  int32_t dragDistance_;
+  Mode mode_ = Mode::Idle;
+  int32_t pressX_ = 0, pressY_ = 0;
+  int32_t pressFirst_ = 0;
+  int32_t wheel_ = 0;
+};
+
+}  // namespace fw::inds
