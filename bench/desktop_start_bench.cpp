@@ -67,6 +67,7 @@ void PrepareFolder() {
   core::CreateDataFolders();
   auto& db = market::SecuritiesDatabase::Instance();
   std::vector<core::SymbolRecord> symbols;
+  symbols.reserve(3);
   for (int i = 0; i < 3; ++i) symbols.push_back(test::MakeSymbol(kSymbols[i], i + 1, 4));
   db.ReplaceSymbols(symbols);
   db.ShowAll();

@@ -84,6 +84,7 @@ class WorkspaceTest : public QObject {
   void initTestCase() {
     auto& db = market::SecuritiesDatabase::Instance();
     std::vector<core::SymbolRecord> symbols;
+    symbols.reserve(24);
     for (int i = 0; i < 24; ++i) symbols.push_back(test::MakeSymbol(SymbolName(i), i + 1, 4));
     db.ReplaceSymbols(symbols);
     db.ShowAll();
@@ -164,7 +165,9 @@ class WorkspaceTest : public QObject {
     std::filesystem::create_directories(file.parent_path());
     {
       std::ofstream out(file, std::ios::binary);
-      out << "FWWS\x01\x00\x00\x00 garbage that is no workspace";
+      // The magic and version 1, then bytes that are no workspace head.
+      const std::string bytes = std::string("FWWS\x01\x00\x00\x00", 8) + " garbage that is no workspace";
+      out.write(bytes.data(), std::streamsize(bytes.size()));
     }
     std::mutex mutex;
     std::vector<std::string> lines;
