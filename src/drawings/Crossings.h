@@ -42,7 +42,8 @@ struct Crossing {
 };
 
 // Each crossing of `level` by `values` (an indicator's buffer, oldest first) in the wanted
-// direction. Indices are positions in `values`.
+// direction. Indices are positions in `values`. Pass the values the indicator computed: the
+// warm-up positions of a buffer hold 0, which would count as a side.
 std::vector<Crossing> LevelCrossings(std::span<const double> values, double level, CrossDirection wanted);
 // Each crossing of line `b` by line `a` (a's side of b; "MACD main crosses signal"), over the
 // first min(a.size(), b.size()) values.
