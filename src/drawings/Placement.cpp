@@ -50,4 +50,17 @@ Drawing Reshaped(const Drawing& d, int index, const Anchor& at) {
   return out;
 }
 
+Placing::Placing(DrawingKind kind, DrawingStyle style) : kind_(kind), drawing_(MakeDrawing(kind, {}, style)) {}
+
+bool Placing::Click(const Anchor& at) {
+  if (!Done()) drawing_.anchors[size_t(placed_++)] = at;
+  return Done();
+}
+
+Drawing Placing::Preview(const Anchor& pointer) const {
+  Drawing d = drawing_;
+  for (int i = placed_; i < AnchorCount(kind_); ++i) d.anchors[size_t(i)] = pointer;
+  return d;
+}
+
 }  // namespace fw::drawings

@@ -1,5 +1,6 @@
-// Turning the pointer into anchors: the magnet that puts an anchor on a bar's price, a move by a
-// pointer drag and a reshape by dragging one anchor. Pure functions; any thread.
+// Turning the pointer into anchors: placing a new object click by click, the magnet that puts an
+// anchor on a bar's price, a move by a pointer drag and a reshape by dragging one anchor. Pure
+// functions and plain values; any thread.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,27 @@ Drawing Moved(const Drawing& d, const Projection& p, double x0, double y0, doubl
 
 // The object with anchor `index` put at `at`; unchanged when the index is not one of its anchors.
 Drawing Reshaped(const Drawing& d, int index, const Anchor& at);
+
+// A new object being placed: each click (or a press and its release, for a drag) gives the next
+// anchor, and the preview follows the pointer with the anchors still to come. Plain value; the
+// chart that places owns it.
+class Placing {
+ public:
+  explicit Placing(DrawingKind kind, DrawingStyle style = {});
+
+  // Takes the next anchor; true once the object has all of them (Result is then the object).
+  bool Click(const Anchor& at);
+  bool Done() const { return placed_ >= AnchorCount(kind_); }
+  int Placed() const { return placed_; }
+  // The object with every anchor not yet placed at `pointer`.
+  Drawing Preview(const Anchor& pointer) const;
+  // REQUIRES: Done().
+  Drawing Result() const { return drawing_; }
+
+ private:
+  DrawingKind kind_;
+  Drawing drawing_;
+  int placed_ = 0;
+};
 
 }  // namespace fw::drawings

@@ -156,5 +156,38 @@ TEST(Placement, MoveKeepsTheOffsetsAndReshapeOneAnchor) {
   EXPECT_EQ(Reshaped(trend, 2, kAt15), trend);  // a trend line has no third anchor
 }
 
+TEST(Placing, ClicksGiveTheAnchorsInTurn) {
+  struct Case {
+    DrawingKind kind;
+    int clicks;
+  };
+  const Case cases[] = {{DrawingKind::HorizontalLine, 1},
+                        {DrawingKind::Text, 1},
+                        {DrawingKind::TrendLine, 2},
+                        {DrawingKind::Fibonacci, 2},
+                        {DrawingKind::Channel, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(KindName(c.kind));
+    Placing placing(c.kind, {0x00FF00, 2, LineStyle::Dashed, false, false});
+    for (int i = 0; i < c.clicks; ++i) {
+      const Anchor pointer{HourTime(i + 30), 1.1 + i * 0.01};
+      // Before the click the preview has every missing anchor at the pointer.
+      const Drawing preview = placing.Preview(pointer);
+      for (int k = i; k < c.clicks; ++k) EXPECT_EQ(preview.anchors[size_t(k)], pointer);
+      EXPECT_FALSE(placing.Done());
+      EXPECT_EQ(placing.Click(pointer), i + 1 == c.clicks);
+    }
+    const Drawing d = placing.Result();
+    EXPECT_EQ(d.kind, c.kind);
+    EXPECT_EQ(d.style.colour, 0x00FF00u);
+    for (int i = 0; i < c.clicks; ++i) EXPECT_EQ(d.anchors[size_t(i)], (Anchor{HourTime(i + 30), 1.1 + i * 0.01}));
+    EXPECT_EQ(DrawingProblem(d), "");
+    EXPECT_EQ(d.levels.size(), c.kind == DrawingKind::Fibonacci ? 6u : 0u);
+    // A click past the last changes nothing.
+    EXPECT_TRUE(placing.Click(Anchor{1, 1}));
+    EXPECT_EQ(placing.Result(), d);
+  }
+}
+
 }  // namespace
 }  // namespace fw::drawings
