@@ -425,6 +425,13 @@ void ChartModel::PaintOverlay(Canvas& canvas) {
   DetachBars();
 }
 
+void ChartModel::WithChartRecord(const std::function<void(const ChartRecord&)>& pass) {
+  LockHolder hold(lock_, kLockPaint);
+  AttachBars();
+  pass(record_);
+  DetachBars();
+}
+
 void ChartModel::DrawTimeAxis(Canvas& canvas) {
   const int32_t n = BarsOf(record_);
   if (n <= 0) return;
