@@ -7,7 +7,11 @@ namespace fw::drawings {
 
 namespace {
 
-int32_t Pixel(double v) { return int32_t(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); }
+// Clipped points are inside the pane; anchors and labels may lie anywhere, and stay far outside.
+int32_t Pixel(double v) {
+  if (!std::isfinite(v)) return -(1 << 30);
+  return int32_t(std::lround(std::clamp(v, -double(1 << 30), double(1 << 30))));
+}
 
 void PaintOne(inds::Canvas& c, const Projection& p, const Drawing& d, const PaintOptions& o) {
   const Shape shape = ShapeOf(d, p, o.digits);

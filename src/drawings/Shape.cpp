@@ -29,6 +29,8 @@ inds::PaneRect DrawingArea(const inds::PaneRect& pane) {
 bool ClipSegment(const inds::PaneRect& area, PixelSegment& s, bool ray) {
   const double left = area.left, top = area.top, right = area.right - 1, bottom = area.bottom - 1;
   if (right < left || bottom < top) return false;
+  for (double v : {s.a.x, s.a.y, s.b.x, s.b.y})
+    if (!std::isfinite(v)) return false;
   const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
   if (dx == 0 && dy == 0) {
     // A point: kept when inside, so that a zero-length object still shows where it is.
