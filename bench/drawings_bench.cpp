@@ -47,9 +47,9 @@ std::vector<Drawing> Objects(const fw::test::ChartScene& scene) {
   const int32_t first = scene.record.firstVisible;
   const int32_t span = scene.record.barCount - first;
   for (int i = 0; i < 200; ++i) {
-    const auto& a = bars[size_t(first + (i * 37) % span)];
-    const auto& b = bars[size_t(first + (i * 53 + 11) % span)];
-    const auto& c = bars[size_t(first + (i * 17 + 5) % span)];
+    const auto& a = bars[size_t(first) + size_t(i * 37 % span)];
+    const auto& b = bars[size_t(first) + size_t((i * 53 + 11) % span)];
+    const auto& c = bars[size_t(first) + size_t((i * 17 + 5) % span)];
     Drawing d = MakeDrawing(DrawingKind(kFirstKind + i % 8),
                             {Anchor{a.time, a.low}, Anchor{b.time, b.high}, Anchor{c.time, c.close}});
     d.id = uint32_t(i + 1);

@@ -57,7 +57,7 @@ std::string ReadRecord(const uint8_t* p, size_t left, Drawing& d, size_t& used) 
   for (size_t i = 0; i < levelCount; ++i)
     d.levels.push_back(core::GetF64(p + kRecordFixed + textLength + i * kLevelSize));
   if (d.id == 0) return "id 0";
-  const std::string problem = DrawingProblem(d);
+  std::string problem = DrawingProblem(d);
   if (!problem.empty()) return problem;
   used = want;
   return {};
@@ -153,7 +153,7 @@ std::vector<uint8_t> DrawingsBytes(std::string_view symbol, const std::vector<Dr
     }
     core::PutU16(r + kTextLength, uint16_t(d.text.size()));
     core::PutU16(r + kLevelCount, uint16_t(d.levels.size()));
-    if (!d.text.empty()) std::memcpy(r + kRecordFixed, d.text.data(), d.text.size());
+    std::copy(d.text.begin(), d.text.end(), r + kRecordFixed);  // counted bytes, no terminator
     for (size_t i = 0; i < d.levels.size(); ++i)
       core::PutF64(r + kRecordFixed + d.text.size() + i * kLevelSize, d.levels[i]);
     at += RecordSize(d);
