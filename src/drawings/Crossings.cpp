@@ -39,6 +39,22 @@ std::vector<Crossing> LineCrossings(std::span<const double> a, std::span<const d
   return Crossings(std::min(a.size(), b.size()), wanted, [&](size_t i) { return a[i] - b[i]; });
 }
 
+std::vector<Crossing> IndicatorWatch::Update(std::span<const double> values) {
+  std::vector<Crossing> out;
+  if (values.size() < next_) {
+    watch_.Reset();
+    next_ = 0;
+  }
+  // The forming bar's value, fed last time, may have moved since.
+  size_t i = std::max(from_, next_ > 0 ? next_ - 1 : 0);
+  for (; i < values.size(); ++i) {
+    const std::optional<CrossDirection> got = watch_.Feed(values[i] - level_);
+    if (got && Wanted(wanted_, *got)) out.push_back({int32_t(i), *got});
+  }
+  next_ = std::max(next_, values.size());
+  return out;
+}
+
 std::optional<double> LinePriceAt(const Drawing& line, int64_t time) {
   const Anchor& a = line.anchors[0];
   const Anchor& b = line.anchors[1];

@@ -49,6 +49,25 @@ std::vector<Crossing> LevelCrossings(std::span<const double> values, double leve
 // first min(a.size(), b.size()) values.
 std::vector<Crossing> LineCrossings(std::span<const double> a, std::span<const double> b, CrossDirection wanted);
 
+// An alert on an indicator buffer that grows and changes as ticks come: each call takes the
+// buffer as it is now (oldest first, the forming bar last), feeds every value from the last one
+// seen onwards, the newest again on every call (it moves with each tick), and returns the
+// crossings in the wanted direction that this call found: one per crossing, however many ticks
+// the value takes to leave the level. Values before `from` (the warm-up) are never read. A buffer
+// shorter than the last call's starts the watch again (the series was reloaded).
+class IndicatorWatch {
+ public:
+  IndicatorWatch(double level, CrossDirection wanted, size_t from = 0) : level_(level), wanted_(wanted), from_(from) {}
+  std::vector<Crossing> Update(std::span<const double> values);
+
+ private:
+  double level_;
+  CrossDirection wanted_;
+  size_t from_;
+  size_t next_ = 0;  // the first index not fed yet; the one before it is the forming bar's
+  CrossWatch watch_;
+};
+
 // The price of a horizontal line, a trend line or a ray at `time`, straight in time between its
 // anchors: a trend line between its anchors' times (both included), a ray from its first
 // anchor's time on towards its second. None for other kinds, for a time outside that span, and

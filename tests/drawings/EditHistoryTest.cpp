@@ -1,7 +1,12 @@
 // Undo and redo of one chart's edits to a store two charts share, and the store's change count.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <thread>
 
 #include "drawings/EditHistory.h"
 
@@ -131,6 +136,42 @@ TEST(DrawingStore, LimitsAndIds) {
   EXPECT_EQ(loaded.Version(), 1u);
   EXPECT_FALSE(loaded.Replace(Line(3.0)));  // id 0
   EXPECT_FALSE(loaded.Remove(7));
+}
+
+// The alerts read the lines on their own thread while a chart edits them: every copy read is a
+// whole state of the store (a full count of whole objects), and the reader ends having seen the
+// last change. Run under ThreadSanitizer by scripts/tsan.
+TEST(DrawingStore, ReadWhileAnotherThreadEdits) {
+  constexpr int kEdits = 500;
+  DrawingStore store("EURUSD");
+  std::atomic<bool> done{false};
+  std::thread editor([&] {
+    EditHistory history(store);
+    for (int i = 0; i < kEdits; ++i) {
+      const uint32_t id = history.Add(Line(1.0 + i));
+      Drawing moved = *store.Find(id);
+      moved.anchors[0].price += 0.5;
+      history.Change(EditKind::Move, moved);
+      if (i % 3 == 0) history.Undo();
+    }
+    store.Save(std::filesystem::temp_directory_path() / ("fw_drawings_race_" + std::to_string(::getpid()) + ".drw"));
+    done = true;
+  });
+  uint64_t seen = 0;
+  size_t copies = 0;
+  while (!done || seen != store.Version()) {
+    seen = store.Version();
+    for (const Drawing& d : store.Drawings()) ASSERT_EQ(DrawingProblem(d), "");
+    ++copies;
+  }
+  editor.join();
+  std::filesystem::remove(std::filesystem::temp_directory_path() /
+                          ("fw_drawings_race_" + std::to_string(::getpid()) + ".drw"));
+  EXPECT_GT(copies, 0u);
+  EXPECT_EQ(store.Drawings().size(), size_t(kEdits));
+  // Every third move was undone: those lines stand where they were added.
+  const std::vector<Drawing> all = store.Drawings();
+  for (int i = 0; i < kEdits; ++i) EXPECT_EQ(all[size_t(i)].anchors[0].price, 1.0 + i + (i % 3 == 0 ? 0 : 0.5)) << i;
 }
 
 }  // namespace
