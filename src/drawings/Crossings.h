@@ -71,7 +71,9 @@ class IndicatorWatch {
 // The price of a horizontal line, a trend line or a ray at `time`, straight in time between its
 // anchors: a trend line between its anchors' times (both included), a ray from its first
 // anchor's time on towards its second. None for other kinds, for a time outside that span, and
-// for a trend line or ray whose anchors share one time.
+// for a trend line or ray whose anchors share one time. Straight in time, not in bars, so that
+// the alert does not depend on a chart's period: across a gap in the bars (a weekend) the chart
+// draws the line straight from bar to bar, and the two part there.
 std::optional<double> LinePriceAt(const Drawing& line, int64_t time);
 
 // An alert on a line: "price crosses" up, down or either way.

@@ -32,12 +32,14 @@ class DrawingLibrary {
     std::string problem;
   };
 
-  // The symbol's store, the same for every chart that opens it. The file is read on the first
-  // open only (on the caller's thread: a small file, bounded by drw_layout::kMaxSize).
+  // The symbol's store, the same for every chart that opens it. The first open of a symbol reads
+  // its file (at most drw_layout::kMaxSize bytes) on the calling thread: a window calls it from a
+  // worker and takes the store through a queued call, so the user-interface thread never waits
+  // on the disk.
   Opened Open(std::string_view symbol);
 
   // Saves every store changed since it was read or last saved; returns how many files could not be
-  // written.
+  // written. Writes on the calling thread (a worker's, or the shutdown's).
   int SaveChanged();
 
   std::filesystem::path FileOf(std::string_view symbol) const { return DrawingsFile(folder_, symbol); }
