@@ -36,8 +36,13 @@ void PaintOne(inds::Canvas& c, const Projection& p, const Drawing& d, const Pain
   }
   if (d.id != 0 && d.id == o.selected) {
     const int32_t half = o.handle / 2;
+    const inds::PaneRect area = DrawingArea(p.Pane());
+    // A horizontal or vertical line is selected along its whole length: its handle stays in view.
+    const bool alongX = d.kind == DrawingKind::HorizontalLine, alongY = d.kind == DrawingKind::VerticalLine;
     for (const PixelPoint& a : shape.anchors) {
-      const int32_t x = Pixel(a.x), y = Pixel(a.y);
+      const double ax = alongX ? std::clamp(a.x, double(area.left), double(area.right - 1)) : a.x;
+      const double ay = alongY ? std::clamp(a.y, double(area.top), double(area.bottom - 1)) : a.y;
+      const int32_t x = Pixel(ax), y = Pixel(ay);
       c.FillRect({x - half, y - half, x - half + o.handle, y - half + o.handle}, colour);
     }
   }

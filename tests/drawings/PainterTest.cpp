@@ -116,6 +116,21 @@ TEST(DrawingPainter, TextHiddenAndSelected) {
   EXPECT_EQ(canvas.fills[1].rect, (inds::PaneRect{79, 126, 84, 131}));
 }
 
+TEST(DrawingPainter, HandlesOfLinesAcrossThePaneStayInView) {
+  Drawing horizontal = MakeDrawing(DrawingKind::HorizontalLine, {Anchor{HourTime(0) - 500 * 3600, 1.125}});
+  horizontal.id = 1;
+  Drawing vertical = MakeDrawing(DrawingKind::VerticalLine, {Anchor{HourTime(10), 9.0}});
+  vertical.id = 2;
+  for (const Drawing& d : {horizontal, vertical}) {
+    RecordingCanvas canvas;
+    PaintDrawings(canvas, Chart(), {d}, {.selected = d.id});
+    ASSERT_EQ(canvas.fills.size(), 1u) << KindName(d.kind);
+    const inds::PaneRect want =
+        d.id == 1 ? inds::PaneRect{-1, 126, 4, 131} : inds::PaneRect{39, -1, 44, 4};  // at the edge it is put on
+    EXPECT_EQ(canvas.fills[0].rect, want) << KindName(d.kind);
+  }
+}
+
 TEST(DrawingPainter, NothingWithoutAProjection) {
   ChartView v = test::MakeView(kH1, 60, 4, 0);
   v.count = 0;
