@@ -13,6 +13,7 @@
 #include "core/ServerSettings.h"
 #include "core/Shortcuts.h"
 #include "core/Workspace.h"
+#include "drawings/DrawingsFile.h"
 #include "history/HstFile.h"
 #include "inds/ChartFont.h"
 #include "inds/ChartProfile.h"
@@ -72,6 +73,7 @@ std::vector<Item> DataFiles(const fs::path& dir) {
     items.push_back({folder / "workspace.dat", core::WorkspaceFileProblem});
     for (const fs::path& f : FilesIn(folder, ".chr")) items.push_back({f, inds::ChartProfileProblem});
   }
+  for (const fs::path& f : FilesIn(profiles / "drawings", ".drw")) items.push_back({f, drawings::DrawingsFileProblem});
   for (const fs::path& f : FilesIn(dir / "bases", ".hst")) items.push_back({f, history::HstFileProblem});
   for (const fs::path& f : FilesIn(dir / "mailbox")) items.push_back({f, alerts::MailFileProblem});
   return items;

@@ -466,6 +466,13 @@ void ChartModel::PaintOverlay(Canvas& canvas) {
   DetachBars();
 }
 
+void ChartModel::WithChartRecord(const std::function<void(const ChartRecord&)>& pass) {
+  LockHolder hold(lock_, kLockPaint);
+  AttachBars();
+  pass(record_);
+  DetachBars();
+}
+
 int32_t ChartModel::CursorBarLocked() {
   if (cursorX_ < 0 || cursorY_ < 0 || panes_.empty()) return -1;
   const PaneRect& pane = panes_.front()->Rect();

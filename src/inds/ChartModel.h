@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,12 @@ class ChartModel {
   void PaintOverlay(Canvas& canvas);
   // The window's picture while the series has no bars: "Loading..." or "Offline".
   void PaintEmpty(Canvas& canvas, const PaneRect& client, bool connected);
+  // Runs `pass` with the record as the last chart pass left it (price pane, its range, first
+  // visible bar, zoom) and the bar copy attached: layers kept outside the model (the drawings)
+  // paint and hit-test through it, on the same pixels as the bars. The record and its bars are
+  // good for the call only. Under the model's lock: `pass` may take locks after it (a drawings
+  // store), never the model's own operations.
+  void WithChartRecord(const std::function<void(const ChartRecord&)>& pass);
 
   // --- settings the window reads and changes
   ChartRecord Record();  // a copy without the bar copy

@@ -10,6 +10,8 @@
 #include "core/ServerSettings.h"
 #include "core/Shortcuts.h"
 #include "core/Workspace.h"
+#include "drawings/DrawingStore.h"
+#include "drawings/DrawingsFile.h"
 #include "history/HistoryCenter.h"
 #include "inds/ChartFont.h"
 #include "inds/ChartModel.h"
@@ -82,6 +84,11 @@ void WriteInstallation(const fs::path& dir) {
   ASSERT_TRUE(core::SaveWorkspace(profiles / "workspaces" / "Main" / "workspace.dat", workspace));
   ASSERT_TRUE(chart.SaveProfile(profiles / "workspaces" / "Main" / "chart-1.chr"));
   ASSERT_TRUE(inds::SaveChartFontSize(profiles / "chartfont.dat", 110));
+
+  drawings::DrawingStore eurusd("EURUSD");
+  eurusd.Add(drawings::MakeDrawing(drawings::DrawingKind::TrendLine,
+                                   {drawings::Anchor{1'700'000'000, 1.1}, drawings::Anchor{1'700'007'200, 1.102}}));
+  ASSERT_TRUE(eurusd.Save(profiles / "drawings" / "EURUSD.drw"));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -89,11 +96,12 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
   WriteInstallation(dir.path());
   const ToolRun r = Verify(dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  for (const char* line : {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
-                           "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
-                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
-                           "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
-                           "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok"})
+  for (const char* line :
+       {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
+        "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
+        "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
+        "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
+        "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok", "profiles/drawings/EURUSD.drw: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
@@ -134,6 +142,8 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
        "profiles/workspaces/Main/workspace.dat: truncated: 50 bytes, the head declares at least 107"},
       {"profiles/workspaces/Main/chart-1.chr", 500, "profiles/workspaces/Main/chart-1.chr: truncated: 500 bytes"},
       {"profiles/chartfont.dat", 9, "profiles/chartfont.dat: too short: 9 bytes"},
+      {"profiles/drawings/EURUSD.drw", 24 + 60,
+       "profiles/drawings/EURUSD.drw: record 1: truncated: 60 bytes, shorter than a record's 68"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -151,6 +161,16 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
   const ToolRun r = Verify(dir.path());
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(Has(r.out, "mailbox/1700000000.8: its header names it 1700000000.7")) << r.out;
+}
+
+// A drawings file under another symbol's name is foreign.
+TEST(VerifyCommand, NamesAForeignDrawingsFile) {
+  test::TempDir dir;
+  WriteInstallation(dir.path());
+  fs::rename(dir.path() / "profiles" / "drawings" / "EURUSD.drw", dir.path() / "profiles" / "drawings" / "GBPUSD.drw");
+  const ToolRun r = Verify(dir.path());
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Has(r.out, "profiles/drawings/GBPUSD.drw: foreign: the drawings of EURUSD, not of GBPUSD\n")) << r.out;
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ void ChartWindow::BuildCommandBar() {
     QAction* a = fontMenu_->addAction(QString::fromLatin1(text));
     a->setCheckable(true);
     a->setData(size);
-    connect(a, &QAction::triggered, this, [this, size] { ChooseFont(size); });
+    connect(a, &QAction::triggered, this, [this, a] { ChooseFont(a->data().toInt()); });
   }
   connect(fontMenu_, &QMenu::aboutToShow, this, [this] {
     for (QAction* a : fontMenu_->actions()) a->setChecked(a->data().toInt() == chosenFont_);
