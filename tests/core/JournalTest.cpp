@@ -137,6 +137,7 @@ TEST(JournalFeedTest, BoundedAndReadFromWhereTheReaderLeftOff) {
     std::vector<JournalLine> lines;
     const uint64_t next = feed.Since(c.asked, lines);
     std::vector<std::string> texts;
+    texts.reserve(lines.size());
     for (const auto& l : lines) texts.push_back(l.text);
     EXPECT_EQ(texts, c.expected) << c.what;
     EXPECT_EQ(next, uint64_t(c.added) + 1) << c.what;  // always the true next number
@@ -152,6 +153,7 @@ TEST(JournalFeedTest, BoundedAndReadFromWhereTheReaderLeftOff) {
 TEST(JournalFeedTest, WritersOnManyThreadsLoseNothingWithinTheBound) {
   JournalFeed feed(4000);
   std::vector<std::thread> writers;
+  writers.reserve(4);
   for (int t = 0; t < 4; ++t)
     writers.emplace_back([&feed, t] {
       for (int i = 0; i < 1000; ++i) feed.Add(Info, "t", std::to_string(t * 1000 + i));

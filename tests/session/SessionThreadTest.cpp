@@ -362,9 +362,9 @@ TEST_F(SessionThreadTest, ExecutedStopsAndFilledOrdersAreFoundInThePushes) {
   std::mutex mutex;
   std::vector<trading::TradeEvent> got;
   UseServer(server.port());
-  Start(Timings(), [&](std::vector<trading::TradeEvent> events) {
+  Start(Timings(), [&](const std::vector<trading::TradeEvent>& events) {
     std::lock_guard lock(mutex);
-    for (auto& e : events) got.push_back(e);
+    for (const auto& e : events) got.push_back(e);
   });
   ASSERT_TRUE(WaitForEvent("sound 5 [1]"));
   session_->Stop();

@@ -133,6 +133,7 @@ TEST(TradeEventsTest, Texts) {
 TEST(TradeEventsTest, VanishedPositionsAreBounded) {
   TradeEventDetector detector;
   std::vector<TradeRecord> many;
+  many.reserve(TradeEventDetector::kMaxVanished + 10);
   for (int i = 0; i < int(TradeEventDetector::kMaxVanished) + 10; ++i)
     many.push_back(Open(i + 1, 0, 1.2, 1.1950, 0, 1.1990));
   detector.OnTrades(kAccount, many);
