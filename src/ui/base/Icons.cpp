@@ -1,7 +1,9 @@
 #include "ui/base/Icons.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <array>
 
 namespace fw::ui {
@@ -74,7 +76,8 @@ QPixmap ChartBarImage(int index) {
   static constexpr const char* kPeriods[8] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
   QPixmap p = Blank();
   QPainter g(&p);
-  const QColor ink(0, 0, 0);
+  // The button text's colour: black on the light palettes, light on the dark theme.
+  const QColor ink = QGuiApplication::palette().color(QPalette::ButtonText);
   switch (index) {
     case 0:
     case 1: Magnifier(g, index == 0); break;

@@ -690,6 +690,12 @@ bool ChartWindow::event(QEvent* event) {
     OnInternal(static_cast<InternalEvent*>(event)->code());
     return true;
   }
+  if (event->type() == QEvent::ApplicationPaletteChange) {
+    // The bar's images are drawn in the theme's ink: draw them again.
+    shownPeriodImage_ = -2;
+    shownTypeImage_ = -1;
+    UpdateButtons();
+  }
   return QWidget::event(event);
 }
 
