@@ -65,6 +65,10 @@ void Server::Log(const char* format, ...) {
 }
 
 bool Server::Start(std::string* error) {
+  if (options_.role != Role::All && options_.database.empty()) {
+    if (error) *error = "--role market and --role session need --database: the processes meet in PostgreSQL";
+    return false;
+  }
   db_ = AccountDb::Open(DatabasePlace{options_.data, options_.database}, error);
   if (!db_) return false;
 
@@ -83,40 +87,53 @@ bool Server::Start(std::string* error) {
   engine_ = std::make_unique<TradeEngine>(*db_, *market_);
   mail_ = std::make_unique<MailAndNews>(*db_);
   nextNews_ = NowSeconds() + options_.newsSeconds;
+  if (options_.role == Role::Session) newsCursor_ = mail_->NewestNewsId();
 
   // Every call is checked: a server that half started would look up and serve nobody.
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
   };
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(uint16_t(options_.port));
-  if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
-    if (error) *error = "invalid listen address " + options_.host;
-    return false;
+  if (options_.listen) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(options_.port));
+    if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
+      if (error) *error = "invalid listen address " + options_.host;
+      return false;
+    }
+    std::string where = options_.host + ":" + std::to_string(options_.port);
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return fail("cannot create the listening socket (socket)");
+    int one = 1;
+    if (setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+      return fail("cannot set SO_REUSEADDR (setsockopt)");
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind " + where);
+    if (listen(listenFd_, 1024) != 0) return fail("cannot listen on " + where);
+    socklen_t len = sizeof addr;
+    if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return fail("cannot read the listening address (getsockname)");
+    port_ = ntohs(addr.sin_port);
   }
-  std::string where = options_.host + ":" + std::to_string(options_.port);
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) return fail("cannot create the listening socket (socket)");
-  int one = 1;
-  if (setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
-    return fail("cannot set SO_REUSEADDR (setsockopt)");
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind " + where);
-  if (listen(listenFd_, 1024) != 0) return fail("cannot listen on " + where);
-  socklen_t len = sizeof addr;
-  if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return fail("cannot read the listening address (getsockname)");
-  port_ = ntohs(addr.sin_port);
 
   if ((epollFd_ = epoll_create1(EPOLL_CLOEXEC)) < 0) return fail("cannot create the event loop (epoll_create1)");
   if ((wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0 || (doneFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0)
     return fail("cannot create an event descriptor (eventfd)");
   for (int fd : {listenFd_, wakeFd_, doneFd_}) {
+    if (fd < 0) continue;
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
     if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) return fail("cannot watch a descriptor (epoll_ctl)");
+  }
+  if (options_.role != Role::All) {
+    // The market hears of trades made elsewhere (their stops are its to trigger); a session
+    // process hears everything its clients are shown.
+    std::vector<std::string> channels = {kAccountChannel};
+    if (options_.role == Role::Session) channels = {kAccountChannel, kTicksChannel, kNewsChannel};
+    listener_ = Listener::Open(options_.database, channels, error);
+    if (!listener_) return false;
+    WatchListener();
   }
   // Without the spare, running out of descriptors pauses accepting instead (see Shed).
   spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -128,8 +145,24 @@ bool Server::Start(std::string* error) {
       },
       error);
   if (!pool_) return false;
-  Log("listening on %s:%d, %zu symbols", options_.host.c_str(), port_, market_->Count());
+  const char* role = options_.role == Role::Market ? "market" : options_.role == Role::Session ? "session" : "all";
+  if (listenFd_ >= 0)
+    Log("listening on %s:%d, role %s, %zu symbols", options_.host.c_str(), port_, role, market_->Count());
+  else Log("no client port, role %s, %zu symbols", role, market_->Count());
   return true;
+}
+
+void Server::WatchListener() {
+  int fd = listener_ ? listener_->fd() : -1;
+  if (fd == listenerFd_) return;
+  // A descriptor libpq closed has left epoll already; the call then fails harmlessly.
+  if (listenerFd_ >= 0) epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenerFd_, nullptr);
+  listenerFd_ = -1;
+  if (fd < 0) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = fd;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) == 0) listenerFd_ = fd;
 }
 
 void Server::Stop() {
@@ -155,6 +188,10 @@ bool Server::Run() {
     for (int i = 0; i < n; ++i) {
       int fd = events[size_t(i)].data.fd;
       if (fd == wakeFd_) return true;
+      if (fd == listenerFd_ && listenerFd_ >= 0) {
+        OnNotifications();
+        continue;
+      }
       if (fd == listenFd_) {
         Accept();
         continue;
@@ -193,7 +230,15 @@ bool Server::Run() {
     }
     if (NowMs() >= nextTick) {
       nextTick = NowMs() + options_.tickIntervalMs;
-      PushTicks(NowSeconds());
+      // A session process's prices come from the market's notifications.
+      if (options_.role != Role::Session) PushTicks(NowSeconds());
+      if (listener_ && listenerFd_ < 0) {
+        bool resumed = false;
+        if (listener_->Reconnect(&resumed)) {
+          WatchListener();
+          if (resumed) Resync();
+        }
+      }
     }
     if (NowSeconds() >= nextSweep) {
       nextSweep = NowSeconds() + 1;

@@ -18,6 +18,7 @@
 #include "BuildPool.h"
 #include "MailAndNews.h"
 #include "Market.h"
+#include "Notifications.h"
 #include "SymbolCatalog.h"
 #include "Throttle.h"
 #include "TradeEngine.h"
@@ -26,7 +27,16 @@
 
 namespace fw::server {
 
+// What one process does when several share a PostgreSQL database (DESIGN-cluster.md).
+enum class Role {
+  All,      // everything in one process, as with SQLite
+  Market,   // prices, bar history, pending orders and stops; clients only with a listen address
+  Session,  // clients, with the market's prices; never a trigger
+};
+
 struct ServerOptions {
+  Role role = Role::All;
+  bool listen = true;  // open the client port (a market's only when asked)
   std::string host = "127.0.0.1";
   int port = 1950;  // 0 picks a free port (tests)
   std::filesystem::path data = ".";
@@ -108,7 +118,16 @@ class Server {
   void Watch(Connection& c);
   void Drop(Connection& c, const char* why);
   void PushTicks(int64_t now);
+  void SendTicks(const std::vector<MarketTick>& ticks);
   void PushMailAndNews(int64_t now);
+  void PushMail(Connection& c);
+  // Tells the other processes that the account changed (nothing in the single-process role).
+  void Announce(int32_t account);
+  void OnNotifications();
+  // Puts the listener's current socket into epoll, and takes an old one out.
+  void WatchListener();
+  // After notifications may have been missed: every live account read and pushed again.
+  void Resync();
   void PushAccountTo(int32_t account);
   void HandleTrade(Connection& c, const link::ClientRequest& request);
   void PushQuotes(Connection& c);
@@ -127,6 +146,9 @@ class Server {
   std::unique_ptr<Market> market_;
   std::unique_ptr<TradeEngine> engine_;
   std::unique_ptr<MailAndNews> mail_;
+  std::unique_ptr<Listener> listener_;  // only when several processes share the database
+  int listenerFd_ = -1;
+  int32_t newsCursor_ = 0;  // a session process's newest news pushed (others mark news pushed)
   int64_t nextNews_ = 0;
   int doneFd_ = -1;  // the build pool's wake-up
   uint64_t nextId_ = 1;

@@ -50,7 +50,11 @@ bool OnItsSide(TradeType type, double price, double buy, double sell) {
 
 }  // namespace
 
-TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
+TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) { ReloadAll(); }
+
+void TradeEngine::ReloadAll() {
+  open_.clear();
+  stale_.clear();
   Statement s(db_.db(),
               "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
               "FROM trades WHERE closed = 0 ORDER BY ticket");

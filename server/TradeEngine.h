@@ -81,6 +81,8 @@ class TradeEngine {
   // Reads the account's open trades again from the database: other servers on the same database
   // may have opened, changed or closed them since.
   void Reload(int32_t account);
+  // Every account's open trades read again (after notifications may have been missed).
+  void ReloadAll();
   // Closed trades, cancelled orders and balance operations of a History period (0 all,
   // 1 three months, 2 last month, 3 last week, 4 today), at most the newest 32758.
   std::vector<core::TradeRecord> ClosedTrades(int32_t account, int32_t periodIndex, int64_t now);
