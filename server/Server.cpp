@@ -288,8 +288,10 @@ void Server::Accept() {
       auto it = counts.find(address);
       return it == counts.end() ? size_t(0) : it->second;
     };
-    bool addressFull = (options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
-                       (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress);
+    // Behind a balancer every connection comes from its address: the limits wait for the client's.
+    bool addressFull = !options_.proxyProtocol &&
+                       ((options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
+                        (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress));
     bool room = addressFull ? DropOldestPending(&address)
                             : connections_.size() < options_.maxConnections || DropOldestPending(nullptr);
     if (!room) {
@@ -350,6 +352,70 @@ void Server::LeavePending(Connection& c) {
   if (count != pendingPerAddress_.end() && --count->second == 0) pendingPerAddress_.erase(count);
 }
 
+bool Server::TakeProxyLine(Connection& c) {
+  // "PROXY TCP4 SOURCE DEST SPORT DPORT\r\n", at most 107 bytes with its end (HAProxy's text form).
+  constexpr size_t kLongest = 107;
+  auto end = std::search(c.raw.begin(), c.raw.begin() + std::ptrdiff_t(std::min(c.raw.size(), kLongest)),
+                         std::begin("\r\n"), std::begin("\r\n") + 2);
+  if (end == c.raw.begin() + std::ptrdiff_t(std::min(c.raw.size(), kLongest))) {
+    if (c.raw.size() >= kLongest) Drop(c, "bad PROXY line");
+    return false;
+  }
+  std::string line(c.raw.begin(), end);
+  c.raw.erase(c.raw.begin(), end + 2);
+  c.proxied = true;
+  char family[8] = {}, source[48] = {}, dest[48] = {};
+  unsigned sport = 0, dport = 0;
+  if (line == "PROXY UNKNOWN" || line.rfind("PROXY UNKNOWN ", 0) == 0) return true;  // the balancer's own check
+  if (std::sscanf(line.c_str(), "PROXY %7s %47s %47s %u %u", family, source, dest, &sport, &dport) != 5 ||
+      sport > 65535) {
+    Drop(c, "bad PROXY line");
+    return false;
+  }
+  uint32_t address = 0;
+  if (std::strcmp(family, "TCP4") == 0) {
+    in_addr a{};
+    if (inet_pton(AF_INET, source, &a) != 1) return Drop(c, "bad PROXY line"), false;
+    address = ntohl(a.s_addr);
+  } else if (std::strcmp(family, "TCP6") == 0) {
+    // The limits are kept per 32-bit key: an IPv6 client's is its address folded.
+    in6_addr a{};
+    if (inet_pton(AF_INET6, source, &a) != 1) return Drop(c, "bad PROXY line"), false;
+    for (int k = 0; k < 4; ++k) {
+      uint32_t word;
+      std::memcpy(&word, a.s6_addr + 4 * k, 4);
+      address ^= ntohl(word);
+    }
+  } else {
+    Drop(c, "bad PROXY line");
+    return false;
+  }
+  std::string peer = std::string(family) == "TCP6" ? "[" + std::string(source) + "]:" : std::string(source) + ":";
+  return Readdress(c, address, peer + std::to_string(sport));
+}
+
+bool Server::Readdress(Connection& c, uint32_t address, const std::string& peer) {
+  auto count = [address](const std::unordered_map<uint32_t, size_t>& counts) {
+    auto it = counts.find(address);
+    return it == counts.end() ? size_t(0) : it->second;
+  };
+  bool full = (options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
+              (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress);
+  // c still counts under the balancer's address, so it is never the one made room with.
+  if (full && !DropOldestPending(&address)) {
+    Drop(c, "too many from one address");
+    return false;
+  }
+  for (auto* counts : {&perAddress_, &pendingPerAddress_})
+    if (auto it = counts->find(c.address); it != counts->end() && --it->second == 0) counts->erase(it);
+  c.address = address;
+  ++perAddress_[address];
+  ++pendingPerAddress_[address];
+  Log("%s is %s", c.peer.c_str(), peer.c_str());
+  c.peer = peer;
+  return c.fd >= 0;
+}
+
 void Server::Drop(Connection& c, const char* why) {
   if (c.fd < 0) return;
   Log("close %s (%s)", c.peer.c_str(), why);
@@ -400,6 +466,10 @@ void Server::OnReadable(Connection& c) {
 void Server::Consume(Connection& c) {
   while (c.fd >= 0 && !c.closeAfterFlush) {
     if (c.phase == Phase::Fresh) {
+      if (options_.proxyProtocol && !c.proxied) {
+        if (!TakeProxyLine(c)) return;
+        continue;
+      }
       if (c.raw.empty()) return;
       uint8_t command = c.raw[0];
       if (command == link::msg::kLogin) c.phase = Phase::Login;

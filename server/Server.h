@@ -46,7 +46,10 @@ struct ServerOptions {
   int tickIntervalMs = 250;         // how often ticks are pushed, in batches
   std::string config;               // symbols file; empty for the built-in table
   std::vector<SymbolInfo> symbols;  // replaces the table when not empty (tests)
-  bool alwaysOpen = false;          // every symbol trades every day (demos and tests on a weekend)
+  // Every connection starts with a balancer's PROXY protocol line (version 1, HAProxy's
+  // send-proxy) naming the client, whose address then counts for the per-address limits.
+  bool proxyProtocol = false;
+  bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
   int loginSeconds = 5;   // a connection must have logged in or registered by then
@@ -100,6 +103,10 @@ class Server {
   // false if there is none.
   bool DropOldestPending(const uint32_t* address);
   void LeavePending(Connection& c);
+  // Reads the balancer's PROXY line; false while it is incomplete or when the connection was dropped.
+  bool TakeProxyLine(Connection& c);
+  // The client's address from the PROXY line takes the balancer's place, under the same limits.
+  bool Readdress(Connection& c, uint32_t address, const std::string& peer);
   // Hands a large answer to the pool; the connection takes no further request until it is sent.
   void Build(Connection& c, BuildPool::Job job);
   void DeliverBuilt();

@@ -35,6 +35,8 @@ int Usage() {
       stderr,
       "usage: fernwright-server [--role all|market|session] [--listen HOST:PORT] [--data DIR | --database URI]\n"
       "                        [--seed N] [--tick-rate N] [--config FILE] [--history-days N] [--always-open]\n"
+      "                        [--proxy-protocol]\n"
+      "         --proxy-protocol: each connection starts with a balancer's PROXY line (HAProxy send-proxy)\n"
       "         --role market: prices, history and triggers, no client port unless --listen is given;\n"
       "         --role session: serves clients with the market's prices; both need --database\n"
       "       fernwright-server add-account NUMBER (PASSWORD | --password-stdin) [--balance X] [--name TEXT]\n"
@@ -219,6 +221,10 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--always-open") {
       options.alwaysOpen = true;
+      continue;
+    }
+    if (a == "--proxy-protocol") {
+      options.proxyProtocol = true;
       continue;
     }
     if (i + 1 >= args.size()) return Usage();
