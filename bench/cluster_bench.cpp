@@ -3,7 +3,10 @@
 // TCP mode with 1, 2 and 3 session servers (0: one SQLite process behind the same HAProxy).
 // The cluster is a throwaway one (tests/server/pg-cluster); the servers run in this process, each
 // with its own loop thread and database connections, as separate programs would. Needs haproxy.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,8 +85,12 @@ struct Cluster {
     std::filesystem::remove_all(dir);
   }
   static void Fill(const server::DatabasePlace& place) {
-    auto db = server::AccountDb::Open(place, nullptr);
-    if (!db) std::abort();
+    std::string error;
+    auto db = server::AccountDb::Open(place, &error);
+    if (!db) {
+      std::fprintf(stderr, "accounts: %s\n", error.c_str());
+      std::abort();
+    }
     server::Account a;
     a.key = core::Md5::Of("bench");
     for (int32_t n = 1; n <= kAccounts; ++n) {
@@ -256,6 +263,7 @@ struct Haproxy {
       if (probe.Connect("127.0.0.1", port)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::fprintf(stderr, "haproxy does not accept on port %d (%s)\n", port, path.c_str());
     std::abort();
   }
   ~Haproxy() {
@@ -267,9 +275,19 @@ struct Haproxy {
   pid_t pid = -1;
 };
 
+// A port nothing listens on at this moment (the kernel's pick).
 int FreePort() {
-  static int next = 21000 + int(getpid() % 20000);
-  return next++;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  close(fd);
+  return port;
 }
 
 // Arg: session servers behind HAProxy; 0 for one --role all process on SQLite behind it.
@@ -304,7 +322,7 @@ struct Behind {
 // Logins from 8 client threads at once, each a new connection.
 void BM_LoginsThroughHaproxy(benchmark::State& state) {
   Behind behind(int(state.range(0)));
-  const int threads = 8, each = 250;
+  const int threads = 8, each = 1000;
   for (auto _ : state) {
     std::atomic<int> failed{0};
     auto start = Clock::now();
@@ -339,7 +357,7 @@ void BM_OrdersThroughHaproxy(benchmark::State& state) {
   Behind behind(int(state.range(0)));
   // The session servers' prices come from the market: wait for its first batch.
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const int threads = 8, each = 125;
+  const int threads = 8, each = 500;
   for (auto _ : state) {
     std::atomic<int> failed{0};
     auto start = Clock::now();
