@@ -239,7 +239,8 @@ void BM_FanoutLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_FanoutLatency)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// HAProxy as scripts/cluster runs it: the packaged configuration with these servers' ports.
+// HAProxy as scripts/cluster runs it: the packaged configuration with these servers' ports,
+// balancing round robin.
 struct Haproxy {
   Haproxy(const std::vector<int>& ports, int listenPort) : port(listenPort) {
     std::ifstream in(std::string(FW_SOURCE_DIR) + "/packaging/haproxy/fernwright.cfg");
@@ -247,6 +248,9 @@ struct Haproxy {
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("    server ", 0) == 0) continue;
+      // Every client here comes from 127.0.0.1, which the packaged balance by source address
+      // would send to one server: spread the connections instead.
+      if (line == "    balance source") line = "    balance roundrobin";
       if (line == "    bind 0.0.0.0:1950") line = "    bind 127.0.0.1:" + std::to_string(port);
       cfg << line << "\n";
     }
