@@ -511,6 +511,12 @@ void Server::Sweep(int64_t now) {
     if (loginLate || now - c->lastActivity > options_.idleSeconds) stale.push_back(c.get());
   }
   for (Connection* c : stale) Drop(*c, c->phase != Phase::Session ? "no login" : "idle");
+  // A notification lost with a process that died between its commit and its notify would leave a
+  // new stop unseen: the market reads every open trade again now and then.
+  if (options_.role == Role::Market && now >= nextFullReload_) {
+    if (nextFullReload_ != 0) engine_->ReloadAll();
+    nextFullReload_ = now + 30;
+  }
   if (now >= nextPrune_) {
     nextPrune_ = now + 60;
     throttle_.Prune(NowMs());

@@ -156,6 +156,7 @@ class Server {
   std::unique_ptr<Listener> listener_;  // only when several processes share the database
   int listenerFd_ = -1;
   int32_t newsCursor_ = 0;  // a session process's newest news pushed (others mark news pushed)
+  int64_t nextFullReload_ = 0;  // the market's next reading of every open trade
   int64_t nextNews_ = 0;
   int doneFd_ = -1;  // the build pool's wake-up
   uint64_t nextId_ = 1;

@@ -106,8 +106,8 @@ class TradeEngine {
   };
 
   // Adds the open trades a query over (ticket, account, symbol, type, volume, open_time,
-  // open_price, sl, tp, commission, swap, comment) gives.
-  void ReadOpen(Statement& s);
+  // open_price, sl, tp, commission, swap, comment) gives; false when the query failed.
+  bool ReadOpen(Statement& s, std::map<int32_t, std::vector<Trade>>& into);
   Trade* FindOpen(int32_t account, int32_t ticket);
   double BuyPrice(size_t symbol) const;   // the price a buy opens and a sell closes at
   double SellPrice(size_t symbol) const;  // the price a sell opens and a buy closes at
