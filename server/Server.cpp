@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ConnectionState.h"
+#include "PgDb.h"
 #include "link/LoginPacket.h"
 #include "link/MessageBytes.h"
 #include "link/Registration.h"
@@ -71,6 +72,14 @@ bool Server::Start(std::string* error) {
   }
   db_ = AccountDb::Open(DatabasePlace{options_.data, options_.database}, error);
   if (!db_) return false;
+  // Two markets would send two price streams: the second refuses to start.
+  if (options_.role == Role::Market) {
+    if (ClaimMarket() != Claim::Held) {
+      if (error) *error = "another market process runs on this database";
+      return false;
+    }
+    db_->db().Postgres()->OnReconnect([this] { reclaim_ = true; });
+  }
 
   std::vector<SymbolInfo> symbols = options_.symbols.empty() ? BuiltinSymbols() : options_.symbols;
   if (!options_.config.empty()) {
@@ -152,6 +161,15 @@ bool Server::Start(std::string* error) {
   return true;
 }
 
+Server::Claim Server::ClaimMarket() {
+  // Any number will do as long as every market asks for the same one.
+  constexpr int64_t kMarketLock = 0x46574D4B;
+  Statement s(db_->db(), "SELECT CAST(pg_try_advisory_lock(?) AS INTEGER)");
+  s.Bind(1, kMarketLock);
+  if (!s.Row()) return Claim::Unknown;
+  return s.Int(0) == 1 ? Claim::Held : Claim::Taken;
+}
+
 void Server::WatchListener() {
   int fd = listener_ ? listener_->fd() : -1;
   if (fd == listenerFd_) return;
@@ -231,6 +249,14 @@ bool Server::Run() {
     if (NowMs() >= nextTick) {
       nextTick = NowMs() + options_.tickIntervalMs;
       // A session process's prices come from the market's notifications.
+      if (reclaim_) {
+        Claim claim = ClaimMarket();
+        if (claim == Claim::Taken) {
+          Log("another market process took the database while it was away: this one stops");
+          return false;
+        }
+        reclaim_ = claim != Claim::Held;
+      }
       if (options_.role != Role::Session) PushTicks(NowSeconds());
       if (listener_ && listenerFd_ < 0) {
         bool resumed = false;

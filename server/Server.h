@@ -135,6 +135,10 @@ class Server {
   void WatchListener();
   // After notifications may have been missed: every live account read and pushed again.
   void Resync();
+  // The market's claim on the database (a session-level advisory lock): Held, Taken by another
+  // market process, or Unknown when the database could not be asked.
+  enum class Claim { Held, Taken, Unknown };
+  Claim ClaimMarket();
   void PushAccountTo(int32_t account);
   void HandleTrade(Connection& c, const link::ClientRequest& request);
   void PushQuotes(Connection& c);
@@ -155,8 +159,9 @@ class Server {
   std::unique_ptr<MailAndNews> mail_;
   std::unique_ptr<Listener> listener_;  // only when several processes share the database
   int listenerFd_ = -1;
-  int32_t newsCursor_ = 0;  // a session process's newest news pushed (others mark news pushed)
+  int32_t newsCursor_ = 0;      // a session process's newest news pushed (others mark news pushed)
   int64_t nextFullReload_ = 0;  // the market's next reading of every open trade
+  bool reclaim_ = false;        // the market's connection was made again: its claim went with it
   int64_t nextNews_ = 0;
   int doneFd_ = -1;  // the build pool's wake-up
   uint64_t nextId_ = 1;

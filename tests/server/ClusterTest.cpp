@@ -155,6 +155,25 @@ TEST_F(ClusterTest, AStopLossHitByTheMarketIsPushedToTheOwnersSessionServer) {
   EXPECT_DOUBLE_EQ(Balance(), kDeposit + profit);
 }
 
+TEST_F(ClusterTest, ASecondMarketRefusesToStart) {
+  auto market = Start(Role::Market);
+  ASSERT_TRUE(market->started());
+  TestServer second(base_.place().folder, [&](ServerOptions& o) {
+    o.role = Role::Market;
+    o.listen = false;
+    o.database = base_.place().uri;
+  });
+  EXPECT_FALSE(second.started());
+  EXPECT_EQ(second.error(), "another market process runs on this database");
+  market.reset();  // its claim ends with its connection
+  TestServer third(base_.place().folder, [&](ServerOptions& o) {
+    o.role = Role::Market;
+    o.listen = false;
+    o.database = base_.place().uri;
+  });
+  EXPECT_TRUE(third.started()) << third.error();
+}
+
 TEST_F(ClusterTest, PricesAndNewsFromOneMarketReachTheClientsOfTwoSessionServers) {
   auto market = Start(Role::Market);
   auto first = Start(Role::Session);
