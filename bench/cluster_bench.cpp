@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Accounts.h"
+#include "HaproxyProcess.h"
 #include "PgDb.h"
 #include "Server.h"
 #include "core/Md5.h"
@@ -239,46 +240,6 @@ void BM_FanoutLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_FanoutLatency)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// HAProxy as scripts/cluster runs it: the packaged configuration with these servers' ports,
-// balancing round robin.
-struct Haproxy {
-  Haproxy(const std::vector<int>& ports, int listenPort) : port(listenPort) {
-    std::ifstream in(std::string(FW_SOURCE_DIR) + "/packaging/haproxy/fernwright.cfg");
-    std::ostringstream cfg;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("    server ", 0) == 0) continue;
-      // Every client here comes from 127.0.0.1, which the packaged balance by source address
-      // would send to one server: spread the connections instead.
-      if (line == "    balance source") line = "    balance roundrobin";
-      if (line == "    bind 0.0.0.0:1950") line = "    bind 127.0.0.1:" + std::to_string(port);
-      cfg << line << "\n";
-    }
-    for (size_t i = 0; i < ports.size(); ++i) cfg << "    server s" << i << " 127.0.0.1:" << ports[i] << "\n";
-    path = TheCluster().dir / "haproxy.cfg";
-    std::ofstream(path) << cfg.str();
-    pid = fork();
-    if (pid == 0) {
-      execlp("haproxy", "haproxy", "-q", "-db", "-f", path.c_str(), nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-      link::ServerConnection probe;
-      if (probe.Connect("127.0.0.1", port)) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::fprintf(stderr, "haproxy does not accept on port %d (%s)\n", port, path.c_str());
-    std::abort();
-  }
-  ~Haproxy() {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  int port;
-  std::filesystem::path path;
-  pid_t pid = -1;
-};
-
 // A port nothing listens on at this moment (the kernel's pick).
 int FreePort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -317,10 +278,16 @@ struct Behind {
     }
     for (auto& r : servers)
       if (r->srv->Port()) ports.push_back(r->srv->Port());
-    proxy = std::make_unique<Haproxy>(ports, FreePort());
+    // Every client here comes from 127.0.0.1, which the packaged balance by source address would
+    // send to one server: round robin spreads them.
+    proxy = std::make_unique<server::HaproxyProcess>(TheCluster().dir, ports, FreePort(), "roundrobin");
+    if (!proxy->ready()) {
+      std::fprintf(stderr, "haproxy did not start\n");
+      std::abort();
+    }
   }
   std::vector<std::unique_ptr<Running>> servers;
-  std::unique_ptr<Haproxy> proxy;
+  std::unique_ptr<server::HaproxyProcess> proxy;
 };
 
 // Logins from 8 client threads at once, each a new connection.
@@ -335,7 +302,7 @@ void BM_LoginsThroughHaproxy(benchmark::State& state) {
       clients.emplace_back([&, t] {
         for (int i = 0; i < each; ++i) {
           link::ServerConnection c;
-          if (!c.Connect("127.0.0.1", behind.proxy->port) || c.Login((t * each + i) % kAccounts + 1, "bench") != 0)
+          if (!c.Connect("127.0.0.1", behind.proxy->port()) || c.Login((t * each + i) % kAccounts + 1, "bench") != 0)
             ++failed;
         }
       });
@@ -371,7 +338,7 @@ void BM_OrdersThroughHaproxy(benchmark::State& state) {
         for (int i = 0; i < each; ++i) {
           link::ServerConnection c;
           int32_t account = (t * each + i) % kAccounts + 1;
-          if (!c.Connect("127.0.0.1", behind.proxy->port) || c.Login(account, "bench") != 0) {
+          if (!c.Connect("127.0.0.1", behind.proxy->port()) || c.Login(account, "bench") != 0) {
             ++failed;
             continue;
           }

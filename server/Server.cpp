@@ -416,8 +416,10 @@ bool Server::TakeProxyLine(Connection& c) {
     Drop(c, "bad PROXY line");
     return false;
   }
-  std::string peer = std::string(family) == "TCP6" ? "[" + std::string(source) + "]:" : std::string(source) + ":";
-  return Readdress(c, address, peer + std::to_string(sport));
+  const bool six = std::strcmp(family, "TCP6") == 0;
+  std::string peer;
+  peer.append(six ? "[" : "").append(source).append(six ? "]:" : ":").append(std::to_string(sport));
+  return Readdress(c, address, peer);
 }
 
 bool Server::Readdress(Connection& c, uint32_t address, const std::string& peer) {

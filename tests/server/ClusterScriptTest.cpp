@@ -1,12 +1,9 @@
 // scripts/cluster as a developer runs it: one market and two session servers on a throwaway
 // PostgreSQL behind HAProxy, a login and a trade through HAProxy's port, and everything stopped
 // when the process that started the script ends.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,24 +18,11 @@
 #include "link/ConnectionChannel.h"
 #include "link/ServerConnection.h"
 #include "link/TradeRequests.h"
+#include "support/Ports.h"
 #include "support/TempDir.h"
 
 namespace fw::server {
 namespace {
-
-int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
-}
 
 std::string Read(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -57,7 +41,7 @@ bool WaitFor(const std::filesystem::path& path, const std::string& text, int sec
 
 TEST(ClusterScriptTest, ServesThroughHaproxyAndStopsWhenItsStarterEnds) {
   test::TempDir dir;
-  const int port = FreePort();
+  const int port = test::ClosedPort();  // free now, HAProxy's soon
   ASSERT_GT(port, 0);
   const auto out = dir.path() / "out";
   // The script's starter: a process that would outlive the test unless killed (the shell becomes
