@@ -253,6 +253,7 @@ bool PostgresExec(Db& db, const char* sql, std::string* error) {
   }
   PGresult* r = PQexec(pg->conn(), sql);
   bool ok = Succeeded(r);
+  if (!ok && IsConflict(r)) pg->MarkConflicted();
   if (!ok && error) *error = Trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(pg->conn()));
   PQclear(r);
   return ok;

@@ -47,6 +47,7 @@ class PgConnection {
   // The server process serving this connection (what a notification names as its sender).
   int BackendPid() const;
   bool conflicted() const { return conflicted_; }
+  void MarkConflicted() { conflicted_ = true; }
   pg_conn* conn() { return conn_; }
   // Reports a failed statement and notes whether it was a conflict.
   void Failed(const pg_result* result, const char* sql);

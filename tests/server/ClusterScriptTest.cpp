@@ -78,7 +78,8 @@ TEST(ClusterScriptTest, ServesThroughHaproxyAndStopsWhenItsStarterEnds) {
   }
   kill(starter, SIGKILL);
   waitpid(starter, nullptr, 0);
-  ASSERT_TRUE(up) << Read(out);
+  ASSERT_TRUE(up) << Read(out) << Read(dir.path() / "cluster" / "market.log")
+                  << Read(dir.path() / "cluster" / "session1.log");
   EXPECT_TRUE(WaitFor(out, "cluster stopped", 60)) << Read(out);
   link::ServerConnection after;
   EXPECT_FALSE(after.Connect("127.0.0.1", port));

@@ -3,6 +3,7 @@
 // Server of its own in this process, with its own connections, exactly as separate programs have.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -261,6 +262,25 @@ TEST_F(ClusterTest, ASessionServerRunsNoTriggers) {
   }
   ASSERT_TRUE(closed);
   EXPECT_EQ(Ints("SELECT COUNT(*) FROM trades WHERE ticket = ? AND closed = 1", ticket, 1), std::vector<int64_t>{1});
+}
+
+// A market and its session processes started at once on a new database all make or find its
+// tables: the one that loses the race for the layout takes its turn again.
+TEST(ClusterStartTest, ProcessesStartingTogetherOnANewDatabaseAllOpenIt) {
+  for (int round = 0; round < 3; ++round) {
+    TestDatabase fresh(Backend::Postgres);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    constexpr int kProcesses = 6;
+    std::atomic<int> opened{0};
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kProcesses; ++i)
+      starters.emplace_back([&] {
+        std::string error;
+        if (AccountDb::Open(fresh.place(), &error)) ++opened;
+      });
+    for (auto& t : starters) t.join();
+    EXPECT_EQ(opened, kProcesses) << "round " << round;
+  }
 }
 
 // A PostgreSQL cluster of the test's own (tests/server/pg-cluster), which it stops and starts.
