@@ -93,7 +93,7 @@ bool Server::Start(std::string* error) {
     }
   }
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
-  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_, options_.role != Role::Session);
   mail_ = std::make_unique<MailAndNews>(*db_);
   nextNews_ = NowSeconds() + options_.newsSeconds;
   if (options_.role == Role::Session) newsCursor_ = mail_->NewestNewsId();

@@ -50,7 +50,9 @@ bool OnItsSide(TradeType type, double price, double buy, double sell) {
 
 }  // namespace
 
-TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) { ReloadAll(); }
+TradeEngine::TradeEngine(AccountDb& db, Market& market, bool loadAll) : db_(db), market_(market) {
+  if (loadAll) ReloadAll();
+}
 
 void TradeEngine::ReloadAll() {
   Statement s(db_.db(),

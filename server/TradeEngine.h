@@ -63,8 +63,9 @@ double TradeProfit(const Market& market, const Trade& t, double close);
 
 class TradeEngine {
  public:
-  // Loads the open trades from the account database.
-  TradeEngine(AccountDb& db, Market& market);
+  // Loads the open trades from the account database, or none when `loadAll` is false (a session
+  // process, which reads an account's at its login and triggers nothing).
+  TradeEngine(AccountDb& db, Market& market, bool loadAll = true);
 
   TradeResult RequestPrices(int32_t account, const std::string& symbol, int32_t volume, int64_t now);
   TradeResult OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now);
