@@ -290,10 +290,10 @@ struct Behind {
   std::unique_ptr<server::HaproxyProcess> proxy;
 };
 
-// Logins from 8 client threads at once, each a new connection.
+// Logins from 32 client threads at once, each a new connection: enough to keep 3 servers busy.
 void BM_LoginsThroughHaproxy(benchmark::State& state) {
   Behind behind(int(state.range(0)));
-  const int threads = 8, each = 1000;
+  const int threads = 32, each = 250;
   for (auto _ : state) {
     std::atomic<int> failed{0};
     auto start = Clock::now();
@@ -322,13 +322,13 @@ BENCHMARK(BM_LoginsThroughHaproxy)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// Market orders from 8 client threads, each on a connection of its own, as the trade dialogs send
+// Market orders from 32 client threads, each on a connection of its own, as the trade dialogs send
 // them: connect, login, order.
 void BM_OrdersThroughHaproxy(benchmark::State& state) {
   Behind behind(int(state.range(0)));
   // The session servers' prices come from the market: wait for its first batch.
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  const int threads = 8, each = 500;
+  const int threads = 32, each = 125;
   for (auto _ : state) {
     std::atomic<int> failed{0};
     auto start = Clock::now();
