@@ -342,7 +342,8 @@ void Server::Accept() {
     ev.events = EPOLLIN;
     ev.data.fd = fd;
     epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
-    Log("connect %s", c->peer.c_str());
+    // Behind a balancer the connection is named once its PROXY line names the client.
+    if (!options_.proxyProtocol) Log("connect %s", c->peer.c_str());
     connections_[fd] = std::move(c);
   }
 }
@@ -439,14 +440,16 @@ bool Server::Readdress(Connection& c, uint32_t address, const std::string& peer)
   c.address = address;
   ++perAddress_[address];
   ++pendingPerAddress_[address];
-  Log("%s is %s", c.peer.c_str(), peer.c_str());
+  Log("connect %s through %s", peer.c_str(), c.peer.c_str());
   c.peer = peer;
   return c.fd >= 0;
 }
 
 void Server::Drop(Connection& c, const char* why) {
   if (c.fd < 0) return;
-  Log("close %s (%s)", c.peer.c_str(), why);
+  // The balancer's health checks connect and close, every few seconds, saying nothing.
+  bool check = options_.proxyProtocol && !c.proxied && c.raw.empty();
+  if (!check) Log("close %s (%s)", c.peer.c_str(), why);
   if (c.live) {
     auto it = liveSessions_.find(c.account);
     if (it != liveSessions_.end() && it->second == c.fd) liveSessions_.erase(it);

@@ -2,7 +2,11 @@
 // the server counts each client under its own address, and refuses connections whose line is bad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "Accounts.h"
 #include "LiveSession.h"
@@ -19,9 +23,14 @@ namespace {
 class ProxyLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<TestServer>(dir_.path(), [](ServerOptions& o) {
+    server_ = std::make_unique<TestServer>(dir_.path(), [this](ServerOptions& o) {
       o.proxyProtocol = true;
       o.registrationBurst = 1;
+      o.log = true;
+      o.logSink = [this](const std::string& line) {
+        std::lock_guard lock(logMutex_);
+        log_ += line + "\n";
+      };
     });
     ASSERT_TRUE(server_->started()) << server_->error();
     Account a;
@@ -42,7 +51,23 @@ class ProxyLineTest : public ::testing::Test {
     return link::RegisterDemo(ch, record);
   }
 
+  // Waits (at most 10 s) until the server has logged `text`.
+  bool Logged(const std::string& text) {
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+      std::lock_guard lock(logMutex_);
+      if (log_.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::string Log() {
+    std::lock_guard lock(logMutex_);
+    return log_;
+  }
+
   test::TempDir dir_;
+  std::mutex logMutex_;
+  std::string log_;  // guarded by logMutex_
   std::unique_ptr<TestServer> server_;
 };
 
@@ -51,6 +76,23 @@ TEST_F(ProxyLineTest, RegistrationsAreLimitedPerClientAddressNotPerBalancer) {
   EXPECT_EQ(RegisterAfter("PROXY TCP4 10.0.0.1 127.0.0.1 40002 1950\r\n"), 4);  // this client has had its one
   EXPECT_EQ(RegisterAfter("PROXY TCP4 10.0.0.2 127.0.0.1 40003 1950\r\n"), 0);
   EXPECT_EQ(RegisterAfter("PROXY TCP6 2001:db8::7 ::1 40004 1950\r\n"), 0);
+}
+
+// A connection is logged under its client's address; a health check (connect, close, nothing
+// said) is not logged at all.
+TEST_F(ProxyLineTest, TheLogNamesTheClientAndNotTheChecks) {
+  for (int i = 0; i < 3; ++i) {
+    link::ServerConnection check;
+    ASSERT_TRUE(check.Connect("127.0.0.1", server_->port()));
+  }
+  EXPECT_EQ(RegisterAfter("PROXY TCP4 10.0.0.9 127.0.0.1 40009 1950\r\n"), 0);
+  ASSERT_TRUE(Logged("close 10.0.0.9:40009"));
+  const std::string log = Log();
+  EXPECT_NE(log.find("connect 10.0.0.9:40009 through 127.0.0.1:"), std::string::npos) << log;
+  EXPECT_NE(log.find("from 10.0.0.9:40009"), std::string::npos) << log;  // the registration's line
+  // Beside the start, only the registration's connection appears: its connect, its registration,
+  // its close (the checks were accepted before it, and closed at once).
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
 }
 
 TEST_F(ProxyLineTest, ALoginFollowsTheLine) {
