@@ -32,6 +32,8 @@ class HaproxyProcess {
       if (line.rfind("    server ", 0) == 0) continue;
       if (line == "    bind 0.0.0.0:1950") line = "    bind 127.0.0.1:" + std::to_string(port);
       if (line == "    balance source" && !balance.empty()) line = "    balance " + balance;
+      // Within the descriptors any shell allows (HAProxy needs about two per connection).
+      if (line == "    maxconn 8000") line = "    maxconn 1000";
       cfg << line << "\n";
     }
     for (size_t i = 0; i < ports.size(); ++i) cfg << "    server s" << i << " 127.0.0.1:" << ports[i] << "\n";
