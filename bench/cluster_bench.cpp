@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <cstdio>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -169,9 +169,11 @@ void BM_FanoutLatency(benchmark::State& state) {
   Running m(market);
   const int sessions = 2;
   std::vector<std::unique_ptr<Running>> servers;
+  servers.reserve(sessions);
   for (int s = 0; s < sessions; ++s) servers.push_back(std::make_unique<Running>(Options(server::Role::Session)));
   std::vector<std::vector<double>> latencies(sessions);
   std::vector<std::thread> readers;
+  readers.reserve(sessions);
   std::atomic<bool> stop{false};
   for (int s = 0; s < sessions; ++s) {
     readers.emplace_back([&, s] {
@@ -298,6 +300,7 @@ void BM_LoginsThroughHaproxy(benchmark::State& state) {
     std::atomic<int> failed{0};
     auto start = Clock::now();
     std::vector<std::thread> clients;
+    clients.reserve(threads);
     for (int t = 0; t < threads; ++t)
       clients.emplace_back([&, t] {
         for (int i = 0; i < each; ++i) {
@@ -333,6 +336,7 @@ void BM_OrdersThroughHaproxy(benchmark::State& state) {
     std::atomic<int> failed{0};
     auto start = Clock::now();
     std::vector<std::thread> clients;
+    clients.reserve(threads);
     for (int t = 0; t < threads; ++t)
       clients.emplace_back([&, t] {
         for (int i = 0; i < each; ++i) {

@@ -2,10 +2,10 @@
 // trades through HAProxy. Its clients go on through the other server, and every trade answered
 // Ok is in the database and in the account pushed afterwards.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>

@@ -273,6 +273,7 @@ TEST(ClusterStartTest, ProcessesStartingTogetherOnANewDatabaseAllOpenIt) {
     constexpr int kProcesses = 6;
     std::atomic<int> opened{0};
     std::vector<std::thread> starters;
+    starters.reserve(kProcesses);
     for (int i = 0; i < kProcesses; ++i)
       starters.emplace_back([&] {
         std::string error;

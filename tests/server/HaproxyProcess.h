@@ -2,11 +2,11 @@
 // (packaging/haproxy/fernwright.cfg) with these servers' ports, listening on 127.0.0.1.
 #pragma once
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
