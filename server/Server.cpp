@@ -269,7 +269,9 @@ bool Server::Run() {
     if (NowSeconds() >= nextSweep) {
       nextSweep = NowSeconds() + 1;
       Sweep(NowSeconds());
-      PushMailAndNews(NowSeconds());
+      // A session process hears of new mail as "account changed" and asks only then: a query per
+      // live session every second would load the shared database with every server's sessions.
+      PushMailAndNews(NowSeconds(), options_.role != Role::Session);
     }
     dropped_.clear();
   }

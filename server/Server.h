@@ -126,7 +126,8 @@ class Server {
   void Drop(Connection& c, const char* why);
   void PushTicks(int64_t now);
   void SendTicks(const std::vector<MarketTick>& ticks);
-  void PushMailAndNews(int64_t now);
+  // New news to every live session, and (when `mail`) each one's waiting mail.
+  void PushMailAndNews(int64_t now, bool mail);
   void PushMail(Connection& c);
   // Tells the other processes that the account changed (nothing in the single-process role).
   void Announce(int32_t account);

@@ -273,7 +273,7 @@ void Server::PushMail(Connection& c) {
   }
 }
 
-void Server::PushMailAndNews(int64_t now) {
+void Server::PushMailAndNews(int64_t now, bool mail) {
   // One process writes the headlines: the market, or the single one.
   if (options_.newsSeconds > 0 && now >= nextNews_ && options_.role != Role::Session) {
     nextNews_ = now + options_.newsSeconds;
@@ -289,6 +289,7 @@ void Server::PushMailAndNews(int64_t now) {
   } else {
     news = mail_->TakeNewNews();
   }
+  if (news.empty() && !mail) return;
   std::vector<int> fds;
   for (const auto& entry : liveSessions_) fds.push_back(entry.second);
   for (int fd : fds) {
@@ -297,7 +298,7 @@ void Server::PushMailAndNews(int64_t now) {
     auto& c = *it->second;
     for (const auto& n : news)
       if (auto push = link::BuildNewsPush(n.id, n.timeText, n.subject)) SendPlain(c, push->Bytes());
-    PushMail(c);
+    if (mail) PushMail(c);
     Flush(c);
   }
 }
@@ -341,7 +342,7 @@ void Server::OnNotifications() {
     }
   }
   if (!ticks.empty()) SendTicks(ticks);
-  if (news) PushMailAndNews(NowSeconds());
+  if (news) PushMailAndNews(NowSeconds(), false);
 }
 
 void Server::Resync() {
@@ -353,7 +354,7 @@ void Server::Resync() {
     engine_->Reload(account);
     PushAccountTo(account);
   }
-  PushMailAndNews(NowSeconds());
+  PushMailAndNews(NowSeconds(), true);
 }
 
 void Server::PushQuotes(Connection& c) {

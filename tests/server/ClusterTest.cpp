@@ -219,6 +219,23 @@ TEST_F(ClusterTest, ATradeThroughOneSessionServerIsPushedByTheOther) {
   ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 1 && t[0].Volume() == 300; }));
 }
 
+// An admin's mail reaches the live session through the notification, not a poll.
+TEST_F(ClusterTest, MailFromAnAdminReachesTheLiveSessionOnASessionServer) {
+  auto session = Start(Role::Session);
+  ASSERT_TRUE(session->started());
+  Live live;
+  ASSERT_TRUE(live.Open(session->port()));
+  ASSERT_TRUE(live.WaitMailOrNews(1, 0));  // the welcome mail, with the account
+  {
+    auto db = AccountDb::Open(base_.place(), nullptr);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(MailAndNews::AddMail(*db, kAccount, "Desk", "Margin", "Body text", 1000));
+    ASSERT_TRUE(NotifyAccount(db->db(), kAccount));  // what send-mail does after storing it
+  }
+  ASSERT_TRUE(live.WaitMailOrNews(2, 0));
+  EXPECT_EQ(std::string(live.mails_[1].begin() + 204, live.mails_[1].end()), "Body text");
+}
+
 TEST_F(ClusterTest, ASessionServerRunsNoTriggers) {
   auto session = Start(Role::Session);
   ASSERT_TRUE(session->started());
