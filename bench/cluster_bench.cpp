@@ -62,47 +62,57 @@ std::string Percent(const std::string& text) {
   return out;
 }
 
+// The started cluster's folder, for Fail.
+std::filesystem::path g_cluster;
+
+void RunClusterScript(const char* command, const std::filesystem::path& folder) {
+  std::string line =
+      std::string("bash '") + FW_PG_CLUSTER_SCRIPT + "' " + command + " '" + folder.string() + "' >/dev/null";
+  if (std::system(line.c_str()) != 0 && std::string(command) == "start") {
+    std::fprintf(stderr, "cannot start PostgreSQL in %s\n", folder.c_str());
+    std::abort();
+  }
+}
+
+// Ends the program on a failure of the set-up, the cluster stopped first: an abort runs no
+// destructor, and the PostgreSQL server would outlive the benchmark.
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  if (!g_cluster.empty()) RunClusterScript("stop", g_cluster);
+  std::abort();
+}
+
 // A throwaway PostgreSQL cluster with a database holding accounts 1..200 (password "bench").
 struct Cluster {
   Cluster() {
     dir = std::filesystem::temp_directory_path() / ("fw_cluster_bench." + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    Script("start");
+    RunClusterScript("start", dir / "pg");
+    g_cluster = dir / "pg";
     std::ifstream in(dir / "pg" / "socket");
     std::string socket;
     std::getline(in, socket);
     std::string error;
     auto admin = server::ConnectPostgres("postgresql:///postgres?host=" + Percent(socket) + "&user=fernwright", &error);
-    if (!admin || !server::PostgresExec(*admin, "CREATE DATABASE bench", &error)) {
-      std::fprintf(stderr, "cluster: %s\n", error.c_str());
-      std::abort();
-    }
+    if (!admin || !server::PostgresExec(*admin, "CREATE DATABASE bench", &error)) Fail("cluster: " + error);
     uri = "postgresql:///bench?host=" + Percent(socket) + "&user=fernwright";
     Fill(server::DatabasePlace{dir / "unused", uri});
     Fill(server::DatabasePlace{dir / "sqlite", ""});
   }
   ~Cluster() {
-    Script("stop");
+    RunClusterScript("stop", dir / "pg");
     std::filesystem::remove_all(dir);
   }
   static void Fill(const server::DatabasePlace& place) {
     std::string error;
     auto db = server::AccountDb::Open(place, &error);
-    if (!db) {
-      std::fprintf(stderr, "accounts: %s\n", error.c_str());
-      std::abort();
-    }
+    if (!db) Fail("accounts: " + error);
     server::Account a;
     a.key = core::Md5::Of("bench");
     for (int32_t n = 1; n <= kAccounts; ++n) {
       a.number = n;
       server::OpenAccount(*db, a, 1000000, std::time(nullptr));
     }
-  }
-  void Script(const char* command) {
-    std::string line =
-        std::string("bash '") + FW_PG_CLUSTER_SCRIPT + "' " + command + " '" + (dir / "pg").string() + "' >/dev/null";
-    if (std::system(line.c_str()) != 0 && std::string(command) == "start") std::abort();
   }
   std::filesystem::path dir;
   std::string uri;
@@ -116,10 +126,7 @@ Cluster& TheCluster() {
 struct Running {
   Running(server::ServerOptions o) : srv(std::make_unique<server::Server>(std::move(o))) {
     std::string error;
-    if (!srv->Start(&error)) {
-      std::fprintf(stderr, "server: %s\n", error.c_str());
-      std::abort();
-    }
+    if (!srv->Start(&error)) Fail("server: " + error);
     loop = std::thread([this] { srv->Run(); });
   }
   ~Running() {
@@ -283,10 +290,7 @@ struct Behind {
     // Every client here comes from 127.0.0.1, which the packaged balance by source address would
     // send to one server: round robin spreads them.
     proxy = std::make_unique<server::HaproxyProcess>(TheCluster().dir, ports, FreePort(), "roundrobin");
-    if (!proxy->ready()) {
-      std::fprintf(stderr, "haproxy did not start\n");
-      std::abort();
-    }
+    if (!proxy->ready()) Fail("haproxy did not start");
   }
   std::vector<std::unique_ptr<Running>> servers;
   std::unique_ptr<server::HaproxyProcess> proxy;
