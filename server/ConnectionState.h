@@ -34,7 +34,8 @@ struct Server::Connection {
   int64_t opened = 0;
   int64_t parkedUntil = 0;  // a throttled login waits until then (ms); 0 when not waiting
   uint64_t id = 0;
-  uint32_t address = 0;   // IPv4, host order
+  uint32_t address = 0;   // IPv4, host order: the balancer's until its PROXY line names the client's
+  bool proxied = false;   // the balancer's PROXY line has been read
   bool building = false;  // an answer is with the build pool
   bool inBacklog = false;
   uint64_t turn = 0;  // the loop turn `handled` counts for

@@ -61,32 +61,53 @@ bool MailAndNews::AddNews(AccountDb& db, const std::string& subject, const std::
   return s.Done();
 }
 
+namespace {
+
+// The news items a query over (id, time, subject) gives, as pushed.
+std::vector<NewsItem> ReadNews(Statement& s) {
+  std::vector<NewsItem> out;
+  while (s.Row()) {
+    NewsItem n;
+    n.id = int32_t(s.Int(0));
+    std::time_t t = std::time_t(s.Int(1));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min);
+    n.timeText = text;
+    n.subject = s.Text(2).substr(0, 255);
+    if (n.subject.empty()) n.subject = "(no subject)";
+    out.push_back(n);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<NewsItem> MailAndNews::TakeNewNews() {
   std::vector<NewsItem> out;
-  int64_t last = 0;
   {
     Statement s(db_.db(), "SELECT id, time, subject FROM news WHERE pushed = 0 ORDER BY id");
-    while (s.Row()) {
-      NewsItem n;
-      n.id = int32_t(s.Int(0));
-      std::time_t t = std::time_t(s.Int(1));
-      std::tm tm{};
-      gmtime_r(&t, &tm);
-      char text[64];
-      std::snprintf(text, sizeof text, "%04d.%02d.%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                    tm.tm_hour, tm.tm_min);
-      n.timeText = text;
-      n.subject = s.Text(2).substr(0, 255);
-      if (n.subject.empty()) n.subject = "(no subject)";
-      out.push_back(n);
-      last = n.id;
-    }
+    out = ReadNews(s);
   }
+  if (out.empty()) return out;
   // Only what was read: an item an admin adds meanwhile goes out next time.
   Statement mark(db_.db(), "UPDATE news SET pushed = 1 WHERE pushed = 0 AND id <= ?");
-  mark.Bind(1, last);
+  mark.Bind(1, int64_t(out.back().id));
   mark.Done();
   return out;
+}
+
+std::vector<NewsItem> MailAndNews::NewsAfter(int32_t id) {
+  Statement s(db_.db(), "SELECT id, time, subject FROM news WHERE id > ? ORDER BY id LIMIT 100");
+  s.Bind(1, int64_t(id));
+  return ReadNews(s);
+}
+
+int32_t MailAndNews::NewestNewsId() {
+  Statement s(db_.db(), "SELECT COALESCE(MAX(id), 0) FROM news");
+  return s.Row() ? int32_t(s.Int(0)) : 0;
 }
 
 std::optional<std::string> MailAndNews::NewsText(int32_t id) {

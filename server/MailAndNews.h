@@ -45,6 +45,10 @@ class MailAndNews {
 
   // News not yet pushed (marked pushed as they are returned) and the text of one item.
   std::vector<NewsItem> TakeNewNews();
+  // News after `id`, oldest first, at most 100 and none marked: for processes that each push
+  // every item. NewestNewsId is where such a process starts.
+  std::vector<NewsItem> NewsAfter(int32_t id);
+  int32_t NewestNewsId();
   std::optional<std::string> NewsText(int32_t id);
   static bool AddNews(AccountDb& db, const std::string& subject, const std::string& body, int64_t now);
 

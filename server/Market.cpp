@@ -144,6 +144,13 @@ void Market::SetQuote(size_t i, double bid, double ask, int64_t now) {
   Apply(i, now, bid, ask);
 }
 
+void Market::Adopt(const MarketTick& tick) {
+  if (tick.symbol >= infos_.size()) return;
+  series_[tick.symbol].mid = (tick.quote.bid + tick.quote.ask) / 2;
+  Apply(tick.symbol, tick.quote.time, tick.quote.bid, tick.quote.ask);
+  quotes_[tick.symbol] = tick.quote;
+}
+
 std::optional<size_t> Market::FindByIndex(int32_t symbolIndex) const {
   if (symbolIndex < 1 || size_t(symbolIndex) > infos_.size()) return std::nullopt;
   return size_t(symbolIndex - 1);

@@ -51,6 +51,10 @@ class Market {
   // source for tests and demos. The day's range and the minute history follow.
   void SetQuote(size_t i, double bid, double ask, int64_t now);
 
+  // Takes a tick another process's market made: the quote as it was there (day range included),
+  // and the minute history folded from it as from a tick of our own.
+  void Adopt(const MarketTick& tick);
+
   // Moves about `count` prices of symbols in session at time `now`; returns the new quotes.
   std::vector<MarketTick> Step(int64_t now, int count);
 

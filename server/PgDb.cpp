@@ -1,7 +1,9 @@
 #include "PgDb.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,7 +72,39 @@ void PgConnection::Failed(const PGresult* r, const char* sql) {
   ReportSqlError(Trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)), sql);
 }
 
+bool PgConnection::EnsureConnected() {
+  // An idle connection whose server went away has its goodbye (or the end of the stream) waiting
+  // on the socket; reading it makes libpq see the loss now rather than at the next statement.
+  if (PQstatus(conn_) == CONNECTION_OK && !inTransaction_) {
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (p.fd >= 0 && poll(&p, 1, 0) > 0) PQconsumeInput(conn_);
+  }
+  if (PQstatus(conn_) == CONNECTION_OK) return true;
+  // Inside a transaction a lost connection fails the transaction: a new connection would run the
+  // rest of its statements on their own.
+  if (inTransaction_) return false;
+  auto now = std::chrono::steady_clock::now();
+  if (!lost_) {
+    lost_ = true;
+    backoff_ = std::chrono::milliseconds(100);
+    nextTry_ = now;
+    ReportSqlError("the connection to PostgreSQL is lost; connecting again", "(connection)");
+  }
+  if (now < nextTry_) return false;
+  PQreset(conn_);
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    nextTry_ = now + backoff_;
+    backoff_ = std::min<std::chrono::milliseconds>(backoff_ * 2, std::chrono::seconds(5));
+    return false;
+  }
+  lost_ = false;
+  ReportSqlError("connected to PostgreSQL again", "(connection)");
+  if (onReconnect_) onReconnect_();
+  return true;
+}
+
 bool PgConnection::Command(const char* sql, std::string* tag) {
+  if (!EnsureConnected()) return false;
   PGresult* r = PQexec(conn_, sql);
   bool ok = Succeeded(r);
   if (!ok) Failed(r, sql);
@@ -81,20 +115,28 @@ bool PgConnection::Command(const char* sql, std::string* tag) {
 
 bool PgConnection::Begin() {
   conflicted_ = false;
-  return Command("BEGIN ISOLATION LEVEL SERIALIZABLE", nullptr);
+  inTransaction_ = false;
+  inTransaction_ = Command("BEGIN ISOLATION LEVEL SERIALIZABLE", nullptr);
+  return inTransaction_;
 }
 
 bool PgConnection::Commit() {
   // COMMIT of a transaction that failed on the way answers ROLLBACK, not an error.
   std::string tag;
-  if (Command("COMMIT", &tag) && tag == "COMMIT") return true;
-  Rollback();
-  return false;
+  bool committed = Command("COMMIT", &tag) && tag == "COMMIT";
+  if (!committed) Rollback();
+  inTransaction_ = false;
+  return committed;
 }
 
 void PgConnection::Rollback() {
-  if (PQtransactionStatus(conn_) != PQTRANS_IDLE) Command("ROLLBACK", nullptr);
+  if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) Command("ROLLBACK", nullptr);
+  inTransaction_ = false;
 }
+
+bool PgConnection::Connected() const { return PQstatus(conn_) == CONNECTION_OK; }
+
+int PgConnection::BackendPid() const { return PQbackendPID(conn_); }
 
 PgQuery::PgQuery(PgConnection& db, const char* sql) : db_(db), sql_(sql), text_(Numbered(sql)) {}
 
@@ -125,6 +167,7 @@ void PgQuery::BindNull(int i) { Set(i, 0, {}, true); }
 Step PgQuery::Next() {
   if (!ran_) {
     ran_ = true;
+    if (!db_.EnsureConnected()) return Step::Error;
     std::vector<Oid> types;
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -214,6 +257,7 @@ bool PostgresExec(Db& db, const char* sql, std::string* error) {
   }
   PGresult* r = PQexec(pg->conn(), sql);
   bool ok = Succeeded(r);
+  if (!ok && IsConflict(r)) pg->MarkConflicted();
   if (!ok && error) *error = Trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(pg->conn()));
   PQclear(r);
   return ok;

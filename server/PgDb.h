@@ -1,6 +1,8 @@
 // The PostgreSQL side of Db and Statement (libpq), for several servers sharing one database.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +36,18 @@ class PgConnection {
   bool Begin();
   bool Commit();
   void Rollback();
+  // Whether the connection works. A broken one is connected again here, at most once per backoff
+  // (100 ms doubling to 5 s), so a database that is down costs one refused attempt now and then.
+  // The attempt blocks for as long as libpq's connect does (at once for a refused socket).
+  bool EnsureConnected();
+  // Called after a lost connection has been made again (LISTEN again, read what was missed).
+  void OnReconnect(std::function<void()> then) { onReconnect_ = std::move(then); }
+  // Whether it worked at the last statement (no attempt to connect).
+  bool Connected() const;
+  // The server process serving this connection (what a notification names as its sender).
+  int BackendPid() const;
   bool conflicted() const { return conflicted_; }
+  void MarkConflicted() { conflicted_ = true; }
   pg_conn* conn() { return conn_; }
   // Reports a failed statement and notes whether it was a conflict.
   void Failed(const pg_result* result, const char* sql);
@@ -44,6 +57,11 @@ class PgConnection {
  private:
   pg_conn* conn_;
   bool conflicted_ = false;
+  bool inTransaction_ = false;
+  bool lost_ = false;  // reported once per outage
+  std::chrono::milliseconds backoff_{0};
+  std::chrono::steady_clock::time_point nextTry_{};
+  std::function<void()> onReconnect_;
 };
 
 // Parameters go in binary with their types (int8, float8, text, bytea), so that bytes and

@@ -134,7 +134,7 @@ int PostgresSchemaVersion(Db& db) {
   return s.Row() ? int(s.Int(0)) : -1;
 }
 
-bool EnsurePostgresSchema(Db& db, std::string* error) {
+bool TryPostgresSchema(Db& db, std::string* error) {
   Transaction tx(db);
   if (!tx.ok()) {
     if (error) *error = "cannot begin a transaction";
@@ -163,6 +163,16 @@ bool EnsurePostgresSchema(Db& db, std::string* error) {
     return false;
   }
   return true;
+}
+
+// Processes starting together on a new database (a market and its sessions) meet here: the lock
+// makes them take turns, but a serialisable snapshot taken before the other's commit still loses
+// the race, and the turn is then simply taken again.
+bool EnsurePostgresSchema(Db& db, std::string* error) {
+  for (int attempt = 1;; ++attempt) {
+    if (TryPostgresSchema(db, error)) return true;
+    if (!db.Conflicted() || attempt == kTransactionTries) return false;
+  }
 }
 
 int SchemaVersion(sqlite3* db) {

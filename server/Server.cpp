@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "ConnectionState.h"
+#include "PgDb.h"
 #include "link/LoginPacket.h"
 #include "link/MessageBytes.h"
 #include "link/Registration.h"
@@ -65,8 +66,20 @@ void Server::Log(const char* format, ...) {
 }
 
 bool Server::Start(std::string* error) {
+  if (options_.role != Role::All && options_.database.empty()) {
+    if (error) *error = "--role market and --role session need --database: the processes meet in PostgreSQL";
+    return false;
+  }
   db_ = AccountDb::Open(DatabasePlace{options_.data, options_.database}, error);
   if (!db_) return false;
+  // Two markets would send two price streams: the second refuses to start.
+  if (options_.role == Role::Market) {
+    if (ClaimMarket() != Claim::Held) {
+      if (error) *error = "another market process runs on this database";
+      return false;
+    }
+    db_->db().Postgres()->OnReconnect([this] { reclaim_ = true; });
+  }
 
   std::vector<SymbolInfo> symbols = options_.symbols.empty() ? BuiltinSymbols() : options_.symbols;
   if (!options_.config.empty()) {
@@ -80,43 +93,56 @@ bool Server::Start(std::string* error) {
     }
   }
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
-  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_, options_.role != Role::Session);
   mail_ = std::make_unique<MailAndNews>(*db_);
   nextNews_ = NowSeconds() + options_.newsSeconds;
+  if (options_.role == Role::Session) newsCursor_ = mail_->NewestNewsId();
 
   // Every call is checked: a server that half started would look up and serve nobody.
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
   };
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(uint16_t(options_.port));
-  if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
-    if (error) *error = "invalid listen address " + options_.host;
-    return false;
+  if (options_.listen) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(options_.port));
+    if (inet_pton(AF_INET, options_.host.c_str(), &addr.sin_addr) != 1) {
+      if (error) *error = "invalid listen address " + options_.host;
+      return false;
+    }
+    std::string where = options_.host + ":" + std::to_string(options_.port);
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) return fail("cannot create the listening socket (socket)");
+    int one = 1;
+    if (setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+      return fail("cannot set SO_REUSEADDR (setsockopt)");
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind " + where);
+    if (listen(listenFd_, 1024) != 0) return fail("cannot listen on " + where);
+    socklen_t len = sizeof addr;
+    if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return fail("cannot read the listening address (getsockname)");
+    port_ = ntohs(addr.sin_port);
   }
-  std::string where = options_.host + ":" + std::to_string(options_.port);
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) return fail("cannot create the listening socket (socket)");
-  int one = 1;
-  if (setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
-    return fail("cannot set SO_REUSEADDR (setsockopt)");
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return fail("cannot bind " + where);
-  if (listen(listenFd_, 1024) != 0) return fail("cannot listen on " + where);
-  socklen_t len = sizeof addr;
-  if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return fail("cannot read the listening address (getsockname)");
-  port_ = ntohs(addr.sin_port);
 
   if ((epollFd_ = epoll_create1(EPOLL_CLOEXEC)) < 0) return fail("cannot create the event loop (epoll_create1)");
   if ((wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0 || (doneFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) < 0)
     return fail("cannot create an event descriptor (eventfd)");
   for (int fd : {listenFd_, wakeFd_, doneFd_}) {
+    if (fd < 0) continue;
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
     if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) return fail("cannot watch a descriptor (epoll_ctl)");
+  }
+  if (options_.role != Role::All) {
+    // The market hears of trades made elsewhere (their stops are its to trigger); a session
+    // process hears everything its clients are shown.
+    std::vector<std::string> channels = {kAccountChannel};
+    if (options_.role == Role::Session) channels = {kAccountChannel, kTicksChannel, kNewsChannel};
+    listener_ = Listener::Open(options_.database, channels, error);
+    if (!listener_) return false;
+    WatchListener();
   }
   // Without the spare, running out of descriptors pauses accepting instead (see Shed).
   spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -128,8 +154,33 @@ bool Server::Start(std::string* error) {
       },
       error);
   if (!pool_) return false;
-  Log("listening on %s:%d, %zu symbols", options_.host.c_str(), port_, market_->Count());
+  const char* role = options_.role == Role::Market ? "market" : options_.role == Role::Session ? "session" : "all";
+  if (listenFd_ >= 0)
+    Log("listening on %s:%d, role %s, %zu symbols", options_.host.c_str(), port_, role, market_->Count());
+  else Log("no client port, role %s, %zu symbols", role, market_->Count());
   return true;
+}
+
+Server::Claim Server::ClaimMarket() {
+  // Any number will do as long as every market asks for the same one.
+  constexpr int64_t kMarketLock = 0x46574D4B;
+  Statement s(db_->db(), "SELECT CAST(pg_try_advisory_lock(?) AS INTEGER)");
+  s.Bind(1, kMarketLock);
+  if (!s.Row()) return Claim::Unknown;
+  return s.Int(0) == 1 ? Claim::Held : Claim::Taken;
+}
+
+void Server::WatchListener() {
+  int fd = listener_ ? listener_->fd() : -1;
+  if (fd == listenerFd_) return;
+  // A descriptor libpq closed has left epoll already; the call then fails harmlessly.
+  if (listenerFd_ >= 0) epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenerFd_, nullptr);
+  listenerFd_ = -1;
+  if (fd < 0) return;
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = fd;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) == 0) listenerFd_ = fd;
 }
 
 void Server::Stop() {
@@ -155,6 +206,10 @@ bool Server::Run() {
     for (int i = 0; i < n; ++i) {
       int fd = events[size_t(i)].data.fd;
       if (fd == wakeFd_) return true;
+      if (fd == listenerFd_ && listenerFd_ >= 0) {
+        OnNotifications();
+        continue;
+      }
       if (fd == listenFd_) {
         Accept();
         continue;
@@ -193,12 +248,30 @@ bool Server::Run() {
     }
     if (NowMs() >= nextTick) {
       nextTick = NowMs() + options_.tickIntervalMs;
-      PushTicks(NowSeconds());
+      // A session process's prices come from the market's notifications.
+      if (reclaim_) {
+        Claim claim = ClaimMarket();
+        if (claim == Claim::Taken) {
+          Log("another market process took the database while it was away: this one stops");
+          return false;
+        }
+        reclaim_ = claim != Claim::Held;
+      }
+      if (options_.role != Role::Session) PushTicks(NowSeconds());
+      if (listener_ && listenerFd_ < 0) {
+        bool resumed = false;
+        if (listener_->Reconnect(&resumed)) {
+          WatchListener();
+          if (resumed) Resync();
+        }
+      }
     }
     if (NowSeconds() >= nextSweep) {
       nextSweep = NowSeconds() + 1;
       Sweep(NowSeconds());
-      PushMailAndNews(NowSeconds());
+      // A session process hears of new mail as "account changed" and asks only then: a query per
+      // live session every second would load the shared database with every server's sessions.
+      PushMailAndNews(NowSeconds(), options_.role != Role::Session);
     }
     dropped_.clear();
   }
@@ -243,8 +316,10 @@ void Server::Accept() {
       auto it = counts.find(address);
       return it == counts.end() ? size_t(0) : it->second;
     };
-    bool addressFull = (options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
-                       (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress);
+    // Behind a balancer every connection comes from its address: the limits wait for the client's.
+    bool addressFull = !options_.proxyProtocol &&
+                       ((options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
+                        (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress));
     bool room = addressFull ? DropOldestPending(&address)
                             : connections_.size() < options_.maxConnections || DropOldestPending(nullptr);
     if (!room) {
@@ -269,7 +344,8 @@ void Server::Accept() {
     ev.events = EPOLLIN;
     ev.data.fd = fd;
     epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
-    Log("connect %s", c->peer.c_str());
+    // Behind a balancer the connection is named once its PROXY line names the client.
+    if (!options_.proxyProtocol) Log("connect %s", c->peer.c_str());
     connections_[fd] = std::move(c);
   }
 }
@@ -305,9 +381,77 @@ void Server::LeavePending(Connection& c) {
   if (count != pendingPerAddress_.end() && --count->second == 0) pendingPerAddress_.erase(count);
 }
 
+bool Server::TakeProxyLine(Connection& c) {
+  // "PROXY TCP4 SOURCE DEST SPORT DPORT\r\n", at most 107 bytes with its end (HAProxy's text form).
+  constexpr size_t kLongest = 107;
+  auto end = std::search(c.raw.begin(), c.raw.begin() + std::ptrdiff_t(std::min(c.raw.size(), kLongest)),
+                         std::begin("\r\n"), std::begin("\r\n") + 2);
+  if (end == c.raw.begin() + std::ptrdiff_t(std::min(c.raw.size(), kLongest))) {
+    if (c.raw.size() >= kLongest) Drop(c, "bad PROXY line");
+    return false;
+  }
+  std::string line(c.raw.begin(), end);
+  c.raw.erase(c.raw.begin(), end + 2);
+  c.proxied = true;
+  char family[8] = {}, source[48] = {}, dest[48] = {};
+  unsigned sport = 0, dport = 0;
+  if (line == "PROXY UNKNOWN" || line.rfind("PROXY UNKNOWN ", 0) == 0) return true;  // the balancer's own check
+  if (std::sscanf(line.c_str(), "PROXY %7s %47s %47s %u %u", family, source, dest, &sport, &dport) != 5 ||
+      sport > 65535) {
+    Drop(c, "bad PROXY line");
+    return false;
+  }
+  uint32_t address = 0;
+  if (std::strcmp(family, "TCP4") == 0) {
+    in_addr a{};
+    if (inet_pton(AF_INET, source, &a) != 1) return Drop(c, "bad PROXY line"), false;
+    address = ntohl(a.s_addr);
+  } else if (std::strcmp(family, "TCP6") == 0) {
+    // The limits are kept per 32-bit key: an IPv6 client's is its address folded.
+    in6_addr a{};
+    if (inet_pton(AF_INET6, source, &a) != 1) return Drop(c, "bad PROXY line"), false;
+    for (int k = 0; k < 4; ++k) {
+      uint32_t word;
+      std::memcpy(&word, a.s6_addr + 4 * k, 4);
+      address ^= ntohl(word);
+    }
+  } else {
+    Drop(c, "bad PROXY line");
+    return false;
+  }
+  const bool six = std::strcmp(family, "TCP6") == 0;
+  std::string peer;
+  peer.append(six ? "[" : "").append(source).append(six ? "]:" : ":").append(std::to_string(sport));
+  return Readdress(c, address, peer);
+}
+
+bool Server::Readdress(Connection& c, uint32_t address, const std::string& peer) {
+  auto count = [address](const std::unordered_map<uint32_t, size_t>& counts) {
+    auto it = counts.find(address);
+    return it == counts.end() ? size_t(0) : it->second;
+  };
+  bool full = (options_.maxPerAddress && count(perAddress_) >= options_.maxPerAddress) ||
+              (options_.maxPendingPerAddress && count(pendingPerAddress_) >= options_.maxPendingPerAddress);
+  // c still counts under the balancer's address, so it is never the one made room with.
+  if (full && !DropOldestPending(&address)) {
+    Drop(c, "too many from one address");
+    return false;
+  }
+  for (auto* counts : {&perAddress_, &pendingPerAddress_})
+    if (auto it = counts->find(c.address); it != counts->end() && --it->second == 0) counts->erase(it);
+  c.address = address;
+  ++perAddress_[address];
+  ++pendingPerAddress_[address];
+  Log("connect %s through %s", peer.c_str(), c.peer.c_str());
+  c.peer = peer;
+  return c.fd >= 0;
+}
+
 void Server::Drop(Connection& c, const char* why) {
   if (c.fd < 0) return;
-  Log("close %s (%s)", c.peer.c_str(), why);
+  // The balancer's health checks connect and close, every few seconds, saying nothing.
+  bool check = options_.proxyProtocol && !c.proxied && c.raw.empty();
+  if (!check) Log("close %s (%s)", c.peer.c_str(), why);
   if (c.live) {
     auto it = liveSessions_.find(c.account);
     if (it != liveSessions_.end() && it->second == c.fd) liveSessions_.erase(it);
@@ -355,6 +499,10 @@ void Server::OnReadable(Connection& c) {
 void Server::Consume(Connection& c) {
   while (c.fd >= 0 && !c.closeAfterFlush) {
     if (c.phase == Phase::Fresh) {
+      if (options_.proxyProtocol && !c.proxied) {
+        if (!TakeProxyLine(c)) return;
+        continue;
+      }
       if (c.raw.empty()) return;
       uint8_t command = c.raw[0];
       if (command == link::msg::kLogin) c.phase = Phase::Login;
@@ -396,6 +544,12 @@ void Server::Sweep(int64_t now) {
     if (loginLate || now - c->lastActivity > options_.idleSeconds) stale.push_back(c.get());
   }
   for (Connection* c : stale) Drop(*c, c->phase != Phase::Session ? "no login" : "idle");
+  // A notification lost with a process that died between its commit and its notify would leave a
+  // new stop unseen: the market reads every open trade again now and then.
+  if (options_.role == Role::Market && now >= nextFullReload_) {
+    if (nextFullReload_ != 0) engine_->ReloadAll();
+    nextFullReload_ = now + 30;
+  }
   if (now >= nextPrune_) {
     nextPrune_ = now + 60;
     throttle_.Prune(NowMs());

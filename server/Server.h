@@ -18,6 +18,7 @@
 #include "BuildPool.h"
 #include "MailAndNews.h"
 #include "Market.h"
+#include "Notifications.h"
 #include "SymbolCatalog.h"
 #include "Throttle.h"
 #include "TradeEngine.h"
@@ -26,7 +27,16 @@
 
 namespace fw::server {
 
+// What one process does when several share a PostgreSQL database (DESIGN-cluster.md).
+enum class Role {
+  All,      // everything in one process, as with SQLite
+  Market,   // prices, bar history, pending orders and stops; clients only with a listen address
+  Session,  // clients, with the market's prices; never a trigger
+};
+
 struct ServerOptions {
+  Role role = Role::All;
+  bool listen = true;  // open the client port (a market's only when asked)
   std::string host = "127.0.0.1";
   int port = 1950;  // 0 picks a free port (tests)
   std::filesystem::path data = ".";
@@ -36,7 +46,10 @@ struct ServerOptions {
   int tickIntervalMs = 250;         // how often ticks are pushed, in batches
   std::string config;               // symbols file; empty for the built-in table
   std::vector<SymbolInfo> symbols;  // replaces the table when not empty (tests)
-  bool alwaysOpen = false;          // every symbol trades every day (demos and tests on a weekend)
+  // Every connection starts with a balancer's PROXY protocol line (version 1, HAProxy's
+  // send-proxy) naming the client, whose address then counts for the per-address limits.
+  bool proxyProtocol = false;
+  bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
   int loginSeconds = 5;   // a connection must have logged in or registered by then
@@ -90,6 +103,10 @@ class Server {
   // false if there is none.
   bool DropOldestPending(const uint32_t* address);
   void LeavePending(Connection& c);
+  // Reads the balancer's PROXY line; false while it is incomplete or when the connection was dropped.
+  bool TakeProxyLine(Connection& c);
+  // The client's address from the PROXY line takes the balancer's place, under the same limits.
+  bool Readdress(Connection& c, uint32_t address, const std::string& peer);
   // Hands a large answer to the pool; the connection takes no further request until it is sent.
   void Build(Connection& c, BuildPool::Job job);
   void DeliverBuilt();
@@ -108,7 +125,21 @@ class Server {
   void Watch(Connection& c);
   void Drop(Connection& c, const char* why);
   void PushTicks(int64_t now);
-  void PushMailAndNews(int64_t now);
+  void SendTicks(const std::vector<MarketTick>& ticks);
+  // New news to every live session, and (when `mail`) each one's waiting mail.
+  void PushMailAndNews(int64_t now, bool mail);
+  void PushMail(Connection& c);
+  // Tells the other processes that the account changed (nothing in the single-process role).
+  void Announce(int32_t account);
+  void OnNotifications();
+  // Puts the listener's current socket into epoll, and takes an old one out.
+  void WatchListener();
+  // After notifications may have been missed: every live account read and pushed again.
+  void Resync();
+  // The market's claim on the database (a session-level advisory lock): Held, Taken by another
+  // market process, or Unknown when the database could not be asked.
+  enum class Claim { Held, Taken, Unknown };
+  Claim ClaimMarket();
   void PushAccountTo(int32_t account);
   void HandleTrade(Connection& c, const link::ClientRequest& request);
   void PushQuotes(Connection& c);
@@ -127,6 +158,11 @@ class Server {
   std::unique_ptr<Market> market_;
   std::unique_ptr<TradeEngine> engine_;
   std::unique_ptr<MailAndNews> mail_;
+  std::unique_ptr<Listener> listener_;  // only when several processes share the database
+  int listenerFd_ = -1;
+  int32_t newsCursor_ = 0;      // a session process's newest news pushed (others mark news pushed)
+  int64_t nextFullReload_ = 0;  // the market's next reading of every open trade
+  bool reclaim_ = false;        // the market's connection was made again: its claim went with it
   int64_t nextNews_ = 0;
   int doneFd_ = -1;  // the build pool's wake-up
   uint64_t nextId_ = 1;

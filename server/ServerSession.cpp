@@ -2,6 +2,7 @@
 // of the live or short-lived session dispatched to the market, the trade engine, the accounts and
 // the mail and news, and the pushes that follow. Runs on the event loop's thread.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -9,6 +10,7 @@
 #include "Accounts.h"
 #include "LogText.h"
 #include "Protocol.h"
+#include "PgDb.h"
 #include "Server.h"
 #include "ConnectionState.h"
 #include "core/Md5.h"
@@ -53,6 +55,7 @@ void Server::HandleLogin(Connection& c) {
   std::optional<Account> account;
   if (fields.build != core::kClientBuild) result = Result::OldVersion;
   else if (connections_.size() > options_.maxConnections) result = Result::ServerBusy;
+  else if (!db_->db().Reachable()) result = Result::NoConnection;  // not a wrong password
   else if (!(account = db_->Find(fields.account))) result = Result::InvalidAccount;
   else if (link::SessionCipher::KeyProof(account->key) != fields.keyProof) result = Result::InvalidAccount;
   else if (account->disabled) result = Result::AccountDisabled;
@@ -93,6 +96,8 @@ void Server::HandleRegister(Connection& c) {
   int32_t number = 0;
   if (!registrations_.Take(c.address, NowMs())) {
     result = Result::ServerBusy;  // this address has registered enough for now
+  } else if (!db_->db().Reachable()) {
+    result = Result::NoConnection;
   } else if (!record || record->Name().empty() || record->Build() != core::kClientBuild || record->Leverage() < 1 ||
              record->Leverage() > 500 || !std::isfinite(record->Deposit()) || record->Deposit() < 100 ||
              record->Deposit() > 10000000) {
@@ -112,6 +117,7 @@ void Server::HandleRegister(Connection& c) {
     a.email = record->Email();
     number = OpenAccount(*db_, a, record->Deposit(), NowSeconds());
     if (number <= 0) result = Result::Error;
+    else Announce(number);
   }
   Log("register \"%s\" from %s: %d (account %d)", EscapeForLog(record ? record->Name() : "").c_str(), c.peer.c_str(),
       Code(result), number);
@@ -167,10 +173,7 @@ bool Server::HandleRequest(Connection& c) {
         c.accountSent = true;
         PushAccount(c);
         if (!c.subscription.empty()) PushQuotes(c);
-        for (const auto& m : mail_->PendingMail(c.account)) {
-          if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
-          mail_->MailDelivered(m.id);
-        }
+        PushMail(c);
       }
     }
   } else if (auto* history = std::get_if<link::HistoryRequest>(&*request)) {
@@ -205,37 +208,55 @@ bool Server::HandleRequest(Connection& c) {
 
 void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
   int64_t now = NowSeconds();
+  // Nothing is tried while the database is away: what is answered Ok has been committed.
+  const bool reachable = db_->db().Reachable();
+  // A refusal that came from a connection lost on the way is the database's absence.
+  auto settle = [this](Result code) {
+    PgConnection* pg = db_->db().Postgres();
+    return code != Result::Ok && pg && !pg->Connected() ? Result::NoConnection : code;
+  };
+  const TradeResult refused{Result::NoConnection, {}};
   Result result = Result::Ok;
   if (auto* r = std::get_if<link::PricesRequest>(&request)) {
-    auto answer = engine_->RequestPrices(c.account, r->symbol, r->volume, now);
+    auto answer = reachable ? engine_->RequestPrices(c.account, r->symbol, r->volume, now) : refused;
     SendPlain(c, link::BuildPricesReply(Code(answer.code), answer.prices).Bytes());
     Log("prices %d %s: %d", c.account, EscapeForLog(r->symbol).c_str(), Code(answer.code));
     return;
   }
   if (auto* opening = std::get_if<link::OpenOrderRequest>(&request)) {
-    auto answer = engine_->OpenOrder(c.account, opening->order, opening->checksumValid, now);
-    SendPlain(c, link::BuildOrderReply(Code(answer.code), answer.prices).Bytes());
-    result = answer.code;
+    auto answer = reachable ? engine_->OpenOrder(c.account, opening->order, opening->checksumValid, now) : refused;
+    result = settle(answer.code);
+    SendPlain(c, link::BuildOrderReply(Code(result), answer.prices).Bytes());
   } else if (auto* closing = std::get_if<link::CloseOrderRequest>(&request)) {
-    auto answer = engine_->CloseOrder(c.account, closing->ticket, closing->price, closing->volume, now);
-    SendPlain(c, link::BuildOrderReply(Code(answer.code), answer.prices).Bytes());
-    result = answer.code;
+    auto answer =
+        reachable ? engine_->CloseOrder(c.account, closing->ticket, closing->price, closing->volume, now) : refused;
+    result = settle(answer.code);
+    SendPlain(c, link::BuildOrderReply(Code(result), answer.prices).Bytes());
   } else if (auto* deleting = std::get_if<link::DeleteOrderRequest>(&request)) {
-    result = engine_->DeleteOrder(c.account, deleting->ticket, now);
+    result = settle(reachable ? engine_->DeleteOrder(c.account, deleting->ticket, now) : refused.code);
     SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else if (auto* modifying = std::get_if<link::ModifyOrderRequest>(&request)) {
-    result = engine_->ModifyOrder(c.account, modifying->ticket, modifying->price, modifying->stopLoss,
-                                  modifying->takeProfit);
+    result = settle(reachable ? engine_->ModifyOrder(c.account, modifying->ticket, modifying->price,
+                                                     modifying->stopLoss, modifying->takeProfit)
+                              : refused.code);
     SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else if (auto* closingBy = std::get_if<link::CloseByRequest>(&request)) {
-    result = engine_->CloseBy(c.account, closingBy->ticket, closingBy->opposite, now);
+    result =
+        settle(reachable ? engine_->CloseBy(c.account, closingBy->ticket, closingBy->opposite, now) : refused.code);
     SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else {
     SendPlain(c, link::BuildResultReply(Code(Result::InvalidParameters)).Bytes());
     return;
   }
   Log("trade %d: %d", c.account, Code(result));
-  if (result == Result::Ok) PushAccountTo(c.account);
+  if (result == Result::Ok) {
+    PushAccountTo(c.account);
+    Announce(c.account);
+  }
+}
+
+void Server::Announce(int32_t account) {
+  if (options_.role != Role::All) NotifyAccount(db_->db(), account);
 }
 
 void Server::PushAccountTo(int32_t account) {
@@ -245,13 +266,30 @@ void Server::PushAccountTo(int32_t account) {
   if (it != connections_.end() && it->second->accountSent) PushAccount(*it->second);
 }
 
-void Server::PushMailAndNews(int64_t now) {
-  if (options_.newsSeconds > 0 && now >= nextNews_) {
+void Server::PushMail(Connection& c) {
+  for (const auto& m : mail_->PendingMail(c.account)) {
+    if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
+    mail_->MailDelivered(m.id);
+  }
+}
+
+void Server::PushMailAndNews(int64_t now, bool mail) {
+  // One process writes the headlines: the market, or the single one.
+  if (options_.newsSeconds > 0 && now >= nextNews_ && options_.role != Role::Session) {
     nextNews_ = now + options_.newsSeconds;
     Headline headline = MarketHeadline(*market_, now, options_.newsSeconds);
-    MailAndNews::AddNews(*db_, headline.subject, headline.body, now);
+    if (MailAndNews::AddNews(*db_, headline.subject, headline.body, now) && options_.role == Role::Market)
+      Notify(db_->db(), kNewsChannel, "");
   }
-  auto news = mail_->TakeNewNews();
+  // Session processes each push every item, so none of them marks it pushed for the others.
+  std::vector<NewsItem> news;
+  if (options_.role == Role::Session) {
+    news = mail_->NewsAfter(newsCursor_);
+    if (!news.empty()) newsCursor_ = news.back().id;
+  } else {
+    news = mail_->TakeNewNews();
+  }
+  if (news.empty() && !mail) return;
   std::vector<int> fds;
   for (const auto& entry : liveSessions_) fds.push_back(entry.second);
   for (int fd : fds) {
@@ -260,12 +298,63 @@ void Server::PushMailAndNews(int64_t now) {
     auto& c = *it->second;
     for (const auto& n : news)
       if (auto push = link::BuildNewsPush(n.id, n.timeText, n.subject)) SendPlain(c, push->Bytes());
-    for (const auto& m : mail_->PendingMail(c.account)) {
-      if (auto push = link::BuildMailPush(m.block)) SendPlain(c, push->Bytes());
-      mail_->MailDelivered(m.id);
-    }
+    if (mail) PushMail(c);
     Flush(c);
   }
+}
+
+void Server::OnNotifications() {
+  std::vector<MarketTick> ticks;
+  std::set<int32_t> accounts;
+  bool news = false;
+  const int self = db_->db().Postgres() ? db_->db().Postgres()->BackendPid() : 0;
+  for (auto& n : listener_->Take()) {
+    if (n.channel == kTicksChannel) {
+      auto batch = DecodeTicks(n.payload, market_->Count());
+      if (!batch) {
+        Log("a tick notification that is not one (%zu bytes) ignored", n.payload.size());
+        continue;
+      }
+      ticks.insert(ticks.end(), batch->begin(), batch->end());
+    } else if (n.channel == kAccountChannel) {
+      long long number = 0;
+      auto [end, ec] = std::from_chars(n.payload.data(), n.payload.data() + n.payload.size(), number);
+      // What this process changed itself it has pushed already.
+      if (ec == std::errc() && end == n.payload.data() + n.payload.size() && number > 0 && number <= 0x7FFFFFFF &&
+          n.senderPid != self)
+        accounts.insert(int32_t(number));
+    } else if (n.channel == kNewsChannel) {
+      news = true;
+    }
+  }
+  WatchListener();
+  for (const auto& t : ticks) market_->Adopt(t);
+  for (int32_t account : accounts) {
+    bool live = liveSessions_.count(account) > 0;
+    // The market triggers every account's stops, so it keeps every account's trades current.
+    if (live || options_.role == Role::Market) engine_->Reload(account);
+    if (!live) continue;
+    PushAccountTo(account);
+    auto it = connections_.find(liveSessions_[account]);
+    if (it != connections_.end() && it->second->accountSent) {
+      PushMail(*it->second);
+      Flush(*it->second);
+    }
+  }
+  if (!ticks.empty()) SendTicks(ticks);
+  if (news) PushMailAndNews(NowSeconds(), false);
+}
+
+void Server::Resync() {
+  Log("notifications resumed: reading the live accounts again");
+  if (options_.role == Role::Market) engine_->ReloadAll();
+  std::vector<int32_t> live;
+  for (const auto& entry : liveSessions_) live.push_back(entry.first);
+  for (int32_t account : live) {
+    engine_->Reload(account);
+    PushAccountTo(account);
+  }
+  PushMailAndNews(NowSeconds(), true);
 }
 
 void Server::PushQuotes(Connection& c) {
@@ -289,7 +378,16 @@ void Server::PushTicks(int64_t now) {
   std::vector<size_t> moved;
   moved.reserve(ticks.size());
   for (const auto& t : ticks) moved.push_back(t.symbol);
-  for (int32_t account : engine_->OnPrices(moved, now)) PushAccountTo(account);
+  for (int32_t account : engine_->OnPrices(moved, now)) {
+    PushAccountTo(account);
+    Announce(account);
+  }
+  if (options_.role == Role::Market)
+    for (const auto& payload : EncodeTicks(ticks)) Notify(db_->db(), kTicksChannel, payload);
+  SendTicks(ticks);
+}
+
+void Server::SendTicks(const std::vector<MarketTick>& ticks) {
   // Collected first: a failed send drops the session, which changes liveSessions_.
   std::vector<int> fds;
   for (const auto& entry : liveSessions_) fds.push_back(entry.second);

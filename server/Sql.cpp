@@ -70,6 +70,8 @@ int64_t Db::LastInsertId() {
   return s.Row() ? s.Int(0) : 0;
 }
 
+bool Db::Reachable() { return lite_ || pg_->EnsureConnected(); }
+
 bool Db::Conflicted() const { return pg_ && pg_->conflicted(); }
 
 Statement::Statement(Db& db, const char* sql) : db_(db), sql_(sql) {

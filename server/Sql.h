@@ -48,6 +48,9 @@ class Db {
   // (SQLSTATE 40001, 40P01): the same work again may succeed. Never on SQLite, whose one writer
   // waits for the lock instead.
   bool Conflicted() const;
+  // Whether the database can be reached: always on SQLite; on PostgreSQL a lost connection is
+  // made again here, within its backoff (PgConnection::EnsureConnected).
+  bool Reachable();
   // The SQLite connection underneath, or nullptr (tests and the schema).
   sqlite3* SqliteHandle() { return lite_; }
   PgConnection* Postgres() { return pg_.get(); }

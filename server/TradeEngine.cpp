@@ -50,11 +50,19 @@ bool OnItsSide(TradeType type, double price, double buy, double sell) {
 
 }  // namespace
 
-TradeEngine::TradeEngine(AccountDb& db, Market& market) : db_(db), market_(market) {
+TradeEngine::TradeEngine(AccountDb& db, Market& market, bool loadAll) : db_(db), market_(market) {
+  if (loadAll) ReloadAll();
+}
+
+void TradeEngine::ReloadAll() {
   Statement s(db_.db(),
               "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
               "FROM trades WHERE closed = 0 ORDER BY ticket");
-  ReadOpen(s);
+  std::map<int32_t, std::vector<Trade>> read;
+  // A query the database did not finish leaves what is known as it was.
+  if (!ReadOpen(s, read)) return;
+  open_ = std::move(read);
+  stale_.clear();
 }
 
 void TradeEngine::Reload(int32_t account) {
@@ -62,12 +70,17 @@ void TradeEngine::Reload(int32_t account) {
               "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
               "FROM trades WHERE account = ? AND closed = 0 ORDER BY ticket");
   s.Bind(1, int64_t(account));
-  open_.erase(account);
-  ReadOpen(s);
+  std::map<int32_t, std::vector<Trade>> read;
+  if (!ReadOpen(s, read)) {
+    stale_.insert(account);  // read again at the next operation
+    return;
+  }
+  open_[account] = std::move(read[account]);
 }
 
-void TradeEngine::ReadOpen(Statement& s) {
-  while (s.Row()) {
+bool TradeEngine::ReadOpen(Statement& s, std::map<int32_t, std::vector<Trade>>& into) {
+  Step step;
+  while ((step = s.Next()) == Step::Row) {
     auto symbol = market_.FindByName(s.Text(2));
     if (!symbol) continue;  // a symbol the configuration no longer has stays in the database
     Trade t;
@@ -83,8 +96,9 @@ void TradeEngine::ReadOpen(Statement& s) {
     t.commission = s.Real(9);
     t.swap = s.Real(10);
     t.comment = s.Text(11);
-    open_[t.account].push_back(t);
+    into[t.account].push_back(t);
   }
+  return step == Step::Done;
 }
 
 double TradeEngine::BuyPrice(size_t i) const {

@@ -63,8 +63,9 @@ double TradeProfit(const Market& market, const Trade& t, double close);
 
 class TradeEngine {
  public:
-  // Loads the open trades from the account database.
-  TradeEngine(AccountDb& db, Market& market);
+  // Loads the open trades from the account database, or none when `loadAll` is false (a session
+  // process, which reads an account's at its login and triggers nothing).
+  TradeEngine(AccountDb& db, Market& market, bool loadAll = true);
 
   TradeResult RequestPrices(int32_t account, const std::string& symbol, int32_t volume, int64_t now);
   TradeResult OpenOrder(int32_t account, const link::OrderRequest& order, bool checksumValid, int64_t now);
@@ -81,6 +82,8 @@ class TradeEngine {
   // Reads the account's open trades again from the database: other servers on the same database
   // may have opened, changed or closed them since.
   void Reload(int32_t account);
+  // Every account's open trades read again (after notifications may have been missed).
+  void ReloadAll();
   // Closed trades, cancelled orders and balance operations of a History period (0 all,
   // 1 three months, 2 last month, 3 last week, 4 today), at most the newest 32758.
   std::vector<core::TradeRecord> ClosedTrades(int32_t account, int32_t periodIndex, int64_t now);
@@ -104,8 +107,8 @@ class TradeEngine {
   };
 
   // Adds the open trades a query over (ticket, account, symbol, type, volume, open_time,
-  // open_price, sl, tp, commission, swap, comment) gives.
-  void ReadOpen(Statement& s);
+  // open_price, sl, tp, commission, swap, comment) gives; false when the query failed.
+  bool ReadOpen(Statement& s, std::map<int32_t, std::vector<Trade>>& into);
   Trade* FindOpen(int32_t account, int32_t ticket);
   double BuyPrice(size_t symbol) const;   // the price a buy opens and a sell closes at
   double SellPrice(size_t symbol) const;  // the price a sell opens and a buy closes at

@@ -16,6 +16,7 @@
 #include "Accounts.h"
 #include "MailAndNews.h"
 #include "Migrate.h"
+#include "Notifications.h"
 #include "PgDb.h"
 #include "Server.h"
 #include "TradeEngine.h"
@@ -32,8 +33,12 @@ void OnSignal(int) {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: fernwright-server [--listen HOST:PORT] [--data DIR | --database URI] [--seed N] [--tick-rate N]\n"
-      "                        [--config FILE] [--history-days N] [--always-open]\n"
+      "usage: fernwright-server [--role all|market|session] [--listen HOST:PORT] [--data DIR | --database URI]\n"
+      "                        [--seed N] [--tick-rate N] [--config FILE] [--history-days N] [--always-open]\n"
+      "                        [--proxy-protocol]\n"
+      "         --proxy-protocol: each connection starts with a balancer's PROXY line (HAProxy send-proxy)\n"
+      "         --role market: prices, history and triggers, no client port unless --listen is given;\n"
+      "         --role session: serves clients with the market's prices; both need --database\n"
       "       fernwright-server add-account NUMBER (PASSWORD | --password-stdin) [--balance X] [--name TEXT]\n"
       "                        [--data DIR | --database URI]\n"
       "         --password-stdin reads the password from the first line of standard input, so that\n"
@@ -152,6 +157,7 @@ int AddAccount(const std::vector<std::string>& args) {
     std::fprintf(stderr, "fernwright-server: cannot store account %d (it may exist already)\n", account.number);
     return 1;
   }
+  fw::server::NotifyAccount(db->db(), account.number);
   std::printf("account %d stored\n", account.number);
   return 0;
 }
@@ -194,6 +200,9 @@ int Send(const std::string& what, const std::vector<std::string>& args) {
     std::fprintf(stderr, "fernwright-server: cannot store the %s\n", what == "send-mail" ? "mail" : "news");
     return 1;
   }
+  // Session processes push it at once; without them a server finds it within a second.
+  if (what == "send-mail") fw::server::NotifyAccount(db->db(), int32_t(to));
+  else fw::server::Notify(db->db(), fw::server::kNewsChannel, "");
   return 0;
 }
 
@@ -207,10 +216,15 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "migrate") return Migrate({args.begin() + 1, args.end()});
 
   fw::server::ServerOptions options;
+  bool listenGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--always-open") {
       options.alwaysOpen = true;
+      continue;
+    }
+    if (a == "--proxy-protocol") {
+      options.proxyProtocol = true;
       continue;
     }
     if (i + 1 >= args.size()) return Usage();
@@ -222,6 +236,13 @@ int main(int argc, char** argv) {
       if (colon == std::string::npos || !ParseInt(v.c_str() + colon + 1, 0, 65535, n)) return Usage();
       options.host = v.substr(0, colon);
       options.port = int(n);
+      listenGiven = true;
+    } else if (a == "--role") {
+      std::string v = value;
+      if (v == "all") options.role = fw::server::Role::All;
+      else if (v == "market") options.role = fw::server::Role::Market;
+      else if (v == "session") options.role = fw::server::Role::Session;
+      else return Usage();
     } else if (a == "--data") {
       options.data = value;
     } else if (a == "--database") {
@@ -243,6 +264,7 @@ int main(int argc, char** argv) {
   }
 
   if (!UriAllowed(options.database)) return 2;
+  options.listen = options.role != fw::server::Role::Market || listenGiven;
   // Hundreds of terminals each keep a live session and open short connections beside it.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

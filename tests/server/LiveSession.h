@@ -73,6 +73,7 @@ class Live {
       } else if (m == link::msg::kPushTicks) {
         std::vector<core::TickRecord> ticks;
         if (link::ReadTickPacket(*s_.channel, ticks) < 0) return false;
+        ticks_.insert(ticks_.end(), ticks.begin(), ticks.end());
       } else if (m == link::msg::kPushQuotes) {
         if (!link::ReadQuotePacket(*s_.channel)) return false;
       } else {
@@ -87,10 +88,27 @@ class Live {
       if (!WaitTrades([](const auto&) { return false; }, 1) && !s_.connection.IsOpen()) return false;
     return mails_.size() >= mails && news_.size() >= news;
   }
+  // Asks for the ticks of symbols 1..count (the server's numbers).
+  bool Subscribe(int16_t count) {
+    std::vector<int16_t> all;
+    for (int16_t i = 1; i <= count; ++i) all.push_back(i);
+    return link::SendSubscription(*s_.channel, all) == 1;
+  }
+  // Reads pushes until a tick read so far satisfies `until`.
+  bool WaitTick(const std::function<bool(const core::TickRecord&)>& until, int seconds = 20) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      for (const auto& t : ticks_)
+        if (until(t)) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      if (!WaitTrades([](const auto&) { return false; }, 1) && !s_.connection.IsOpen()) return false;
+    }
+  }
   const core::AccountRecord& account() const { return account_; }
   const std::vector<core::TradeRecord>& trades() const { return trades_; }
   std::vector<std::vector<uint8_t>> mails_;
   std::vector<core::NewsRecord> news_;
+  std::vector<core::TickRecord> ticks_;  // every tick pushed so far
 
  private:
   Session s_;

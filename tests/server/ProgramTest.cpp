@@ -78,6 +78,10 @@ TEST(ProgramTest, StartUpFailuresAreNamedAndEndTheProgram) {
       {"data folder is a file",
        {"--listen", "127.0.0.1:0", "--data", (dir.path() / "file" / "data").string()},
        "cannot open " + (dir.path() / "file" / "data" / "accounts.db").string() + ": Not a directory"},
+      {"a market on SQLite", {"--role", "market", "--data", data}, "--role market and --role session need --database"},
+      {"a session process on SQLite",
+       {"--role", "session", "--listen", "127.0.0.1:0", "--data", data},
+       "--role market and --role session need --database"},
   };
   for (const auto& c : cases) {
     ServerProcess p({c.args, ""});
@@ -138,6 +142,22 @@ TEST_P(ProgramDatabaseTest, AdminCommandsAndTheServerUseTheDatabaseNamed) {
   }
   ServerProcess server({with({"--listen", "127.0.0.1:0", "--history-days", "1"}), ""});
   EXPECT_GT(server.Port(), 0) << server.output();
+}
+
+// The roles as programs: a market without --listen opens no port, a session process serves one.
+TEST(ProgramTest, RolesStartOnPostgresql) {
+  TestDatabase base(Backend::Postgres);
+  ASSERT_TRUE(base.ok()) << base.error();
+  ServerProcess market({{"--role", "market", "--database", base.place().uri, "--history-days", "1"}, ""});
+  EXPECT_TRUE(market.WaitForOutput("no client port, role market")) << market.output();
+  ServerProcess session(
+      {{"--role", "session", "--listen", "127.0.0.1:0", "--database", base.place().uri, "--history-days", "1"}, ""});
+  EXPECT_GT(session.Port(), 0) << session.output();
+  EXPECT_NE(session.output().find("role session"), std::string::npos) << session.output();
+  ServerProcess unknown({{"--role", "sessions", "--database", base.place().uri}, ""});
+  EXPECT_EQ(unknown.Wait(), 2);  // the usage
+  kill(market.pid(), SIGTERM);
+  EXPECT_EQ(market.Wait(), 0);  // SIGTERM ends it cleanly
 }
 
 // A password on the command line would show in the process list: refused before anything is opened.

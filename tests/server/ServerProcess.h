@@ -71,6 +71,17 @@ class ServerProcess {
     }
     return true;
   }
+  // Everything it has written so far, read without waiting.
+  const std::string& OutputSoFar() {
+    pollfd p{err_, POLLIN, 0};
+    char buffer[4096];
+    while (err_ >= 0 && poll(&p, 1, 0) > 0) {
+      ssize_t n = read(err_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, size_t(n));
+    }
+    return output_;
+  }
   // The port from its "listening on HOST:PORT" line; 0 if it never listened.
   int Port() {
     if (!WaitForOutput(" symbols")) return 0;

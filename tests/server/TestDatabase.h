@@ -32,14 +32,14 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 
 class TestDatabase {
  public:
-  explicit TestDatabase(Backend backend) {
+  // `cluster` names the folder of a running tests/server/pg-cluster (the run's own by default).
+  explicit TestDatabase(Backend backend, const char* cluster = std::getenv("FW_TEST_PG")) {
     place_.folder = dir_.path() / "data";
     if (backend == Backend::Sqlite) {
       ok_ = true;
       return;
     }
     // Never a silent skip: a run without the cluster fails every PostgreSQL case.
-    const char* cluster = std::getenv("FW_TEST_PG");
     if (!cluster || !*cluster) {
       error_ = "FW_TEST_PG is not set: run the PostgreSQL cases through ctest, whose fixture starts the cluster";
       return;
