@@ -373,6 +373,30 @@ class DesktopTest : public QObject {
     std::filesystem::remove(core::ShortcutsPath(), error);
   }
 
+  // Each quote's age in a column of its own; a symbol without a quote shows a dash.
+  void marketWatchShowsEachQuotesAge() {
+    Stores stores("ages");
+    int64_t now = 5'000'000;
+    test::TestLink().tickMs = [&now] { return now; };
+    ui::CMainFrame frame(stores.Context());
+    Show(frame);
+    ui::MarketWatchList* list = frame.MarketWatch()->List();
+    QTRY_COMPARE(list->RowCount(), 24);
+    QCOMPARE(list->Model().columnCount(), 4);
+    QCOMPARE(list->Model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Age"));
+    const core::TickRecord tick{int16_t(3 + 1), 1700000000, 1.25f, 1.2502f};
+    stores.db.ApplyTicks(&tick, 1);
+    core::PostNotification(core::NotifyQuotes);
+    QTRY_COMPARE(list->Model().Text(3, 3), QStringLiteral("0 s"));
+    QTRY_COMPARE(list->Model().Text(4, 3), QStringLiteral("\u2014"));
+    now += 7'000;
+    QTRY_COMPARE(list->Model().Text(3, 3), QStringLiteral("7 s"));
+    now += 3 * 60'000;
+    QTRY_COMPARE(list->Model().Text(3, 3), QStringLiteral("3 min"));
+    QVERIFY(list->columnWidth(3) > 0);
+    test::TestLink().tickMs = nullptr;
+  }
+
   // Dark and light for every window, kept for the next start; System gives back the desktop's own.
   void themesChangeEveryWindowAndAreKept() {
     Stores stores("themes");

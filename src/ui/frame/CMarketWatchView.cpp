@@ -74,8 +74,39 @@ void MarketWatchList::RefreshPrices(SymbolSet* moved) {
 
 void MarketWatchList::Arrange() {
   const int w = ClientWidth();
+  if (ageColumn_) {
+    const int k = int(w * 0.27), age = int(w * 0.16);
+    FitColumns({w - 2 * k - age, k, k, age});
+    return;
+  }
   const int k = int(w * 0.3);
   FitColumns({w - 2 * k, k, k});
+}
+
+void MarketWatchList::ShowAgeColumn() {
+  if (ageColumn_) return;
+  ageColumn_ = true;
+  model_.AddColumn(QStringLiteral("Age"), Qt::AlignRight);
+  RebuildRows();
+  UpdateAges();
+  PostArrange();
+}
+
+QString MarketWatchList::ShortAge(int64_t seconds) {
+  if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+  if (seconds < 3600) return QStringLiteral("%1 min").arg(seconds / 60);
+  return QStringLiteral("%1 h").arg(seconds / 3600);
+}
+
+void MarketWatchList::UpdateAges() {
+  if (!ageColumn_) return;
+  const int64_t now = view_->Link().NowMs();
+  for (int row = 0; row < RowCount(); ++row) {
+    const auto it = lastQuotes_.find(model_.Text(row, 0).toStdString());
+    const QString text = it == lastQuotes_.end() ? QStringLiteral("\u2014")
+                                                 : ShortAge(std::max<int64_t>(0, (now - it->second.arrivedMs) / 1000));
+    if (model_.Text(row, 3) != text) model_.SetText(row, 3, text);
+  }
 }
 
 void MarketWatchList::FillMenu(QMenu& menu) {
@@ -172,12 +203,16 @@ CMarketWatchView::CMarketWatchView(const TerminalContext& context, ChartManager*
   feedLine_->hide();
   list_ = new MarketWatchList(db_, context.settings, this);
   list_->setGeometry(rect());
+  if (context.layout == FrameLayout::Desktop) list_->ShowAgeColumn();
   list_->RebuildRows();
   list_->RefreshPrices();
   quotes_ = new FrameGate([this] { OnQuotes(); }, this);
   // A refusal is set after the login's notification; the timer catches what no code announces.
   feedTimer_.setInterval(500);
-  connect(&feedTimer_, &QTimer::timeout, this, &CMarketWatchView::UpdateFeed);
+  connect(&feedTimer_, &QTimer::timeout, this, [this] {
+    UpdateFeed();
+    list_->UpdateAges();
+  });
   feedTimer_.start();
   UpdateFeed();
 }

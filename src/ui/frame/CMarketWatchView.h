@@ -48,6 +48,12 @@ class MarketWatchList : public GridListCtrl {
   bool Stale() const { return stale_; }
   // The row's quote age as its tooltip shows it ("No quote yet", "Last quote 5 s ago (14:03:07 server time)").
   QString QuoteAge(int row) const;
+  // The desktop layout's fourth column "Age": each quote's age ("4 s", "2 min", "—" before the first).
+  void ShowAgeColumn();
+  bool AgeColumn() const { return ageColumn_; }
+  // The ages as they are now (the view's timer runs it).
+  void UpdateAges();
+  static QString ShortAge(int64_t seconds);
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -63,6 +69,7 @@ class MarketWatchList : public GridListCtrl {
   };
   std::unordered_map<std::string, LastQuote> lastQuotes_;  // by symbol
   bool stale_ = false;
+  bool ageColumn_ = false;
 };
 
 class CMarketWatchView : public QWidget {
