@@ -36,7 +36,7 @@ void BM_TicksToSessions(benchmark::State& state) {
   for (int s = 0; s < sessions; ++s) {
     readers.emplace_back([&, s] {
       link::ServerConnection c;
-      if (!c.Connect("127.0.0.1", running.srv->Port()) || c.Login(s + 1, "bench") != 0) return;
+      if (!c.Connect("127.0.0.1", running.srv->Port()) || c.Login(s + 1, "bench") != link::Result::Ok) return;
       link::ConnectionChannel ch(c);
       link::RequestSymbols(ch, {});
       core::AccountEntry e;
@@ -92,7 +92,7 @@ void BM_Logins(benchmark::State& state) {
   for (auto _ : state) {
     link::ServerConnection c;
     c.Connect("127.0.0.1", running.srv->Port());
-    if (c.Login(n % 200 + 1, "bench") != 0) state.SkipWithError("login refused");
+    if (c.Login(n % 200 + 1, "bench") != link::Result::Ok) state.SkipWithError("login refused");
     ++n;
   }
   state.counters["logins_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -106,14 +106,14 @@ void BM_Orders(benchmark::State& state) {
   for (auto _ : state) {
     link::ServerConnection c;
     c.Connect("127.0.0.1", running.srv->Port());
-    if (c.Login(n % 200 + 1, "bench") != 0) state.SkipWithError("login refused");
+    if (c.Login(n % 200 + 1, "bench") != link::Result::Ok) state.SkipWithError("login refused");
     link::ConnectionChannel ch(c);
     link::OrderRequest o;
     o.SetSymbol("AUDJPY");  // market execution: price 0
     o.SetVolume(1);
     o.SetType(n % 2);
     link::Requote q;
-    if (link::OpenOrder(ch, &o, &q) != 0) state.SkipWithError("order refused");
+    if (link::OpenOrder(ch, &o, &q) != link::Result::Ok) state.SkipWithError("order refused");
     ++n;
   }
   state.counters["orders_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -30,7 +30,7 @@ void Options(server::ServerOptions& o) {
 // A logged-in connection that sends about 2 KB of history requests at once and never reads.
 std::unique_ptr<link::ServerConnection> Flooder(int port, int32_t account) {
   auto c = std::make_unique<link::ServerConnection>();
-  if (!c->Connect("127.0.0.1", port) || c->Login(account, "bench") != 0) return nullptr;
+  if (!c->Connect("127.0.0.1", port) || c->Login(account, "bench") != link::Result::Ok) return nullptr;
   link::PacketBuffer burst;
   const char* symbols[] = {"EURUSD", "GBPUSD", "USDJPY", "USDCHF"};
   const int32_t periods[] = {1, 60, 240, 1440};
