@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 #include "support/GatedResolver.h"
 #include "support/Ports.h"
 #include "core/Journal.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 #include "core/Scramble.h"
 #include "link/LoginPacket.h"
 #include "link/ResultCodes.h"

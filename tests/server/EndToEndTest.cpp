@@ -3,7 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "TestServer.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
 #include "core/Le.h"
 #include "core/Md5.h"
 #include "core/Scramble.h"

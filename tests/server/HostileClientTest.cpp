@@ -19,10 +19,10 @@
 #include "Accounts.h"
 #include "LogText.h"
 #include "Orders.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "link/LoginPacket.h"
 #include "link/SessionCipher.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "WatchedSession.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
@@ -35,6 +35,8 @@
 #include "link/TradeRequests.h"
 
 namespace fw::server {
+
+using fw::test::ServerProcess;
 namespace {
 
 using namespace std::chrono_literals;

@@ -13,7 +13,7 @@
 #include "Orders.h"
 #include "ScriptedPrices.h"
 #include "TestDatabase.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"

@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "Accounts.h"
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "LiveSession.h"
 #include "Orders.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "TradeEngine.h"
 #include "core/Files.h"
 #include "core/Md5.h"

@@ -15,7 +15,7 @@ class HistoryTabLiveTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"820500", "hist12"}}, {"--always-open"});
+    test::ServerProcess server(test::ServerProcess::Serving{{{"820500", "hist12"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     test::LiveTerminal terminal(server.Port(), 820500, "hist12");
     QVERIFY(terminal.WaitConnected());

@@ -15,7 +15,8 @@ class TradeTabLiveTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810400", "trade12"}}, {"--always-open"});
+    test::ServerProcess server(
+        test::ServerProcess::Serving{{{"810400", "trade12"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     test::LiveTerminal terminal(server.Port(), 810400, "trade12");
     QVERIFY(terminal.WaitConnected());
