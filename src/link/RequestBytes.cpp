@@ -71,7 +71,7 @@ struct Encoder {
 }  // namespace
 
 PacketBuffer RequestBytes(const ClientRequest& request) {
-  PacketBuffer packet(int(OrderRequest::kSize));
+  PacketBuffer packet{int(OrderRequest::kSize)};
   std::visit(Encoder{packet}, request);
   return packet;
 }
