@@ -21,6 +21,7 @@
 #include "inds/ChartModel.h"
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
+#include "support/RandomWalk.h"
 
 #ifdef FW_BENCH_QT
 #include <QImage>
@@ -77,20 +78,9 @@ core::SymbolRecord Eurusd() {
 
 // A random walk of hourly bars from 2000-01-01.
 std::vector<core::Bar> Walk(int32_t count) {
-  std::vector<core::Bar> bars;
-  bars.reserve(size_t(count));
-  uint64_t s = 0x9E3779B97F4A7C15ull;
-  double price = 1.2;
-  for (int32_t i = 0; i < count; ++i) {
-    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    const double step = (double(s >> 11) / double(1ull << 53) - 0.5) * 0.002;
-    core::Bar b = core::MakeBar(946684800 + i * 3600, price, price - 0.0007, price + 0.0009, price + step, 10 + i % 90);
-    b.low = std::min(b.low, b.close);
-    b.high = std::max(b.high, b.close);
-    price = b.close;
-    bars.push_back(b);
-  }
-  return bars;
+  return test::RandomWalk(
+      count,
+      {.firstTime = 946684800, .seconds = 3600, .move = 0.002, .wick = 0.0009, .volumeBase = 10, .volumeSpan = 90});
 }
 
 // EURUSD60.hst with a random walk of kFileBars hourly bars.

@@ -185,7 +185,8 @@ void BM_FanoutLatency(benchmark::State& state) {
   for (int s = 0; s < sessions; ++s) {
     readers.emplace_back([&, s] {
       link::ServerConnection c;
-      if (!c.Connect("127.0.0.1", servers[size_t(s)]->srv->Port()) || c.Login(s + 1, "bench") != 0) return;
+      if (!c.Connect("127.0.0.1", servers[size_t(s)]->srv->Port()) || c.Login(s + 1, "bench") != link::Result::Ok)
+        return;
       link::ConnectionChannel ch(c);
       auto symbols = link::RequestSymbols(ch, {});
       core::AccountEntry e;
@@ -309,7 +310,8 @@ void BM_LoginsThroughHaproxy(benchmark::State& state) {
       clients.emplace_back([&, t] {
         for (int i = 0; i < each; ++i) {
           link::ServerConnection c;
-          if (!c.Connect("127.0.0.1", behind.proxy->port()) || c.Login((t * each + i) % kAccounts + 1, "bench") != 0)
+          if (!c.Connect("127.0.0.1", behind.proxy->port()) ||
+              c.Login((t * each + i) % kAccounts + 1, "bench") != link::Result::Ok)
             ++failed;
         }
       });
@@ -346,7 +348,7 @@ void BM_OrdersThroughHaproxy(benchmark::State& state) {
         for (int i = 0; i < each; ++i) {
           link::ServerConnection c;
           int32_t account = (t * each + i) % kAccounts + 1;
-          if (!c.Connect("127.0.0.1", behind.proxy->port()) || c.Login(account, "bench") != 0) {
+          if (!c.Connect("127.0.0.1", behind.proxy->port()) || c.Login(account, "bench") != link::Result::Ok) {
             ++failed;
             continue;
           }
@@ -356,7 +358,7 @@ void BM_OrdersThroughHaproxy(benchmark::State& state) {
           o.SetVolume(1);
           o.SetType(i % 2);
           link::Requote q;
-          if (link::OpenOrder(ch, &o, &q) != 0) ++failed;
+          if (link::OpenOrder(ch, &o, &q) != link::Result::Ok) ++failed;
         }
       });
     for (auto& c : clients) c.join();

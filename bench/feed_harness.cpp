@@ -22,11 +22,12 @@
 #include <variant>
 #include <vector>
 
-#include "FakeServer.h"
 #include "core/Records.h"
 #include "core/ServerSettings.h"
 #include "link/ServerReplies.h"
 #include "market/SecuritiesDatabase.h"
+#include "support/FakeServer.h"
+#include "support/ServerProcess.h"
 #include "support/SymbolFixtures.h"
 
 namespace {
@@ -308,24 +309,6 @@ RunResult Run(const fs::path& terminal, int64_t rate, int seconds, bool keep) {
   return r;
 }
 
-// Runs `program` with `args` and waits for it; its exit code, -1 when it did not run.
-int RunProgram(const fs::path& program, std::vector<std::string> args, const fs::path& log) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    FILE* f = std::freopen(log.c_str(), "a", stdout);
-    if (f) dup2(fileno(stdout), 2);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The terminal against the demo server (history, ticks of its own) for `seconds`, with a chart
 // of `panes` indicators opened at the first prices or none (-1): its RSS then.
 void RunDemo(const fs::path& terminal, const fs::path& serverProgram, int panes, int seconds) {
@@ -334,29 +317,18 @@ void RunDemo(const fs::path& terminal, const fs::path& serverProgram, int panes,
   const fs::path dir = pattern;
   fs::create_directories(dir / "profiles");
   fs::create_directories(dir / "config");
-  fs::create_directories(dir / "server");
-  const int port = session::test::ClosedPort();
-  const std::string number = std::to_string(kAccount);
-  if (RunProgram(serverProgram, {"add-account", number, kPassword, "--data", (dir / "server").string()},
-                 dir / "server.out") != 0) {
-    std::fprintf(stderr, "harness: the demo server did not add the account (see %s)\n", dir.c_str());
+  std::fflush(stdout);
+  test::ServerProcess server(test::ServerProcess::Serving{{{std::to_string(kAccount), kPassword}},
+                                                          {"--always-open"},
+                                                          serverProgram.string(),
+                                                          (dir / "server.out").string()});
+  if (!server.Started()) {
+    std::fprintf(stderr, "harness: the demo server did not start (see %s)\n", dir.c_str());
     return;
   }
-  std::fflush(stdout);
-  const pid_t server = fork();
-  if (server == 0) {
-    FILE* f = std::freopen((dir / "server.out").c_str(), "a", stdout);
-    if (f) dup2(fileno(stdout), 2);
-    const std::string listen = "127.0.0.1:" + std::to_string(port);
-    const std::string data = (dir / "server").string();
-    execl(serverProgram.c_str(), serverProgram.c_str(), "--listen", listen.c_str(), "--data", data.c_str(),
-          "--always-open", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(2));
   core::ServerSettings settings;
   settings.SetHost("127.0.0.1");
-  settings.SetPort(port);
+  settings.SetPort(server.Port());
   settings.SetAccount(kAccount);
   settings.SetPassword(kPassword);
   core::SaveServerSettings(settings, dir / "profiles" / "server.ini", std::time(nullptr));
@@ -369,8 +341,7 @@ void RunDemo(const fs::path& terminal, const fs::path& serverProgram, int panes,
   const double rss = Sample(pid).rssMb;
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  server.Stop();
   std::ifstream probe(dir / "probe.txt");
   std::string line;
   int shownPanes = -1;

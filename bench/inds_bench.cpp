@@ -16,6 +16,7 @@
 #include "inds/BarColumns.h"
 #include "inds/ChartRecord.h"
 #include "inds/IndicatorFactory.h"
+#include "support/RandomWalk.h"
 
 namespace {
 
@@ -24,30 +25,14 @@ using fw::core::Bar;
 constexpr int32_t kBars = 1000000;
 
 const std::vector<Bar>& Bars() {
-  static const std::vector<Bar> bars = [] {
-    std::vector<Bar> v;
-    v.reserve(kBars);
-    uint64_t s = 0x9E3779B97F4A7C15ull;
-    auto next = [&s] {
-      s ^= s << 13;
-      s ^= s >> 7;
-      s ^= s << 17;
-      return double(s >> 11) / double(1ull << 53);
-    };
-    double price = 1.3;
-    for (int32_t i = 0; i < kBars; ++i) {
-      Bar b;
-      b.time = 1000000000 + i * 60;
-      b.open = price;
-      b.close = std::max(0.01, price + (next() - 0.5) * 0.002);
-      b.high = std::max(b.open, b.close) + next() * 0.001;
-      b.low = std::min(b.open, b.close) - next() * 0.001;
-      b.volume = int32_t(next() * 1000);
-      price = b.close;
-      v.push_back(b);
-    }
-    return v;
-  }();
+  // Geometric, so that a million steps never reach zero.
+  static const std::vector<Bar> bars = fw::test::RandomWalk(kBars, {.start = 1.3,
+                                                                    .firstTime = 1000000000,
+                                                                    .move = 0.0015,
+                                                                    .wick = 0.0008,
+                                                                    .volumeSpan = 1000,
+                                                                    .round4 = false,
+                                                                    .geometric = true});
   return bars;
 }
 

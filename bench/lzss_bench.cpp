@@ -8,6 +8,7 @@
 
 #include "core/Bar.h"
 #include "link/Lzss.h"
+#include "support/RandomWalk.h"
 
 namespace {
 
@@ -15,20 +16,9 @@ constexpr size_t kTarget = 4 << 20;  // about 4 MB of decoded data per input
 
 std::vector<uint8_t> MakeBars() {
   std::vector<uint8_t> out;
-  uint32_t seed = 12345;
-  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-  double price = 1.1000;
-  int32_t time = 1600000000;
-  while (out.size() + fw::core::bar_layout::kSize <= kTarget) {
-    fw::core::Bar b;
-    b.time = time;
-    time += 60;
-    b.open = price;
-    b.close = price + (int(next() >> 16) % 21 - 10) * 0.0001;
-    b.low = std::min(b.open, b.close) - (next() >> 16) % 5 * 0.0001;
-    b.high = std::max(b.open, b.close) + (next() >> 16) % 5 * 0.0001;
-    b.volume = int32_t(1 + (next() >> 16) % 200);
-    price = b.close;
+  const int count = int(kTarget / fw::core::bar_layout::kSize);
+  for (const fw::core::Bar& b :
+       fw::test::RandomWalk(count, {.start = 1.1, .firstTime = 1600000000, .volumeSpan = 200})) {
     uint8_t bytes[fw::core::bar_layout::kSize];
     fw::core::WriteBar(bytes, b);
     out.insert(out.end(), bytes, bytes + sizeof bytes);

@@ -4,44 +4,52 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "RunningServer.h"
 #include "WatchedSession.h"
 #include "link/ConnectionChannel.h"
-#include "link/MessageBytes.h"
-#include "link/PacketBuffer.h"
+#include "link/RequestBytes.h"
 #include "link/ServerConnection.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
 
 namespace {
 
 using namespace fw;
-using bench::RunningServer;
-
-// Two years of hourly history, ticks pushed every 100 ms.
-void Options(server::ServerOptions& o) {
-  o.historyDays = 730;
-  o.tickRate = 400;
-  o.tickIntervalMs = 100;
-}
+// fernwright-server in this process with accounts 1 to 200 (password "bench"): two years of hourly
+// history, ticks pushed every 100 ms.
+struct FloodedServer {
+  FloodedServer()
+      : server((server::AddAccounts(data.path(), 1, 200, "bench", 1000000), data.path()), [](server::ServerOptions& o) {
+          o.historyDays = 730;
+          o.tickRate = 400;
+          o.tickIntervalMs = 100;
+          o.log = false;
+        }) {
+    if (!server.started()) std::abort();
+  }
+  int Port() const { return server.port(); }
+  test::TempDir data;
+  server::TestServer server;
+};
 
 // A logged-in connection that sends about 2 KB of history requests at once and never reads.
 std::unique_ptr<link::ServerConnection> Flooder(int port, int32_t account) {
   auto c = std::make_unique<link::ServerConnection>();
-  if (!c->Connect("127.0.0.1", port) || c->Login(account, "bench") != 0) return nullptr;
-  link::PacketBuffer burst;
+  if (!c->Connect("127.0.0.1", port) || c->Login(account, "bench") != link::Result::Ok) return nullptr;
+  std::vector<uint8_t> burst;
   const char* symbols[] = {"EURUSD", "GBPUSD", "USDJPY", "USDCHF"};
   const int32_t periods[] = {1, 60, 240, 1440};
   for (int k = 0; k < 120; ++k) {
-    burst.AddByte(link::msg::kHistory);
-    burst.AddText(symbols[k % 4], 8);
-    burst.AddInt32(periods[(k / 4) % 4]);
-    burst.AddInt32(0);
+    const auto bytes = link::RequestBytes(link::HistoryRequest{symbols[k % 4], periods[(k / 4) % 4], 0}).Bytes();
+    burst.insert(burst.end(), bytes.begin(), bytes.end());
   }
   link::ConnectionChannel ch(*c);
-  if (!ch.Send(burst.Bytes().data(), long(burst.Bytes().size()))) return nullptr;
+  if (!ch.Send(burst.data(), long(burst.size()))) return nullptr;
   return c;
 }
 
@@ -55,14 +63,14 @@ double RssMb() {
 
 // Arg: how many flooding clients run beside the watched session for three seconds.
 void BM_TickGapUnderHistoryFlood(benchmark::State& state) {
-  RunningServer running(Options);
-  server::WatchedSession watched(running.srv->Port(), 1, "bench");
+  FloodedServer running;
+  server::WatchedSession watched(running.Port(), 1, "bench");
   if (!watched.ready()) return state.SkipWithError("watched session failed");
   for (auto _ : state) {
     watched.ResetGap();
     std::vector<std::unique_ptr<link::ServerConnection>> flooders;
     flooders.reserve(size_t(state.range(0)));
-    for (int i = 0; i < state.range(0); ++i) flooders.push_back(Flooder(running.srv->Port(), 2 + i));
+    for (int i = 0; i < state.range(0); ++i) flooders.push_back(Flooder(running.Port(), 2 + i));
     std::this_thread::sleep_for(std::chrono::seconds(3));
     state.counters["longest_tick_gap_ms"] = watched.LongestGapMs();
   }
@@ -72,12 +80,12 @@ BENCHMARK(BM_TickGapUnderHistoryFlood)->Arg(0)->Arg(1)->Arg(8)->Iterations(1)->U
 
 // The process's resident memory (server and clients) once 30 non-reading flooders have settled.
 void BM_MemoryWithClientsThatNeverRead(benchmark::State& state) {
-  RunningServer running(Options);
+  FloodedServer running;
   double before = RssMb();
   for (auto _ : state) {
     std::vector<std::unique_ptr<link::ServerConnection>> flooders;
     flooders.reserve(30);
-    for (int i = 0; i < 30; ++i) flooders.push_back(Flooder(running.srv->Port(), 2 + i));
+    for (int i = 0; i < 30; ++i) flooders.push_back(Flooder(running.Port(), 2 + i));
     std::this_thread::sleep_for(std::chrono::seconds(4));
     state.counters["rss_before_mb"] = before;
     state.counters["rss_after_mb"] = RssMb();

@@ -108,7 +108,7 @@ int Statement(const std::vector<std::string>& args) {
     case Outcome::NoConnection: return Fail("cannot reach the server " + server);
     case Outcome::LoginRefused:
       return Fail("the server refused the login of account " + std::to_string(o.account) + ": " +
-                  link::ResultText(fetched.loginCode));
+                  link::ResultText(fetched.login));
     // The reply announces its count first, and a count of none reads as a failed request:
     // every account of the demo server holds at least its first deposit.
     case Outcome::ReplyFailed: return Fail("the server sent no history or broke off its reply; nothing written");

@@ -1,25 +1,23 @@
 #include "link/Channel.h"
 
-#include "link/ResultCodes.h"
-
 namespace fw::link {
 
-int Channel::ReceiveResult() {
+Result Channel::ReceiveResult() {
   uint8_t b = 0;
   if (!Receive(&b, 1)) {
     Close();
-    return Code(Result::Error);
+    return Result::Error;
   }
-  return b;
+  return Result(b);
 }
 
-int Channel::ReceiveRawResult() {
+Result Channel::ReceiveRawResult() {
   uint8_t b = 0;
   if (!ReceiveRaw(&b, 1)) {
     Close();
-    return Code(Result::Error);
+    return Result::Error;
   }
-  return b;
+  return Result(b);
 }
 
 }  // namespace fw::link

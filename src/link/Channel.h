@@ -6,23 +6,26 @@
 #include <cstdint>
 #include <string>
 
+#include "link/ResultCodes.h"
+
 namespace fw::link {
 
 class Channel {
  public:
   virtual ~Channel() = default;
 
-  // All return 1 on success, 0 on failure. Send and Receive pass through the session cipher
+  // Each moves all `length` bytes or fails. Send and Receive pass through the session cipher
   // when the channel has one; the Raw forms never do.
-  virtual int Send(const void* bytes, long length) = 0;
-  virtual int Receive(void* buffer, long length) = 0;
-  virtual int SendRaw(const void* bytes, long length) = 0;
-  virtual int ReceiveRaw(void* buffer, long length) = 0;
+  virtual bool Send(const void* bytes, long length) = 0;
+  virtual bool Receive(void* buffer, long length) = 0;
+  virtual bool SendRaw(const void* bytes, long length) = 0;
+  virtual bool ReceiveRaw(void* buffer, long length) = 0;
   virtual void Close() = 0;
 
-  // One result byte; on failure the channel is closed and the result is 2.
-  virtual int ReceiveResult();
-  virtual int ReceiveRawResult();
+  // One result byte as the peer sent it (possibly a value Result does not name); when it cannot
+  // be read the channel is closed and the result is Error.
+  virtual Result ReceiveResult();
+  virtual Result ReceiveRawResult();
 
   // Who is logged in on the channel (journal lines, the order checksum, the account entry).
   virtual int32_t Account() const = 0;

@@ -6,28 +6,28 @@
 namespace fw::link {
 namespace {
 
-int ReadInt32(Channel& channel, int32_t& value) {
+bool ReadInt32(Channel& channel, int32_t& value) {
   uint8_t b[4];
-  if (!channel.Receive(b, 4)) return 0;
+  if (!channel.Receive(b, 4)) return false;
   value = core::GetI32(b);
-  return 1;
+  return true;
 }
 
 // Reads P bytes and decodes them into `out` (room for exactly U bytes).
-int ReadPacked(Channel& channel, int32_t packed, uint8_t* out, int32_t unpacked) {
+bool ReadPacked(Channel& channel, int32_t packed, uint8_t* out, int32_t unpacked) {
   std::vector<uint8_t> data(static_cast<size_t>(packed));
-  if (packed > 0 && !channel.Receive(data.data(), packed)) return 0;
-  return LzssDecode(data.data(), data.size(), out, size_t(unpacked)) == long(unpacked) ? 1 : 0;
+  if (packed > 0 && !channel.Receive(data.data(), packed)) return false;
+  return LzssDecode(data.data(), data.size(), out, size_t(unpacked)) == long(unpacked);
 }
 
 }  // namespace
 
-int ReadBlock(Channel& channel, uint8_t* buffer, int32_t limit, int32_t& size) {
+bool ReadBlock(Channel& channel, uint8_t* buffer, int32_t limit, int32_t& size) {
   int32_t unpacked = 0, packed = 0;
-  if (!ReadInt32(channel, unpacked) || unpacked < 0 || unpacked > limit) return 0;
+  if (!ReadInt32(channel, unpacked) || unpacked < 0 || unpacked > limit) return false;
   size = unpacked;
-  if (!ReadInt32(channel, packed) || packed < 0) return 0;
-  if (size_t(packed) > LzssBound(size_t(unpacked))) return 0;
+  if (!ReadInt32(channel, packed) || packed < 0) return false;
+  if (size_t(packed) > LzssBound(size_t(unpacked))) return false;
   return ReadPacked(channel, packed, buffer, unpacked);
 }
 

@@ -4,8 +4,8 @@
 
 namespace fw::link {
 
-int ConnectionChannel::Send(const void* bytes, long length) {
-  if (length < 0 || (length > 0 && !bytes)) return 0;
+bool ConnectionChannel::Send(const void* bytes, long length) {
+  if (length < 0 || (length > 0 && !bytes)) return false;
   const auto* p = static_cast<const uint8_t*>(bytes);
   std::vector<uint8_t> copy(p, p + length);
   return connection_.Send(copy.data(), length);

@@ -12,13 +12,13 @@ class ConnectionChannel : public Channel {
   explicit ConnectionChannel(ServerConnection& connection) : connection_(connection) {}
 
   // Sends a copy: the connection scrambles what it sends in place.
-  int Send(const void* bytes, long length) override;
-  int Receive(void* buffer, long length) override { return connection_.Receive(buffer, length); }
-  int SendRaw(const void* bytes, long length) override { return connection_.SendRaw(bytes, length); }
-  int ReceiveRaw(void* buffer, long length) override { return connection_.ReceiveRaw(buffer, length); }
+  bool Send(const void* bytes, long length) override;
+  bool Receive(void* buffer, long length) override { return connection_.Receive(buffer, length); }
+  bool SendRaw(const void* bytes, long length) override { return connection_.SendRaw(bytes, length); }
+  bool ReceiveRaw(void* buffer, long length) override { return connection_.ReceiveRaw(buffer, length); }
   void Close() override { connection_.Close(); }
-  int ReceiveResult() override { return connection_.ReceiveResult(); }
-  int ReceiveRawResult() override { return connection_.ReceiveRawResult(); }
+  Result ReceiveResult() override { return connection_.ReceiveResult(); }
+  Result ReceiveRawResult() override { return connection_.ReceiveRawResult(); }
 
   int32_t Account() const override { return connection_.Account(); }
   std::string Password() const override { return connection_.Password(); }

@@ -13,8 +13,8 @@ ClosedTradesFetch FetchClosedTrades(ServerConnection& connection, const std::str
     result.outcome = ClosedTradesFetch::Outcome::NoConnection;
     return result;
   }
-  result.loginCode = connection.Login(account, password.c_str());
-  if (result.loginCode != 0) {
+  result.login = connection.Login(account, password.c_str());
+  if (result.login != Result::Ok) {
     result.outcome = ClosedTradesFetch::Outcome::LoginRefused;
     connection.Close();
     return result;

@@ -16,11 +16,11 @@ struct ClosedTradesFetch {
   enum class Outcome {
     Received,      // records hold the reply
     NoConnection,  // the server (or the proxy) could not be reached
-    LoginRefused,  // loginCode says why
+    LoginRefused,  // login says why
     ReplyFailed,   // logged in, but the reply did not arrive whole
   };
   Outcome outcome = Outcome::NoConnection;
-  int loginCode = 0;  // the server's answer to the login when LoginRefused
+  Result login = Result::Ok;  // the server's answer to the login when LoginRefused
   std::vector<core::TradeRecord> records;
 };
 

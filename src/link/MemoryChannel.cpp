@@ -5,26 +5,26 @@
 
 namespace fw::link {
 
-int MemoryChannel::Send(const void* bytes, long length) {
-  if (closed_ || length < 0 || (length > 0 && !bytes)) return 0;
+bool MemoryChannel::Send(const void* bytes, long length) {
+  if (closed_ || length < 0 || (length > 0 && !bytes)) return false;
   size_t n = size_t(length);
-  if (n > sendLimit_ - std::min(sendLimit_, sent_.size())) return 0;
+  if (n > sendLimit_ - std::min(sendLimit_, sent_.size())) return false;
   const auto* p = static_cast<const uint8_t*>(bytes);
   sent_.insert(sent_.end(), p, p + n);
-  return 1;
+  return true;
 }
 
 // A short read consumes what is there, as a socket would, and fails.
-int MemoryChannel::Receive(void* buffer, long length) {
-  if (closed_ || length < 0 || (length > 0 && !buffer)) return 0;
+bool MemoryChannel::Receive(void* buffer, long length) {
+  if (closed_ || length < 0 || (length > 0 && !buffer)) return false;
   size_t n = size_t(length);
   if (n > remaining()) {
     position_ = input_.size();
-    return 0;
+    return false;
   }
   if (n) std::memcpy(buffer, input_.data() + position_, n);
   position_ += n;
-  return 1;
+  return true;
 }
 
 }  // namespace fw::link

@@ -16,10 +16,10 @@ class MemoryChannel : public Channel {
   explicit MemoryChannel(std::vector<uint8_t> input) : input_(std::move(input)) {}
   MemoryChannel(const uint8_t* data, size_t size) : input_(data, data + size) {}
 
-  int Send(const void* bytes, long length) override;
-  int Receive(void* buffer, long length) override;
-  int SendRaw(const void* bytes, long length) override { return Send(bytes, length); }
-  int ReceiveRaw(void* buffer, long length) override { return Receive(buffer, length); }
+  bool Send(const void* bytes, long length) override;
+  bool Receive(void* buffer, long length) override;
+  bool SendRaw(const void* bytes, long length) override { return Send(bytes, length); }
+  bool ReceiveRaw(void* buffer, long length) override { return Receive(buffer, length); }
   void Close() override { closed_ = true; }
 
   int32_t Account() const override { return account_; }

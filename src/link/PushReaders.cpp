@@ -61,9 +61,9 @@ int ReadTickPacket(Channel& channel, std::vector<core::TickRecord>& ticks) {
   return int(ticks.size());
 }
 
-int ReadAccountPush(Channel& channel, const AccountPushTarget& target) {
+bool ReadAccountPush(Channel& channel, const AccountPushTarget& target) {
   uint8_t values[24];
-  if (!channel.Receive(values, sizeof values)) return 0;
+  if (!channel.Receive(values, sizeof values)) return false;
   core::AccountRecord account = target.getAccount ? target.getAccount() : core::AccountRecord{};
   account.SetF64(core::AccountRecord::kBalance, core::GetF64(values));
   account.SetF64(core::AccountRecord::kCredit, core::GetF64(values + 8));
@@ -74,16 +74,16 @@ int ReadAccountPush(Channel& channel, const AccountPushTarget& target) {
     if (target.setTrades) target.setTrades(std::move(trades));
   };
   uint8_t countBytes[2];
-  if (!channel.Receive(countBytes, 2)) return 0;
+  if (!channel.Receive(countBytes, 2)) return false;
   int count = core::GetI16(countBytes);
   if (count == 0) {
     setTrades({});
-    return 1;
+    return true;
   }
   if (count < 0 || count > kMaxPushTrades) {
     setTrades({});
     channel.Close();
-    return 0;
+    return false;
   }
   int32_t limit = int32_t(count * int(core::TradeRecord::kSize));
   std::vector<uint8_t> data(static_cast<size_t>(limit));
@@ -91,41 +91,41 @@ int ReadAccountPush(Channel& channel, const AccountPushTarget& target) {
   // A block shorter than the count would hand on records that never arrived: it fails too.
   if (!ReadBlock(channel, data.data(), limit, size) || size != limit) {
     setTrades({});
-    return 0;
+    return false;
   }
   std::vector<core::TradeRecord> trades;
   trades.reserve(size_t(count));
   for (int i = 0; i < count; ++i) trades.emplace_back(data.data() + size_t(i) * core::TradeRecord::kSize);
   setTrades(std::move(trades));
-  return 1;
+  return true;
 }
 
-int ReadMail(Channel& channel, std::vector<uint8_t>& mail) {
+bool ReadMail(Channel& channel, std::vector<uint8_t>& mail) {
   std::vector<uint8_t> data(kTextBufferSize);
   int32_t size = 0;
-  if (!ReadBlock(channel, data.data(), kTextBlockLimit, size)) return 0;
+  if (!ReadBlock(channel, data.data(), kTextBlockLimit, size)) return false;
   data.resize(size_t(size));
   mail = std::move(data);
-  return 1;
+  return true;
 }
 
-int ReadNews(Channel& channel, core::NewsRecord& news) {
+bool ReadNews(Channel& channel, core::NewsRecord& news) {
   using N = core::NewsRecord;
   N record;
   auto& b = record.bytes();
   uint8_t head[4 + 20 + 2];
-  if (!channel.Receive(head, sizeof head)) return 0;
+  if (!channel.Receive(head, sizeof head)) return false;
   int32_t newsId = core::GetI32(head);
   record.SetI32(N::kNewsId, newsId);
   record.SetI32(N::kSequence, newsId);
   std::memcpy(&b[N::kTimeText], head + 4, 20);
   b[N::kTimeText + 19] = 0;
   int length = core::GetI16(head + 24);
-  if (length <= 0 || length >= kNewsSubjectBelow) return 0;
-  if (!channel.Receive(&b[N::kSubject], length)) return 0;
+  if (length <= 0 || length >= kNewsSubjectBelow) return false;
+  if (!channel.Receive(&b[N::kSubject], length)) return false;
   b[N::kSubject + size_t(length)] = 0;
   news = record;
-  return 1;
+  return true;
 }
 
 }  // namespace fw::link

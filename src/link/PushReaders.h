@@ -31,13 +31,13 @@ struct AccountPushTarget {
   std::function<void(std::vector<core::TradeRecord>)> setTrades;
 };
 
-// After 13: 1 when the feed may go on, 0 when it must end.
-int ReadAccountPush(Channel& channel, const AccountPushTarget& target);
+// After 13: true when the feed may go on, false when it must end.
+bool ReadAccountPush(Channel& channel, const AccountPushTarget& target);
 
-// After 15: 1 with the mail block (its U bytes) in `mail`, or 0.
-int ReadMail(Channel& channel, std::vector<uint8_t>& mail);
+// After 15: true with the mail block (its U bytes) in `mail`.
+bool ReadMail(Channel& channel, std::vector<uint8_t>& mail);
 
-// After 16: 1 with the headline in `news` (sequence = newsId until the store numbers it), or 0.
-int ReadNews(Channel& channel, core::NewsRecord& news);
+// After 16: true with the headline in `news` (sequence = newsId until the store numbers it).
+bool ReadNews(Channel& channel, core::NewsRecord& news);
 
 }  // namespace fw::link

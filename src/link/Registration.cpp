@@ -56,36 +56,36 @@ RegistrationRecord BuildRegistrationRecord(const RegistrationDetails& d) {
   return r;
 }
 
-int ParseRegistrationAnswer(const uint8_t* bytes, int32_t& account, std::string& password) {
+bool ParseRegistrationAnswer(const uint8_t* bytes, int32_t& account, std::string& password) {
   char text[kRegistrationAnswerSize];
   std::memcpy(text, bytes, sizeof text);
   core::UnscrambleBlock(reinterpret_cast<uint8_t*>(text), long(sizeof text));
   text[kRegistrationAnswerSize - 1] = 0;
   int32_t number = LeadingInt(text);
-  if (number <= 0) return 0;
+  if (number <= 0) return false;
   const char* blank = std::strchr(text, ' ');
-  if (!blank) return 0;
+  if (!blank) return false;
   account = number;
   password = blank + 1;
-  return 1;
+  return true;
 }
 
-int RegisterDemo(Channel& channel, RegistrationRecord& record) {
+Result RegisterDemo(Channel& channel, RegistrationRecord& record) {
   uint8_t command = msg::kRegisterDemo;
-  if (!channel.SendRaw(&command, 1)) return Code(Result::Error);
+  if (!channel.SendRaw(&command, 1)) return Result::Error;
   RegistrationRecord wire = record;
   core::ScrambleBlock(wire.bytes().data(), long(RegistrationRecord::kSize));
-  if (!channel.SendRaw(wire.bytes().data(), long(RegistrationRecord::kSize))) return Code(Result::Error);
-  int result = channel.ReceiveRawResult();
-  if (result != Code(Result::Ok)) return result;
+  if (!channel.SendRaw(wire.bytes().data(), long(RegistrationRecord::kSize))) return Result::Error;
+  const Result result = channel.ReceiveRawResult();
+  if (result != Result::Ok) return result;
   uint8_t answer[kRegistrationAnswerSize];
-  if (!channel.ReceiveRaw(answer, sizeof answer)) return Code(Result::Error);
+  if (!channel.ReceiveRaw(answer, sizeof answer)) return Result::Error;
   int32_t account = 0;
   std::string password;
-  if (!ParseRegistrationAnswer(answer, account, password)) return Code(Result::Error);
+  if (!ParseRegistrationAnswer(answer, account, password)) return Result::Error;
   record.SetText(RegistrationRecord::kPassword, 32, password);
   record.SetI32(RegistrationRecord::kAccount, account);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
 std::optional<RegistrationRecord> ReadRegistration(Channel& channel) {

@@ -67,9 +67,9 @@ struct RegistrationDetails {
 // characters of its text, the deposit its text read as a decimal number.
 RegistrationRecord BuildRegistrationRecord(const RegistrationDetails& details);
 
-// On a connected channel without login: 0 with the account number and password put into
-// `record`, or a result code (2 for any local failure or a malformed answer).
-int RegisterDemo(Channel& channel, RegistrationRecord& record);
+// On a connected channel without login: Ok with the account number and password put into
+// `record`, or the server's refusal (Error for any local failure or a malformed answer).
+Result RegisterDemo(Channel& channel, RegistrationRecord& record);
 
 // Server side, after the raw byte 01: the 432 bytes, unscrambled; nothing if they cannot be read.
 std::optional<RegistrationRecord> ReadRegistration(Channel& channel);
@@ -81,8 +81,8 @@ std::optional<RegistrationRecord> ReadRegistration(std::span<const uint8_t> byte
 // account is not positive, the password is empty or holds a blank, or the text does not fit.
 std::optional<std::vector<uint8_t>> BuildRegistrationAnswer(int result, int32_t account, const std::string& password);
 
-// Client side of the answer's 16 bytes (as received, still scrambled): 1 with the account and
-// the password, else 0.
-int ParseRegistrationAnswer(const uint8_t* bytes, int32_t& account, std::string& password);
+// Client side of the answer's 16 bytes (as received, still scrambled): true with the account and
+// the password.
+bool ParseRegistrationAnswer(const uint8_t* bytes, int32_t& account, std::string& password);
 
 }  // namespace fw::link

@@ -7,19 +7,17 @@
 #include "core/NormalizePrice.h"
 #include "link/CompressedBlock.h"
 #include "link/MessageBytes.h"
-#include "link/PacketBuffer.h"
+#include "link/RequestBytes.h"
 #include "link/WireBar.h"
 
 namespace fw::link {
 namespace {
 
-int SendAll(Channel& channel, const PacketBuffer& packet) { return channel.Send(packet.Data(), packet.Length()); }
-
-int ReadI32(Channel& channel, int32_t& value) {
+bool ReadI32(Channel& channel, int32_t& value) {
   uint8_t b[4];
-  if (!channel.Receive(b, 4)) return 0;
+  if (!channel.Receive(b, 4)) return false;
   value = core::GetI32(b);
-  return 1;
+  return true;
 }
 
 // Reads a block that must hold exactly `count` records of `recordSize` bytes.
@@ -34,11 +32,8 @@ std::optional<std::vector<uint8_t>> ReadRecordBlock(Channel& channel, int32_t co
 }  // namespace
 
 std::optional<std::vector<core::SymbolRecord>> RequestSymbols(Channel& channel, const SymbolsDigest& digest) {
-  PacketBuffer packet(17);
-  packet.AddByte(msg::kSymbols);
-  packet.Add(digest.data(), long(digest.size()));
-  if (!SendAll(channel, packet)) return std::nullopt;
-  if (channel.ReceiveResult() != Code(Result::Ok)) return std::nullopt;
+  if (!Send(channel, SymbolsRequest{digest})) return std::nullopt;
+  if (channel.ReceiveResult() != Result::Ok) return std::nullopt;
   auto table = ReadBlockNew(channel, kSymbolTableLimit);
   if (!table) return std::nullopt;
   std::vector<core::SymbolRecord> symbols;
@@ -48,23 +43,18 @@ std::optional<std::vector<core::SymbolRecord>> RequestSymbols(Channel& channel, 
   return symbols;
 }
 
-int SendSubscription(Channel& channel, std::span<const int16_t> symbolIndexes) {
-  if (symbolIndexes.size() > size_t(INT16_MAX)) return 0;
-  PacketBuffer packet(int(3 + 2 * symbolIndexes.size()));
-  packet.AddByte(msg::kSubscription);
-  packet.AddInt16(int16_t(symbolIndexes.size()));
-  for (int16_t index : symbolIndexes) packet.AddInt16(index);
-  return SendAll(channel, packet);
+bool SendSubscription(Channel& channel, std::span<const int16_t> symbolIndexes) {
+  if (symbolIndexes.size() > size_t(INT16_MAX)) return false;
+  return Send(channel, SubscriptionRequest{{symbolIndexes.begin(), symbolIndexes.end()}});
 }
 
-int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRecord& record) {
-  uint8_t request = msg::kAccount;
-  if (!channel.Send(&request, 1)) {
+Result RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRecord& record) {
+  if (!Send(channel, AccountRequest{})) {
     channel.Close();
-    return Code(Result::Error);
+    return Result::Error;
   }
-  int result = channel.ReceiveResult();
-  if (result != Code(Result::Ok)) {
+  const Result result = channel.ReceiveResult();
+  if (result != Result::Ok) {
     channel.Close();
     return result;
   }
@@ -75,7 +65,7 @@ int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRec
   uint8_t reply[L::kSize];
   if (!channel.Receive(reply, sizeof reply)) {
     channel.Close();
-    return Code(Result::Error);
+    return Result::Error;
   }
   using A = core::AccountRecord;
   auto& b = account.bytes();
@@ -103,20 +93,14 @@ int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRec
   entry.name = account.Name();
   entry.second = account.Second();
   entry.balance = account.Balance();
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int SendPing(Channel& channel) {
-  uint8_t ping = msg::kPing;
-  return channel.Send(&ping, 1);
-}
+bool SendPing(Channel& channel) { return Send(channel, PingRequest{}); }
 
 std::optional<std::string> RequestNewsBody(Channel& channel, int32_t newsId) {
-  PacketBuffer packet(5);
-  packet.AddByte(msg::kNewsBody);
-  packet.AddInt32(newsId);
-  if (!SendAll(channel, packet)) return std::nullopt;
-  if (channel.ReceiveResult() != Code(Result::Ok)) return std::nullopt;
+  if (!Send(channel, NewsBodyRequest{newsId})) return std::nullopt;
+  if (channel.ReceiveResult() != Result::Ok) return std::nullopt;
   std::vector<uint8_t> text(kTextBufferSize);
   int32_t size = 0;
   if (!ReadBlock(channel, text.data(), kTextBlockLimit, size)) return std::nullopt;
@@ -125,11 +109,7 @@ std::optional<std::string> RequestNewsBody(Channel& channel, int32_t newsId) {
 
 std::optional<std::vector<core::TradeRecord>> RequestClosedTrades(Channel& channel, int32_t periodIndex,
                                                                   int32_t second) {
-  PacketBuffer packet(9);
-  packet.AddByte(msg::kClosedTrades);
-  packet.AddInt32(periodIndex);
-  packet.AddInt32(second);
-  if (!SendAll(channel, packet)) return std::nullopt;
+  if (!Send(channel, ClosedTradesRequest{periodIndex, second})) return std::nullopt;
   int32_t count = 0;
   if (!ReadI32(channel, count) || count <= 0 || count >= kClosedTradesBelow) return std::nullopt;
   auto data = ReadRecordBlock(channel, count, core::TradeRecord::kSize);
@@ -142,12 +122,7 @@ std::optional<std::vector<core::TradeRecord>> RequestClosedTrades(Channel& chann
 
 std::optional<std::vector<core::Bar>> RequestHistory(Channel& channel, const std::string& symbol, int32_t period,
                                                      int32_t from, const DigitsLookup& digitsOf) {
-  PacketBuffer packet(17);
-  packet.AddByte(msg::kHistory);
-  packet.AddText(symbol.c_str(), 8);
-  packet.AddInt32(period);
-  packet.AddInt32(from);
-  if (!SendAll(channel, packet)) return std::nullopt;
+  if (!Send(channel, HistoryRequest{symbol, period, from})) return std::nullopt;
   int32_t count = 0;
   if (!ReadI32(channel, count)) return std::nullopt;
   if (count <= 0 || count > kMaxHistoryBars) {
@@ -180,12 +155,9 @@ std::optional<std::vector<core::Bar>> RequestHistory(Channel& channel, const std
   return bars;
 }
 
-int ChangePassword(Channel& channel, const std::string& newPassword) {
-  PacketBuffer packet(17);
-  packet.AddByte(msg::kChangePassword);
-  packet.AddText(newPassword.c_str(), 16);
-  if (!SendAll(channel, packet)) return 0;
-  return channel.ReceiveResult() == Code(Result::Ok) ? 1 : 0;
+bool ChangePassword(Channel& channel, const std::string& newPassword) {
+  if (!Send(channel, ChangePasswordRequest{newPassword})) return false;
+  return channel.ReceiveResult() == Result::Ok;
 }
 
 }  // namespace fw::link

@@ -38,15 +38,15 @@ inline constexpr size_t kSize = 154;
 // The new symbol table, or nothing (the server kept the stored one, or the exchange failed).
 std::optional<std::vector<core::SymbolRecord>> RequestSymbols(Channel& channel, const SymbolsDigest& digest);
 
-// 02, the int16 count, the int16 symbol indexes. No answer. 1 if sent.
-int SendSubscription(Channel& channel, std::span<const int16_t> symbolIndexes);
+// 02, the int16 count, the int16 symbol indexes. No answer. True if sent.
+bool SendSubscription(Channel& channel, std::span<const int16_t> symbolIndexes);
 
-// 0 with `record` (for SetAccount) and `entry` (for the accounts list) filled, else a result
-// code; every failure closes the channel.
-int RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRecord& record);
+// Ok with `record` (for SetAccount) and `entry` (for the accounts list) filled, else the
+// server's refusal or Error; every failure closes the channel.
+Result RequestAccount(Channel& channel, core::AccountEntry& entry, core::AccountRecord& record);
 
-// 1 if sent; the server answers nothing.
-int SendPing(Channel& channel);
+// True if sent; the server answers nothing.
+bool SendPing(Channel& channel);
 
 // The news text (up to its first NUL), or nothing.
 std::optional<std::string> RequestNewsBody(Channel& channel, int32_t newsId);
@@ -63,7 +63,7 @@ using DigitsLookup = std::function<int(const std::string& symbol)>;
 std::optional<std::vector<core::Bar>> RequestHistory(Channel& channel, const std::string& symbol, int32_t period,
                                                      int32_t from, const DigitsLookup& digitsOf);
 
-// 1 when the server answered 0, else 0 (also when sending or reading fails).
-int ChangePassword(Channel& channel, const std::string& newPassword);
+// True when the server answered Ok; false for any other answer or when sending or reading fails.
+bool ChangePassword(Channel& channel, const std::string& newPassword);
 
 }  // namespace fw::link

@@ -1,8 +1,10 @@
 #include "link/ResultCodes.h"
 
+#include <ostream>
+
 namespace fw::link {
 
-const char* ResultText(int code) {
+const char* ResultText(Result r) {
   static const struct {
     Result code;
     const char* text;
@@ -29,9 +31,11 @@ const char* ResultText(int code) {
       {Result::InvalidStops, "invalid S/L or T/P"},
   };
   for (const auto& entry : kTexts) {
-    if (Code(entry.code) == code) return entry.text;
+    if (entry.code == r) return entry.text;
   }
   return "unknown error";
 }
+
+std::ostream& operator<<(std::ostream& os, Result r) { return os << Code(r) << " (" << ResultText(r) << ")"; }
 
 }  // namespace fw::link

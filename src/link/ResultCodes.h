@@ -2,6 +2,8 @@
 // one byte; codecs pass a peer's byte on as an int, which may be a value not listed here.
 #pragma once
 
+#include <iosfwd>
+
 namespace fw::link {
 
 enum class Result : int {
@@ -32,8 +34,11 @@ enum class Result : int {
 // The byte a result travels as.
 constexpr int Code(Result r) { return int(r); }
 
-// The journal text of a code ("ok", "invalid parameters", ...); "unknown error" for any other.
-const char* ResultText(int code);
-inline const char* ResultText(Result r) { return ResultText(Code(r)); }
+// The journal text of a result ("ok", "invalid parameters", ...); "unknown error" for any other.
+const char* ResultText(Result r);
+inline const char* ResultText(int code) { return ResultText(Result(code)); }
+
+// "6 (invalid account)": the byte and its text, for test failures and diagnostics.
+std::ostream& operator<<(std::ostream& os, Result r);
 
 }  // namespace fw::link

@@ -80,7 +80,7 @@ bool ServerConnection::ProxyConfigured() const {
   return proxy_.enabled == 1 && !proxy_.host.empty() && proxy_.port > 0;
 }
 
-int ServerConnection::Connect(const char* host, int port) {
+bool ServerConnection::Connect(const char* host, int port) {
   if (ProxyConfigured()) {
     return proxy_.type == 0 ? ConnectSocks5(host, port) : ConnectHttpProxy(host, port);
   }
@@ -97,48 +97,48 @@ void ServerConnection::PrepareConnect(const char* host, int port) {
   aborted_ = false;
 }
 
-int ServerConnection::ConnectDirect(const char* host, int port) {
+bool ServerConnection::ConnectDirect(const char* host, int port) {
   PrepareConnect(host, port);
   if (!OpenSocket(host ? host : "", port)) {
     Close();
-    return 0;
+    return false;
   }
   core::Log(core::Info, "Connect (socket %d)", socket_);
-  return 1;
+  return true;
 }
 
-int ServerConnection::ConnectSocks5(const char* host, int port) {
-  if (!host || !ProxyConfigured()) return 0;
+bool ServerConnection::ConnectSocks5(const char* host, int port) {
+  if (!host || !ProxyConfigured()) return false;
   PrepareConnect(host, port);
   if (!OpenSocket(proxy_.host.c_str(), proxy_.port & 0xFFFF)) {
     Close();
-    return 0;
+    return false;
   }
   return Socks5Handshake(host, port);
 }
 
-int ServerConnection::ConnectHttpProxy(const char* host, int port) {
-  if (!host || !ProxyConfigured()) return 0;
+bool ServerConnection::ConnectHttpProxy(const char* host, int port) {
+  if (!host || !ProxyConfigured()) return false;
   PrepareConnect(host, port);
   if (!OpenSocket(proxy_.host.c_str(), proxy_.port & 0xFFFF)) {
     Close();
-    return 0;
+    return false;
   }
   return HttpProxyHandshake(host, port);
 }
 
-int ServerConnection::ProxyHandshake(const char* host, int port) {
+bool ServerConnection::ProxyHandshake(const char* host, int port) {
   if (socket_ < 0 || !host) {
     Close();
-    return 0;
+    return false;
   }
   return proxy_.type == 0 ? Socks5Handshake(host, port) : HttpProxyHandshake(host, port);
 }
 
-int ServerConnection::Socks5Handshake(const char* host, int port) {
+bool ServerConnection::Socks5Handshake(const char* host, int port) {
   auto fail = [this] {
     Close();
-    return 0;
+    return false;
   };
   const size_t hostLength = std::strlen(host);
   if (hostLength > 255) return fail();  // cannot be named in one length byte
@@ -194,7 +194,7 @@ int ServerConnection::Socks5Handshake(const char* host, int port) {
   if (answer[1] != 0x00) {
     Close();
     core::Log(core::Error, "%s", Socks5ReplyText(answer[1]));
-    return 0;
+    return false;
   }
   if (answer[3] != 0x01) {
     core::Log(core::Error, "Socks5: invalid address type 0x%X", unsigned(answer[3]));
@@ -202,13 +202,13 @@ int ServerConnection::Socks5Handshake(const char* host, int port) {
   }
   uint8_t bound[6];
   if (!ReceiveRaw(bound, sizeof bound)) return fail();
-  return 1;
+  return true;
 }
 
-int ServerConnection::HttpProxyHandshake(const char* host, int port) {
+bool ServerConnection::HttpProxyHandshake(const char* host, int port) {
   auto fail = [this] {
     Close();
-    return 0;
+    return false;
   };
   // Appended piece by piece: a literal + a temporary string makes GCC 12 warn (-Wrestrict) in
   // the inlined insert.
@@ -232,7 +232,7 @@ int ServerConnection::HttpProxyHandshake(const char* host, int port) {
   }
   for (;;) {
     if (!ReadLine(line, kProxyLineMaximum)) return fail();
-    if (line[0] == 0) return 1;
+    if (line[0] == 0) return true;
   }
 }
 
@@ -251,9 +251,9 @@ void ServerConnection::ApplyTimeouts(int fd) const {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
-int ServerConnection::OpenSocket(const char* host, int port) {
+bool ServerConnection::OpenSocket(const char* host, int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   SetSocket(fd);
   ApplyTimeouts(fd);
   // An order or a ping goes out at once instead of waiting for the ack of the last small write.
@@ -263,34 +263,34 @@ int ServerConnection::OpenSocket(const char* host, int port) {
   sockaddr_in target{};
   target.sin_family = AF_INET;
   target.sin_port = htons(uint16_t(port));
-  if (!ResolveHost(host, target.sin_addr.s_addr)) return 0;
+  if (!ResolveHost(host, target.sin_addr.s_addr)) return false;
 
   // Non-blocking only for the connect, so that it can be limited and woken by Abort().
   const int flags = fcntl(fd, F_GETFL, 0);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return 0;
-  if (aborted_) return 0;
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+  if (aborted_) return false;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-    if (errno != EINPROGRESS) return 0;
+    if (errno != EINPROGRESS) return false;
     // An Abort from here on finds the socket connecting, and its shutdown wakes the poll.
-    if (aborted_) return 0;
+    if (aborted_) return false;
     const auto deadline = std::chrono::steady_clock::now() + timings_.connectLimit;
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return 0;
+      if (left.count() <= 0) return false;
       pollfd p{fd, POLLOUT, 0};
       const int r = ::poll(&p, 1, int(left.count()));
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return 0;
+      if (r <= 0) return false;
       break;
     }
     int error = 0;
     socklen_t length = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
   }
-  if (aborted_) return 0;
-  if (fcntl(fd, F_SETFL, flags) < 0) return 0;
-  return 1;
+  if (aborted_) return false;
+  if (fcntl(fd, F_SETFL, flags) < 0) return false;
+  return true;
 }
 
 bool ServerConnection::ResolveHost(const char* host, uint32_t& address) {
@@ -316,23 +316,23 @@ bool ServerConnection::ResolveHost(const char* host, uint32_t& address) {
   return true;
 }
 
-int ServerConnection::AdoptSocket(int fd) {
-  if (fd < 0) return 0;
+bool ServerConnection::AdoptSocket(int fd) {
+  if (fd < 0) return false;
   Close();
   loggedIn_ = 0;
   aborted_ = false;
   ApplyTimeouts(fd);
   SetSocket(fd);
-  return 1;
+  return true;
 }
 
-int ServerConnection::Close() {
+bool ServerConnection::Close() {
   std::lock_guard<std::mutex> hold(fdMutex_);
-  if (socket_ < 0) return 0;
+  if (socket_ < 0) return false;
   ::shutdown(socket_, SHUT_RDWR);
   ::close(socket_);
   socket_ = -1;
-  return 1;
+  return true;
 }
 
 void ServerConnection::Abort() {
@@ -345,7 +345,7 @@ void ServerConnection::Abort() {
 // The loop both raw directions share: all bytes or failure, with at most ten waits after
 // "would block" (a socket time-out counts as one), not reset by progress.
 template <typename Io>
-int ServerConnection::TransferRaw(uint8_t* p, long length, std::atomic<uint32_t>& counter, Io io) {
+bool ServerConnection::TransferRaw(uint8_t* p, long length, std::atomic<uint32_t>& counter, Io io) {
   long remaining = length;
   int waits = 0;
   while (remaining > 0) {
@@ -363,43 +363,43 @@ int ServerConnection::TransferRaw(uint8_t* p, long length, std::atomic<uint32_t>
       if (++waits >= kRetryWaits) break;
       continue;
     }
-    return 0;
+    return false;
   }
-  return remaining == 0 ? 1 : 0;
+  return remaining == 0;
 }
 
-int ServerConnection::SendRaw(const void* bytes, long length) {
-  if (socket_ < 0 || !bytes || length < 0) return 0;
+bool ServerConnection::SendRaw(const void* bytes, long length) {
+  if (socket_ < 0 || !bytes || length < 0) return false;
   auto* p = const_cast<uint8_t*>(static_cast<const uint8_t*>(bytes));  // only read
   return TransferRaw(p, length, BytesSent,
                      [this](uint8_t* at, size_t n) { return ::send(socket_, at, n, MSG_NOSIGNAL); });
 }
 
-int ServerConnection::ReceiveRaw(void* buffer, long length) {
-  if (socket_ < 0 || !buffer || length < 0) return 0;
+bool ServerConnection::ReceiveRaw(void* buffer, long length) {
+  if (socket_ < 0 || !buffer || length < 0) return false;
   return TransferRaw(static_cast<uint8_t*>(buffer), length, BytesReceived,
                      [this](uint8_t* at, size_t n) { return ::recv(socket_, at, n, 0); });
 }
 
-int ServerConnection::Send(void* bytes, long length) {
-  if (length == 0) return 1;
+bool ServerConnection::Send(void* bytes, long length) {
+  if (length == 0) return true;
   if (bytes && length > 0) cipher_.SendStep(static_cast<uint8_t*>(bytes), size_t(length));
   return SendRaw(bytes, length);
 }
 
-int ServerConnection::Receive(void* buffer, long length) {
-  if (!ReceiveRaw(buffer, length)) return 0;
+bool ServerConnection::Receive(void* buffer, long length) {
+  if (!ReceiveRaw(buffer, length)) return false;
   if (length > 0) cipher_.ReceiveStep(static_cast<uint8_t*>(buffer), size_t(length));
-  return 1;
+  return true;
 }
 
-int ServerConnection::SendPacket(const PacketBuffer& packet) {
+bool ServerConnection::SendPacket(const PacketBuffer& packet) {
   std::vector<uint8_t> bytes(packet.Bytes());
   return Send(bytes.data(), long(bytes.size()));
 }
 
-int ServerConnection::ReadLine(char* buffer, int maximum) {
-  if (socket_ < 0 || !buffer || maximum <= 0) return 0;
+bool ServerConnection::ReadLine(char* buffer, int maximum) {
+  if (socket_ < 0 || !buffer || maximum <= 0) return false;
   int stored = 0;
   buffer[0] = 0;
   while (stored < maximum) {
@@ -410,28 +410,28 @@ int ServerConnection::ReadLine(char* buffer, int maximum) {
     if (c == '\r') continue;
     if (c == '\n') {
       buffer[stored] = 0;
-      return 1;
+      return true;
     }
     buffer[stored++] = c;
   }
   buffer[stored] = 0;
-  return 0;
+  return false;
 }
 
-int ServerConnection::IsReadable(int& ready, int timeoutMs) {
-  if (socket_ < 0) return 0;
+bool ServerConnection::IsReadable(int& ready, int timeoutMs) {
+  if (socket_ < 0) return false;
   pollfd p{socket_, POLLIN, 0};
   int r;
   do {
     r = ::poll(&p, 1, std::max(timeoutMs, 0));
   } while (r < 0 && errno == EINTR);
-  if (r < 0 || (p.revents & POLLNVAL)) return 0;
+  if (r < 0 || (p.revents & POLLNVAL)) return false;
   ready = (p.revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
-  return 1;
+  return true;
 }
 
-int ServerConnection::Login(int32_t account, const char* password) {
-  if (socket_ < 0 || account <= 0 || !password || !*password) return Code(Result::Error);
+Result ServerConnection::Login(int32_t account, const char* password) {
+  if (socket_ < 0 || account <= 0 || !password || !*password) return Result::Error;
   loggedIn_ = 0;
   cipher_.SetKey(SessionCipher::KeyOf(password));
   password_.assign(password, std::min<size_t>(std::strlen(password), 31));
@@ -440,35 +440,35 @@ int ServerConnection::Login(int32_t account, const char* password) {
   const LoginPacket packet = BuildLoginPacket(account, cipher_.key(), clock_());
   if (!SendRaw(packet.data(), long(packet.size()))) {
     Close();
-    return Code(Result::Error);
+    return Result::Error;
   }
-  const int answer = ReceiveRawResult();
-  if (answer != Code(Result::Ok)) {
+  const Result answer = ReceiveRawResult();
+  if (answer != Result::Ok) {
     Close();
     return answer;
   }
   loggedIn_ = 1;
   cipher_.Reset();
   ReceiveResult();  // one ciphered byte follows an acceptance; its value means nothing to us
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int ServerConnection::ReceiveResult() {
+Result ServerConnection::ReceiveResult() {
   uint8_t b = 0;
   if (!Receive(&b, 1)) {
     Close();
-    return Code(Result::Error);
+    return Result::Error;
   }
-  return b;
+  return Result(b);
 }
 
-int ServerConnection::ReceiveRawResult() {
+Result ServerConnection::ReceiveRawResult() {
   uint8_t b = 0;
   if (!ReceiveRaw(&b, 1)) {
     Close();
-    return Code(Result::Error);
+    return Result::Error;
   }
-  return b;
+  return Result(b);
 }
 
 }  // namespace fw::link

@@ -14,6 +14,7 @@
 
 #include "core/ServerSettings.h"
 #include "link/PacketBuffer.h"
+#include "link/ResultCodes.h"
 #include "link/SessionCipher.h"
 
 namespace fw::link {
@@ -58,32 +59,34 @@ class ServerConnection {
   // The clock whose low 12 bits go into the login packet.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
-  // All return 1 on success, 0 on failure.
-  int Connect(const char* host, int port);
-  int Close();
-  int SendRaw(const void* bytes, long length);
-  int ReceiveRaw(void* buffer, long length);
-  int Send(void* bytes, long length);      // scrambles in place with the session send chain
-  int Receive(void* buffer, long length);  // unscrambles with the session receive chain
-  int SendPacket(const PacketBuffer& packet);
+  bool Connect(const char* host, int port);
+  // False when nothing was open.
+  bool Close();
+  // Each moves all `length` bytes or fails.
+  bool SendRaw(const void* bytes, long length);
+  bool ReceiveRaw(void* buffer, long length);
+  bool Send(void* bytes, long length);      // scrambles in place with the session send chain
+  bool Receive(void* buffer, long length);  // unscrambles with the session receive chain
+  bool SendPacket(const PacketBuffer& packet);
   // One line without its line feed (carriage returns dropped); buffer holds maximum + 1 bytes.
-  int ReadLine(char* buffer, int maximum);
+  bool ReadLine(char* buffer, int maximum);
   // Waits at most `timeoutMs` (0: not at all) for something to read; an Abort ends the wait at
-  // once (the socket reports a hang-up, counted as readable).
-  int IsReadable(int& ready, int timeoutMs = 0);
+  // once (the socket reports a hang-up, counted as readable). False when the socket cannot be
+  // polled.
+  bool IsReadable(int& ready, int timeoutMs = 0);
 
   // Takes over a descriptor that is already connected (for example one end of a socketpair):
   // any open socket is closed first, the login is cleared and the time-outs are applied.
-  // Returns 1, or 0 for a negative descriptor.
-  int AdoptSocket(int fd);
+  // False for a negative descriptor.
+  bool AdoptSocket(int fd);
   // On an open socket to the proxy, asks it for a tunnel to host:port with the handshake of the
-  // configured proxy type (SOCKS5 or HTTP CONNECT). Every failure closes the socket; returns 1/0.
-  int ProxyHandshake(const char* host, int port);
+  // configured proxy type (SOCKS5 or HTTP CONNECT). Every failure closes the socket.
+  bool ProxyHandshake(const char* host, int port);
 
-  // 0 when the server accepted the login, else a result code (2 for a local failure).
-  int Login(int32_t account, const char* password);
-  int ReceiveResult();     // one byte through the session cipher; on failure closes, returns 2
-  int ReceiveRawResult();  // one raw byte; on failure closes, returns 2
+  // Ok when the server accepted the login, else the server's refusal (Error for a local failure).
+  Result Login(int32_t account, const char* password);
+  Result ReceiveResult();     // one byte through the session cipher; on failure closes: Error
+  Result ReceiveRawResult();  // one raw byte; on failure closes: Error
 
   // From another thread: wakes a blocked name lookup, connect, send or receive, which then fails, as does
   // every later operation on that socket until the owner closes it. An Abort that arrives after
@@ -103,16 +106,16 @@ class ServerConnection {
 
  private:
   template <typename Io>
-  int TransferRaw(uint8_t* p, long length, std::atomic<uint32_t>& counter, Io io);
-  int ConnectDirect(const char* host, int port);
-  int ConnectSocks5(const char* host, int port);
-  int ConnectHttpProxy(const char* host, int port);
-  int Socks5Handshake(const char* host, int port);
-  int HttpProxyHandshake(const char* host, int port);
+  bool TransferRaw(uint8_t* p, long length, std::atomic<uint32_t>& counter, Io io);
+  bool ConnectDirect(const char* host, int port);
+  bool ConnectSocks5(const char* host, int port);
+  bool ConnectHttpProxy(const char* host, int port);
+  bool Socks5Handshake(const char* host, int port);
+  bool HttpProxyHandshake(const char* host, int port);
   // Remembers the target and starts from a closed, logged-out connection.
   void PrepareConnect(const char* host, int port);
   // Creates the socket and connects it to host:port within the connect limit.
-  int OpenSocket(const char* host, int port);
+  bool OpenSocket(const char* host, int port);
   // A dotted address at once; a name through the current resolver, given up on an Abort.
   bool ResolveHost(const char* host, uint32_t& address);
   bool ProxyConfigured() const;

@@ -16,46 +16,46 @@ void SocketChannel::StartSession(const SessionCipher::Key& key, int32_t account)
   account_ = account;
 }
 
-int SocketChannel::SendRaw(const void* bytes, long length) {
-  if (fd_ < 0 || length < 0 || (length > 0 && !bytes)) return 0;
+bool SocketChannel::SendRaw(const void* bytes, long length) {
+  if (fd_ < 0 || length < 0 || (length > 0 && !bytes)) return false;
   const auto* p = static_cast<const uint8_t*>(bytes);
   size_t remaining = size_t(length);
   while (remaining > 0) {
     ssize_t n = ::send(fd_, p, remaining, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
+    if (n <= 0) return false;
     p += n;
     remaining -= size_t(n);
   }
-  return 1;
+  return true;
 }
 
-int SocketChannel::ReceiveRaw(void* buffer, long length) {
-  if (fd_ < 0 || length < 0 || (length > 0 && !buffer)) return 0;
+bool SocketChannel::ReceiveRaw(void* buffer, long length) {
+  if (fd_ < 0 || length < 0 || (length > 0 && !buffer)) return false;
   auto* p = static_cast<uint8_t*>(buffer);
   size_t remaining = size_t(length);
   while (remaining > 0) {
     ssize_t n = ::recv(fd_, p, remaining, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 0;
+    if (n <= 0) return false;
     p += n;
     remaining -= size_t(n);
   }
-  return 1;
+  return true;
 }
 
-int SocketChannel::Send(const void* bytes, long length) {
-  if (length < 0 || (length > 0 && !bytes)) return 0;
+bool SocketChannel::Send(const void* bytes, long length) {
+  if (length < 0 || (length > 0 && !bytes)) return false;
   const auto* p = static_cast<const uint8_t*>(bytes);
   std::vector<uint8_t> copy(p, p + length);
   cipher_.SendStep(copy.data(), copy.size());
   return SendRaw(copy.data(), length);
 }
 
-int SocketChannel::Receive(void* buffer, long length) {
-  if (!ReceiveRaw(buffer, length)) return 0;
+bool SocketChannel::Receive(void* buffer, long length) {
+  if (!ReceiveRaw(buffer, length)) return false;
   cipher_.ReceiveStep(static_cast<uint8_t*>(buffer), size_t(length));
-  return 1;
+  return true;
 }
 
 void SocketChannel::Close() {

@@ -21,10 +21,10 @@ class SocketChannel : public Channel {
   // After the login was accepted: the client's key, both chains at 0, and who logged in.
   void StartSession(const SessionCipher::Key& key, int32_t account);
 
-  int Send(const void* bytes, long length) override;
-  int Receive(void* buffer, long length) override;
-  int SendRaw(const void* bytes, long length) override;
-  int ReceiveRaw(void* buffer, long length) override;
+  bool Send(const void* bytes, long length) override;
+  bool Receive(void* buffer, long length) override;
+  bool SendRaw(const void* bytes, long length) override;
+  bool ReceiveRaw(void* buffer, long length) override;
   void Close() override;
 
   int32_t Account() const override { return account_; }

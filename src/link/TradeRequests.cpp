@@ -3,31 +3,30 @@
 #include "core/Journal.h"
 #include "core/TradeTypes.h"
 #include "link/MessageBytes.h"
-#include "link/PacketBuffer.h"
-#include "link/ServerConnection.h"
+#include "link/RequestBytes.h"
 
 namespace fw::link {
 namespace {
 
 double Lots(int32_t volume) { return double(volume) / 100.0; }
 
-int ReadRequote(Channel& channel, Requote& out) {
+bool ReadRequote(Channel& channel, Requote& out) {
   uint8_t b[Requote::kSize];
-  if (!channel.Receive(b, sizeof b)) return 0;
+  if (!channel.Receive(b, sizeof b)) return false;
   out.bid = core::GetF64(b);
   out.ask = core::GetF64(b + 8);
-  return 1;
+  return true;
 }
 
-// The result of OpenOrder and CloseOrder. 24 brings a requote, journalled here; `done` is set
-// when the caller has nothing left to journal (a requote, or one that could not be read: 2).
-int ReadOrderResult(Channel& channel, Requote& requote, bool& done) {
-  int result = channel.ReceiveResult();
-  done = result == Code(Result::Requote);
+// The result of OpenOrder and CloseOrder. Requote brings the prices, journalled here; `done` is
+// set when the caller has nothing left to journal (a requote, or one that could not be read).
+Result ReadOrderResult(Channel& channel, Requote& requote, bool& done) {
+  const Result result = channel.ReceiveResult();
+  done = result == Result::Requote;
   if (!done) return result;
-  if (!ReadRequote(channel, requote)) return Code(Result::Error);
+  if (!ReadRequote(channel, requote)) return Result::Error;
   core::Log(core::Info, "'%d': requote %.4lf / %.4lf", channel.Account(), requote.bid, requote.ask);
-  return Code(Result::Requote);
+  return Result::Requote;
 }
 
 }  // namespace
@@ -44,28 +43,24 @@ void CompleteOrderRequest(OrderRequest& request, int32_t account) {
   request.SetI32(OrderRequest::kChecksum, OrderChecksum(request, account));
 }
 
-int RequestPrices(Channel& channel, const std::string& symbol, int32_t volume, Requote& prices) {
+Result RequestPrices(Channel& channel, const std::string& symbol, int32_t volume, Requote& prices) {
   prices = Requote{};
   int32_t account = channel.Account();
   core::Log(core::Info, "'%d': request %.2lf %s", account, Lots(volume), symbol.c_str());
-  PacketBuffer packet(13);
-  packet.AddByte(msg::kRequestPrices);
-  packet.AddText(symbol.c_str(), 8);
-  packet.AddInt32(volume);
-  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
-  int result = channel.ReceiveResult();
-  if (result != Code(Result::Ok)) {
+  if (!Send(channel, PricesRequest{symbol, volume})) return Result::Error;
+  const Result result = channel.ReceiveResult();
+  if (result != Result::Ok) {
     core::Log(core::Error, "'%d': request failed [%s]", account, ResultText(result));
     return result;
   }
-  if (!ReadRequote(channel, prices)) return Code(Result::Error);
+  if (!ReadRequote(channel, prices)) return Result::Error;
   core::Log(core::Info, "'%d': answer %.2lf %s %.4lf / %.4lf", account, Lots(volume), symbol.c_str(), prices.bid,
             prices.ask);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote) {
-  if (!request || !requote) return Code(Result::Error);
+Result OpenOrder(Channel& channel, OrderRequest* request, Requote* requote) {
+  if (!request || !requote) return Result::Error;
   int32_t account = channel.Account();
   CompleteOrderRequest(*request, account);
   const OrderRequest& r = *request;
@@ -77,91 +72,72 @@ int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote) {
   else
     core::Log(core::Info, "'%d': order %s market %.2lf %s sl: %.4lf tp: %.4lf", account, type, Lots(r.Volume()),
               symbol.c_str(), r.StopLoss(), r.TakeProfit());
-  OrderRequest wire = r;
-  if (!channel.Send(wire.bytes().data(), long(OrderRequest::kSize))) return Code(Result::Error);
+  if (!Send(channel, OpenOrderRequest{r})) return Result::Error;
   bool done = false;
-  int result = ReadOrderResult(channel, *requote, done);
+  const Result result = ReadOrderResult(channel, *requote, done);
   if (done) return result;
-  if (result != Code(Result::Ok)) {
+  if (result != Result::Ok) {
     core::Log(core::Error, "'%d': order failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order successfull", account);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int DeleteOrder(Channel& channel, int32_t ticket) {
+Result DeleteOrder(Channel& channel, int32_t ticket) {
   int32_t account = channel.Account();
   core::Log(core::Info, "'%d': delete order #%d", account, ticket);
-  PacketBuffer packet(5);
-  packet.AddByte(msg::kDeleteOrder);
-  packet.AddInt32(ticket);
-  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
-  int result = channel.ReceiveResult();
-  if (result != Code(Result::Ok)) {
+  if (!Send(channel, DeleteOrderRequest{ticket})) return Result::Error;
+  const Result result = channel.ReceiveResult();
+  if (result != Result::Ok) {
     core::Log(core::Error, "'%d': delete failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d is deleted", account, ticket);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss, double takeProfit) {
+Result ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss, double takeProfit) {
   int32_t account = channel.Account();
   core::Log(core::Info, "'%d': modify order #%d -> price %.4lf sl: %.4lf tp: %.4lf", account, ticket, price, stopLoss,
             takeProfit);
-  PacketBuffer packet(29);
-  packet.AddByte(msg::kModifyOrder);
-  packet.AddInt32(ticket);
-  packet.AddDouble(price);
-  packet.AddDouble(stopLoss);
-  packet.AddDouble(takeProfit);
-  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
-  int result = channel.ReceiveResult();
-  if (result != Code(Result::Ok)) {
+  if (!Send(channel, ModifyOrderRequest{ticket, price, stopLoss, takeProfit})) return Result::Error;
+  const Result result = channel.ReceiveResult();
+  if (result != Result::Ok) {
     core::Log(core::Error, "'%d': modify failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d was modified", account, ticket);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote) {
-  if (!requote) return Code(Result::Error);
+Result CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote) {
+  if (!requote) return Result::Error;
   int32_t account = channel.Account();
   core::Log(core::Info, "'%d': close order #%d at price %.4lf", account, ticket, price);
-  PacketBuffer packet(17);
-  packet.AddByte(msg::kCloseOrder);
-  packet.AddInt32(ticket);
-  packet.AddDouble(price);
-  packet.AddInt32(volume);
-  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
+  if (!Send(channel, CloseOrderRequest{ticket, price, volume})) return Result::Error;
   bool done = false;
-  int result = ReadOrderResult(channel, *requote, done);
+  const Result result = ReadOrderResult(channel, *requote, done);
   if (done) return result;
-  if (result != Code(Result::Ok)) {
+  if (result != Result::Ok) {
     core::Log(core::Error, "'%d': close failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d closed", account, ticket);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
-int CloseBy(Channel& channel, int32_t ticket, int32_t opposite) {
+Result CloseBy(Channel& channel, int32_t ticket, int32_t opposite) {
   int32_t account = channel.Account();
   core::Log(core::Info, "'%d': close order #%d by #%d", account, ticket, opposite);
-  PacketBuffer packet(9);
-  packet.AddByte(msg::kCloseBy);
-  packet.AddInt32(ticket);
-  packet.AddInt32(opposite);
-  if (!channel.Send(packet.Data(), packet.Length())) return Code(Result::Error);
-  int result = channel.ReceiveResult();
-  if (result != Code(Result::Ok)) {
+  if (!Send(channel, CloseByRequest{ticket, opposite})) return Result::Error;
+  const Result result = channel.ReceiveResult();
+  if (result != Result::Ok) {
     core::Log(core::Error, "'%d': close failed [%s]", account, ResultText(result));
     return result;
   }
   core::Log(core::Info, "'%d': order #%d closed by #%d", account, ticket, opposite);
-  return Code(Result::Ok);
+  return Result::Ok;
 }
 
 }  // namespace fw::link

@@ -54,14 +54,14 @@ struct Requote {
   bool operator==(const Requote&) const = default;
 };
 
-// Each returns 0 on success, 2 when the packet cannot be sent or the answer cannot be read,
-// otherwise the server's code; Code(Result::Requote) (24) comes with `requote` filled.
-int RequestPrices(Channel& channel, const std::string& symbol, int32_t volume, Requote& prices);
+// Each returns Ok on success, Error when the packet cannot be sent or the answer cannot be read,
+// otherwise the server's answer; Requote comes with `requote` filled.
+Result RequestPrices(Channel& channel, const std::string& symbol, int32_t volume, Requote& prices);
 // `request` is completed in place; what goes out is a copy, so the caller's buffer stays plain.
-int OpenOrder(Channel& channel, OrderRequest* request, Requote* requote);
-int DeleteOrder(Channel& channel, int32_t ticket);
-int ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss, double takeProfit);
-int CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote);
-int CloseBy(Channel& channel, int32_t ticket, int32_t opposite);
+Result OpenOrder(Channel& channel, OrderRequest* request, Requote* requote);
+Result DeleteOrder(Channel& channel, int32_t ticket);
+Result ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLoss, double takeProfit);
+Result CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote);
+Result CloseBy(Channel& channel, int32_t ticket, int32_t opposite);
 
 }  // namespace fw::link

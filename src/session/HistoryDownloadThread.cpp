@@ -110,9 +110,9 @@ bool HistoryDownloadThread::EnsureLoggedIn(const core::ServerSettings& settings,
   reused = connection_.IsOpen();
   if (reused) return true;
 
-  const int login = OpenSession(connection_, settings);
-  if (login == link::Code(link::Result::Ok)) return true;
-  if (login == link::Code(link::Result::InvalidAccount)) {
+  const link::Result login = OpenSession(connection_, settings);
+  if (login == link::Result::Ok) return true;
+  if (login == link::Result::InvalidAccount) {
     // A wrong password stops the downloads until the user enters a new one.
     settings_.ClearPasswordFirstChar();
     return false;

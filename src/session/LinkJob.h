@@ -18,9 +18,9 @@ namespace fw::session {
 // Connects to the settings' server through their proxy. False when no connection could be made.
 bool ConnectTo(link::ServerConnection& connection, const core::ServerSettings& settings);
 // ConnectTo, then the login of the settings' account with `password` (the stored one when
-// null). 0 logged in; 17 no connection; otherwise the login's refusal, the connection closed.
-int OpenSession(link::ServerConnection& connection, const core::ServerSettings& settings,
-                const char* password = nullptr);
+// null). Ok logged in; NoConnection; otherwise the login's refusal, the connection closed.
+link::Result OpenSession(link::ServerConnection& connection, const core::ServerSettings& settings,
+                         const char* password = nullptr);
 
 template <class R>
 class LinkJob {

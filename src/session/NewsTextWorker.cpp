@@ -22,7 +22,7 @@ NewsTextWorker::~NewsTextWorker() { job_.Stop(); }
 
 bool NewsTextWorker::Begin(int32_t newsId) {
   return job_.Begin([this, newsId](link::ServerConnection& connection) -> NewsText {
-    if (!connection.IsOpen() && OpenSession(connection, settings_.Get()) != link::Code(link::Result::Ok)) return {};
+    if (!connection.IsOpen() && OpenSession(connection, settings_.Get()) != link::Result::Ok) return {};
     link::ConnectionChannel channel(connection);
     auto body = link::RequestNewsBody(channel, newsId);
     connection.Close();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/ServerSettings.h"
@@ -14,8 +15,8 @@ class PasswordWorker {
  public:
   static constexpr size_t kPasswordLimit = 15;  // each half of the request area is 16 bytes
 
-  // report(result) on the worker thread; the dialog treats it as its command 102.
-  using Report = std::function<void(int result)>;
+  // report(result) on the worker thread once the attempt has ended.
+  using Report = std::function<void(link::Result result)>;
 
   PasswordWorker(core::SharedServerSettings& settings, Report report);
   ~PasswordWorker();
@@ -24,8 +25,12 @@ class PasswordWorker {
 
   // False while the previous attempt runs (the dialog beeps) or when no thread can be created.
   bool Begin(const std::string& oldPassword, const std::string& newPassword);
-  // 0 changed; 17 no connection; the login's code; 2 for a refused change or before any attempt.
-  int Result() const { return job_.Running() ? WorkerThread::kStillActive : job_.Result(); }
+  // Ok changed; NoConnection; the login's refusal; Error for a refused change or before any
+  // attempt. Nothing while an attempt runs.
+  std::optional<link::Result> Result() const {
+    if (job_.Running()) return std::nullopt;
+    return job_.Result();
+  }
   bool Running() const { return job_.Running(); }
   void Join() { job_.Join(); }
   void Stop() { job_.Stop(); }
@@ -33,7 +38,7 @@ class PasswordWorker {
 
  private:
   core::SharedServerSettings& settings_;
-  LinkJob<int> job_;
+  LinkJob<link::Result> job_;
 };
 
 }  // namespace fw::session

@@ -1,7 +1,6 @@
 #include "session/RegistrationWorker.h"
 
 #include "link/ConnectionChannel.h"
-#include "link/MessageBytes.h"
 
 namespace fw::session {
 
@@ -18,7 +17,7 @@ bool RegistrationWorker::Begin(const link::RegistrationRecord& record) {
   // Each attempt starts uncancelled; a cancelled one must not silence the next.
   cancel_ = false;
   return job_.Begin([this, record](link::ServerConnection& connection) {
-    Outcome outcome{link::Code(link::Result::Error), record};
+    Outcome outcome{link::Result::Error, record};
     connection.Close();
     if (!cancel_.load() && ConnectTo(connection, settings_.Get())) {
       link::ConnectionChannel channel(connection);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "core/ServerSettings.h"
 #include "link/Registration.h"
@@ -14,7 +15,7 @@ namespace fw::session {
 class RegistrationWorker {
  public:
   // report(result) on the worker thread, unless the attempt was cancelled.
-  using Report = std::function<void(int result)>;
+  using Report = std::function<void(link::Result result)>;
 
   RegistrationWorker(core::SharedServerSettings& settings, Report report);
   ~RegistrationWorker();
@@ -26,17 +27,21 @@ class RegistrationWorker {
   // The attempt reports nothing; its blocked connect or receive ends at once.
   void Cancel();
   bool Cancelled() const { return cancel_.load(); }
-  // 0 opened; 2 no connection or a malformed answer; else the server's code. 2 before any attempt.
-  int Result() const { return job_.Running() ? WorkerThread::kStillActive : job_.Result().result; }
+  // Ok opened; Error for no connection or a malformed answer; else the server's refusal. Error
+  // before any attempt; nothing while one runs.
+  std::optional<link::Result> Result() const {
+    if (job_.Running()) return std::nullopt;
+    return job_.Result().result;
+  }
   bool Running() const { return job_.Running(); }
   void Join() { job_.Join(); }
   void Stop() { job_.Stop(); }
-  // After a result of 0: the record with the new account number and password.
+  // After Ok: the record with the new account number and password.
   const link::RegistrationRecord& Record() const { return job_.Result().record; }
 
  private:
   struct Outcome {
-    int result = 2;
+    link::Result result = link::Result::Error;
     link::RegistrationRecord record;
   };
 

@@ -76,10 +76,11 @@ void SessionThread::SetState(ConnectionState state) {
   if (wasConnected != connected || status_.since == 0) status_.since = NowSeconds(timings_);
 }
 
-void SessionThread::SetAttempt(bool connectFailed, int loginCode) {
+void SessionThread::SetAttempt(std::optional<link::Result> login) {
   std::lock_guard lock(statusMutex_);
-  status_.connectFailed = connectFailed;
-  if (!connectFailed) status_.loginCode = loginCode;
+  status_.connectFailed = !login;
+  // The status keeps the byte, with -1 for no login yet.
+  if (login) status_.loginCode = link::Code(*login);
 }
 
 bool SessionThread::Stopping() const { return stop_.load() || core::StopFlag(); }
@@ -124,7 +125,7 @@ void SessionThread::Cycle(bool& armed) {
   SetState(ConnectionState::Waiting);
   if (timings_.beforeConnect) timings_.beforeConnect();
   if (!ConnectTo(connection_, settings)) {
-    SetAttempt(true, 0);
+    SetAttempt(std::nullopt);
     SetState(ConnectionState::Failed);
     core::PostNotification(core::NotifyConnection);
     for (int i = 0; i < kConnectFailedSteps && !Stopping(); ++i) pauser_.Pause(kConnectFailedStep);
@@ -134,13 +135,13 @@ void SessionThread::Cycle(bool& armed) {
   // Connect forgets an abort that came before it: a reconnect asked for since the settings were
   // read would otherwise leave the session on the old server and account.
   if (Outdated()) return;
-  const int login = connection_.Login(account, password.c_str());
-  core::Log(core::Info, "login: %d", login);
-  SetAttempt(false, login);
+  const link::Result login = connection_.Login(account, password.c_str());
+  core::Log(core::Info, "login: %d", link::Code(login));
+  SetAttempt(login);
   core::CloseJournalFile();
   core::PostNotification(core::NotifyConnection);
   stores_.history.WantHistoryAll(1);
-  switch (link::Result(login)) {
+  switch (login) {
     case link::Result::Ok:
       // Mail pushed from now on is this account's, and the Mailbox shows this account's mail.
       stores_.mail.SetAccount(account);
@@ -181,7 +182,7 @@ void SessionThread::Cycle(bool& armed) {
 
   core::AccountEntry entry;
   core::AccountRecord record;
-  if (link::RequestAccount(channel, entry, record) != 0) {
+  if (link::RequestAccount(channel, entry, record) != link::Result::Ok) {
     pauser_.Pause(kAccountFailedPause);
     return;
   }

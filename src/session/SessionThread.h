@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "alerts/MailStore.h"
@@ -86,8 +87,9 @@ class SessionThread {
   // Handles one pushed message; false when the feed must end.
   bool Dispatch(uint8_t message);
   void SetState(ConnectionState state);
-  // The outcome of one connect or login attempt, kept for Status.
-  void SetAttempt(bool connectFailed, int loginCode);
+  // The outcome of one attempt, kept for Status: the login's answer, or nothing when the connect
+  // failed.
+  void SetAttempt(std::optional<link::Result> login);
   void Sound(int event) const;
   void ReportTradeEvents(std::vector<trading::TradeEvent> events) const;
 

@@ -22,7 +22,7 @@ bool Pauser::PauseUntilReadable(link::ServerConnection& connection, std::chrono:
     if (!ready) sleep_(duration);
     return true;
   }
-  return connection.IsReadable(ready, int(duration.count())) != 0;
+  return connection.IsReadable(ready, int(duration.count()));
 }
 
 void Pauser::Wake() {

@@ -4,16 +4,14 @@
 
 #include "core/Notify.h"
 #include "link/ConnectionChannel.h"
-#include "link/MessageBytes.h"
 
 namespace fw::session {
 
-const char* TradeResultText(int result) {
+const char* TradeResultText(link::Result result) {
   using link::Result;
-  switch (Result(result)) {
+  switch (result) {
     case Result::Ok:
-    case Result::OkNothing:  // kResultPricesArrived
-      return "";
+    case Result::OkNothing: return "";
     case Result::InvalidParameters:
     case Result::InvalidPrices: return "Invalid price.";
     case Result::InvalidAccount: return "Invalid login.";
@@ -32,9 +30,9 @@ const char* TradeResultText(int result) {
   }
 }
 
-std::string TradeErrorMessage(int result) {
+std::string TradeErrorMessage(link::Result result) {
   char code[16];
-  std::snprintf(code, sizeof code, " (0x%02X)", unsigned(result));
+  std::snprintf(code, sizeof code, " (0x%02X)", unsigned(link::Code(result)));
   return std::string(TradeResultText(result)) + code;
 }
 
@@ -58,9 +56,7 @@ TradeWorker::TradeWorker(core::SharedServerSettings& settings, Report report, bo
     : settings_(settings),
       notifyHistory_(notifyHistory),
       job_([report = std::move(report)](const TradeOutcome& outcome) {
-        if (report)
-          report(outcome.result == link::Code(link::Result::Requote) ? kCommandRequote : kCommandFinished,
-                 outcome.result);
+        if (report) report(outcome.result);
       }) {}
 
 TradeWorker::~TradeWorker() { job_.Stop(); }
@@ -71,32 +67,37 @@ bool TradeWorker::Begin(const TradeTransaction& transaction) {
 
 TradeOutcome TradeWorker::Run(link::ServerConnection& connection, const TradeTransaction& t) const {
   TradeOutcome out;
-  if (t.kind < KindRequestPrices || t.kind > KindCloseBy) return out;  // Error
-
   connection.Close();
-  // A refused login has closed the connection already: any request would only fail with 2, so
-  // the refusal itself is the result ("Invalid login." rather than "Operation failed.").
+  // A refused login has closed the connection already: any request would only fail with Error,
+  // so the refusal itself is the result ("Invalid login." rather than "Operation failed.").
   out.result = OpenSession(connection, settings_.Get());
-  if (out.result == link::Code(link::Result::Ok)) {
+  if (out.result == link::Result::Ok) {
     link::ConnectionChannel channel(connection);
-    switch (t.kind) {
-      case KindRequestPrices:
-        out.result = link::RequestPrices(channel, t.symbol, t.volume, out.requested);
-        if (out.result == link::Code(link::Result::Ok)) out.result = kResultPricesArrived;
-        break;
-      case KindOpenOrder:
-        out.sent = t.order;
-        out.result = link::OpenOrder(channel, &out.sent, &out.requote);
-        break;
-      case KindDeleteOrder: out.result = link::DeleteOrder(channel, t.ticket); break;
-      case KindModifyOrder: out.result = link::ModifyOrder(channel, t.ticket, t.price, t.stopLoss, t.takeProfit); break;
-      case KindCloseOrder: out.result = link::CloseOrder(channel, t.ticket, t.price, t.volume, &out.requote); break;
-      case KindCloseBy: out.result = link::CloseBy(channel, t.ticket, t.opposite); break;
-    }
+    struct Send {
+      link::Channel& channel;
+      TradeOutcome& out;
+      link::Result operator()(const link::PricesRequest& r) const {
+        return link::RequestPrices(channel, r.symbol, r.volume, out.requested);
+      }
+      link::Result operator()(const link::OpenOrderRequest& r) const {
+        out.sent = r.order;
+        return link::OpenOrder(channel, &out.sent, &out.requote);
+      }
+      link::Result operator()(const link::DeleteOrderRequest& r) const { return link::DeleteOrder(channel, r.ticket); }
+      link::Result operator()(const link::ModifyOrderRequest& r) const {
+        return link::ModifyOrder(channel, r.ticket, r.price, r.stopLoss, r.takeProfit);
+      }
+      link::Result operator()(const link::CloseOrderRequest& r) const {
+        return link::CloseOrder(channel, r.ticket, r.price, r.volume, &out.requote);
+      }
+      link::Result operator()(const link::CloseByRequest& r) const {
+        return link::CloseBy(channel, r.ticket, r.opposite);
+      }
+    };
+    out.result = std::visit(Send{channel, out}, t);
   }
   // Only a transaction that got past the connect can have changed the history.
-  if (notifyHistory_ && out.result != link::Code(link::Result::NoConnection))
-    core::PostNotification(core::NotifyClosedTrades);
+  if (notifyHistory_ && out.result != link::Result::NoConnection) core::PostNotification(core::NotifyClosedTrades);
   return out;
 }
 

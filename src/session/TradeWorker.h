@@ -6,50 +6,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "core/ServerSettings.h"
 #include "core/TradeTypes.h"
-#include "link/MessageBytes.h"
+#include "link/ServerRequests.h"
 #include "link/TradeRequests.h"
 #include "session/LinkJob.h"
 
 namespace fw::session {
 
-// The dialog commands a worker reports with.
-inline constexpr int kCommandFinished = 102;
-inline constexpr int kCommandRequote = 111;
-inline constexpr int kCommandHistoryLoaded = 112;
+// One trade request, as the server parses it. Volumes are in hundredths of a lot.
+using TradeTransaction = std::variant<link::PricesRequest, link::OpenOrderRequest, link::DeleteOrderRequest,
+                                      link::ModifyOrderRequest, link::CloseOrderRequest, link::CloseByRequest>;
 
-// Transaction kinds: the message byte of the request sent.
-enum TradeKind : int {
-  KindRequestPrices = link::msg::kRequestPrices,
-  KindOpenOrder = link::msg::kOpenOrder,
-  KindDeleteOrder = link::msg::kDeleteOrder,
-  KindModifyOrder = link::msg::kModifyOrder,
-  KindCloseOrder = link::msg::kCloseOrder,
-  KindCloseBy = link::msg::kCloseBy,
-};
-
-// The requested prices arrived (a price request answered Ok): the one "ok" that is not Ok.
-inline constexpr int kResultPricesArrived = link::Code(link::Result::OkNothing);
-
-struct TradeTransaction {
-  int kind = KindOpenOrder;
-  link::OrderRequest order;  // OpenOrder
-  std::string symbol;        // RequestPrices
-  int32_t volume = 0;        // RequestPrices, CloseOrder (hundredths of a lot)
-  int32_t ticket = 0;        // DeleteOrder, ModifyOrder, CloseOrder, CloseBy
-  double price = 0;          // ModifyOrder, CloseOrder
-  double stopLoss = 0;       // ModifyOrder
-  double takeProfit = 0;     // ModifyOrder
-  int32_t opposite = 0;      // CloseBy
-};
-
-// The dialog's text for a result code ("No connection.", ...); empty for 0 and 1.
-const char* TradeResultText(int result);
+// The dialog's text for a result ("No connection.", ...); empty for Ok and OkNothing.
+const char* TradeResultText(link::Result result);
 // The message box text for a failed transaction: the result text and " (0x%02X)".
-std::string TradeErrorMessage(int result);
+std::string TradeErrorMessage(link::Result result);
 
 // Lots as every volume is sent, price requests included (lots x 100 + 0.5, truncated): a price
 // asked for 0.29 lots must be asked for the 29 that the order then sends.
@@ -63,9 +39,10 @@ bool RequoteUsable(const link::Requote& requote, core::ExecutionMode executionMo
 // of the position's type (closing a buy takes the bid).
 double RequotePrice(const link::Requote& requote, core::TradeType type, int invertedQuotes, bool closing);
 
-// What one transaction came to: its result and the prices and order it left.
+// What one transaction came to: its result and the prices and order it left. A price request
+// answered Ok has its prices in `requested`; a Requote has the offer in `requote`.
 struct TradeOutcome {
-  int result = 2;
+  link::Result result = link::Result::Error;
   link::Requote requested{};  // what a price request got
   link::Requote requote{};    // the prices a requote offered
   link::OrderRequest sent;    // the order as sent
@@ -73,8 +50,8 @@ struct TradeOutcome {
 
 class TradeWorker {
  public:
-  // report(kCommandRequote, 24) or report(kCommandFinished, result), on the worker thread.
-  using Report = std::function<void(int command, int result)>;
+  // report(result) on the worker thread once the transaction has ended.
+  using Report = std::function<void(link::Result result)>;
 
   // `notifyHistory`: the dialog is Trade, Pending Order or Close Trade, whose transactions make
   // the History tab reload once they got past the connect.
@@ -86,7 +63,11 @@ class TradeWorker {
   // Starts a transaction; false while the previous one runs or when no thread can be created.
   bool Begin(const TradeTransaction& transaction);
   bool Running() const { return job_.Running(); }
-  int ExitCode() const { return job_.Running() ? WorkerThread::kStillActive : job_.Result().result; }
+  // The last transaction's result (Error before the first); nothing while one runs.
+  std::optional<link::Result> Result() const {
+    if (job_.Running()) return std::nullopt;
+    return job_.Result().result;
+  }
   void Join() { job_.Join(); }
   // Dialog end: wakes a blocked connect or receive and waits for the thread.
   void Stop() { job_.Stop(); }

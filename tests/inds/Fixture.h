@@ -19,6 +19,7 @@
 #include "inds/Indicator.h"
 #include "inds/IndicatorFactory.h"
 #include "inds/kernels/Columns.h"
+#include "support/RandomWalk.h"
 
 namespace fw::inds::test {
 
@@ -27,29 +28,9 @@ using Bars = std::vector<core::Bar>;
 // Bit-exact equality: tells -0.0 from 0.0 and matches a NaN with the same payload.
 inline bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-// A random walk with four-decimal prices (so equal highs and lows occur), from a fixed LCG.
-inline Bars Walk(int n, uint32_t seed = 12345) {
-  Bars bars;
-  uint32_t s = seed;
-  auto next = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return double(s >> 8) / double(1u << 24);  // [0, 1)
-  };
-  auto round4 = [](double v) { return std::round(v * 10000) / 10000; };
-  double price = 1.2;
-  for (int i = 0; i < n; ++i) {
-    core::Bar b;
-    b.time = 1000000 + i * 60;
-    b.open = round4(price);
-    b.close = round4(price + (next() - 0.5) * 0.004);
-    b.high = round4(std::max(b.open, b.close) + next() * 0.0015);
-    b.low = round4(std::min(b.open, b.close) - next() * 0.0015);
-    b.volume = int32_t(next() * 100);
-    price = b.close;
-    bars.push_back(b);
-  }
-  return bars;
-}
+// The shared random walk with four-decimal prices (so equal highs and lows occur), one bar a
+// minute; the reference tables and known answers depend on its exact sequence.
+inline Bars Walk(int n, uint32_t seed = 12345) { return fw::test::RandomWalk(n, {.seed = seed}); }
 
 // Bars whose open, high, low and close are all the given closes (a line of prices).
 inline Bars FromCloses(const std::vector<double>& closes) {

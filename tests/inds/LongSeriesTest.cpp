@@ -13,27 +13,9 @@ constexpr int kLongBars = 200000;
 
 // A geometric random walk with unrounded prices from `start` towards `end`.
 Bars LongWalk(double start, double end, uint32_t seed) {
-  Bars bars;
-  bars.reserve(kLongBars);
-  uint32_t s = seed;
-  auto next = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return double(s >> 8) / double(1u << 24);
-  };
-  const double drift = std::log(end / start) / kLongBars;
-  double price = start;
-  for (int i = 0; i < kLongBars; ++i) {
-    core::Bar b;
-    b.time = 1000000 + i * 60;
-    b.open = price;
-    b.close = price * std::exp(drift + (next() - 0.5) * 0.004);
-    b.high = std::max(b.open, b.close) * (1 + next() * 0.0015);
-    b.low = std::min(b.open, b.close) * (1 - next() * 0.0015);
-    b.volume = int32_t(next() * 100);
-    price = b.close;
-    bars.push_back(b);
-  }
-  return bars;
+  return fw::test::RandomWalk(
+      kLongBars,
+      {.seed = seed, .start = start, .round4 = false, .geometric = true, .drift = std::log(end / start) / kLongBars});
 }
 
 struct Walk {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 #include "support/GatedResolver.h"
 #include "support/Ports.h"
 #include "core/Journal.h"
@@ -131,7 +131,7 @@ TEST_F(ConnectTest, RefusedConnectLeavesItClosedWithoutAJournalLine) {
 TEST_F(ConnectTest, ConnectClearsTheLogin) {
   ScriptedPeer first({ReadBytes(27), WriteBytes(Bytes({0x00, 0x00}))});
   ASSERT_EQ(conn_.Connect("127.0.0.1", first.port()), 1);
-  ASSERT_EQ(conn_.Login(77, "pw"), 0);
+  ASSERT_EQ(conn_.Login(77, "pw"), Result::Ok);
   ASSERT_TRUE(conn_.LoggedIn());
   ScriptedPeer second({});
   ASSERT_EQ(conn_.Connect("127.0.0.1", second.port()), 1);
@@ -404,7 +404,7 @@ TEST_F(ConnectTest, ServerThatStallsOrClosesEarly) {
     ScriptedPeer server({WriteBytes("abc"), CloseNow()});
     ASSERT_EQ(conn_.Connect("127.0.0.1", server.port()), 1);
     EXPECT_EQ(conn_.ReceiveRaw(in, 8), 0);
-    EXPECT_EQ(conn_.Login(5, "pw"), 2);
+    EXPECT_EQ(conn_.Login(5, "pw"), Result::Error);
     EXPECT_FALSE(conn_.IsOpen());
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 #include "core/Scramble.h"
 #include "link/LoginPacket.h"
 #include "link/ResultCodes.h"
@@ -57,13 +57,13 @@ TEST_F(LoginTest, PacketMatchesKnownBytes) {
   SessionCipher server;
   server.SetKey(SessionCipher::KeyOf("secret"));
   pair_.Write(Acceptance(0x33, server));
-  ASSERT_EQ(conn_.Login(kAccount, "secret"), 0);
+  ASSERT_EQ(conn_.Login(kAccount, "secret"), Result::Ok);
   EXPECT_EQ(AsBytes(pair_.Read(27)), kSecretPacket);
 }
 
 TEST_F(LoginTest, PacketFieldsAfterUnscrambling) {
   pair_.Write(Bytes({0x06}));
-  ASSERT_EQ(conn_.Login(0x01020304, "pw"), 6);
+  ASSERT_EQ(conn_.Login(0x01020304, "pw"), Result::InvalidAccount);
   const std::string raw = pair_.Read(27);
   ASSERT_EQ(raw.size(), 27u);
   std::vector<uint8_t> p = AsBytes(raw);
@@ -118,7 +118,7 @@ TEST_F(LoginTest, AcceptedLoginReadsTheCipheredByteAndStartsBothChains) {
   SessionCipher server;
   server.SetKey(SessionCipher::KeyOf("secret"));
   pair_.Write(Acceptance(0x5C, server));
-  ASSERT_EQ(conn_.Login(kAccount, "secret"), 0);
+  ASSERT_EQ(conn_.Login(kAccount, "secret"), Result::Ok);
   pair_.Read(27);
   EXPECT_TRUE(conn_.LoggedIn());
   EXPECT_TRUE(conn_.IsOpen());
@@ -176,7 +176,7 @@ TEST_F(LoginTest, AnswersFromTheServer) {
     ASSERT_EQ(conn.AdoptSocket(pair.near), 1);
     pair.Write(c.answer);
     pair.EndFarWrites();
-    EXPECT_EQ(conn.Login(kAccount, "tried"), c.result) << c.name;
+    EXPECT_EQ(Code(conn.Login(kAccount, "tried")), c.result) << c.name;
     EXPECT_EQ(conn.IsOpen(), c.open) << c.name;
     EXPECT_EQ(conn.LoggedIn(), c.loggedIn) << c.name;
     EXPECT_EQ(conn.Password(), "tried") << c.name;  // the password just tried stays
@@ -190,7 +190,7 @@ TEST_F(LoginTest, RefusedBeforeSendingOnBadArguments) {
     const char* password;
   } cases[] = {{0, "pw"}, {-5, "pw"}, {kAccount, ""}, {kAccount, nullptr}};
   for (const Case& c : cases) {
-    EXPECT_EQ(conn_.Login(c.account, c.password), 2) << c.account;
+    EXPECT_EQ(conn_.Login(c.account, c.password), Result::Error) << c.account;
     EXPECT_TRUE(conn_.IsOpen());
     EXPECT_EQ(conn_.Password(), "");
     EXPECT_EQ(conn_.Account(), 0);
@@ -200,20 +200,20 @@ TEST_F(LoginTest, RefusedBeforeSendingOnBadArguments) {
   EXPECT_EQ(conn_.IsReadable(ready), 0);
   EXPECT_EQ(pair_.Read(1), "");  // nothing was sent
   ServerConnection closed;
-  EXPECT_EQ(closed.Login(kAccount, "pw"), 2);
+  EXPECT_EQ(closed.Login(kAccount, "pw"), Result::Error);
 }
 
 TEST_F(LoginTest, LongPasswordKeptTo31CharactersButKeyedInFull) {
   const std::string password(40, 'p');
   pair_.Write(Bytes({0x06}));
-  ASSERT_EQ(conn_.Login(kAccount, password.c_str()), 6);
+  ASSERT_EQ(conn_.Login(kAccount, password.c_str()), Result::InvalidAccount);
   EXPECT_EQ(conn_.Password(), std::string(31, 'p'));
   EXPECT_EQ(conn_.Cipher().key(), SessionCipher::KeyOf(password));
 }
 
 TEST_F(LoginTest, FailedSendClosesAndReturns2) {
   pair_.CloseFar();
-  EXPECT_EQ(conn_.Login(kAccount, "secret"), 2);
+  EXPECT_EQ(conn_.Login(kAccount, "secret"), Result::Error);
   EXPECT_FALSE(conn_.IsOpen());
 }
 
@@ -222,14 +222,14 @@ TEST(ReceiveResult, CipheredAndRawBytes) {
   ServerConnection conn;
   ASSERT_EQ(conn.AdoptSocket(pair.near), 1);
   pair.Write(Bytes({0x0C, 0x41}));
-  EXPECT_EQ(conn.ReceiveRawResult(), 0x0C);
+  EXPECT_EQ(Code(conn.ReceiveRawResult()), 0x0C);
   // Key all zero and chain 0: the first ciphered byte comes out as it went in.
-  EXPECT_EQ(conn.ReceiveResult(), 0x41);
+  EXPECT_EQ(Code(conn.ReceiveResult()), 0x41);
   EXPECT_EQ(conn.Cipher().receiveChain(), 0x41);
   pair.CloseFar();
-  EXPECT_EQ(conn.ReceiveResult(), 2);
+  EXPECT_EQ(conn.ReceiveResult(), Result::Error);
   EXPECT_FALSE(conn.IsOpen());
-  EXPECT_EQ(conn.ReceiveRawResult(), 2);
+  EXPECT_EQ(conn.ReceiveRawResult(), Result::Error);
 }
 
 TEST(ResultText, Table) {

@@ -48,7 +48,7 @@ class Loopback {
       if (login && !AcceptLogin()) return;
       script(*server_, log_);
     });
-    if (login) loginResult_ = client_.Login(kAccount, kPassword);
+    if (login) loginResult_ = Code(client_.Login(kAccount, kPassword));
   }
   ~Loopback() { Finish(); }
 
@@ -149,7 +149,7 @@ TEST(Loopback, LoginSymbolsAccountAndSubscription) {
 
   core::AccountEntry entry;
   core::AccountRecord record;
-  ASSERT_EQ(RequestAccount(channel, entry, record), 0);
+  ASSERT_EQ(RequestAccount(channel, entry, record), Result::Ok);
   EXPECT_EQ(record.Login(), kAccount);
   EXPECT_EQ(record.Demo(), 1);
   EXPECT_EQ(record.Balance(), 5000.0);
@@ -182,7 +182,7 @@ TEST(Loopback, RefusedSymbolsKeepTheConnectionForTheAccount) {
   EXPECT_TRUE(loop.client().IsOpen());
   core::AccountEntry entry;
   core::AccountRecord record;
-  EXPECT_EQ(RequestAccount(channel, entry, record), 0);
+  EXPECT_EQ(RequestAccount(channel, entry, record), Result::Ok);
   EXPECT_EQ(record.Demo(), 0);
 }
 
@@ -301,7 +301,7 @@ TEST(Loopback, TradeRequestsAndPasswordChange) {
   }));
   ConnectionChannel channel(loop.client());
   Requote prices;
-  EXPECT_EQ(RequestPrices(channel, "EURUSD", 200, prices), 0);
+  EXPECT_EQ(RequestPrices(channel, "EURUSD", 200, prices), Result::Ok);
   EXPECT_EQ(prices, (Requote{1.2345, 1.2347}));
 
   OrderRequest order;
@@ -310,12 +310,12 @@ TEST(Loopback, TradeRequestsAndPasswordChange) {
   order.SetVolume(200);
   order.SetStopLoss(1.30);
   Requote requote;
-  EXPECT_EQ(OpenOrder(channel, &order, &requote), Code(Result::Requote));
+  EXPECT_EQ(OpenOrder(channel, &order, &requote), Result::Requote);
   EXPECT_EQ(requote, (Requote{1.2350, 1.2353}));
-  EXPECT_EQ(DeleteOrder(channel, 31), 0);
-  EXPECT_EQ(ModifyOrder(channel, 32, 1.5, 1.4, 1.6), 0);
-  EXPECT_EQ(CloseOrder(channel, 33, 1.2345, 50, &requote), 0);
-  EXPECT_EQ(CloseBy(channel, 34, 35), 19);
+  EXPECT_EQ(DeleteOrder(channel, 31), Result::Ok);
+  EXPECT_EQ(ModifyOrder(channel, 32, 1.5, 1.4, 1.6), Result::Ok);
+  EXPECT_EQ(CloseOrder(channel, 33, 1.2345, 50, &requote), Result::Ok);
+  EXPECT_EQ(CloseBy(channel, 34, 35), Result::InvalidStops);
   EXPECT_EQ(ChangePassword(channel, "n3wpass"), 1);
 
   const ServerLog& log = loop.Finish();
@@ -349,7 +349,7 @@ TEST(Loopback, RegistrationWithoutLogin) {
       false);
   ConnectionChannel channel(loop.client());
   RegistrationRecord sent = record;
-  EXPECT_EQ(RegisterDemo(channel, record), 0);
+  EXPECT_EQ(RegisterDemo(channel, record), Result::Ok);
   EXPECT_EQ(record.Account(), 4400123);
   EXPECT_EQ(record.Password(), "pw7x");
   loop.Finish();

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Bar.h"
 #include "link/Lzss.h"
+#include "support/RandomWalk.h"
 
 namespace fw::link {
 namespace {
@@ -131,25 +133,14 @@ TEST(LzssDecode, AgreesWithTheRingDecoderOnRandomStreams) {
   }
 }
 
+// Price bars as a history file holds them, one a minute.
 Bytes Bars(size_t count) {
   Bytes out;
-  uint32_t seed = 7;
-  double price = 1.2345;
-  for (size_t i = 0; i < count; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    uint8_t bar[40] = {};
-    int32_t time = int32_t(1600000000 + 60 * i);
-    std::memcpy(bar, &time, 4);
-    double open = price, close = price + ((seed >> 16) % 21 - 10) * 0.0001;
-    double low = std::min(open, close) - 0.0002, high = std::max(open, close) + 0.0003;
-    std::memcpy(bar + 4, &open, 8);
-    std::memcpy(bar + 12, &low, 8);
-    std::memcpy(bar + 20, &high, 8);
-    std::memcpy(bar + 28, &close, 8);
-    int32_t volume = int32_t(10 + (seed >> 20) % 90);
-    std::memcpy(bar + 36, &volume, 4);
-    out.insert(out.end(), bar, bar + 40);
-    price = close;
+  const auto bars = fw::test::RandomWalk(int(count), {.seed = 7, .start = 1.2345, .firstTime = 1600000000});
+  for (const core::Bar& b : bars) {
+    uint8_t bytes[core::bar_layout::kSize];
+    core::WriteBar(bytes, b);
+    out.insert(out.end(), bytes, bytes + sizeof bytes);
   }
   return out;
 }

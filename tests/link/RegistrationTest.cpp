@@ -117,7 +117,7 @@ TEST(RegisterDemo, ExchangeAndAnswers) {
     MemoryChannel channel(c.reply);
     R record = BuildRegistrationRecord(Details());
     R sentRecord = record;
-    EXPECT_EQ(RegisterDemo(channel, record), c.result);
+    EXPECT_EQ(Code(RegisterDemo(channel, record)), c.result);
     ASSERT_EQ(channel.sent().size(), 433u);
     EXPECT_EQ(channel.sent()[0], 0x01);
     Bytes body(channel.sent().begin() + 1, channel.sent().end());
@@ -143,7 +143,7 @@ TEST(RegistrationServer, ReadsTheRecordAndBuildsAnswersTheClientReads) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, WireBytes().u8(0).raw(Answer("712345 xk3v9q")).b);
   MemoryChannel client(*answer);
-  EXPECT_EQ(RegisterDemo(client, record), 0);
+  EXPECT_EQ(RegisterDemo(client, record), Result::Ok);
   EXPECT_EQ(record.Account(), 712345);
   EXPECT_EQ(record.Password(), "xk3v9q");
 

@@ -96,7 +96,7 @@ TEST(RequestAccount, FillsRecordAndEntryFromTheReply) {
   channel.SetLogin(123456, "secret", "127.0.0.1", 2000);
   core::AccountEntry entry;
   core::AccountRecord record;
-  ASSERT_EQ(RequestAccount(channel, entry, record), 0);
+  ASSERT_EQ(RequestAccount(channel, entry, record), Result::Ok);
   EXPECT_EQ(channel.sent(), Bytes{0x07});
   EXPECT_EQ(channel.remaining(), 0u);
 
@@ -123,7 +123,7 @@ TEST(RequestAccount, FillsRecordAndEntryFromTheReply) {
   EXPECT_EQ(entry.balance, 10000.5);
 
   MemoryChannel real(AccountReply('r').b);
-  ASSERT_EQ(RequestAccount(real, entry, record), 0);
+  ASSERT_EQ(RequestAccount(real, entry, record), Result::Ok);
   EXPECT_EQ(record.Demo(), 0);
   EXPECT_EQ(entry.demo, 0);
 }
@@ -149,7 +149,7 @@ TEST(RequestAccount, FailuresCloseAndReturnTheCode) {
     if (c.sendFails) channel.FailSendsAfter(0);
     core::AccountEntry entry;
     core::AccountRecord record;
-    EXPECT_EQ(RequestAccount(channel, entry, record), c.result);
+    EXPECT_EQ(Code(RequestAccount(channel, entry, record)), c.result);
     EXPECT_TRUE(channel.closed());
     EXPECT_EQ(record, core::AccountRecord{});
   }

@@ -1,9 +1,11 @@
-// The server's request parser from byte fixtures (with truncated and out-of-range rows), and the
-// server's reply builders pinned to the same bytes the client tests read.
+// The server's request parser from byte fixtures (with truncated and out-of-range rows), the
+// client's request bytes pinned to the same fixtures, and the server's reply builders pinned to the
+// same bytes the client tests read.
 #include <gtest/gtest.h>
 
 #include "link/MailBlock.h"
 #include "link/MemoryChannel.h"
+#include "link/RequestBytes.h"
 #include "link/ServerReplies.h"
 #include "link/ServerRequests.h"
 #include "link/WireBytes.h"
@@ -20,8 +22,18 @@ OrderRequest OrderOf(const Bytes& packet) {
   return r;
 }
 
-TEST(ReadClientRequest, EachRequestFromItsBytes) {
-  constexpr int32_t kAccount = 5001;
+constexpr int32_t kAccount = 5001;
+
+struct RequestCase {
+  const char* name;
+  Bytes bytes;
+  bool symbolsExpected;
+  ClientRequest expected;
+  bool clientSends = true;  // false: a form the server accepts that the client never produces
+};
+
+// Each request's bytes as the protocol tables lay them out, and the value they stand for.
+std::vector<RequestCase> RequestCases() {
   Bytes order = WireBytes().u8(0x1B).i32(0).text("EURUSD", 8).i32(100).u8(2).f64(1.25).f64(1.2).f64(1.3).b;
   uint32_t sum = kAccount;
   for (size_t i = 1; i <= 41; ++i) sum += order[i];
@@ -30,13 +42,7 @@ TEST(ReadClientRequest, EachRequestFromItsBytes) {
   std::array<uint8_t, 16> digest;
   for (size_t i = 0; i < 16; ++i) digest[i] = uint8_t(i * 3);
 
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    bool symbolsExpected;
-    ClientRequest expected;
-  };
-  const Case cases[] = {
+  return {
       {"symbols", WireBytes().u8(0x02).raw(digest.data(), 16).b, true, SymbolsRequest{digest}},
       {"subscription", WireBytes().u8(0x02).i16(3).i16(4).i16(0).i16(-1).b, false, SubscriptionRequest{{4, 0, -1}}},
       {"empty subscription", WireBytes().u8(0x02).i16(0).b, false, SubscriptionRequest{}},
@@ -47,7 +53,7 @@ TEST(ReadClientRequest, EachRequestFromItsBytes) {
       {"history", WireBytes().u8(0x23).text("EURUSD", 8).i32(60).i32(1600000000).b, false,
        HistoryRequest{"EURUSD", 60, 1600000000}},
       {"history, 8-character symbol without NUL", WireBytes().u8(0x23).text("ABCDEFGH", 8).i32(1).i32(2).b, false,
-       HistoryRequest{"ABCDEFGH", 1, 2}},
+       HistoryRequest{"ABCDEFGH", 1, 2}, false},
       {"prices", WireBytes().u8(0x1A).text("GBPUSD", 8).i32(150).b, false, PricesRequest{"GBPUSD", 150}},
       {"order", goodOrder, false, OpenOrderRequest{OrderOf(goodOrder), true}},
       {"order with a wrong checksum", badOrder, false, OpenOrderRequest{OrderOf(badOrder), false}},
@@ -58,7 +64,10 @@ TEST(ReadClientRequest, EachRequestFromItsBytes) {
       {"close by", WireBytes().u8(0x1F).i32(777).i32(778).b, false, CloseByRequest{777, 778}},
       {"change password", WireBytes().u8(0x21).text("newpass", 16).b, false, ChangePasswordRequest{"newpass"}},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(ReadClientRequest, EachRequestFromItsBytes) {
+  for (const RequestCase& c : RequestCases()) {
     SCOPED_TRACE(c.name);
     MemoryChannel channel(c.bytes);
     channel.SetLogin(kAccount, "");
@@ -75,6 +84,33 @@ TEST(ReadClientRequest, EachRequestFromItsBytes) {
       EXPECT_FALSE(ReadClientRequest(shortChannel, c.symbolsExpected));
     }
   }
+}
+
+// The client sends each request as the very bytes the parser above reads back into that request.
+TEST(RequestBytes, TheClientSendsWhatTheServerParses) {
+  for (const RequestCase& c : RequestCases()) {
+    if (!c.clientSends) continue;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RequestBytes(c.expected).Bytes(), c.bytes);
+    MemoryChannel channel;
+    ASSERT_TRUE(Send(channel, c.expected));
+    EXPECT_EQ(channel.sent(), c.bytes);
+    MemoryChannel back(channel.sent());
+    back.SetLogin(kAccount, "");
+    auto parsed = ReadClientRequest(back, c.symbolsExpected);
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(*parsed == c.expected);
+  }
+  // A symbol name is cut to the seven characters its field keeps.
+  EXPECT_EQ(RequestBytes(HistoryRequest{"ABCDEFGH", 1, 2}).Bytes(),
+            WireBytes().u8(0x23).text("ABCDEFG", 8).i32(1).i32(2).b);
+  // A subscription whose count does not fit its int16 is not sent at all.
+  MemoryChannel channel;
+  EXPECT_FALSE(Send(channel, SubscriptionRequest{std::vector<int16_t>(32768)}));
+  EXPECT_TRUE(channel.sent().empty());
+  MemoryChannel failing;
+  failing.FailSendsAfter(0);
+  EXPECT_FALSE(Send(failing, PingRequest{}));
 }
 
 TEST(ReadClientRequest, RefusesUnknownBytesAndBadCounts) {

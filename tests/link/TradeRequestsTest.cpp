@@ -58,7 +58,7 @@ TEST(OpenOrder, CompletesTheRequestAndSendsFortySixBytes) {
   channel.SetLogin(kAccount, "pw");
   OrderRequest request = Order("EURUSDXY", 2, 250, 1.5, 1.49, 1.52);
   Requote requote;
-  EXPECT_EQ(OpenOrder(channel, &request, &requote), 0);
+  EXPECT_EQ(OpenOrder(channel, &request, &requote), Result::Ok);
   Bytes expected = OrderPacket("EURUSDX", 2, 250, 1.5, 1.49, 1.52);  // eight characters go out as seven
   EXPECT_EQ(channel.sent(), expected);
   EXPECT_EQ(Bytes(request.bytes().begin(), request.bytes().end()), expected);  // completed, not scrambled
@@ -73,16 +73,16 @@ TEST(OpenOrder, MissingBuffersSendNothing) {
   MemoryChannel channel({0});
   OrderRequest request;
   Requote requote;
-  EXPECT_EQ(OpenOrder(channel, nullptr, &requote), 2);
-  EXPECT_EQ(OpenOrder(channel, &request, nullptr), 2);
-  EXPECT_EQ(CloseOrder(channel, 1, 1.0, 100, nullptr), 2);
+  EXPECT_EQ(OpenOrder(channel, nullptr, &requote), Result::Error);
+  EXPECT_EQ(OpenOrder(channel, &request, nullptr), Result::Error);
+  EXPECT_EQ(CloseOrder(channel, 1, 1.0, 100, nullptr), Result::Error);
   EXPECT_TRUE(channel.sent().empty());
   EXPECT_TRUE(journal.lines.empty());
 }
 
 struct Case {
   const char* name;
-  std::function<int(Channel&, Requote&)> call;
+  std::function<Result(Channel&, Requote&)> call;
   Bytes reply;
   int result;
   Bytes sent;
@@ -282,7 +282,7 @@ TEST(TradeRequests, PacketsResultsAndJournalLines) {
     channel.SetLogin(kAccount, "pw");
     if (c.sendFails) channel.FailSendsAfter(0);
     Requote requote{9, 9};
-    EXPECT_EQ(c.call(channel, requote), c.result);
+    EXPECT_EQ(Code(c.call(channel, requote)), c.result);
     EXPECT_EQ(channel.sent(), c.sent);
     EXPECT_EQ(journal.lines, c.lines);
     EXPECT_EQ(journal.levels, c.levels);
@@ -294,7 +294,7 @@ TEST(TradeRequests, PacketsResultsAndJournalLines) {
 TEST(RequestPrices, ClearsTheDestinationFirst) {
   MemoryChannel channel({6});
   Requote prices{1.0, 2.0};
-  EXPECT_EQ(RequestPrices(channel, "EURUSD", 100, prices), 6);
+  EXPECT_EQ(RequestPrices(channel, "EURUSD", 100, prices), Result::InvalidAccount);
   EXPECT_EQ(prices, Requote{});
 }
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 #include "link/ServerConnection.h"
 
 namespace fw::link {

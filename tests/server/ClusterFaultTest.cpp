@@ -15,7 +15,7 @@
 #include "HaproxyProcess.h"
 #include "LiveSession.h"
 #include "Orders.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "TestDatabase.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
@@ -24,6 +24,8 @@
 #include "support/Ports.h"
 
 namespace fw::server {
+
+using fw::test::ServerProcess;
 namespace {
 
 TEST(ClusterFaultTest, ASessionServerKilledLosesNoAcknowledgedTrade) {
@@ -60,14 +62,14 @@ TEST(ClusterFaultTest, ASessionServerKilledLosesNoAcknowledgedTrade) {
   std::thread trader([&] {
     while (acknowledged < 20 && !stop) {
       link::ServerConnection c;
-      if (!c.Connect("127.0.0.1", proxy.port()) || c.Login(kTestAccount, kTestPassword) != 0) {
+      if (!c.Connect("127.0.0.1", proxy.port()) || c.Login(kTestAccount, kTestPassword) != link::Result::Ok) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
       link::ConnectionChannel ch(c);
       auto order = MakeOrder("AUDJPY", 0, 10, 0);  // market execution
       link::Requote q;
-      int answer = link::OpenOrder(ch, &order, &q);
+      int answer = link::Code(link::OpenOrder(ch, &order, &q));
       if (answer == 0) ++acknowledged;
       else if (answer < 0 || answer == 2) ++unanswered;  // no answer, or the connection ended
     }

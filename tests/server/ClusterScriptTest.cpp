@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "Orders.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "link/ConnectionChannel.h"
 #include "link/ServerConnection.h"
 #include "link/TradeRequests.h"
@@ -22,6 +22,8 @@
 #include "support/TempDir.h"
 
 namespace fw::server {
+
+using fw::test::ServerProcess;
 namespace {
 
 std::string Read(const std::filesystem::path& path) {
@@ -70,11 +72,11 @@ TEST(ClusterScriptTest, ServesThroughHaproxyAndStopsWhenItsStarterEnds) {
 
     link::ServerConnection c;
     ASSERT_TRUE(c.Connect("127.0.0.1", port));
-    EXPECT_EQ(c.Login(9001, "secret"), 0);
+    EXPECT_EQ(c.Login(9001, "secret"), link::Result::Ok);
     link::ConnectionChannel ch(c);
     auto order = MakeOrder("AUDJPY", 0, 10, 0);  // market execution
     link::Requote q;
-    EXPECT_EQ(link::OpenOrder(ch, &order, &q), 0);
+    EXPECT_EQ(link::OpenOrder(ch, &order, &q), link::Result::Ok);
   }
   kill(starter, SIGKILL);
   waitpid(starter, nullptr, 0);

@@ -17,7 +17,7 @@
 #include "Orders.h"
 #include "ScriptedPrices.h"
 #include "TestDatabase.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "core/Md5.h"
 #include "link/ResultCodes.h"
 #include "support/TempDir.h"
@@ -91,7 +91,7 @@ class ClusterTest : public ::testing::Test {
     Session s;
     if (!s.Open(port)) return -1;
     link::Requote q;
-    return link::OpenOrder(*s.channel, &order, &q);
+    return link::Code(link::OpenOrder(*s.channel, &order, &q));
   }
 
   // The rows the database holds for one query's first row of integers (tests read it directly).
@@ -352,11 +352,11 @@ TEST_F(ClusterOutageTest, TheDatabaseGoingAwayRefusesTradesAndLosesNothingAcknow
   ASSERT_TRUE(cluster().Halt());
   link::Requote q;
   auto order = MakeOrder("EURUSD", 0, 100, 0);
-  EXPECT_EQ(link::OpenOrder(*before.channel, &order, &q), int(link::Result::NoConnection));
+  EXPECT_EQ(link::OpenOrder(*before.channel, &order, &q), link::Result::NoConnection);
   {
     link::ServerConnection c;
     ASSERT_TRUE(c.Connect("127.0.0.1", port));
-    EXPECT_EQ(c.Login(kAccount, kTestPassword), int(link::Result::NoConnection));  // not "invalid account"
+    EXPECT_EQ(c.Login(kAccount, kTestPassword), link::Result::NoConnection);  // not "invalid account"
   }
 
   ASSERT_TRUE(cluster().Resume());

@@ -3,7 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "TestServer.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
 #include "core/Le.h"
 #include "core/Md5.h"
 #include "core/Scramble.h"
@@ -47,7 +48,7 @@ class EndToEndTest : public ::testing::Test {
 
   int Login(link::ServerConnection& c, int32_t account, const char* password) {
     if (!c.Connect("127.0.0.1", server_->port())) return -1;
-    return c.Login(account, password);
+    return link::Code(c.Login(account, password));
   }
 
   // Reads pushed messages until one with `wanted` arrives (others are skipped by their readers).
@@ -95,7 +96,7 @@ TEST_F(EndToEndTest, AnOldBuildIsRefused) {
   core::ScrambleBlock(packet + 1, 24);
   core::ScrambleBlock(packet + 25, 2);
   ASSERT_TRUE(connection.SendRaw(packet, sizeof packet));
-  EXPECT_EQ(connection.ReceiveRawResult(), 15);
+  EXPECT_EQ(connection.ReceiveRawResult(), link::Result::OldVersion);
 }
 
 TEST_F(EndToEndTest, SymbolsAccountSubscriptionQuotesAndTicks) {
@@ -113,7 +114,7 @@ TEST_F(EndToEndTest, SymbolsAccountSubscriptionQuotesAndTicks) {
 
   core::AccountEntry entry;
   core::AccountRecord record;
-  ASSERT_EQ(link::RequestAccount(channel, entry, record), 0);
+  ASSERT_EQ(link::RequestAccount(channel, entry, record), link::Result::Ok);
   EXPECT_EQ(entry.number, kAccount);
   EXPECT_EQ(entry.password, kPassword);
   EXPECT_EQ(entry.name, "Test Trader");
@@ -167,7 +168,7 @@ TEST_F(EndToEndTest, AMatchingDigestGetsNoTable) {
   EXPECT_TRUE(connection.IsOpen());
   core::AccountEntry entry;
   core::AccountRecord record;
-  EXPECT_EQ(link::RequestAccount(channel, entry, record), 0);
+  EXPECT_EQ(link::RequestAccount(channel, entry, record), link::Result::Ok);
 }
 
 TEST_F(EndToEndTest, HistoryForHourAndWeek) {
@@ -207,7 +208,7 @@ TEST_F(EndToEndTest, RegistrationThenLoginThenPasswordChange) {
   link::ServerConnection raw;
   ASSERT_TRUE(raw.Connect("127.0.0.1", server_->port()));
   link::ConnectionChannel rawChannel(raw);
-  ASSERT_EQ(link::RegisterDemo(rawChannel, record), 0);
+  ASSERT_EQ(link::RegisterDemo(rawChannel, record), link::Result::Ok);
   int32_t number = record.Account();
   std::string password = record.Password();
   EXPECT_GT(number, 0);
@@ -219,7 +220,7 @@ TEST_F(EndToEndTest, RegistrationThenLoginThenPasswordChange) {
   core::AccountEntry entry;
   core::AccountRecord account;
   ASSERT_TRUE(link::RequestSymbols(channel, {}));
-  ASSERT_EQ(link::RequestAccount(channel, entry, account), 0);
+  ASSERT_EQ(link::RequestAccount(channel, entry, account), link::Result::Ok);
   EXPECT_EQ(entry.name, "Jane Doe");
   EXPECT_EQ(entry.balance, 25000);
 
@@ -242,7 +243,7 @@ TEST_F(EndToEndTest, AnAccountSurvivesARestart) {
     link::ServerConnection raw;
     ASSERT_TRUE(raw.Connect("127.0.0.1", server_->port()));
     link::ConnectionChannel rawChannel(raw);
-    ASSERT_EQ(link::RegisterDemo(rawChannel, record), 0);
+    ASSERT_EQ(link::RegisterDemo(rawChannel, record), link::Result::Ok);
   }
   server_.reset();
   StartServer();
@@ -263,7 +264,7 @@ TEST_F(EndToEndTest, ANewerLiveSessionReplacesTheOlder) {
   EXPECT_EQ(link::SendPing(two), 1);
   core::AccountEntry entry;
   core::AccountRecord record;
-  EXPECT_EQ(link::RequestAccount(two, entry, record), 0);
+  EXPECT_EQ(link::RequestAccount(two, entry, record), link::Result::Ok);
 }
 
 TEST_F(EndToEndTest, ServesSixHundredConnectionsAtOnce) {

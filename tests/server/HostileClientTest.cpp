@@ -19,10 +19,10 @@
 #include "Accounts.h"
 #include "LogText.h"
 #include "Orders.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "link/LoginPacket.h"
 #include "link/SessionCipher.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "WatchedSession.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
@@ -35,6 +35,8 @@
 #include "link/TradeRequests.h"
 
 namespace fw::server {
+
+using fw::test::ServerProcess;
 namespace {
 
 using namespace std::chrono_literals;
@@ -77,7 +79,7 @@ class HostileClientTest : public ::testing::Test {
   // A logged-in short connection of the second account.
   std::unique_ptr<link::ServerConnection> Login(int32_t account = kAccount + 1) {
     auto c = std::make_unique<link::ServerConnection>();
-    if (!c->Connect("127.0.0.1", port()) || c->Login(account, kPassword) != 0) return nullptr;
+    if (!c->Connect("127.0.0.1", port()) || c->Login(account, kPassword) != link::Result::Ok) return nullptr;
     return c;
   }
   // The open trades of `account`, as the push after its live session's account request shows them.
@@ -87,7 +89,7 @@ class HostileClientTest : public ::testing::Test {
     link::ConnectionChannel ch(*c);
     core::AccountEntry entry;
     core::AccountRecord record;
-    if (!link::RequestSymbols(ch, {}) || link::RequestAccount(ch, entry, record) != 0) return {};
+    if (!link::RequestSymbols(ch, {}) || link::RequestAccount(ch, entry, record) != link::Result::Ok) return {};
     for (int i = 0; i < 100; ++i) {
       uint8_t m = 0;
       if (!ch.Receive(&m, 1) || m != link::msg::kPushAccount) return {};
@@ -235,7 +237,7 @@ TEST_F(HostileClientTest, ClientBytesReachTheLogEscaped) {
   link::ConnectionChannel ch(*c);
   link::Requote q;
   // A symbol that would end the log line and clear the operator's screen.
-  EXPECT_EQ(link::RequestPrices(ch, "A\n\x1b[2J", 100, q), 3);
+  EXPECT_EQ(link::RequestPrices(ch, "A\n\x1b[2J", 100, q), link::Result::InvalidParameters);
   bool seen = false;
   for (const auto& line : Log()) {
     for (char letter : line) EXPECT_TRUE(letter >= 0x20 && letter < 0x7F) << line;
@@ -254,7 +256,7 @@ TEST_F(HostileClientTest, ACloseAtAPriceThatIsNotFiniteIsRefused) {
   o.SetSymbol("AUDJPY");  // market execution: any finite price would do
   o.SetVolume(100);
   link::Requote q;
-  ASSERT_EQ(link::OpenOrder(ch, &o, &q), 0);
+  ASSERT_EQ(link::OpenOrder(ch, &o, &q), link::Result::Ok);
   auto trades = OpenTrades(kAccount + 1);
   ASSERT_EQ(trades.size(), 1u);
   int32_t ticket = trades[0].Ticket();
@@ -262,13 +264,13 @@ TEST_F(HostileClientTest, ACloseAtAPriceThatIsNotFiniteIsRefused) {
     auto again = Login();
     ASSERT_TRUE(again);
     link::ConnectionChannel ch2(*again);
-    EXPECT_EQ(link::CloseOrder(ch2, ticket, price, 100, &q), 3) << price;
+    EXPECT_EQ(link::CloseOrder(ch2, ticket, price, 100, &q), link::Result::InvalidParameters) << price;
   }
   ASSERT_EQ(OpenTrades(kAccount + 1).size(), 1u);
   auto last = Login();
   ASSERT_TRUE(last);
   link::ConnectionChannel ch3(*last);
-  EXPECT_EQ(link::CloseOrder(ch3, ticket, 0, 100, &q), 0);  // the same ticket at a finite price closes
+  EXPECT_EQ(link::CloseOrder(ch3, ticket, 0, 100, &q), link::Result::Ok);  // the same ticket at a finite price closes
   EXPECT_TRUE(watched_->SeesMoreTicks());
 }
 
@@ -318,7 +320,7 @@ TEST_F(HostileClientTest, APipeliningClientIsNeverCutOff) {
   const auto& bytes = stream.Bytes();
   for (size_t at = 0; at < bytes.size(); at += 10000)
     ASSERT_EQ(ch.Send(bytes.data() + at, long(std::min<size_t>(10000, bytes.size() - at))), 1) << at;
-  EXPECT_EQ(ch.ReceiveResult(), 1);
+  EXPECT_EQ(ch.ReceiveResult(), link::Result::OkNothing);
   EXPECT_TRUE(watched_->SeesMoreTicks());
 }
 
@@ -372,7 +374,7 @@ TEST_F(HostileClientTest, SilentConnectionsLeaveRoomForANewLoginAndTrade) {
   link::ConnectionChannel ch(*c);
   auto order = MakeOrder("AUDJPY", 0, 100, 0);
   link::Requote q;
-  EXPECT_EQ(link::OpenOrder(ch, &order, &q), 0);
+  EXPECT_EQ(link::OpenOrder(ch, &order, &q), link::Result::Ok);
   EXPECT_EQ(FirstByte(silent.fds[0]), -1);  // the oldest made room
   EXPECT_TRUE(watched_->SeesMoreTicks());
 }
@@ -476,7 +478,7 @@ TEST_F(HostileClientTest, RegistrationsAreLimitedPerAddress) {
     link::ServerConnection raw;
     if (!raw.Connect("127.0.0.1", port())) return -1;
     link::ConnectionChannel ch(raw);
-    return link::RegisterDemo(ch, record);
+    return link::Code(link::RegisterDemo(ch, record));
   };
   for (int i = 0; i < 5; ++i) EXPECT_EQ(registerOne(), 0) << i;
   EXPECT_EQ(registerOne(), 4);

@@ -26,7 +26,7 @@ struct Session {
   link::ServerConnection connection;
   std::unique_ptr<link::ConnectionChannel> channel;
   bool Open(int port, int32_t account = kTestAccount, const char* password = kTestPassword) {
-    if (!connection.Connect("127.0.0.1", port) || connection.Login(account, password) != 0) return false;
+    if (!connection.Connect("127.0.0.1", port) || connection.Login(account, password) != link::Result::Ok) return false;
     channel = std::make_unique<link::ConnectionChannel>(connection);
     return true;
   }
@@ -39,7 +39,7 @@ class Live {
     if (!s_.Open(port, account, password)) return false;
     if (!link::RequestSymbols(*s_.channel, {})) return false;
     core::AccountEntry entry;
-    return link::RequestAccount(*s_.channel, entry, account_) == 0;
+    return link::RequestAccount(*s_.channel, entry, account_) == link::Result::Ok;
   }
   // Reads pushes until `until` holds for the trades of a 13 push, or the time runs out.
   bool WaitTrades(const std::function<bool(const std::vector<core::TradeRecord>&)>& until, int seconds = 20) {

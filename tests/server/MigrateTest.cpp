@@ -6,12 +6,14 @@
 #include "Accounts.h"
 #include "MailAndNews.h"
 #include "Orders.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "TestDatabase.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
 
 namespace fw::server {
+
+using fw::test::ServerProcess;
 namespace {
 
 // 2026-03-18, a Wednesday, 12:00 UTC.

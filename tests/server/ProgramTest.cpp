@@ -6,12 +6,14 @@
 
 #include "AccountDb.h"
 #include "MailAndNews.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 #include "TestDatabase.h"
 #include "core/Md5.h"
 #include "support/TempDir.h"
 
 namespace fw::server {
+
+using fw::test::ServerProcess;
 namespace {
 
 TEST(ProgramTest, AddAccountReadsThePasswordFromStandardInput) {

@@ -10,7 +10,7 @@
 
 #include "Accounts.h"
 #include "LiveSession.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
 #include "link/Registration.h"
@@ -48,7 +48,7 @@ class ProxyLineTest : public ::testing::Test {
     details.email = "b@example.test";
     auto record = link::BuildRegistrationRecord(details);
     link::ConnectionChannel ch(raw);
-    return link::RegisterDemo(ch, record);
+    return link::Code(link::RegisterDemo(ch, record));
   }
 
   // Waits (at most 10 s) until the server has logged `text`.
@@ -100,13 +100,13 @@ TEST_F(ProxyLineTest, ALoginFollowsTheLine) {
   ASSERT_TRUE(c.Connect("127.0.0.1", server_->port()));
   std::string line = "PROXY TCP4 192.0.2.9 127.0.0.1 51000 1950\r\n";
   ASSERT_EQ(c.SendRaw(line.data(), long(line.size())), 1);
-  EXPECT_EQ(c.Login(kTestAccount, kTestPassword), 0);
+  EXPECT_EQ(c.Login(kTestAccount, kTestPassword), link::Result::Ok);
   // A line that names no client (what a balancer's own check sends) keeps the socket's address.
   link::ServerConnection unknown;
   ASSERT_TRUE(unknown.Connect("127.0.0.1", server_->port()));
   std::string local = "PROXY UNKNOWN\r\n";
   ASSERT_EQ(unknown.SendRaw(local.data(), long(local.size())), 1);
-  EXPECT_EQ(unknown.Login(kTestAccount, kTestPassword), 0);
+  EXPECT_EQ(unknown.Login(kTestAccount, kTestPassword), link::Result::Ok);
 }
 
 TEST_F(ProxyLineTest, ABadLineClosesTheConnectionUnanswered) {

@@ -13,7 +13,7 @@
 #include "Orders.h"
 #include "ScriptedPrices.h"
 #include "TestDatabase.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "TradeEngine.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
@@ -78,7 +78,7 @@ class TradingTest : public ::testing::TestWithParam<Backend> {
     Session s;
     link::Requote q;
     EXPECT_TRUE(s.Open(port()));
-    EXPECT_EQ(link::RequestPrices(*s.channel, symbol, 100, q), 0) << symbol;
+    EXPECT_EQ(link::RequestPrices(*s.channel, symbol, 100, q), link::Result::Ok) << symbol;
     return q;
   }
 
@@ -88,7 +88,7 @@ class TradingTest : public ::testing::TestWithParam<Backend> {
     if (!s.Open(port())) return -1;
     auto o = MakeOrder(symbol, type, volume, price, sl, tp);
     link::Requote q;
-    int result = link::OpenOrder(*s.channel, &o, &q);
+    int result = link::Code(link::OpenOrder(*s.channel, &o, &q));
     if (requote) *requote = q;
     return result;
   }
@@ -147,7 +147,7 @@ TEST_P(TradingTest, AWrongChecksumIsRefused) {
   link::CompleteOrderRequest(o, kAccount + 1);
   auto bytes = o.bytes();
   ASSERT_TRUE(s.channel->Send(bytes.data(), long(bytes.size())));
-  EXPECT_EQ(s.connection.ReceiveResult(), 3);
+  EXPECT_EQ(s.connection.ReceiveResult(), link::Result::InvalidParameters);
 }
 
 TEST_P(TradingTest, InstantExecutionRequotesAndFillsThenPushes) {
@@ -174,7 +174,7 @@ TEST_P(TradingTest, RequestExecutionUsesThePriceRequestedOnAnotherConnection) {
   Session asker;
   ASSERT_TRUE(asker.Open(port()));
   link::Requote granted;
-  ASSERT_EQ(link::RequestPrices(*asker.channel, "GBPJPY", 100, granted), 0);
+  ASSERT_EQ(link::RequestPrices(*asker.channel, "GBPJPY", 100, granted), link::Result::Ok);
   EXPECT_EQ(Open("GBPJPY", 1, 100, granted.bid + 0.5), 24);
   EXPECT_EQ(Open("GBPJPY", 1, 100, granted.bid), 0);
   // A granted price serves one order only.
@@ -197,26 +197,26 @@ TEST_P(TradingTest, PartialCloseCloseByModifyAndDelete) {
   Session s;
   ASSERT_TRUE(s.Open(port()));
   link::Requote requote;
-  EXPECT_EQ(link::CloseOrder(*s.channel, buy, 0, 40, &requote), 0);  // market execution: 0.40 of 1.00
+  EXPECT_EQ(link::CloseOrder(*s.channel, buy, 0, 40, &requote), link::Result::Ok);  // market execution: 0.40 of 1.00
   ASSERT_TRUE(live.WaitTrades([&](const auto& t) { return TicketOf(t, 0, 60) == buy; }));
 
   Session s2;
   ASSERT_TRUE(s2.Open(port()));
-  EXPECT_EQ(link::CloseBy(*s2.channel, buy, sell), 0);
+  EXPECT_EQ(link::CloseBy(*s2.channel, buy, sell), link::Result::Ok);
   ASSERT_TRUE(live.WaitTrades([&](const auto& t) { return t.size() == 2 && TicketOf(t, 0, 30) == buy; }));
 
   Session s3;
   ASSERT_TRUE(s3.Open(port()));
-  EXPECT_EQ(link::ModifyOrder(*s3.channel, limit, q.bid - 0.0150, q.bid - 0.0300, q.bid + 0.0100), 0);
+  EXPECT_EQ(link::ModifyOrder(*s3.channel, limit, q.bid - 0.0150, q.bid - 0.0300, q.bid + 0.0100), link::Result::Ok);
   Session s4;
   ASSERT_TRUE(s4.Open(port()));
-  EXPECT_EQ(link::ModifyOrder(*s4.channel, limit, q.bid - 0.0150, q.bid - 0.0100, 0), 19);
+  EXPECT_EQ(link::ModifyOrder(*s4.channel, limit, q.bid - 0.0150, q.bid - 0.0100, 0), link::Result::InvalidStops);
   Session s5;
   ASSERT_TRUE(s5.Open(port()));
-  EXPECT_EQ(link::DeleteOrder(*s5.channel, buy), 3);  // a position is closed, not deleted
+  EXPECT_EQ(link::DeleteOrder(*s5.channel, buy), link::Result::InvalidParameters);  // a position is closed, not deleted
   Session s6;
   ASSERT_TRUE(s6.Open(port()));
-  EXPECT_EQ(link::DeleteOrder(*s6.channel, limit), 0);
+  EXPECT_EQ(link::DeleteOrder(*s6.channel, limit), link::Result::Ok);
   ASSERT_TRUE(live.WaitTrades([&](const auto& t) { return t.size() == 1; }));
 
   Session h;
@@ -313,7 +313,7 @@ TEST_P(TradingTest, TwoServersOnOneDatabaseWorkOnTheSameTrades) {
     ASSERT_TRUE(s.Open(other.port()));
     link::Requote q;
     const double bid = Prices("AUDJPY").bid;
-    EXPECT_EQ(link::CloseOrder(*s.channel, seen[0].Ticket(), bid, 200, &q), 0);
+    EXPECT_EQ(link::CloseOrder(*s.channel, seen[0].Ticket(), bid, 200, &q), link::Result::Ok);
   }
   Live onFirst;
   ASSERT_TRUE(onFirst.Open(port()));

@@ -46,12 +46,13 @@ class WatchedSession {
  private:
   void Run(int port) {
     link::ServerConnection c;
-    if (!c.Connect("127.0.0.1", port) || c.Login(account_, password_.c_str()) != 0) return void(ended_ = true);
+    if (!c.Connect("127.0.0.1", port) || c.Login(account_, password_.c_str()) != link::Result::Ok)
+      return void(ended_ = true);
     link::ConnectionChannel ch(c);
     auto symbols = link::RequestSymbols(ch, {});
     core::AccountEntry entry;
     core::AccountRecord record;
-    if (!symbols || link::RequestAccount(ch, entry, record) != 0) return void(ended_ = true);
+    if (!symbols || link::RequestAccount(ch, entry, record) != link::Result::Ok) return void(ended_ = true);
     std::vector<int16_t> all;
     for (const auto& s : *symbols) all.push_back(int16_t(s.SymbolIndex()));
     if (link::SendSubscription(ch, all) != 1) return void(ended_ = true);

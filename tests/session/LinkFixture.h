@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "alerts/MailStore.h"
 #include "alerts/NewsStore.h"
 #include "core/AccountsList.h"

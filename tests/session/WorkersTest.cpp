@@ -74,14 +74,15 @@ TEST_F(WorkersTest, CancelAndShutdownEndAWorkerStuckInTheNameLookup) {
   settings_.Update([](core::ServerSettings& s) { s.SetHost("stuck.invalid"); });
   fw::test::GatedResolver resolver(htonl(INADDR_LOOPBACK));
   Reports<int> reports;
-  auto worker = std::make_unique<PasswordWorker>(settings_, [&](int result) { reports.Add(result); });
+  auto worker =
+      std::make_unique<PasswordWorker>(settings_, [&](link::Result result) { reports.Add(link::Code(result)); });
 
   ASSERT_TRUE(worker->Begin("old-pw", "new-pw"));
   ASSERT_TRUE(resolver.WaitForCalls(1));
   worker->Abort();
   auto joined = std::async(std::launch::async, [&] { worker->Join(); });
   ASSERT_EQ(joined.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  EXPECT_EQ(worker->Result(), link::Code(link::Result::NoConnection));
+  EXPECT_EQ(worker->Result(), link::Result::NoConnection);
 
   ASSERT_TRUE(worker->Begin("old-pw", "new-pw"));
   ASSERT_TRUE(resolver.WaitForCalls(2));
@@ -104,20 +105,14 @@ link::OrderRequest BuyOrder() {
 
 TEST_F(WorkersTest, TradeWithoutServerIsNoConnection) {
   UseServer(ClosedPort());
-  Reports<std::pair<int, int>> reports;
+  Reports<link::Result> reports;
   TradeWorker worker(
-      settings_,
-      [&](int command, int result) {
-        reports.Add({command, result});
-      },
-      true);
-  TradeTransaction t;
-  t.order = BuyOrder();
-  ASSERT_TRUE(worker.Begin(t));
+      settings_, [&](link::Result result) { reports.Add(result); }, true);
+  ASSERT_TRUE(worker.Begin(link::OpenOrderRequest{BuyOrder()}));
   worker.Join();
-  EXPECT_EQ(worker.ExitCode(), 17);
-  EXPECT_EQ(reports.All(), (std::vector<std::pair<int, int>>{{kCommandFinished, 17}}));
-  EXPECT_EQ(TradeErrorMessage(worker.ExitCode()), "No connection. (0x11)");
+  EXPECT_EQ(worker.Result(), link::Result::NoConnection);
+  EXPECT_EQ(reports.All(), std::vector<link::Result>{link::Result::NoConnection});
+  EXPECT_EQ(TradeErrorMessage(*worker.Result()), "No connection. (0x11)");
   EXPECT_TRUE(Events().empty()) << "no History reload when the connect failed";
 }
 
@@ -128,20 +123,14 @@ TEST_F(WorkersTest, TradeWithRefusedLoginSendsNothingAndReturnsTheRefusal) {
     afterLogin = peer.DrainUntilClosed();
   });
   UseServer(server.port());
-  Reports<std::pair<int, int>> reports;
+  Reports<link::Result> reports;
   TradeWorker worker(
-      settings_,
-      [&](int command, int result) {
-        reports.Add({command, result});
-      },
-      true);
-  TradeTransaction t;
-  t.order = BuyOrder();
-  ASSERT_TRUE(worker.Begin(t));
+      settings_, [&](link::Result result) { reports.Add(result); }, true);
+  ASSERT_TRUE(worker.Begin(link::OpenOrderRequest{BuyOrder()}));
   worker.Join();
-  EXPECT_EQ(worker.ExitCode(), 6);
-  EXPECT_EQ(TradeErrorMessage(6), "Invalid login. (0x06)");
-  EXPECT_EQ(reports.All(), (std::vector<std::pair<int, int>>{{kCommandFinished, 6}}));
+  EXPECT_EQ(worker.Result(), link::Result::InvalidAccount);
+  EXPECT_EQ(TradeErrorMessage(link::Result::InvalidAccount), "Invalid login. (0x06)");
+  EXPECT_EQ(reports.All(), std::vector<link::Result>{link::Result::InvalidAccount});
   ASSERT_TRUE(WaitUntil([&] { return afterLogin.load() != 99; }));
   EXPECT_EQ(afterLogin.load(), 0u) << "no trade request after a refused login";
   EXPECT_EQ(Events(), std::vector<std::string>{"post 9"});
@@ -154,53 +143,21 @@ TEST_F(WorkersTest, TradeTransactions) {
     TradeTransaction transaction;
     link::ClientRequest expectedRequest;
     link::PacketBuffer reply;
-    int result;
-    int command;
+    link::Result result;
   };
-  auto make = [](int kind, auto fill) {
-    TradeTransaction t;
-    t.kind = kind;
-    fill(t);
-    return t;
-  };
+  using R = link::Result;
   const Case cases[] = {
-      {"prices arrive",
-       make(KindRequestPrices,
-            [](TradeTransaction& t) {
-              t.symbol = "EURUSD";
-              t.volume = 150;
-            }),
-       link::PricesRequest{"EURUSD", 150}, link::BuildPricesReply(0, kPrices), kResultPricesArrived, kCommandFinished},
-      {"order requoted", make(KindOpenOrder, [](TradeTransaction& t) { t.order = BuyOrder(); }), link::PricesRequest{},
-       link::BuildOrderReply(24, kPrices), 24, kCommandRequote},
-      {"order done", make(KindOpenOrder, [](TradeTransaction& t) { t.order = BuyOrder(); }), link::PricesRequest{},
-       link::BuildOrderReply(0, {}), 0, kCommandFinished},
-      {"delete", make(KindDeleteOrder, [](TradeTransaction& t) { t.ticket = 77; }), link::DeleteOrderRequest{77},
-       link::BuildResultReply(0), 0, kCommandFinished},
-      {"modify refused",
-       make(KindModifyOrder,
-            [](TradeTransaction& t) {
-              t.ticket = 78;
-              t.price = 1.1;
-              t.stopLoss = 1.0;
-              t.takeProfit = 1.2;
-            }),
-       link::ModifyOrderRequest{78, 1.1, 1.0, 1.2}, link::BuildResultReply(19), 19, kCommandFinished},
-      {"close requoted",
-       make(KindCloseOrder,
-            [](TradeTransaction& t) {
-              t.ticket = 79;
-              t.price = 1.3;
-              t.volume = 50;
-            }),
-       link::CloseOrderRequest{79, 1.3, 50}, link::BuildOrderReply(24, kPrices), 24, kCommandRequote},
-      {"close by",
-       make(KindCloseBy,
-            [](TradeTransaction& t) {
-              t.ticket = 80;
-              t.opposite = 81;
-            }),
-       link::CloseByRequest{80, 81}, link::BuildResultReply(0), 0, kCommandFinished},
+      {"prices arrive", link::PricesRequest{"EURUSD", 150}, link::PricesRequest{"EURUSD", 150},
+       link::BuildPricesReply(0, kPrices), R::Ok},
+      {"order requoted", link::OpenOrderRequest{BuyOrder()}, link::PricesRequest{}, link::BuildOrderReply(24, kPrices),
+       R::Requote},
+      {"order done", link::OpenOrderRequest{BuyOrder()}, link::PricesRequest{}, link::BuildOrderReply(0, {}), R::Ok},
+      {"delete", link::DeleteOrderRequest{77}, link::DeleteOrderRequest{77}, link::BuildResultReply(0), R::Ok},
+      {"modify refused", link::ModifyOrderRequest{78, 1.1, 1.0, 1.2}, link::ModifyOrderRequest{78, 1.1, 1.0, 1.2},
+       link::BuildResultReply(19), R::InvalidStops},
+      {"close requoted", link::CloseOrderRequest{79, 1.3, 50}, link::CloseOrderRequest{79, 1.3, 50},
+       link::BuildOrderReply(24, kPrices), R::Requote},
+      {"close by", link::CloseByRequest{80, 81}, link::CloseByRequest{80, 81}, link::BuildResultReply(0), R::Ok},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,19 +171,15 @@ TEST_F(WorkersTest, TradeTransactions) {
       peer.DrainUntilClosed();
     });
     UseServer(server.port());
-    Reports<std::pair<int, int>> reports;
+    Reports<link::Result> reports;
     TradeWorker worker(
-        settings_,
-        [&](int command, int result) {
-          reports.Add({command, result});
-        },
-        false);
+        settings_, [&](link::Result result) { reports.Add(result); }, false);
     ASSERT_TRUE(worker.Begin(c.transaction));
     worker.Join();
-    EXPECT_EQ(reports.All(), (std::vector<std::pair<int, int>>{{c.command, c.result}}));
+    EXPECT_EQ(reports.All(), std::vector<link::Result>{c.result});
     const auto requests = log.All();
     ASSERT_EQ(requests.size(), 1u);
-    if (c.transaction.kind == KindOpenOrder) {
+    if (std::holds_alternative<link::OpenOrderRequest>(c.transaction)) {
       auto* sent = std::get_if<link::OpenOrderRequest>(&requests[0]);
       ASSERT_TRUE(sent);
       EXPECT_TRUE(sent->checksumValid);
@@ -234,10 +187,10 @@ TEST_F(WorkersTest, TradeTransactions) {
     } else {
       EXPECT_EQ(requests[0], c.expectedRequest);
     }
-    if (c.transaction.kind == KindRequestPrices) {
+    if (std::holds_alternative<link::PricesRequest>(c.transaction)) {
       EXPECT_EQ(worker.RequestedPrices(), kPrices);
     }
-    if (c.result == 24) {
+    if (c.result == link::Result::Requote) {
       EXPECT_EQ(worker.RequotePrices(), kPrices) << "the 16 requote bytes";
     }
     worker.Stop();  // the dialog's end closes the connection the run left open
@@ -255,15 +208,13 @@ TEST_F(WorkersTest, SecondTransactionWhileOneRunsIsRefused) {
   });
   UseServer(server.port());
   TradeWorker worker(settings_, nullptr, false);
-  TradeTransaction t;
-  t.kind = KindDeleteOrder;
-  t.ticket = 5;
+  const TradeTransaction t = link::DeleteOrderRequest{5};
   ASSERT_TRUE(worker.Begin(t));
-  EXPECT_EQ(worker.ExitCode(), WorkerThread::kStillActive);
+  EXPECT_EQ(worker.Result(), std::nullopt) << "still running";
   EXPECT_FALSE(worker.Begin(t));
   release.Open();
   worker.Join();
-  EXPECT_EQ(worker.ExitCode(), 0);
+  EXPECT_EQ(worker.Result(), link::Result::Ok);
 }
 
 TEST_F(WorkersTest, ResultTexts) {
@@ -280,9 +231,9 @@ TEST_F(WorkersTest, ResultTexts) {
       {19, "Invalid stops. (0x13)"},     {22, "Invalid volume. (0x16)"},
       {2, "Operation failed. (0x02)"},   {40, "Operation failed. (0x28)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TradeErrorMessage(c.code), c.message) << c.code;
-  EXPECT_STREQ(TradeResultText(0), "");
-  EXPECT_STREQ(TradeResultText(1), "");
+  for (const auto& c : cases) EXPECT_EQ(TradeErrorMessage(link::Result(c.code)), c.message) << c.code;
+  EXPECT_STREQ(TradeResultText(link::Result::Ok), "");
+  EXPECT_STREQ(TradeResultText(link::Result::OkNothing), "");
 }
 
 TEST_F(WorkersTest, RequotePriceRule) {
@@ -353,11 +304,11 @@ TEST_F(WorkersTest, PasswordChange) {
     }
     UseServer(server ? server->port() : ClosedPort(), "stored-pw");
     Reports<int> reports;
-    PasswordWorker worker(settings_, [&](int result) { reports.Add(result); });
-    EXPECT_EQ(worker.Result(), 2) << "before the first attempt";
+    PasswordWorker worker(settings_, [&](link::Result result) { reports.Add(link::Code(result)); });
+    EXPECT_EQ(worker.Result(), link::Result::Error) << "before the first attempt";
     ASSERT_TRUE(worker.Begin("old-pw", "new-pw"));
     worker.Join();
-    EXPECT_EQ(worker.Result(), c.result);
+    EXPECT_EQ(worker.Result(), link::Result(c.result));
     EXPECT_EQ(reports.All(), std::vector<int>{c.result});
     if (c.changeAnswer >= 0) {
       EXPECT_EQ(log.Of<link::ChangePasswordRequest>(), std::vector<link::ChangePasswordRequest>{{"new-pw"}});
@@ -404,7 +355,7 @@ TEST_F(WorkersTest, RegistrationOpensAnAccount) {
     });
     UseServer(server.port(), "");
     Reports<int> reports;
-    RegistrationWorker worker(settings_, [&](int result) { reports.Add(result); });
+    RegistrationWorker worker(settings_, [&](link::Result result) { reports.Add(link::Code(result)); });
     ASSERT_TRUE(worker.Begin(Registration()));
     worker.Join();
     EXPECT_EQ(reports.All(), std::vector<int>{c.result});
@@ -429,7 +380,7 @@ TEST_F(WorkersTest, CancelledRegistrationEndsAtOnceAndReportsNothing) {
   slow.socketTimeout = std::chrono::seconds(5);
   link::ServerConnection::SetDefaultTimings(slow);
   Reports<int> reports;
-  RegistrationWorker worker(settings_, [&](int result) { reports.Add(result); });
+  RegistrationWorker worker(settings_, [&](link::Result result) { reports.Add(link::Code(result)); });
   ASSERT_TRUE(worker.Begin(Registration()));
   ASSERT_TRUE(WaitUntil([&] { return received.load(); }));
   const auto begin = std::chrono::steady_clock::now();
@@ -437,7 +388,7 @@ TEST_F(WorkersTest, CancelledRegistrationEndsAtOnceAndReportsNothing) {
   worker.Stop();
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
   EXPECT_TRUE(reports.All().empty());
-  EXPECT_EQ(worker.Result(), 2);
+  EXPECT_EQ(worker.Result(), link::Result::Error);
 }
 
 // ---------------------------------------------------------------- closed trades
@@ -600,7 +551,7 @@ TEST_F(WorkersTest, OpenSessionGivesNoConnectionTheRefusalOrAnOpenSession) {
       UseServer(ClosedPort());
     }
     link::ServerConnection connection;
-    EXPECT_EQ(OpenSession(connection, settings_.Get()), c.expected);
+    EXPECT_EQ(link::Code(OpenSession(connection, settings_.Get())), c.expected);
     EXPECT_EQ(connection.IsOpen(), c.open);
     connection.Close();
   }
@@ -621,7 +572,7 @@ TEST_F(WorkersTest, LinkJobReportsItsValueRefusesASecondBeginAndStopsABlockedBod
   auto job = std::make_unique<LinkJob<std::string>>([&](const std::string& v) { reports.Add(v); }, "none");
   EXPECT_EQ(job->Result(), "none");
   auto body = [this](link::ServerConnection& connection) {
-    const int login = OpenSession(connection, settings_.Get());
+    const int login = link::Code(OpenSession(connection, settings_.Get()));
     connection.Close();
     return "login " + std::to_string(login);
   };

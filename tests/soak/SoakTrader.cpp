@@ -104,11 +104,11 @@ int Transact(session::TradeWorker& worker, session::TradeTransaction t, bool clo
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!worker.Begin(t)) return link::Code(link::Result::Error);
     worker.Join();
-    const int result = worker.ExitCode();
+    const int result = link::Code(*worker.Result());
     if (result != link::Code(link::Result::Requote) || attempt == 1) return result;
     const double price = session::RequotePrice(worker.RequotePrices(), type, 0, closing);
-    if (closing) t.price = price;
-    else t.order.SetPrice(price);
+    if (auto* close = std::get_if<link::CloseOrderRequest>(&t)) close->price = price;
+    else if (auto* open = std::get_if<link::OpenOrderRequest>(&t)) open->order.SetPrice(price);
   }
   return link::Code(link::Result::Error);
 }
@@ -149,16 +149,15 @@ int Trade(const std::filesystem::path& dir, const Target& target) {
     auto type = core::TradeType::Buy;
     if (closing) {
       type = core::TradeType(position.Type());
-      t.kind = session::KindCloseOrder;
-      t.ticket = position.Ticket();
-      t.volume = position.Volume();
-      t.price = type == core::TradeType::Buy ? quote.bid : quote.ask;
+      t = link::CloseOrderRequest{position.Ticket(), type == core::TradeType::Buy ? quote.bid : quote.ask,
+                                  position.Volume()};
     } else {
-      t.kind = session::KindOpenOrder;
-      t.order.SetSymbol(kSymbol);
-      t.order.SetVolume(kVolume);
-      t.order.SetType(int16_t(core::TradeType::Buy));
-      t.order.SetPrice(quote.ask);
+      link::OpenOrderRequest open;
+      open.order.SetSymbol(kSymbol);
+      open.order.SetVolume(kVolume);
+      open.order.SetType(int16_t(core::TradeType::Buy));
+      open.order.SetPrice(quote.ask);
+      t = open;
     }
     const int result = Transact(worker, t, closing, type);
     ++results[result];
@@ -167,7 +166,7 @@ int Trade(const std::filesystem::path& dir, const Target& target) {
     // The feed brings the changed trade list a moment later; until then the old one is stale.
     for (int wait = 0; wait < 50 && !g_stop; ++wait) {
       core::TradeRecord unused;
-      if (closing ? !trades.FindTrade(t.ticket, unused) : trades.TradeCount() > 0) break;
+      if (closing ? !trades.FindTrade(position.Ticket(), unused) : trades.TradeCount() > 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }

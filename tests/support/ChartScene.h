@@ -17,27 +17,21 @@
 #include "inds/PaneLayout.h"
 #include "inds/Indicator.h"
 #include "inds/IndicatorFactory.h"
+#include "support/RandomWalk.h"
 
 namespace fw::test {
 
+// Hourly candles drifting slightly upwards; the golden images depend on their exact sequence.
 inline std::vector<core::Bar> SceneWalk(int n) {
-  std::vector<core::Bar> bars;
-  uint32_t s = 2024;
-  auto next = [&s] {
-    s = s * 1664525u + 1013904223u;
-    return double(s >> 8) / double(1u << 24);
-  };
-  auto round4 = [](double v) { return std::round(v * 10000) / 10000; };
-  double price = 1.2345;
-  for (int i = 0; i < n; ++i) {
-    const double open = round4(price);
-    const double close = round4(price + (next() - 0.48) * 0.003);
-    const double high = round4(std::max(open, close) + next() * 0.001);
-    const double low = round4(std::min(open, close) - next() * 0.001);
-    bars.push_back(core::MakeBar(1700000000 + i * 3600, open, low, high, close, int32_t(10 + next() * 90)));
-    price = close;
-  }
-  return bars;
+  return RandomWalk(n, {.seed = 2024,
+                        .start = 1.2345,
+                        .firstTime = 1700000000,
+                        .seconds = 3600,
+                        .move = 0.003,
+                        .centre = 0.48,
+                        .wick = 0.001,
+                        .volumeBase = 10,
+                        .volumeSpan = 90});
 }
 
 // Colours of "Green On Black" (0) and "Black On White" (1), as the chart model applies them.

@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "Accounts.h"
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "LiveSession.h"
 #include "Orders.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 #include "TradeEngine.h"
 #include "core/Files.h"
 #include "core/Md5.h"
@@ -135,7 +135,7 @@ class StatementCommand : public ::testing::Test {
       Session s;
       auto o = MakeOrder("AUDJPY", type, volume, price);
       link::Requote requote;
-      return s.Open(port) ? link::OpenOrder(*s.channel, &o, &requote) : -1;
+      return s.Open(port) ? link::Code(link::OpenOrder(*s.channel, &o, &requote)) : -1;
     };
     ASSERT_EQ(open(0, 100, 0), 0);
     ASSERT_EQ(open(1, 30, 0), 0);
@@ -143,7 +143,7 @@ class StatementCommand : public ::testing::Test {
     Session prices;
     link::Requote q;
     ASSERT_TRUE(prices.Open(port));
-    ASSERT_EQ(link::RequestPrices(*prices.channel, "AUDJPY", 100, q), 0);
+    ASSERT_EQ(link::RequestPrices(*prices.channel, "AUDJPY", 100, q), link::Result::Ok);
     ASSERT_EQ(open(2, 100, q.bid - 2.0), 0);
     ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 4; }));
     const int32_t buy = TicketOf(live.trades(), 0, 100), sell = TicketOf(live.trades(), 1, 30),
@@ -152,10 +152,10 @@ class StatementCommand : public ::testing::Test {
     Session s1, s2, s3, s4;
     ASSERT_TRUE(s1.Open(port) && s2.Open(port) && s3.Open(port) && s4.Open(port));
     link::Requote requote;
-    ASSERT_EQ(link::CloseOrder(*s1.channel, buy, 0, 40, &requote), 0);
-    ASSERT_EQ(link::CloseBy(*s2.channel, buy, sell), 0);
-    ASSERT_EQ(link::DeleteOrder(*s3.channel, limit), 0);
-    ASSERT_EQ(link::CloseOrder(*s4.channel, other, 0, 20, &requote), 0);
+    ASSERT_EQ(link::CloseOrder(*s1.channel, buy, 0, 40, &requote), link::Result::Ok);
+    ASSERT_EQ(link::CloseBy(*s2.channel, buy, sell), link::Result::Ok);
+    ASSERT_EQ(link::DeleteOrder(*s3.channel, limit), link::Result::Ok);
+    ASSERT_EQ(link::CloseOrder(*s4.channel, other, 0, 20, &requote), link::Result::Ok);
     ASSERT_TRUE(live.WaitTrades([&](const auto& t) { return t.size() == 1 && TicketOf(t, 0, 30) == buy; }));
   }
 

@@ -72,20 +72,15 @@ ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
 
 int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
          const std::function<session::TradeTransaction(const link::Requote&)>& make) {
-  session::TradeWorker worker(
-      core::SharedServerSettings::Instance(), [](int, int) {}, notifyHistory);
+  session::TradeWorker worker(core::SharedServerSettings::Instance(), {}, notifyHistory);
   auto run = [&worker](const session::TradeTransaction& t) {
     if (!worker.Begin(t)) return -1;
     worker.Join();
-    return worker.ExitCode();
+    return link::Code(*worker.Result());
   };
   int result = -1;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    session::TradeTransaction prices;
-    prices.kind = session::KindRequestPrices;
-    prices.symbol = symbol;
-    prices.volume = volume;
-    if ((result = run(prices)) != session::kResultPricesArrived) return result;
+    if ((result = run(link::PricesRequest{symbol, volume})) != link::Code(link::Result::Ok)) return result;
     if ((result = run(make(worker.RequestedPrices()))) != link::Code(link::Result::Requote)) return result;
   }
   return result;
@@ -93,8 +88,7 @@ int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
 
 int OpenBuy(const std::string& symbol, int32_t volume) {
   return Deal(symbol, volume, false, [&](const link::Requote& prices) {
-    session::TradeTransaction t;
-    t.kind = session::KindOpenOrder;
+    link::OpenOrderRequest t;
     t.order.SetSymbol(symbol);
     t.order.SetVolume(volume);
     t.order.SetType(0);

@@ -1,9 +1,6 @@
 #include "UiTestSupport.h"
 
-#include <arpa/inet.h>
 #include <cstdio>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QContextMenuEvent>
@@ -142,29 +139,6 @@ std::unique_ptr<market::SecuritiesDatabase> MakeDatabase(const std::filesystem::
   return db;
 }
 
-LoopbackServer::LoopbackServer(std::function<void(int fd)> script) {
-  listen_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 1) != 0) std::abort();
-  getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
-  thread_ = std::thread([this, script = std::move(script)] {
-    const int fd = accept(listen_, nullptr, nullptr);
-    if (fd < 0) return;
-    script(fd);
-    served_ = true;
-  });
-}
-
-LoopbackServer::~LoopbackServer() {
-  shutdown(listen_, SHUT_RDWR);
-  thread_.join();
-  close(listen_);
-}
-
 void ExpectPaintsBounded(QWidget* widget, int count, int intervalMs, const std::function<void(int)>& change,
                          const std::function<void()>& post) {
   PaintCounter counter(widget);
@@ -182,57 +156,6 @@ void ExpectPaintsBounded(QWidget* widget, int count, int intervalMs, const std::
   qInfo("%d changes in %lld ms: %d paints (at most %lld)", count, elapsed, counter.Paints(), bound);
   QVERIFY(counter.Paints() >= 1);
   QVERIFY(counter.Paints() <= bound);
-}
-
-int ClosedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  const bool named =
-      bind(s, reinterpret_cast<sockaddr*>(&a), len) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-  close(s);
-  if (!named) qFatal("ClosedPort: no loopback port to borrow");
-  return ntohs(a.sin_port);
-}
-
-bool Listening(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(uint16_t(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
-
-DemoServer::DemoServer(const QString& program, const std::vector<std::pair<QString, QString>>& accounts,
-                       const QStringList& options)
-    : port_(ClosedPort()) {
-  const QString data = QString::fromStdString(data_.path().string());
-  for (const auto& [number, password] : accounts) {
-    QProcess add;
-    add.start(program, {"add-account", number, password, "--data", data});
-    if (!add.waitForFinished(20000) || add.exitCode() != 0) return;
-  }
-  process_.setProcessChannelMode(QProcess::ForwardedChannels);
-  process_.start(program, QStringList{"--listen", Address(), "--data", data} + options);
-  if (!process_.waitForStarted(10000)) return;
-  // A client's first connect must find the server listening (a failed one waits long).
-  QElapsedTimer waited;
-  waited.start();
-  while (!Listening(port_) && waited.elapsed() < 30000) QTest::qWait(20);
-  started_ = Listening(port_);
-}
-
-DemoServer::~DemoServer() { Stop(); }
-
-bool DemoServer::Stop() {
-  if (process_.state() == QProcess::NotRunning) return true;
-  process_.terminate();
-  return process_.waitForFinished(10000);
 }
 
 std::vector<std::vector<double>> ToolIndicatorValues(const QString& tool, const QStringList& args,

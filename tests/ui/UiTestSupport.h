@@ -1,6 +1,6 @@
 // Shared pieces of the window tests: a temporary install and settings folder, recorders for
-// message boxes and notifications, a securities database with a few symbols, and a loopback
-// server that runs one scripted exchange.
+// message boxes and notifications, and a securities database with a few symbols. The loopback
+// servers and the demo server come from the shared test support.
 #pragma once
 
 #include <QApplication>
@@ -17,7 +17,9 @@
 
 #include "core/Bar.h"
 #include "market/SecuritiesDatabase.h"
+#include "support/LoopbackServer.h"
 #include "support/Ports.h"
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "trading/TradeTable.h"
 #include "ui/base/MessageBox.h"
@@ -78,21 +80,6 @@ class QuoteSpy : public QObject {
   bool eventFilter(QObject*, QEvent* e) override;
 };
 
-// Listens on 127.0.0.1 (a free port) and runs `script` on the first accepted socket.
-class LoopbackServer {
- public:
-  explicit LoopbackServer(std::function<void(int fd)> script);
-  ~LoopbackServer();
-  int Port() const { return port_; }
-  bool Served() const { return served_.load(); }
-
- private:
-  int listen_ = -1;
-  int port_ = 0;
-  std::atomic<bool> served_{false};
-  std::thread thread_;
-};
-
 // Runs `act` on the next modal dialog once it is shown (for actions that open one and wait in
 // its loop); returns a flag that turns true when `act` has run.
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act);
@@ -128,33 +115,6 @@ class PaintCounter : public QObject {
 // the time it took (plus the first and the last), which fails where each change is painted.
 void ExpectPaintsBounded(QWidget* widget, int count, int intervalMs, const std::function<void(int)>& change,
                          const std::function<void()>& post);
-
-// Whether something accepts connections on 127.0.0.1:port.
-bool Listening(int port);
-
-// fernwright-server (`program`) on a free loopback port with its data in a folder of its own:
-// the accounts ("number", "password") are added first, then it starts with `options` and is
-// waited for until it listens (at most 30 s). Stopped when this goes, if Stop did not.
-class DemoServer {
- public:
-  DemoServer(const QString& program, const std::vector<std::pair<QString, QString>>& accounts,
-             const QStringList& options = {});
-  ~DemoServer();
-  // The accounts were added and the server listens.
-  bool Started() const { return started_; }
-  int Port() const { return port_; }
-  QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
-  // The server's data folder, for its send-mail and send-news commands.
-  QString DataFolder() const { return QString::fromStdString(data_.path().string()); }
-  // Ends the server; whether it exited within 10 s.
-  bool Stop();
-
- private:
-  TempDir data_;
-  int port_;
-  QProcess process_;
-  bool started_ = false;
-};
 
 // What `fernwright-tool indicator` (at `tool`) prints for `args` over `bars`: one row per bar,
 // the time first, then each shown array; empty when the tool failed.

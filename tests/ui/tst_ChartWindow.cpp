@@ -1323,7 +1323,8 @@ class ChartWindowTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810500", "chart12"}}, {"--always-open"});
+    test::ServerProcess server(
+        test::ServerProcess::Serving{{{"810500", "chart12"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     auto& history = history::HistoryCenter::Instance();
     auto& trades = trading::TradeTable::Instance();

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "UiTestSupport.h"
 #include "core/Files.h"
 #include "core/InstallFolder.h"

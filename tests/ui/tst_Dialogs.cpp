@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "UiTestSupport.h"
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
@@ -228,14 +228,16 @@ class DialogsTest : public QObject {
 
   void changePasswordClosedWhileTheServerStalls() {
     std::atomic<bool> reached{false};
-    test::LoopbackServer server([&reached](int fd) {
-      reached = true;
-      char bytes[64];
-      while (recv(fd, bytes, sizeof bytes, 0) > 0) {
-      }  // takes the login and never answers, until the client goes
-      close(fd);
-    });
-    StoreSettings("127.0.0.1", server.Port(), 77, "old");
+    test::LoopbackServer server(
+        [&reached](int fd, int) {
+          reached = true;
+          char bytes[64];
+          while (recv(fd, bytes, sizeof bytes, 0) > 0) {
+          }  // takes the login and never answers, until the client goes
+          close(fd);
+        },
+        {1, 0});
+    StoreSettings("127.0.0.1", server.port(), 77, "old");
     test::MessageRecorder boxes;
     auto dialog = std::make_unique<ui::ChangePasswordDialog>(core::SharedServerSettings::Instance(),
                                                              core::SoundTable::Instance(), nullptr);

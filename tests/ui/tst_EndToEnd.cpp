@@ -12,7 +12,7 @@
 #include <fstream>
 #include <variant>
 
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "UiTestSupport.h"
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
@@ -192,7 +192,7 @@ class EndToEndTest : public QObject {
 
 #ifdef FW_DEMO_SERVER_PATH
   void wizardRegistersWithTheDemoServer() {
-    test::DemoServer server(QStringLiteral(FW_DEMO_SERVER_PATH), {});
+    test::ServerProcess server(test::ServerProcess::Serving{{}, {}, FW_DEMO_SERVER_PATH});
     QVERIFY(server.Started());
     const int port = server.Port();
     core::SharedServerSettings::Instance().Set(core::ServerSettings());
@@ -228,7 +228,7 @@ class EndToEndTest : public QObject {
 
 #ifdef FW_DEMO_SERVER_PATH
   void passwordChangeWithTheDemoServer() {
-    test::DemoServer server(QStringLiteral(FW_DEMO_SERVER_PATH), {{"700300", "first1"}});
+    test::ServerProcess server(test::ServerProcess::Serving{{{"700300", "first1"}}, {}, FW_DEMO_SERVER_PATH});
     QVERIFY(server.Started());
     const int port = server.Port();
     core::ServerSettings settings;
@@ -263,7 +263,7 @@ class EndToEndTest : public QObject {
 
 #ifdef FW_SERVER_PATH
   void quotesArriveFromADemoServer() {
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"600200", "demo12"}}, {"--always-open"});
+    test::ServerProcess server(test::ServerProcess::Serving{{{"600200", "demo12"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     const int port = server.Port();
     Installation inst;

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"

@@ -15,7 +15,7 @@ class HistoryTabLiveTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"820500", "hist12"}}, {"--always-open"});
+    test::ServerProcess server(test::ServerProcess::Serving{{{"820500", "hist12"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     test::LiveTerminal terminal(server.Port(), 820500, "hist12");
     QVERIFY(terminal.WaitConnected());
@@ -35,12 +35,7 @@ class HistoryTabLiveTest : public QObject {
     core::TradeRecord position;
     QTRY_VERIFY_WITH_TIMEOUT(trades.TradeAt(0, position), 30000);
     const int closed = test::Deal("EURUSD", 100, true, [&position](const link::Requote& p) {
-      session::TradeTransaction t;
-      t.kind = session::KindCloseOrder;
-      t.ticket = position.Ticket();
-      t.volume = position.Volume();
-      t.price = p.bid;
-      return t;
+      return link::CloseOrderRequest{position.Ticket(), p.bid, position.Volume()};
     });
     QCOMPARE(closed, 0);
 

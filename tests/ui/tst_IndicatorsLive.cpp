@@ -59,8 +59,8 @@ class IndicatorsLiveTest : public QObject {
     QSKIP("the demo server or fernwright-tool is not part of this build");
 #else
     // No ticks: the bars the chart calculated over stay those the tool is given.
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810600", "inds12"}},
-                            {"--always-open", "--tick-rate", "0"});
+    test::ServerProcess server(
+        test::ServerProcess::Serving{{{"810600", "inds12"}}, {"--always-open", "--tick-rate", "0"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     {
       test::LiveTerminal terminal(server.Port(), 810600, "inds12", true);

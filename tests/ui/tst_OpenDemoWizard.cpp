@@ -146,18 +146,20 @@ class OpenDemoWizardTest : public QObject {
 
   void registersAgainstAServer() {
     std::optional<link::RegistrationRecord> received;
-    test::LoopbackServer server([&received](int fd) {
-      link::SocketChannel channel(fd);
-      uint8_t message = 0;
-      if (!channel.ReceiveRaw(&message, 1) || message != 1) return;
-      received = link::ReadRegistration(channel);
-      const auto answer = link::BuildRegistrationAnswer(0, 5550123, "q7rw2x");
-      channel.SendRaw(answer->data(), long(answer->size()));
-    });
+    test::LoopbackServer server(
+        [&received](int fd, int) {
+          link::SocketChannel channel(fd);
+          uint8_t message = 0;
+          if (!channel.ReceiveRaw(&message, 1) || message != 1) return;
+          received = link::ReadRegistration(channel);
+          const auto answer = link::BuildRegistrationAnswer(0, 5550123, "q7rw2x");
+          channel.SendRaw(answer->data(), long(answer->size()));
+        },
+        {1, 0});
     StoreServer("", 0);
     test::MessageRecorder boxes;
     ui::OpenDemoWizard w(core::SharedServerSettings::Instance(), core::SoundTable::Instance(), nullptr);
-    w.findChild<QComboBox*>(QStringLiteral("servers"))->setEditText(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+    w.findChild<QComboBox*>(QStringLiteral("servers"))->setEditText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
     w.OnNext();
     FillPage2(w);
     w.findChild<QComboBox*>(QStringLiteral("deposit"))->setCurrentText(QStringLiteral("25000"));
@@ -175,7 +177,7 @@ class OpenDemoWizardTest : public QObject {
     QCOMPARE(received->Deposit(), 25000.0);
     const core::ServerSettings s = core::SharedServerSettings::Instance().Get();
     QCOMPARE(s.Host(), std::string("127.0.0.1"));
-    QCOMPARE(s.Port(), server.Port());
+    QCOMPARE(s.Port(), server.port());
     QCOMPARE(s.Account(), 5550123);
     QCOMPARE(s.Password(), std::string("q7rw2x"));
     QCOMPARE(boxes.messages.size(), size_t(1));

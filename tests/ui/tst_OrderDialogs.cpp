@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <variant>
 
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"

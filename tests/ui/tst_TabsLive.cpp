@@ -22,10 +22,11 @@ class SoundRecorder : public core::SoundPlayer {
   std::vector<std::string> played;
 };
 
-bool RunServerCommand(const test::DemoServer& server, QStringList args) {
+bool RunServerCommand(const test::ServerProcess& server, QStringList args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(QStringLiteral(FW_SERVER_PATH), args << QStringLiteral("--data") << server.DataFolder());
+  p.start(QStringLiteral(FW_SERVER_PATH),
+          args << QStringLiteral("--data") << QString::fromStdString(server.DataFolder()));
   return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
@@ -53,7 +54,7 @@ class TabsLiveTest : public QObject {
       return std::find(journal.begin(), journal.end(), line) != journal.end();
     };
 
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810500", "tabs12"}}, {"--always-open"});
+    test::ServerProcess server(test::ServerProcess::Serving{{{"810500", "tabs12"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     test::LiveTerminal terminal(server.Port(), 810500, "tabs12");
     QVERIFY(terminal.WaitConnected());

@@ -621,14 +621,17 @@ class TerminalTabsTest : public QObject {
   }
 
   void newsDialogClosedWhileAServerStalls() {
-    test::LoopbackServer server([](int fd) {
-      char c;
-      while (::read(fd, &c, 1) > 0) {
-      }
-    });
+    test::LoopbackServer server(
+        [](int fd, int) {
+          char c;
+          while (::read(fd, &c, 1) > 0) {
+          }
+          ::close(fd);
+        },
+        {1, 0});
     core::ServerSettings s = core::SharedServerSettings::Instance().Get();
     s.SetHost("127.0.0.1");
-    s.SetPort(server.Port());
+    s.SetPort(server.port());
     core::SharedServerSettings::Instance().Set(s);
     core::NewsRecord r = Headline(5, "14:30", "Stalled");
     auto* dialog = new ui::NewsDialog(r, core::SharedServerSettings::Instance(), nullptr);
@@ -639,13 +642,16 @@ class TerminalTabsTest : public QObject {
   }
 
   void newsDialogSaysWhenGarbageComesBack() {
-    test::LoopbackServer server([](int fd) {
-      const char garbage[] = "\x7f\x00garbage that is no greeting\xff\xfe";
-      (void)!::write(fd, garbage, sizeof garbage);
-    });
+    test::LoopbackServer server(
+        [](int fd, int) {
+          const char garbage[] = "\x7f\x00garbage that is no greeting\xff\xfe";
+          (void)!::write(fd, garbage, sizeof garbage);
+          ::close(fd);
+        },
+        {1, 0});
     core::ServerSettings s = core::SharedServerSettings::Instance().Get();
     s.SetHost("127.0.0.1");
-    s.SetPort(server.Port());
+    s.SetPort(server.port());
     core::SharedServerSettings::Instance().Set(s);
     ui::NewsDialog dialog(Headline(5, "14:30", "Garbled"), core::SharedServerSettings::Instance(), nullptr);
     dialog.show();

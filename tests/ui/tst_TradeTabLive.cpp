@@ -20,7 +20,8 @@ class TradeTabLiveTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810400", "trade12"}}, {"--always-open"});
+    test::ServerProcess server(
+        test::ServerProcess::Serving{{{"810400", "trade12"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     test::LiveTerminal terminal(server.Port(), 810400, "trade12");
     QVERIFY(terminal.WaitConnected());
@@ -58,7 +59,8 @@ class TradeTabLiveTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810401", "trade13"}}, {"--always-open"});
+    test::ServerProcess server(
+        test::ServerProcess::Serving{{{"810401", "trade13"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     test::LiveTerminal terminal(server.Port(), 810401, "trade13");
     QVERIFY(terminal.WaitConnected());
@@ -80,8 +82,7 @@ class TradeTabLiveTest : public QObject {
     const int result = test::Deal("EURUSD", 100, false, [&](const link::Requote& prices) {
       sl = std::round((prices.bid - 0.0100) * 10000) / 10000;
       tp = std::round((prices.ask + 0.0100) * 10000) / 10000;
-      session::TradeTransaction t;
-      t.kind = session::KindOpenOrder;
+      link::OpenOrderRequest t;
       t.order.SetSymbol("EURUSD");
       t.order.SetVolume(100);
       t.order.SetType(0);

@@ -103,7 +103,8 @@ class TradingLiveTest : public QObject {
 #ifndef FW_SERVER_PATH
     QSKIP("the demo server is not part of this build");
 #else
-    test::DemoServer server(QStringLiteral(FW_SERVER_PATH), {{"810500", "trade15"}}, {"--always-open"});
+    test::ServerProcess server(
+        test::ServerProcess::Serving{{{"810500", "trade15"}}, {"--always-open"}, FW_SERVER_PATH});
     QVERIFY(server.Started());
     test::LiveTerminal terminal(server.Port(), 810500, "trade15");
     ui::CMainFrame& frame = terminal.Frame();

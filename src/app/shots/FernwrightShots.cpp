@@ -60,32 +60,28 @@ bool HavePrices(fw::market::SecuritiesDatabase& db) {
 }
 
 // Asks the prices of `symbol`, then sends the transaction `make` builds from them, as the order
-// dialogs do; asks again after a requote. The server's result code.
-int Deal(fw::core::SharedServerSettings& settings, const std::string& symbol, int32_t volume, bool notifyHistory,
-         const std::function<fw::session::TradeTransaction(const fw::link::Requote&)>& make) {
-  fw::session::TradeWorker worker(
-      settings, [](int, int) {}, notifyHistory);
+// dialogs do; asks again after a requote. The server's result.
+fw::link::Result Deal(fw::core::SharedServerSettings& settings, const std::string& symbol, int32_t volume,
+                      bool notifyHistory,
+                      const std::function<fw::session::TradeTransaction(const fw::link::Requote&)>& make) {
+  fw::session::TradeWorker worker(settings, {}, notifyHistory);
   auto run = [&worker](const fw::session::TradeTransaction& t) {
-    if (!worker.Begin(t)) return -1;
+    if (!worker.Begin(t)) return fw::link::Result::Error;
     worker.Join();
-    return worker.ExitCode();
+    return *worker.Result();
   };
-  int result = -1;
+  auto result = fw::link::Result::Error;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    fw::session::TradeTransaction prices;
-    prices.kind = fw::session::KindRequestPrices;
-    prices.symbol = symbol;
-    prices.volume = volume;
-    if ((result = run(prices)) != fw::session::kResultPricesArrived) return result;
-    if ((result = run(make(worker.RequestedPrices()))) != fw::link::Code(fw::link::Result::Requote)) return result;
+    if ((result = run(fw::link::PricesRequest{symbol, volume})) != fw::link::Result::Ok) return result;
+    if ((result = run(make(worker.RequestedPrices()))) != fw::link::Result::Requote) return result;
   }
   return result;
 }
 
 // Opens a buy of one lot at the current ask.
-int OpenBuy(fw::core::SharedServerSettings& settings, const std::string& symbol) {
+fw::link::Result OpenBuy(fw::core::SharedServerSettings& settings, const std::string& symbol) {
   return Deal(settings, symbol, 100, false, [&symbol](const fw::link::Requote& p) {
-    fw::session::TradeTransaction open;
+    fw::link::OpenOrderRequest open;
     open.order.SetSymbol(symbol);
     open.order.SetVolume(100);
     open.order.SetType(int(fw::core::TradeType::Buy));
@@ -95,29 +91,23 @@ int OpenBuy(fw::core::SharedServerSettings& settings, const std::string& symbol)
 }
 
 // Closes a buy at the current bid; the worker asks the History tab to reload.
-int CloseBuy(fw::core::SharedServerSettings& settings, const fw::core::TradeRecord& trade) {
+fw::link::Result CloseBuy(fw::core::SharedServerSettings& settings, const fw::core::TradeRecord& trade) {
   return Deal(settings, trade.Symbol(), trade.Volume(), true, [&trade](const fw::link::Requote& p) {
-    fw::session::TradeTransaction close;
-    close.kind = fw::session::KindCloseOrder;
-    close.ticket = trade.Ticket();
-    close.volume = trade.Volume();
-    close.price = p.bid;
-    return close;
+    return fw::link::CloseOrderRequest{trade.Ticket(), p.bid, trade.Volume()};
   });
 }
 
-// A buy limit of one lot at `price`; the server's result code.
-int PlaceBuyLimit(fw::core::SharedServerSettings& settings, const std::string& symbol, double price) {
-  fw::session::TradeWorker worker(
-      settings, [](int, int) {}, false);
-  fw::session::TradeTransaction t;
+// A buy limit of one lot at `price`; the server's result.
+fw::link::Result PlaceBuyLimit(fw::core::SharedServerSettings& settings, const std::string& symbol, double price) {
+  fw::session::TradeWorker worker(settings, {}, false);
+  fw::link::OpenOrderRequest t;
   t.order.SetSymbol(symbol);
   t.order.SetVolume(100);
   t.order.SetType(int(fw::core::TradeType::BuyLimit));
   t.order.SetPrice(price);
-  if (!worker.Begin(t)) return -1;
+  if (!worker.Begin(t)) return fw::link::Result::Error;
   worker.Join();
-  return worker.ExitCode();
+  return *worker.Result();
 }
 
 // "Moving Average" -> "moving-average", "Williams' %R" -> "williams-r".
@@ -197,8 +187,8 @@ int SaveDesktop(const QString& out, const std::string& server, int32_t account, 
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   int failed = !HavePrices(context.securities);
   if (failed) std::fprintf(stderr, "no prices arrived within 30 s\n");
-  if (const int bought = OpenBuy(context.settings, "EURUSD"); bought != 0)
-    std::fprintf(stderr, "the desktop's buy failed: %d\n", bought);
+  if (const link::Result bought = OpenBuy(context.settings, "EURUSD"); bought != link::Result::Ok)
+    std::fprintf(stderr, "the desktop's buy failed: %d\n", link::Code(bought));
   std::vector<ui::ChartWindow*> charts;
   for (auto [symbol, period] : {std::pair{"EURUSD", 60}, std::pair{"GBPUSD", 15}, std::pair{"USDJPY", 1440}})
     charts.push_back(frame->Charts()->OpenNew(symbol, period));
@@ -341,15 +331,15 @@ int main(int argc, char** argv) {
   failed += !Save(*frame, out + QStringLiteral("/mainframe.png"));
   {
     // The Trade tab with an open position and the account summary.
-    const int result = OpenBuy(shared, "EURUSD");
-    if (result != fw::link::Code(fw::link::Result::Ok)) std::fprintf(stderr, "opening a position failed: %d\n", result);
+    const auto result = OpenBuy(shared, "EURUSD");
+    if (result != fw::link::Result::Ok) std::fprintf(stderr, "opening a position failed: %d\n", fw::link::Code(result));
     auto* list = frame->Terminal()->Trade();
     waited.restart();
     while (list->TradeRows() == 0 && waited.elapsed() < 30000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     Settle(1500);
     frame->Terminal()->SelectTab(ui::kTabTrade);
-    failed += result != fw::link::Code(fw::link::Result::Ok) || list->TradeRows() == 0;
+    failed += result != fw::link::Result::Ok || list->TradeRows() == 0;
     failed += !Save(*frame, out + QStringLiteral("/trade-tab.png"));
 
     // The dialogs of that position.
@@ -364,8 +354,9 @@ int main(int argc, char** argv) {
 
     // The History tab with the closed buy, the deposit and the totals.
     core::TradeRecord opened;
-    const int closed = trades.TradeAt(0, opened) ? CloseBuy(shared, opened) : -1;
-    if (closed != 0) std::fprintf(stderr, "closing the position failed: %d\n", closed);
+    const auto closed = trades.TradeAt(0, opened) ? CloseBuy(shared, opened) : fw::link::Result::Error;
+    if (closed != fw::link::Result::Ok)
+      std::fprintf(stderr, "closing the position failed: %d\n", fw::link::Code(closed));
     auto* historyTab = frame->Terminal()->History();
     waited.restart();
     while (historyTab->RecordRows() < 2 && waited.elapsed() < 30000)
@@ -373,7 +364,7 @@ int main(int argc, char** argv) {
     frame->Terminal()->SelectTab(ui::kTabHistory);
     Settle(1000);
     historyTab->SelectRow(historyTab->RecordRows() - 1);
-    failed += closed != 0 || historyTab->RecordRows() < 2;
+    failed += closed != fw::link::Result::Ok || historyTab->RecordRows() < 2;
     failed += !Save(*frame, out + QStringLiteral("/history-tab.png"));
     historyTab->OnCommand(ui::kCmdHistoryView);
     if (auto* view = historyTab->ViewDialog()) {
@@ -385,9 +376,10 @@ int main(int argc, char** argv) {
 
     // A buy limit placed under the market for the Pending Order dialog.
     market::MarketWatchEntry eurusd;
-    const int pending =
-        securities.FindEntry("EURUSD", eurusd) ? PlaceBuyLimit(shared, "EURUSD", eurusd.ask - 0.0200) : -1;
-    if (pending != 0) std::fprintf(stderr, "placing a pending order failed: %d\n", pending);
+    const auto pending = securities.FindEntry("EURUSD", eurusd) ? PlaceBuyLimit(shared, "EURUSD", eurusd.ask - 0.0200)
+                                                                : fw::link::Result::Error;
+    if (pending != fw::link::Result::Ok)
+      std::fprintf(stderr, "placing a pending order failed: %d\n", fw::link::Code(pending));
     waited.restart();
     auto hasPending = [&trades] {
       core::TradeRecord t;
@@ -403,7 +395,7 @@ int main(int argc, char** argv) {
       failed += !Save(d, out + QStringLiteral("/pending-order.png"));
       break;
     }
-    failed += pending != 0;
+    failed += pending != fw::link::Result::Ok;
 
     // The News, Alerts and Mailbox tabs, each with its dialog.
     ui::CTerminalView* terminal = frame->Terminal();
@@ -476,7 +468,7 @@ int main(int argc, char** argv) {
     // A requote as the server sends it for a buy of one lot.
     market::MarketWatchEntry e;
     securities.FindEntry("EURUSD", e);
-    session::TradeTransaction t;
+    link::OpenOrderRequest t;
     t.order.SetSymbol("EURUSD");
     t.order.SetVolume(100);
     t.order.SetType(int(core::TradeType::Buy));
@@ -519,8 +511,8 @@ int main(int argc, char** argv) {
   {
     // The EURUSD chart with its downloaded history, indicators and a fresh buy's trade line, in
     // both colour schemes.
-    if (const int bought = OpenBuy(shared, "EURUSD"); bought != 0)
-      std::fprintf(stderr, "a second buy failed: %d\n", bought);
+    if (const auto bought = OpenBuy(shared, "EURUSD"); bought != fw::link::Result::Ok)
+      std::fprintf(stderr, "a second buy failed: %d\n", fw::link::Code(bought));
     program.StartHistory();
     auto* list = frame->MarketWatch()->List();
     for (int row = 0; row < list->RowCount(); ++row)

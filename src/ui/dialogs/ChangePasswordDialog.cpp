@@ -28,7 +28,7 @@ ChangePasswordDialog::ChangePasswordDialog(core::SharedServerSettings& settings,
     : FullScreenDialog(QStringLiteral("Change Password"), kDialogFullScreen, parent),
       settings_(settings),
       sounds_(sounds),
-      worker_(settings, QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
+      worker_(settings, QueuedCall<link::Result>(this, [this](link::Result result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("changePasswordDialog"));
   const core::ServerSettings s = settings_.Get();
   auto* form = new QFormLayout;
@@ -68,8 +68,8 @@ void ChangePasswordDialog::accept() {
   if (!worker_.Begin(ToAnsi(old_->text()), request_)) Beep();
 }
 
-void ChangePasswordDialog::OnFinished(int result) {
-  if (result != link::Code(link::Result::Ok)) {
+void ChangePasswordDialog::OnFinished(link::Result result) {
+  if (result != link::Result::Ok) {
     UpdateOk();
     sounds_.PlaySoundEvent(core::SoundTimeout);
     ShowMessage(this, QStringLiteral("Error changing password.\n\nCheck old password."), QStringLiteral("Password"),

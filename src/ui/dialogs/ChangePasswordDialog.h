@@ -23,7 +23,7 @@ class ChangePasswordDialog : public FullScreenDialog {
 
  private:
   void UpdateOk();
-  void OnFinished(int result);
+  void OnFinished(link::Result result);
 
   QLineEdit* old_;
   QLineEdit* new_;

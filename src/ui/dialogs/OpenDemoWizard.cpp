@@ -49,7 +49,7 @@ OpenDemoWizard::OpenDemoWizard(core::SharedServerSettings& settings, const core:
     : FullScreenDialog(QStringLiteral("Demo Account"), kDialogFullScreen, parent),
       settings_(settings),
       sounds_(sounds),
-      worker_(settings, QueuedCall<int>(this, [this](int result) { OnFinished(result); })) {
+      worker_(settings, QueuedCall<link::Result>(this, [this](link::Result result) { OnFinished(result); })) {
   setObjectName(QStringLiteral("openDemoWizard"));
   pages_ = new QStackedWidget(this);
   Body()->addWidget(pages_);
@@ -243,11 +243,11 @@ void OpenDemoWizard::OnRegister() {
   UpdateButtons();
 }
 
-void OpenDemoWizard::OnFinished(int result) {
+void OpenDemoWizard::OnFinished(link::Result result) {
   // A report already on its way when the attempt was cancelled.
   if (worker_.Cancelled()) return;
   TitleControl()->setText(QStringLiteral("Demo Account"));
-  if (result != link::Code(link::Result::Ok)) {
+  if (result != link::Result::Ok) {
     UpdateButtons();
     sounds_.PlaySoundEvent(core::SoundTimeout);
     ShowMessage(this, QStringLiteral("Can not allocate an account!\n\nCheck your Internet connection."),

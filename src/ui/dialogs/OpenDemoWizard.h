@@ -43,7 +43,7 @@ class OpenDemoWizard : public FullScreenDialog {
   void UpdateButtons();
   void TransferPage1();
   void TransferPage2();
-  void OnFinished(int result);
+  void OnFinished(link::Result result);
 
   QStackedWidget* pages_;
   QListWidget* companies_;

@@ -184,11 +184,10 @@ void NewOrderDialog::OnRequest() {
 
 void NewOrderDialog::SendOrder(core::TradeType type) {
   if (WorkerRunning()) return;
-  session::TradeTransaction t;
-  t.kind = session::KindOpenOrder;
+  int32_t volume = 0;
   double stopLoss = 0, takeProfit = 0, pendingPrice = 0;
   // Refused input leaves a running countdown alone: the requested prices stay as they were.
-  if (!ParseLots(lots_->text(), t.volume) || !ParsePrice(stopLoss_->text(), stopLoss) ||
+  if (!ParseLots(lots_->text(), volume) || !ParsePrice(stopLoss_->text(), stopLoss) ||
       !ParsePrice(takeProfit_->text(), takeProfit) ||
       (core::IsPending(type) && !ParsePrice(atPrice_->text(), pendingPrice))) {
     Beep();
@@ -201,12 +200,11 @@ void NewOrderDialog::SendOrder(core::TradeType type) {
   order_ = link::OrderRequest();
   order_.SetSymbol(symbol_);
   order_.SetType(int(type));
-  order_.SetVolume(t.volume);
+  order_.SetVolume(volume);
   order_.SetPrice(type == core::TradeType::Buy ? buySide : type == core::TradeType::Sell ? sellSide : pendingPrice);
   order_.SetStopLoss(stopLoss);
   order_.SetTakeProfit(takeProfit);
-  t.order = order_;
-  Begin(t, QStringLiteral("New Order...Sending"), {request_, buy_, sell_, send_});
+  Begin(link::OpenOrderRequest{order_}, QStringLiteral("New Order...Sending"), {request_, buy_, sell_, send_});
 }
 
 void NewOrderDialog::OnPricesArrived(const link::Requote& prices) {

@@ -7,11 +7,11 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <variant>
 
 #include "core/Journal.h"
 #include "core/Notify.h"
 #include "core/SoundTable.h"
-#include "link/MessageBytes.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/MessageBox.h"
 #include "ui/base/QueuedCall.h"
@@ -53,7 +53,7 @@ OrderDialog::OrderDialog(const QString& caption, int countdownId, bool notifyHis
   countdown_.setObjectName(QStringLiteral("timer%1").arg(countdownId));
   connect(&countdown_, &QTimer::timeout, this, &OrderDialog::OnTick);
   worker_ = std::make_unique<session::TradeWorker>(
-      context.settings, QueuedCall<int, int>(this, [this](int command, int result) { OnReport(command, result); }),
+      context.settings, QueuedCall<link::Result>(this, [this](link::Result result) { OnReport(result); }),
       notifyHistory);
 }
 
@@ -111,7 +111,7 @@ bool OrderDialog::Begin(const session::TradeTransaction& t, const QString& statu
   for (QPushButton* b : busy) b->setEnabled(false);
   last_ = t;
   if (worker_->Begin(t)) return true;
-  if (t.kind == session::KindOpenOrder) core::Log(core::Error, "Cannot begin thread for SendOrder");
+  if (std::holds_alternative<link::OpenOrderRequest>(t)) core::Log(core::Error, "Cannot begin thread for SendOrder");
   RestoreCaption();
   RestoreControls();
   return false;
@@ -119,9 +119,7 @@ bool OrderDialog::Begin(const session::TradeTransaction& t, const QString& statu
 
 void OrderDialog::RequestPrices(const QString& lots, const QString& status, std::initializer_list<QPushButton*> busy) {
   if (worker_->Running()) return;
-  session::TradeTransaction t;
-  t.kind = session::KindRequestPrices;
-  t.symbol = symbol_;
+  link::PricesRequest t{symbol_, 0};
   if (!ParseLots(lots, t.volume)) {
     Beep();
     return;
@@ -158,26 +156,26 @@ void OrderDialog::OnTick() {
   sounds_.PlaySoundEvent(core::SoundTimeout);
 }
 
-void OrderDialog::OnReport(int command, int result) {
+void OrderDialog::OnReport(link::Result result) {
   worker_->Join();
-  if (command == session::kCommandRequote) OnRequote();
+  if (result == link::Result::Requote) OnRequote();
   else OnFinished(result);
 }
 
-void OrderDialog::OnFinished(int result) {
-  if (result == link::Code(link::Result::Ok)) {
+void OrderDialog::OnFinished(link::Result result) {
+  if (result == link::Result::Ok && std::holds_alternative<link::PricesRequest>(last_)) {
+    OnPricesArrived(worker_->RequestedPrices());
+    StartCountdown();
+    sounds_.PlaySoundEvent(core::SoundOk);
+    return;
+  }
+  if (result == link::Result::Ok) {
     sounds_.PlaySoundEvent(core::SoundOk);
     QWidget* owner = parentWidget();
     close();
     // An order placed, closed or deleted shows in the Trade tab; new stops do not.
-    if (last_.kind == session::KindModifyOrder)
-      ShowNote(owner, QStringLiteral("Order #%1 modified.").arg(last_.ticket), caption_);
-    return;
-  }
-  if (result == session::kResultPricesArrived) {
-    OnPricesArrived(worker_->RequestedPrices());
-    StartCountdown();
-    sounds_.PlaySoundEvent(core::SoundOk);
+    if (const auto* modify = std::get_if<link::ModifyOrderRequest>(&last_))
+      ShowNote(owner, QStringLiteral("Order #%1 modified.").arg(modify->ticket), caption_);
     return;
   }
   sounds_.PlaySoundEvent(core::SoundTimeout);
@@ -190,12 +188,12 @@ void OrderDialog::OnFinished(int result) {
 void OrderDialog::OnRequote() {
   const link::Requote prices = worker_->RequotePrices();
   if (!session::RequoteUsable(prices, executionMode_)) {
-    OnFinished(link::Code(link::Result::Requote));
+    OnFinished(link::Result::Requote);
     return;
   }
   const double price = session::RequotePrice(prices, RequoteType(), inverted_, RequoteCloses());
-  if (last_.kind == session::KindCloseOrder) last_.price = price;
-  else last_.order.SetPrice(price);
+  if (auto* closing = std::get_if<link::CloseOrderRequest>(&last_)) closing->price = price;
+  else if (auto* open = std::get_if<link::OpenOrderRequest>(&last_)) open->order.SetPrice(price);
   sounds_.PlaySoundEvent(core::SoundTimeout);
   delete requote_.data();
   requote_ = new RequoteDialog(last_, prices, digits_, timing_.requoteMs, this);

@@ -58,7 +58,7 @@ class OrderDialog : public FullScreenDialog {
   void StopCountdown();
   bool CountingDown() const { return countdownStart_ != 0; }
 
-  // Result 1: show the prices and enable the buttons that use them (the countdown follows).
+  // A price request answered: show the prices and enable the buttons that use them (the countdown follows).
   virtual void OnPricesArrived(const link::Requote&) {}
   // After an error or a declined requote: the buttons as when idle.
   virtual void RestoreControls() = 0;
@@ -91,8 +91,8 @@ class OrderDialog : public FullScreenDialog {
  private:
   const core::SoundTable& sounds_;
   OrderDialogTiming timing_;
-  void OnReport(int command, int result);
-  void OnFinished(int result);
+  void OnReport(link::Result result);
+  void OnFinished(link::Result result);
   void OnRequote();
   void OnRequoteAnswered(bool accepted);
   void OnTick();

@@ -1,6 +1,7 @@
 #include "ui/trade/RequoteDialog.h"
 
 #include <QDialogButtonBox>
+#include <variant>
 
 #include "ui/trade/OrderDialog.h"
 
@@ -14,13 +15,14 @@ RequoteDialog::RequoteDialog(const session::TradeTransaction& t, const link::Req
       QStringLiteral("New prices: %1 / %2").arg(PriceText(requote.bid, digits), PriceText(requote.ask, digits)), this);
   prices_->setObjectName(QStringLiteral("prices"));
   QString message;
-  if (t.kind == session::KindCloseOrder) {
+  if (const auto* close = std::get_if<link::CloseOrderRequest>(&t)) {
+    message = QString::asprintf("Do you want to close order #%d at %s?", close->ticket,
+                                qPrintable(PriceText(close->price, digits)));
+  } else if (const auto* open = std::get_if<link::OpenOrderRequest>(&t)) {
+    const link::OrderRequest& order = open->order;
     message =
-        QString::asprintf("Do you want to close order #%d at %s?", t.ticket, qPrintable(PriceText(t.price, digits)));
-  } else {
-    message = QString::asprintf("Do you want to %s %.2lf %s at %s?", t.order.Type() % 2 == 0 ? "BUY" : "SELL",
-                                t.order.Volume() / 100.0, t.order.Symbol().c_str(),
-                                qPrintable(PriceText(t.order.Price(), digits)));
+        QString::asprintf("Do you want to %s %.2lf %s at %s?", order.Type() % 2 == 0 ? "BUY" : "SELL",
+                          order.Volume() / 100.0, order.Symbol().c_str(), qPrintable(PriceText(order.Price(), digits)));
   }
   message_ = new QLabel(message, this);
   message_->setObjectName(QStringLiteral("message"));

@@ -179,8 +179,7 @@ void TicketDialog::OnQuotes() {
 }
 
 void TicketDialog::OnModify() {
-  session::TradeTransaction t;
-  t.kind = session::KindModifyOrder;
+  link::ModifyOrderRequest t;
   t.ticket = ticket_;
   if (!ParsePrice(openPrice_->text(), t.price) || !ParsePrice(stopLoss_->text(), t.stopLoss) ||
       !ParsePrice(takeProfit_->text(), t.takeProfit)) {
@@ -203,10 +202,7 @@ void TicketDialog::OnDelete() {
   if (!delete_ || WorkerRunning()) return;
   if (!AskYesNo(this, QStringLiteral("Are you sure you want to delete this order?"), QStringLiteral("Delete Order")))
     return;
-  session::TradeTransaction t;
-  t.kind = session::KindDeleteOrder;
-  t.ticket = ticket_;
-  Begin(t, QStringLiteral("Pending Order...Deleting"), {modify_, delete_});
+  Begin(link::DeleteOrderRequest{ticket_}, QStringLiteral("Pending Order...Deleting"), {modify_, delete_});
 }
 
 void TicketDialog::OnRequest() {
@@ -215,8 +211,7 @@ void TicketDialog::OnRequest() {
 
 void TicketDialog::OnClose() {
   if (WorkerRunning()) return;
-  session::TradeTransaction t;
-  t.kind = session::KindCloseOrder;
+  link::CloseOrderRequest t;
   t.ticket = ticket_;
   if (!ParseLots(lots_->text(), t.volume)) {
     Beep();
@@ -231,11 +226,8 @@ void TicketDialog::OnClose() {
 void TicketDialog::OnCloseBy() {
   if (WorkerRunning() || closeBy_->currentIndex() <= 0) return;
   StopCountdown();
-  session::TradeTransaction t;
-  t.kind = session::KindCloseBy;
-  t.ticket = ticket_;
-  t.opposite = closeBy_->currentData().toInt();
-  Begin(t, QStringLiteral("Close Trade...Closing by"), {request_, close_, closeByButton_});
+  Begin(link::CloseByRequest{ticket_, closeBy_->currentData().toInt()}, QStringLiteral("Close Trade...Closing by"),
+        {request_, close_, closeByButton_});
 }
 
 void TicketDialog::OnPricesArrived(const link::Requote& prices) {

@@ -1,16 +1,36 @@
-// A fernwright-server running in this process on a free loopback port, with its own data folder.
+// A fernwright-server running in this process on a free loopback port, with the data folder it
+// is given: for the server, tool and end-to-end tests and the benchmarks. Construction, Stop and
+// destruction belong to one thread; the server's loop runs on a thread of its own.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "Accounts.h"
 #include "Server.h"
-#include "support/TempDir.h"
+#include "core/Md5.h"
 
 namespace fw::server {
+
+// Opens accounts first ... first + count - 1, each with `password` and `balance`, in the account
+// database of `data` (before a server is started on it).
+inline void AddAccounts(const std::filesystem::path& data, int32_t first, int32_t count, const std::string& password,
+                        double balance) {
+  auto db = AccountDb::Open(data, nullptr);
+  Account a;
+  a.key = core::Md5::Of(password);
+  for (int32_t n = first; n < first + count; ++n) {
+    a.number = n;
+    OpenAccount(*db, a, balance, std::time(nullptr));
+  }
+}
 
 class TestServer {
  public:

@@ -4,10 +4,10 @@
 
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace fw::link::test {
@@ -27,26 +27,24 @@ inline Step StallUntilClosed() { return {Step::WaitForClose, 0, {}}; }
 std::string Bytes(std::initializer_list<int> bytes);
 
 // Listens on 127.0.0.1 at a free port, accepts one connection and plays the script on it.
-// Every wait of the peer is bounded, so a broken client never hangs the test.
+// Every wait of the peer is bounded (10 s), so a broken client never hangs the test.
 class ScriptedPeer {
  public:
   explicit ScriptedPeer(std::vector<Step> script);
-  ~ScriptedPeer();
+  ~ScriptedPeer() { Finish(); }
   ScriptedPeer(const ScriptedPeer&) = delete;
   ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_.port(); }
   // Waits for the script to end; returns every byte the peer read.
   std::string Finish();
 
  private:
-  void Run();
+  void Play(int fd);
 
-  int listener_ = -1;
-  int port_ = 0;
   std::vector<Step> script_;
-  std::string received_;  // written by the peer thread, read after the join
-  std::thread thread_;
+  std::string received_;             // written by the peer thread, read after the join
+  fw::test::LoopbackServer server_;  // last: its thread uses the members above
 };
 
 // A connected socketpair: `near` goes to the connection under test, `far` stays with the test.

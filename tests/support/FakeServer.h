@@ -1,21 +1,20 @@
-// A scripted trading server on a loopback port for the session tests: it accepts connection
-// after connection and hands each to the test's handler, which speaks the server's half with
-// the link builders through the session cipher. Every wait is bounded.
+// A scripted trading server on a loopback port for the session, window and tool tests: it accepts
+// connection after connection and hands each to the test's handler, which speaks the server's half
+// with the link builders through the session cipher. Every wait is bounded.
 #pragma once
 
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/Records.h"
 #include "link/PacketBuffer.h"
 #include "link/ServerRequests.h"
 #include "link/SocketChannel.h"
+#include "support/LoopbackServer.h"
 #include "support/Ports.h"
 
 namespace fw::session::test {
@@ -54,24 +53,14 @@ class FakeServer {
   // Serves connections 0, 1, ... with `handler`; after `maxConnections` it stops listening, so
   // that further connects are refused.
   explicit FakeServer(Handler handler, int maxConnections = INT_MAX);
-  ~FakeServer();
-  FakeServer(const FakeServer&) = delete;
-  FakeServer& operator=(const FakeServer&) = delete;
 
-  int port() const { return port_; }
-  int Connections() const { return accepted_.load(); }
+  int port() const { return server_.port(); }
+  int Connections() const { return server_.Connections(); }
   // Waits (bounded, real time) until `n` connections were accepted.
-  bool WaitForConnections(int n) const;
+  bool WaitForConnections(int n) const { return server_.WaitForConnections(n); }
 
  private:
-  void Run(int maxConnections);
-
-  Handler handler_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<int> accepted_{0};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  fw::test::LoopbackServer server_;
 };
 
 // The server's half of a session's start as the terminal runs it: the login, the symbols reply
@@ -81,8 +70,6 @@ bool ServeSessionStart(Peer& peer, int32_t account, const char* password,
                        const std::vector<core::SymbolRecord>& symbols, const char* name, double balance);
 
 using fw::test::ClosedPort;
-
-// Waits in real time until `done` holds, at most `seconds`.
-bool WaitUntil(const std::function<bool()>& done, double seconds = 20);
+using fw::test::WaitUntil;
 
 }  // namespace fw::session::test

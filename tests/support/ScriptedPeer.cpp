@@ -1,8 +1,5 @@
-#include "ScriptedPeer.h"
+#include "support/ScriptedPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,38 +47,15 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return s;
 }
 
-ScriptedPeer::ScriptedPeer(std::vector<Step> script) : script_(std::move(script)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) std::abort();
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 4) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-    std::abort();
-  }
-  port_ = ntohs(a.sin_port);
-  thread_ = std::thread([this] { Run(); });
-}
-
-ScriptedPeer::~ScriptedPeer() { Finish(); }
+ScriptedPeer::ScriptedPeer(std::vector<Step> script)
+    : script_(std::move(script)), server_([this](int fd, int) { Play(fd); }, {1, kPeerWaitMs, kPeerWaitMs}) {}
 
 std::string ScriptedPeer::Finish() {
-  if (thread_.joinable()) thread_.join();
-  if (listener_ >= 0) {
-    ::close(listener_);
-    listener_ = -1;
-  }
+  server_.Join();
   return received_;
 }
 
-void ScriptedPeer::Run() {
-  pollfd p{listener_, POLLIN, 0};
-  if (::poll(&p, 1, kPeerWaitMs) != 1) return;
-  int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  SetReceiveTimeout(fd, kPeerWaitMs);
+void ScriptedPeer::Play(int fd) {
   for (const Step& step : script_) {
     bool ok = true;
     switch (step.kind) {

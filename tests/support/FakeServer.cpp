@@ -1,14 +1,8 @@
-#include "FakeServer.h"
+#include "support/FakeServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <variant>
 
 #include "link/LoginPacket.h"
@@ -16,27 +10,6 @@
 #include "link/SessionCipher.h"
 
 namespace fw::session::test {
-namespace {
-
-constexpr int kPeerWaitMs = 5000;
-
-int Listen(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) std::abort();
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-    std::abort();
-  }
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-}  // namespace
-
 bool Peer::AcceptLogin(int result, const char* password, int32_t account) {
   link::LoginPacket packet;
   if (!channel_.ReceiveRaw(packet.data(), long(packet.size()))) return false;
@@ -71,44 +44,13 @@ size_t Peer::DrainUntilClosed() {
   }
 }
 
-FakeServer::FakeServer(Handler handler, int maxConnections) : handler_(std::move(handler)) {
-  listener_ = Listen(port_);
-  thread_ = std::thread([this, maxConnections] { Run(maxConnections); });
-}
-
-FakeServer::~FakeServer() {
-  stop_ = true;
-  thread_.join();
-  if (listener_ >= 0) ::close(listener_);
-}
-
-void FakeServer::Run(int maxConnections) {
-  while (!stop_ && accepted_ < maxConnections) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 20) != 1) continue;
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    timeval tv{kPeerWaitMs / 1000, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    // As the demo server does: a push goes out at once instead of waiting for the last one's ack.
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const int index = accepted_.load();
-    if (index + 1 >= maxConnections) {
-      // Later connects are refused from now on.
-      ::close(listener_);
-      listener_ = -1;
-    }
-    accepted_ = index + 1;
-    Peer peer(fd);  // closes the descriptor when the handler is done
-    if (handler_) handler_(peer, index);
-  }
-}
-
-bool FakeServer::WaitForConnections(int n) const {
-  return WaitUntil([&] { return accepted_.load() >= n; });
-}
+FakeServer::FakeServer(Handler handler, int maxConnections)
+    : server_(
+          [handler = std::move(handler)](int fd, int index) {
+            Peer peer(fd);  // closes the descriptor when the handler is done
+            if (handler) handler(peer, index);
+          },
+          {maxConnections, 5000, -1}) {}
 
 bool ServeSessionStart(Peer& peer, int32_t account, const char* password,
                        const std::vector<core::SymbolRecord>& symbols, const char* name, double balance) {
@@ -124,15 +66,6 @@ bool ServeSessionStart(Peer& peer, int32_t account, const char* password,
   a.SetText(core::AccountRecord::kName, 64, name);
   a.SetF64(core::AccountRecord::kBalance, balance);
   return peer.Send(link::BuildAccountReply(0, a));
-}
-
-bool WaitUntil(const std::function<bool()>& done, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 }  // namespace fw::session::test
