@@ -73,6 +73,8 @@ LineAlertsRead LoadLineAlerts(const std::filesystem::path& file) {
   return ReadLineAlerts(*bytes);
 }
 
+std::string LineAlertsFileProblem(const std::filesystem::path& file) { return LoadLineAlerts(file).problem; }
+
 std::string LineAlertsProblem(const std::vector<LineAlertDef>& alerts) {
   if (alerts.size() > kMaxRecords) return std::to_string(alerts.size()) + " alerts, more than 256";
   std::set<std::pair<std::string, uint32_t>> seen;

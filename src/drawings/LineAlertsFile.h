@@ -71,6 +71,8 @@ struct LineAlertsRead {
 LineAlertsRead ReadLineAlerts(std::span<const uint8_t> bytes);
 // A missing file is refused as "absent".
 LineAlertsRead LoadLineAlerts(const std::filesystem::path& file);
+// Why LoadLineAlerts would refuse the file; empty when it reads it.
+std::string LineAlertsFileProblem(const std::filesystem::path& file);
 // Why the alerts cannot be written; empty when they can.
 std::string LineAlertsProblem(const std::vector<LineAlertDef>& alerts);
 // REQUIRES: LineAlertsProblem(alerts) is empty.

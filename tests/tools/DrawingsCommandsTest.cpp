@@ -5,6 +5,7 @@
 #include "ToolRun.h"
 #include "drawings/DrawingStore.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/LineAlertsFile.h"
 #include "support/TempDir.h"
 
 namespace fw {
@@ -57,6 +58,26 @@ TEST(DrawingsCommands, AbsentAndDamagedFiles) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(Has(r.out, "EURUSD.drw: too short: 10 bytes\n")) << r.out;
   EXPECT_EQ(RunTool("show-drawings").status, 2);
+}
+
+TEST(DrawingsCommands, ShowLineAlertsListsThemAndNamesDamage) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "linealerts.dat";
+  ToolRun r = RunTool("show-line-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "(absent: no line alerts)")) << r.out;
+  ASSERT_TRUE(drawings::SaveLineAlerts(file, {{"EURUSD", 3, drawings::CrossDirection::Up, true},
+                                              {"GBPUSD", 12, drawings::CrossDirection::Either, false}}));
+  r = RunTool("show-line-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* line : {": 2 alert(s)\n", "  EURUSD line #3, crossing up, enabled\n",
+                           "  GBPUSD line #12, crossing either way, disabled\n"})
+    EXPECT_TRUE(Has(r.out, line)) << line << r.out;
+  fs::resize_file(file, 20);
+  r = RunTool("show-line-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Has(r.out, "linealerts.dat: 20 bytes where 2 records make 64\n")) << r.out;
+  EXPECT_EQ(RunTool("show-line-alerts").status, 2);
 }
 
 }  // namespace

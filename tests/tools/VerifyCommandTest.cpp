@@ -12,6 +12,7 @@
 #include "core/Workspace.h"
 #include "drawings/DrawingStore.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/LineAlertsFile.h"
 #include "history/HistoryCenter.h"
 #include "inds/ChartFont.h"
 #include "inds/ChartModel.h"
@@ -89,6 +90,8 @@ void WriteInstallation(const fs::path& dir) {
   eurusd.Add(drawings::MakeDrawing(drawings::DrawingKind::TrendLine,
                                    {drawings::Anchor{1'700'000'000, 1.1}, drawings::Anchor{1'700'007'200, 1.102}}));
   ASSERT_TRUE(eurusd.Save(profiles / "drawings" / "EURUSD.drw"));
+  ASSERT_TRUE(
+      drawings::SaveLineAlerts(profiles / "linealerts.dat", {{"EURUSD", 1, drawings::CrossDirection::Up, true}}));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -96,12 +99,12 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
   WriteInstallation(dir.path());
   const ToolRun r = Verify(dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  for (const char* line :
-       {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
-        "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
-        "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
-        "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
-        "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok", "profiles/drawings/EURUSD.drw: ok"})
+  for (const char* line : {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
+                           "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
+                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
+                           "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
+                           "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok",
+                           "profiles/drawings/EURUSD.drw: ok", "profiles/linealerts.dat: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
@@ -144,6 +147,7 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
       {"profiles/chartfont.dat", 9, "profiles/chartfont.dat: too short: 9 bytes"},
       {"profiles/drawings/EURUSD.drw", 24 + 60,
        "profiles/drawings/EURUSD.drw: record 1: truncated: 60 bytes, shorter than a record's 68"},
+      {"profiles/linealerts.dat", 16 + 23, "profiles/linealerts.dat: 39 bytes where 1 records make 40"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
