@@ -7,6 +7,7 @@
 #include "core/InstallFolder.h"
 #include "core/Journal.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/IndicatorAlertsFile.h"
 #include "drawings/LineAlertsFile.h"
 #include "inds/ChartTrades.h"
 #include "ui/chart/ChartTradeSource.h"
@@ -73,8 +74,9 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
                                                      core::ProfilesFolder() / "notifications.dat");
 
   context_.drawings = std::make_shared<drawings::DrawingLibrary>(drawings::DrawingsFolder());
-  context_.drawingAlerts = std::make_shared<ui::DrawingAlerts>(context_.drawings, context_.securities,
-                                                               context_.notifier, drawings::LineAlertsPath());
+  context_.drawingAlerts =
+      std::make_shared<ui::DrawingAlerts>(context_.drawings, context_.securities, context_.history, context_.notifier,
+                                          drawings::LineAlertsPath(), drawings::IndicatorAlertsPath());
   context_.drawingAlerts->Load();
 
   session::TerminalCore::Options coreOptions;

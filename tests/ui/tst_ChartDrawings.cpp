@@ -19,6 +19,12 @@
 #include "inds/IndicatorFactory.h"
 #include "support/ChartScene.h"
 #include "support/DrawingScene.h"
+#include "inds/Fixture.h"
+#include "inds/Reference.h"
+#include "drawings/IndicatorAlertsFile.h"
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include "core/Files.h"
 #include "ui/base/DrawingAlerts.h"
 #include "ui/base/InternalMessage.h"
@@ -379,7 +385,8 @@ class ChartDrawingsTest : public QObject {
     auto notifier = std::make_shared<ui::Notifier>(std::unique_ptr<ui::NotificationSink>(sink),
                                                    profiles_ / "notifications.dat", 0, 0);
     const auto file = profiles_ / "linealerts.dat";
-    auto alerts = std::make_shared<ui::DrawingAlerts>(library_, *db_, notifier, file);
+    auto alerts =
+        std::make_shared<ui::DrawingAlerts>(library_, *db_, *center_, notifier, file, profiles_ / "indalerts.dat");
     ui::TerminalContext context = Context();
     context.drawingAlerts = alerts;
     ui::ChartWindow window(context, "EURUSD", 60, nullptr, profiles_ / "chart.chr");
@@ -414,11 +421,78 @@ class ChartDrawingsTest : public QObject {
     QTRY_COMPARE(*sent, 2);
 
     // A new terminal reads the alert back and watches it without a chart.
-    auto reread = std::make_shared<ui::DrawingAlerts>(library_, *db_, nullptr, file);
+    auto reread =
+        std::make_shared<ui::DrawingAlerts>(library_, *db_, *center_, nullptr, file, profiles_ / "indalerts.dat");
     QSignalSpy loaded(reread.get(), &ui::DrawingAlerts::loaded);
     reread->Load();
     QTRY_COMPARE(loaded.count(), 1);
     QCOMPARE(reread->Alerts(), alerts->Alerts());
+  }
+
+  // "RSI(14) crosses 70" chosen from a chart's Draw menu, then watched with the chart closed over a
+  // replayed path of one tick a bar: it fires once per crossing, as many times as a textbook RSI
+  // over the same bars crosses 70 after the alert was made, and each firing reaches the notifier once.
+  void anIndicatorAlertFiresOncePerCrossingWithTheChartClosed() {
+    FakeSink* sink = new FakeSink;
+    std::shared_ptr<int> sent = sink->sent;
+    auto notifier = std::make_shared<ui::Notifier>(std::unique_ptr<ui::NotificationSink>(sink),
+                                                   profiles_ / "notifications.dat", 0, 0);
+    const auto file = profiles_ / "indalerts.dat";
+    auto alerts =
+        std::make_shared<ui::DrawingAlerts>(library_, *db_, *center_, notifier, profiles_ / "lines.dat", file);
+    ui::TerminalContext context = Context();
+    context.drawingAlerts = alerts;
+    {
+      auto window = std::make_unique<ui::ChartWindow>(context, "EURUSD", 60, nullptr, profiles_ / "chart.chr");
+      window->resize(480, 360);
+      window->show();
+      QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+      Feed();
+      QVERIFY(window->Model().AddPane(inds::MakeIndicatorKind("RSI")));
+      window->OnCommand(ui::kCmdIndicatorsClosed);
+      QTRY_VERIFY(window->Drawings()->Store());
+      QVERIFY(Choose(*window, "Alert on Indicator Level..."));
+      QDialog* dialog = nullptr;
+      QTRY_VERIFY((dialog = window->findChild<QDialog*>(QStringLiteral("indicatorAlertDialog"))) &&
+                  dialog->isVisible());
+      auto* level = dialog->findChild<QLineEdit*>(QStringLiteral("indicatorAlertLevel"));
+      QTest::keyClicks(level, QStringLiteral("70"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("indicatorAlertButtons"));
+      QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+      QCOMPARE(alerts->IndicatorAlerts().size(), size_t(1));
+      const drawings::IndicatorAlertDef def = alerts->IndicatorAlerts()[0];
+      QCOMPARE(def.indicator, std::string("RSI"));
+      QCOMPARE(def.level, 70.0);
+      QCOMPARE(def.period, 60);
+    }
+    QTRY_VERIFY(drawings::LoadIndicatorAlerts(file).alerts == alerts->IndicatorAlerts());
+    // The alert learns where the RSI stands on the bars so far.
+    alerts->PricesMoved({"EURUSD"});
+    history::SeriesSnapshot before;
+    QVERIFY(center_->CopySeries("EURUSD", 60, before));
+    const size_t watchedFrom = before.bars.size();
+
+    QSignalSpy fired(alerts.get(), &ui::DrawingAlerts::fired);
+    const std::vector<core::Bar> walk = inds::test::Walk(600, 99);
+    const int64_t start = before.bars.back().time + 3600;
+    for (size_t i = 0; i < walk.size(); ++i) {
+      center_->AddTick({int32_t(start + int64_t(i) * 3600), "EURUSD", walk[i].close, walk[i].close + 0.0002});
+      alerts->PricesMoved({"EURUSD"});
+    }
+    int firings = 0;
+    for (const QList<QVariant>& call : fired) firings += int(call.at(0).toStringList().size());
+
+    history::SeriesSnapshot after;
+    QVERIFY(center_->CopySeries("EURUSD", 60, after));
+    QCOMPARE(after.bars.size(), watchedFrom + walk.size());
+    const inds::ref::Series rsi = inds::ref::RsiLine(after.bars, 14, 0);
+    int want = 0;
+    for (const drawings::Crossing& c :
+         drawings::LevelCrossings(std::span<const double>(rsi).subspan(14), 70, drawings::CrossDirection::Either))
+      want += size_t(c.index) + 14 >= watchedFrom;
+    QVERIFY(want > 4);
+    QCOMPARE(firings, want);
+    QTRY_COMPARE(*sent, want);
   }
 
   // Every kind on a chart, selected last, in both schemes.

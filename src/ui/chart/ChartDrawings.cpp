@@ -13,6 +13,7 @@
 #include "ui/base/DrawingAlerts.h"
 #include "ui/base/QueuedCall.h"
 #include "ui/chart/DrawingPropertiesDialog.h"
+#include "ui/chart/IndicatorAlertDialog.h"
 
 namespace fw::ui {
 
@@ -213,6 +214,16 @@ void ChartDrawings::EditProperties(uint32_t id) {
   dialog->open();
 }
 
+void ChartDrawings::NewIndicatorAlert(int pane) {
+  if (!alerts_) return;
+  auto* dialog = new IndicatorAlertDialog(model_, pane, surface_ ? surface_->window() : nullptr);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    if (const auto def = dialog->Result(); def && alerts_) alerts_->AddIndicatorAlert(*def);
+  });
+  dialog->open();
+}
+
 bool ChartDrawings::Press(QPoint at, Qt::KeyboardModifiers modifiers) {
   if (!store_) return false;
   const bool invert = modifiers & Qt::ControlModifier;
@@ -382,7 +393,7 @@ bool ChartDrawings::eventFilter(QObject* watched, QEvent* event) {
       WithProjection([&](const drawings::Projection& p) {
         hit = drawings::HitTopmost(all, p, e->pos().x(), e->pos().y(), HitOptionsNow());
       });
-      if (hit.part == HitPart::None) return false;
+      if (hit.part == HitPart::None) return IndicatorContextMenu(e->pos());
       ShowContextMenu(e->pos(), hit.id);
       return true;
     }
@@ -404,10 +415,28 @@ bool ChartDrawings::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+bool ChartDrawings::IndicatorContextMenu(QPoint at) {
+  // An indicator's own pane below the prices; the price pane's menu belongs to the chart.
+  if (!alerts_) return false;
+  for (int i = 1; i < model_.PaneCount(); ++i) {
+    const inds::Indicator* pane = model_.PaneAt(i);
+    if (!pane || pane->Kind() != inds::PaneKind::Separate) continue;
+    const inds::PaneRect& r = pane->Rect();
+    if (at.x() < r.left || at.x() >= r.right || at.y() < r.top || at.y() >= r.bottom) continue;
+    QMenu menu(surface_);
+    menu.setObjectName(QStringLiteral("indicatorContextMenu"));
+    connect(menu.addAction(QStringLiteral("Alert on Level...")), &QAction::triggered, this,
+            [this, i] { NewIndicatorAlert(i); });
+    menu.exec(surface_ ? surface_->mapToGlobal(at) : at);
+    return true;
+  }
+  return false;
+}
+
 void ChartDrawings::BuildMenu() {
-  menu_ = new QMenu(QStringLiteral("Drawings"));
+  // A child of the surface, so that it goes with the window and its actions are found in it.
+  menu_ = new QMenu(QStringLiteral("Drawings"), surface_);
   menu_->setObjectName(QStringLiteral("drawingsMenu"));
-  connect(this, &QObject::destroyed, menu_, &QObject::deleteLater);
   for (const DrawingTool& t : kDrawingTools) {
     QAction* a = menu_->addAction(QString::fromLatin1(t.text));
     a->setObjectName(QStringLiteral("draw") + QString::fromLatin1(t.name));
@@ -437,6 +466,10 @@ void ChartDrawings::BuildMenu() {
   QAction* remove = menu_->addAction(QStringLiteral("Delete"));
   remove->setObjectName(QStringLiteral("drawingDeleteAction"));
   connect(remove, &QAction::triggered, this, [this] { DeleteSelected(); });
+  QAction* alert = menu_->addAction(QStringLiteral("Alert on Indicator Level..."));
+  alert->setObjectName(QStringLiteral("indicatorAlertAction"));
+  alert->setEnabled(alerts_ != nullptr);
+  connect(alert, &QAction::triggered, this, [this] { NewIndicatorAlert(-1); });
   QAction* show = menu_->addAction(QStringLiteral("Show Hidden Drawings"));
   show->setObjectName(QStringLiteral("drawingShowHiddenAction"));
   connect(show, &QAction::triggered, this, [this] { ShowHidden(); });

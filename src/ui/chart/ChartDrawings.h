@@ -78,6 +78,8 @@ class ChartDrawings : public QObject {
   std::shared_ptr<drawings::DrawingStore> Store() const { return store_; }
   // Opens the properties dialog of an object.
   void EditProperties(uint32_t id);
+  // Opens "Alert on Level" for the chart's indicators, `pane` chosen first (−1: the first one).
+  void NewIndicatorAlert(int pane);
 
   // The "Drawings" menu: the tools, the magnet, undo and redo, delete, show hidden.
   QMenu* Menu() const { return menu_; }
@@ -107,6 +109,8 @@ class ChartDrawings : public QObject {
   void OpenStore();
   void Changed();  // repaint and schedule a save
   void ShowContextMenu(QPoint at, uint32_t id);
+  // The menu of an indicator's pane under `at`; false when there is none there.
+  bool IndicatorContextMenu(QPoint at);
   void BuildMenu();
   void UpdateMenu();
   bool Press(QPoint at, Qt::KeyboardModifiers modifiers);
