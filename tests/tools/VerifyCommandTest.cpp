@@ -12,6 +12,7 @@
 #include "core/Workspace.h"
 #include "drawings/DrawingStore.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/IndicatorAlertsFile.h"
 #include "drawings/LineAlertsFile.h"
 #include "history/HistoryCenter.h"
 #include "inds/ChartFont.h"
@@ -92,6 +93,9 @@ void WriteInstallation(const fs::path& dir) {
   ASSERT_TRUE(eurusd.Save(profiles / "drawings" / "EURUSD.drw"));
   ASSERT_TRUE(
       drawings::SaveLineAlerts(profiles / "linealerts.dat", {{"EURUSD", 1, drawings::CrossDirection::Up, true}}));
+  ASSERT_TRUE(drawings::SaveIndicatorAlerts(
+      profiles / "indalerts.dat",
+      {{"EURUSD", 60, "RSI", ">RSI\nperiod=14\n<RSI\n", 0, 70, drawings::CrossDirection::Up}}));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -99,12 +103,13 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
   WriteInstallation(dir.path());
   const ToolRun r = Verify(dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  for (const char* line : {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
-                           "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
-                           "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
-                           "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
-                           "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok",
-                           "profiles/drawings/EURUSD.drw: ok", "profiles/linealerts.dat: ok"})
+  for (const char* line :
+       {"profiles/server.ini: ok", "profiles/accounts.ini: ok", "profiles/securities.sym: ok",
+        "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
+        "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
+        "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
+        "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok", "profiles/drawings/EURUSD.drw: ok",
+        "profiles/linealerts.dat: ok", "profiles/indalerts.dat: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
@@ -148,6 +153,8 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
       {"profiles/drawings/EURUSD.drw", 24 + 60,
        "profiles/drawings/EURUSD.drw: record 1: truncated: 60 bytes, shorter than a record's 68"},
       {"profiles/linealerts.dat", 16 + 23, "profiles/linealerts.dat: 39 bytes where 1 records make 40"},
+      {"profiles/indalerts.dat", 16 + 30,
+       "profiles/indalerts.dat: record 1: truncated: 30 bytes, shorter than a record's 40"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
