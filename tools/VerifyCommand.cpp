@@ -14,6 +14,8 @@
 #include "core/Shortcuts.h"
 #include "core/Workspace.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/IndicatorAlertsFile.h"
+#include "drawings/LineAlertsFile.h"
 #include "history/HstFile.h"
 #include "inds/ChartFont.h"
 #include "inds/ChartProfile.h"
@@ -68,6 +70,8 @@ std::vector<Item> DataFiles(const fs::path& dir) {
       {profiles / "notifications.dat", core::NoticeChoicesProblem},
       {profiles / "shortcuts.dat", core::ShortcutsFileProblem},
       {profiles / "chartfont.dat", inds::ChartFontProblem},
+      {profiles / "linealerts.dat", drawings::LineAlertsFileProblem},
+      {profiles / "indalerts.dat", drawings::IndicatorAlertsFileProblem},
   };
   for (const fs::path& folder : FoldersIn(profiles / "workspaces")) {
     items.push_back({folder / "workspace.dat", core::WorkspaceFileProblem});

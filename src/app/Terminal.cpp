@@ -6,6 +6,9 @@
 
 #include "core/InstallFolder.h"
 #include "core/Journal.h"
+#include "drawings/DrawingsFile.h"
+#include "drawings/IndicatorAlertsFile.h"
+#include "drawings/LineAlertsFile.h"
 #include "inds/ChartTrades.h"
 #include "ui/chart/ChartTradeSource.h"
 #include "ui/indicators/IndicatorParamDialogs.h"
@@ -36,7 +39,9 @@ ui::TerminalContext ProgramContext() {
                              {},
                              {},
                              {},
-                             ui::FrameLayout::Compact};
+                             ui::FrameLayout::Compact,
+                             {},
+                             {}};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {
@@ -67,6 +72,12 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   // Before the core: the session thread hands its executed orders to it.
   context_.notifier = std::make_shared<ui::Notifier>(std::make_unique<ui::DBusNotificationSink>(),
                                                      core::ProfilesFolder() / "notifications.dat");
+
+  context_.drawings = std::make_shared<drawings::DrawingLibrary>(drawings::DrawingsFolder());
+  context_.drawingAlerts =
+      std::make_shared<ui::DrawingAlerts>(context_.drawings, context_.securities, context_.history, context_.notifier,
+                                          drawings::LineAlertsPath(), drawings::IndicatorAlertsPath());
+  context_.drawingAlerts->Load();
 
   session::TerminalCore::Options coreOptions;
   coreOptions.sound = [sounds = &context_.sounds](int event) { sounds->PlaySoundEvent(event); };
@@ -113,6 +124,9 @@ void Terminal::Shutdown() {
   // The layout first; the charts write their own profiles as the windows go.
   if (options_.saveFiles && frame_->Workspaces()) frame_->Workspaces()->Save();
   frame_.reset();
+  context_.drawingAlerts.reset();
+  // Edits still waiting for their save; the windows are gone, so nothing changes them now.
+  if (context_.drawings && context_.drawings->SaveChanged() > 0) core::Log(1, "Some drawings could not be saved");
   context_.notifier.reset();
   tools_ = nullptr;
   std::function<void()> saveSettings;

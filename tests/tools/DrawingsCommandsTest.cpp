@@ -5,6 +5,8 @@
 #include "ToolRun.h"
 #include "drawings/DrawingStore.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/IndicatorAlertsFile.h"
+#include "drawings/LineAlertsFile.h"
 #include "support/TempDir.h"
 
 namespace fw {
@@ -57,6 +59,48 @@ TEST(DrawingsCommands, AbsentAndDamagedFiles) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(Has(r.out, "EURUSD.drw: too short: 10 bytes\n")) << r.out;
   EXPECT_EQ(RunTool("show-drawings").status, 2);
+}
+
+TEST(DrawingsCommands, ShowLineAlertsListsThemAndNamesDamage) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "linealerts.dat";
+  ToolRun r = RunTool("show-line-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "(absent: no line alerts)")) << r.out;
+  ASSERT_TRUE(drawings::SaveLineAlerts(file, {{"EURUSD", 3, drawings::CrossDirection::Up, true},
+                                              {"GBPUSD", 12, drawings::CrossDirection::Either, false}}));
+  r = RunTool("show-line-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* line : {": 2 alert(s)\n", "  EURUSD line #3, crossing up, enabled\n",
+                           "  GBPUSD line #12, crossing either way, disabled\n"})
+    EXPECT_TRUE(Has(r.out, line)) << line << r.out;
+  fs::resize_file(file, 20);
+  r = RunTool("show-line-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Has(r.out, "linealerts.dat: 20 bytes where 2 records make 64\n")) << r.out;
+  EXPECT_EQ(RunTool("show-line-alerts").status, 2);
+}
+
+TEST(DrawingsCommands, ShowIndicatorAlertsListsThemAndNamesDamage) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "indalerts.dat";
+  ToolRun r = RunTool("show-indicator-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Has(r.out, "(absent: no indicator alerts)")) << r.out;
+  ASSERT_TRUE(drawings::SaveIndicatorAlerts(
+      file, {{"EURUSD", 60, "RSI", ">RSI\nperiod=14\ncolor=255\n<RSI\n", 0, 70, drawings::CrossDirection::Up, true},
+             {"GBPUSD", 15, "MACD", "", 1, -0.0005, drawings::CrossDirection::Either, false}}));
+  r = RunTool("show-indicator-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const char* line :
+       {": 2 alert(s)\n", "  EURUSD period 60, RSI line 1 crossing 70 up, enabled (period=14, color=255)\n",
+        "  GBPUSD period 15, MACD line 2 crossing -0.0005 either way, disabled ()\n"})
+    EXPECT_TRUE(Has(r.out, line)) << line << r.out;
+  fs::resize_file(file, 10);
+  r = RunTool("show-indicator-alerts " + Quote(file));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(Has(r.out, "indalerts.dat: too short: 10 bytes\n")) << r.out;
+  EXPECT_EQ(RunTool("show-indicator-alerts").status, 2);
 }
 
 }  // namespace

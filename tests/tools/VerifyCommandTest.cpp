@@ -12,6 +12,8 @@
 #include "core/Workspace.h"
 #include "drawings/DrawingStore.h"
 #include "drawings/DrawingsFile.h"
+#include "drawings/IndicatorAlertsFile.h"
+#include "drawings/LineAlertsFile.h"
 #include "history/HistoryCenter.h"
 #include "inds/ChartFont.h"
 #include "inds/ChartModel.h"
@@ -89,6 +91,11 @@ void WriteInstallation(const fs::path& dir) {
   eurusd.Add(drawings::MakeDrawing(drawings::DrawingKind::TrendLine,
                                    {drawings::Anchor{1'700'000'000, 1.1}, drawings::Anchor{1'700'007'200, 1.102}}));
   ASSERT_TRUE(eurusd.Save(profiles / "drawings" / "EURUSD.drw"));
+  ASSERT_TRUE(
+      drawings::SaveLineAlerts(profiles / "linealerts.dat", {{"EURUSD", 1, drawings::CrossDirection::Up, true}}));
+  ASSERT_TRUE(drawings::SaveIndicatorAlerts(
+      profiles / "indalerts.dat",
+      {{"EURUSD", 60, "RSI", ">RSI\nperiod=14\n<RSI\n", 0, 70, drawings::CrossDirection::Up}}));
 }
 
 TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
@@ -101,7 +108,8 @@ TEST(VerifyCommand, AcceptsAnInstallationWrittenByTheProgram) {
         "profiles/securities.dat: ok", "profiles/alerts.ini: ok", "profiles/default/chart.chr: ok",
         "bases/EURUSD60.hst: ok", "mailbox/1700000000.7: ok", "profiles/notifications.dat: ok",
         "profiles/shortcuts.dat: ok", "profiles/workspaces/Main/workspace.dat: ok",
-        "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok", "profiles/drawings/EURUSD.drw: ok"})
+        "profiles/workspaces/Main/chart-1.chr: ok", "profiles/chartfont.dat: ok", "profiles/drawings/EURUSD.drw: ok",
+        "profiles/linealerts.dat: ok", "profiles/indalerts.dat: ok"})
     EXPECT_TRUE(Has(r.out, std::string(line) + "\n")) << line << "\n" << r.out;
 }
 
@@ -144,6 +152,9 @@ TEST(VerifyCommand, NamesEachDamagedFile) {
       {"profiles/chartfont.dat", 9, "profiles/chartfont.dat: too short: 9 bytes"},
       {"profiles/drawings/EURUSD.drw", 24 + 60,
        "profiles/drawings/EURUSD.drw: record 1: truncated: 60 bytes, shorter than a record's 68"},
+      {"profiles/linealerts.dat", 16 + 23, "profiles/linealerts.dat: 39 bytes where 1 records make 40"},
+      {"profiles/indalerts.dat", 16 + 30,
+       "profiles/indalerts.dat: record 1: truncated: 30 bytes, shorter than a record's 40"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;

@@ -41,7 +41,9 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              {},
                              {},
                              {},
-                             ui::FrameLayout::Compact};
+                             ui::FrameLayout::Compact,
+                             {},
+                             {}};
 }
 
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history) {

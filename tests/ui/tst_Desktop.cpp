@@ -19,6 +19,7 @@
 #include "support/SymbolFixtures.h"
 #include "trading/TradeTable.h"
 #include "ui/base/InternalMessage.h"
+#include "ui/chart/ChartDrawings.h"
 #include "ui/base/Theme.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/DesktopCommands.h"
@@ -56,12 +57,15 @@ struct Stores {
   ui::TerminalContext Context() {
     ui::TerminalContext context = test::ContextOf(db, trades, &center);
     context.layout = ui::FrameLayout::Desktop;
+    context.drawings = drawings;
     return context;
   }
   std::filesystem::path profiles;
   market::SecuritiesDatabase db;
   history::HistoryCenter center;
   trading::TradeTable trades;
+  std::shared_ptr<drawings::DrawingLibrary> drawings =
+      std::make_shared<drawings::DrawingLibrary>(profiles / "drawings");
 };
 
 void ClickRow(ui::GridListCtrl* list, int row, bool twice = false) {
@@ -264,6 +268,22 @@ class DesktopTest : public QObject {
         {"Period.M15", [] {}, [&] { return record().period == 15; }, [] {}},
         {"Period.M30", [] {}, [&] { return record().period == 30; }, [] {}},
         {"Period.H1", [] {}, [&] { return record().period == 60; }, [] {}},
+        // A vertical line placed on the active chart from the Insert menu, then taken back and
+        // brought back by the keys.
+        {"DrawingUndo",
+         [&] {
+           const std::string symbol = active()->Model().Symbol();
+           for (int i = 0; i < 100; ++i)
+             stores.center.AddTick({1704067200 + i * 3600, symbol, 1.2 + 0.0001 * (i % 9), 1.2003});
+           QCoreApplication::postEvent(active(), new ui::InternalEvent(core::NotifyHistoryData, 0));
+           QTRY_VERIFY(active()->Model().Record().barCount > 10 && active()->Drawings()->Store());
+           frame.Desktop()->Action(QStringLiteral("Draw.VerticalLine"))->trigger();
+           QWidget* surface = active()->findChild<QWidget*>(QStringLiteral("chartSurface"));
+           QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+           QTRY_COMPARE(active()->Drawings()->Store()->Drawings().size(), size_t(1));
+         },
+         [&] { return active()->Drawings()->Store()->Drawings().empty(); }, [] {}},
+        {"DrawingRedo", [] {}, [&] { return active()->Drawings()->Store()->Drawings().size() == 1; }, [] {}},
         {"Period.H4", [] {}, [&] { return record().period == 240; }, [] {}},
         {"Period.D1", [] {}, [&] { return record().period == 1440; }, [] {}},
         {"Period.W1", [&] { period = record().period; }, [&] { return record().period == 10080 && period != 10080; },

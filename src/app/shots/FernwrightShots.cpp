@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QSet>
@@ -23,6 +25,7 @@
 #include "link/MessageBytes.h"
 #include "session/TradeWorker.h"
 #include "ui/dialogs/ChangePasswordDialog.h"
+#include "ui/chart/ChartDrawings.h"
 #include "ui/chart/ChartWindow.h"
 #include "inds/IndicatorFactory.h"
 #include "ui/base/UiFonts.h"
@@ -564,6 +567,49 @@ int main(int argc, char** argv) {
     Settle(1500);
     failed += chart->Model().SeriesBarCount() == 0;
     failed += !Save(*chart, out + QStringLiteral("/chart-d1-axis.png"));
+
+    // Every kind of drawing on H1, placed with the mouse from the chart's Draw menu.
+    chart->OnCommand(ui::kCmdFirstPeriod + 4);
+    waited.restart();
+    while ((chart->Model().SeriesBarCount() == 0 || !chart->Drawings()->Store()) && waited.elapsed() < 30000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    Settle(500);
+    failed += !chart->Drawings()->Store();
+    if (chart->Drawings()->Store()) {
+      chart->findChild<QAction*>(QStringLiteral("magnet0"))->trigger();
+      const double w = surface->width(), h = surface->height();
+      auto click = [&](double fx, double fy) {
+        const QPoint p(int(fx * w), int(fy * h));
+        mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+      };
+      const struct {
+        const char* action;
+        std::vector<std::pair<double, double>> at;
+      } placed[] = {
+          {"drawHorizontalLine", {{0.3, 0.1}}},
+          {"drawVerticalLine", {{0.12, 0.2}}},
+          {"drawTrendLine", {{0.08, 0.36}, {0.4, 0.14}}},
+          {"drawRay", {{0.42, 0.32}, {0.52, 0.26}}},
+          {"drawParallelChannel", {{0.18, 0.3}, {0.42, 0.2}, {0.28, 0.38}}},
+          {"drawFibonacciRetracement", {{0.58, 0.36}, {0.8, 0.08}}},
+          {"drawRectangle", {{0.62, 0.14}, {0.74, 0.3}}},
+          {"drawText", {{0.46, 0.06}}},
+      };
+      for (const auto& item : placed) {
+        chart->findChild<QAction*>(QString::fromLatin1(item.action))->trigger();
+        for (const auto& [fx, fy] : item.at) click(fx, fy);
+      }
+      // The label's words through its properties dialog.
+      chart->Drawings()->EditProperties(chart->Drawings()->Selected());
+      if (auto* dialog = chart->findChild<QDialog*>(QStringLiteral("drawingPropertiesDialog"))) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("drawingText"))->setText(QStringLiteral("Resistance?"));
+        dialog->accept();
+      }
+      Settle(500);
+      failed += chart->Drawings()->Store()->Drawings().size() != 8;
+      failed += !Save(*chart, out + QStringLiteral("/chart-drawings.png"));
+    }
     chart->close();
   }
 

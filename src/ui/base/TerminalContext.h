@@ -10,10 +10,12 @@
 #include "core/AccountsList.h"
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
+#include "drawings/DrawingLibrary.h"
 #include "history/HistoryCenter.h"
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
+#include "ui/base/DrawingAlerts.h"
 #include "ui/base/Notifier.h"
 #include "ui/base/OrderTiming.h"
 #include "ui/base/TradeDialogFactory.h"
@@ -41,6 +43,10 @@ struct TerminalContext {
   // Desktop notifications; none: the windows notify nobody.
   std::shared_ptr<Notifier> notifier;
   FrameLayout layout;
+  // The drawings of every symbol, shared by all charts; none: charts offer no drawing tools.
+  std::shared_ptr<drawings::DrawingLibrary> drawings = {};
+  // The alerts on drawn lines; none: no line alerts.
+  std::shared_ptr<DrawingAlerts> drawingAlerts = {};
 };
 
 }  // namespace fw::ui

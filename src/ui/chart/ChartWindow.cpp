@@ -32,6 +32,7 @@
 #include "ui/base/UiFonts.h"
 #include "ui/base/UiLink.h"
 #include "ui/base/UiText.h"
+#include "ui/chart/ChartDrawings.h"
 
 namespace fw::ui {
 
@@ -110,7 +111,12 @@ class ChartSurface : public QWidget {
     } else {
       if (chart) ++chartPaints;
       lastArea = layers.Paint(
-          chart, [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintChart); },
+          chart,
+          [&](inds::Canvas& canvas) {
+            Watched(canvas, &inds::ChartModel::PaintChart);
+            // Drawings over the trades, under the crosshair layer.
+            if (window_->drawings_) window_->drawings_->Paint(canvas);
+          },
           [&](inds::Canvas& canvas) { Watched(canvas, &inds::ChartModel::PaintOverlay); });
     }
     QPainter(this).drawImage(0, 0, layers.Picture());
@@ -243,6 +249,12 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   connect(scrollBar_, &QScrollBar::valueChanged, this, &ChartWindow::Scrolled);
   BuildCommandBar();
   layout->addWidget(bar_);
+  // The drawings layer filters the surface's events before the chart's own rules see them.
+  drawings_ = new ChartDrawings(
+      model_, context_.drawings, surface_, [this] { Repaint(); }, context_.drawingAlerts.get(), this);
+  bar_->insertWidget(bar_->IndicatorAction(), drawings_->MakeButton(bar_));
+  chartMenu_->addMenu(drawings_->Menu());
+  if (context_.layout == FrameLayout::Compact) drawings_->UseShortcuts(this);
 
   model_.LoadProfile(profile_);
   model_.Layout(surface_->Client(), true);

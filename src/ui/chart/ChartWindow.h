@@ -47,6 +47,7 @@ inline constexpr int kCmdPeriodButton = 32794;
 inline constexpr int kCmdSymbolButton = 32877;
 
 class ChartSurface;
+class ChartDrawings;
 
 class ChartWindow : public QWidget {
   Q_OBJECT
@@ -65,6 +66,8 @@ class ChartWindow : public QWidget {
   const TerminalContext& Context() const { return context_; }
   // The open Indicators dialog, or null.
   IndicatorsDialog* Indicators() const { return indicators_; }
+  // The drawings layer: tools, selection, this chart's undo and redo.
+  ChartDrawings* Drawings() const { return drawings_; }
   void OnCommand(int id);
   // The notification codes the Market Watch view passes on (3, 7, 17).
   void OnInternal(int code);
@@ -141,6 +144,7 @@ class ChartWindow : public QWidget {
   QTimer feedTimer_;
   QMenu* fontMenu_ = nullptr;
   int32_t chosenFont_ = 0;  // 0: the screen's
+  ChartDrawings* drawings_ = nullptr;
 };
 
 }  // namespace fw::ui

@@ -65,6 +65,9 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
     alertBanner_->Show(text);
     if (context_.notifier) context_.notifier->Notify(core::NoticeAlert, text);
   });
+  if (context_.drawingAlerts)
+    connect(context_.drawingAlerts.get(), &DrawingAlerts::fired, this,
+            [this](const QStringList& texts) { alertBanner_->Show(texts.join(QStringLiteral("; "))); });
   if (context_.notifier) {
     // Without a notification service the banner says it instead (alerts and refusals have their
     // own strips already).

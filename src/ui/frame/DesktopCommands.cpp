@@ -13,6 +13,7 @@
 #include "ui/base/MessageBox.h"
 #include "ui/base/Theme.h"
 #include "ui/chart/ChartArea.h"
+#include "ui/chart/ChartDrawings.h"
 #include "ui/chart/ChartWindow.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/NewChartDialog.h"
@@ -220,6 +221,24 @@ void DesktopCommands::BuildInsertAndCharts() {
   connect(
       Add(insert, QStringLiteral("Indicators"), QStringLiteral("&Indicators..."), QKeySequence(Qt::CTRL | Qt::Key_I)),
       &QAction::triggered, this, [this] { OnChart(kCmdIndicators); });
+  insert->addSeparator();
+  auto drawings = [this](const std::function<void(ChartDrawings&)>& act) {
+    if (ChartWindow* chart = frame_.Charts()->Active())
+      if (chart->Drawings()) act(*chart->Drawings());
+  };
+  for (const DrawingTool& t : kDrawingTools)
+    connect(Add(insert, QStringLiteral("Draw.") + QString::fromLatin1(t.name), QString::fromLatin1(t.text)),
+            &QAction::triggered, this,
+            [drawings, kind = t.kind] { drawings([kind](ChartDrawings& d) { d.StartTool(kind); }); });
+  insert->addSeparator();
+  connect(
+      Add(insert, QStringLiteral("DrawingUndo"), QStringLiteral("&Undo Drawing"), QKeySequence(Qt::CTRL | Qt::Key_Z)),
+      &QAction::triggered, this, [drawings] { drawings([](ChartDrawings& d) { d.Undo(); }); });
+  connect(
+      Add(insert, QStringLiteral("DrawingRedo"), QStringLiteral("&Redo Drawing"), QKeySequence(Qt::CTRL | Qt::Key_Y)),
+      &QAction::triggered, this, [drawings] { drawings([](ChartDrawings& d) { d.Redo(); }); });
+  connect(Add(insert, QStringLiteral("DrawingShowHidden"), QStringLiteral("&Show Hidden Drawings")),
+          &QAction::triggered, this, [drawings] { drawings([](ChartDrawings& d) { d.ShowHidden(); }); });
 
   QMenu* charts = frame_.menuBar()->addMenu(QStringLiteral("&Charts"));
   charts->setObjectName(QStringLiteral("chartsMenu"));
@@ -363,10 +382,16 @@ void DesktopCommands::BuildHelp() {
 void DesktopCommands::UpdateStates() {
   ChartWindow* chart = frame_.Charts()->Active();
   const bool any = chart != nullptr;
-  for (const char* name :
-       {"Indicators", "ZoomIn", "ZoomOut", "Crosshair", "Grid", "Volumes", "AutoScroll", "ChartShift", "RefreshChart",
-        "SavePicture", "BarChart", "Candlesticks", "LineChart", "NextChart", "PreviousChart", "Tile", "Cascade"})
+  for (const char* name : {"Indicators", "ZoomIn", "ZoomOut", "Crosshair", "Grid", "Volumes", "AutoScroll",
+                           "ChartShift", "RefreshChart", "SavePicture", "BarChart", "Candlesticks", "LineChart",
+                           "NextChart", "PreviousChart", "Tile", "Cascade", "DrawingShowHidden"})
     if (QAction* a = Action(QString::fromLatin1(name))) a->setEnabled(any);
+  // With a chart, whatever its drawings hold: an edit in any chart would otherwise have to update
+  // every main window's actions, and a chart whose drawings are still being read ignores them.
+  for (const DrawingTool& t : kDrawingTools)
+    Action(QStringLiteral("Draw.") + QString::fromLatin1(t.name))->setEnabled(any);
+  Action(QStringLiteral("DrawingUndo"))->setEnabled(any);
+  Action(QStringLiteral("DrawingRedo"))->setEnabled(any);
   for (int i = 0; i < 8; ++i) {
     QAction* a = Action(QStringLiteral("Period.") + QString::fromLatin1(kPeriodNames[i]));
     a->setEnabled(any);

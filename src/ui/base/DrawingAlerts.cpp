@@ -1,0 +1,212 @@
+#include "ui/base/DrawingAlerts.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "core/Journal.h"
+#include "ui/base/QueuedCall.h"
+#include "ui/base/UiText.h"
+
+namespace fw::ui {
+
+using drawings::CrossDirection;
+using drawings::LineAlertDef;
+
+namespace {
+
+struct LoadedAlerts {
+  std::vector<LineAlertDef> alerts;
+  std::vector<drawings::IndicatorAlertDef> indicators;
+  std::map<std::string, std::shared_ptr<drawings::DrawingStore>> stores;
+  std::string problem;
+  std::string indicatorProblem;
+};
+
+const char* DirectionText(CrossDirection d) {
+  return d == CrossDirection::Up ? "upwards" : d == CrossDirection::Down ? "downwards" : "";
+}
+
+}  // namespace
+
+DrawingAlerts::DrawingAlerts(std::shared_ptr<drawings::DrawingLibrary> library, market::SecuritiesDatabase& securities,
+                             history::HistoryCenter& history, std::shared_ptr<Notifier> notifier,
+                             std::filesystem::path lineFile, std::filesystem::path indicatorFile, QObject* parent)
+    : QObject(parent),
+      library_(std::move(library)),
+      securities_(securities),
+      notifier_(std::move(notifier)),
+      history_(history),
+      file_(std::move(lineFile)),
+      indicatorFile_(std::move(indicatorFile)) {}
+
+void DrawingAlerts::Load() {
+  auto done = QueuedCall<std::shared_ptr<LoadedAlerts>>(this, [this](const std::shared_ptr<LoadedAlerts>& got) {
+    if (!got->problem.empty()) core::Log(1, "Line alerts not read (%s); none are watched", got->problem.c_str());
+    if (!got->indicatorProblem.empty())
+      core::Log(1, "Indicator alerts not read (%s); none are watched", got->indicatorProblem.c_str());
+    for (const drawings::IndicatorAlertDef& def : got->indicators)
+      indicators_.push_back({drawings::IndicatorAlert(def)});
+    for (auto& [symbol, store] : got->stores) stores_.emplace(symbol, store);
+    for (const LineAlertDef& def : got->alerts) {
+      const bool known = std::any_of(watches_.begin(), watches_.end(),
+                                     [&](const Watch& w) { return w.def.symbol == def.symbol && w.def.id == def.id; });
+      if (!known) watches_.push_back({def, drawings::LineAlert(def.direction)});
+    }
+    emit loaded();
+  });
+  std::thread([library = library_, history = &history_, file = file_, indicatorFile = indicatorFile_, done] {
+    auto got = std::make_shared<LoadedAlerts>();
+    drawings::LineAlertsRead read = drawings::LoadLineAlerts(file);
+    if (read.Ok()) got->alerts = std::move(read.alerts);
+    else if (read.problem != "absent") got->problem = read.problem;
+    drawings::IndicatorAlertsRead indicators = drawings::LoadIndicatorAlerts(indicatorFile);
+    if (indicators.Ok()) got->indicators = std::move(indicators.alerts);
+    else if (indicators.problem != "absent") got->indicatorProblem = indicators.problem;
+    // The series the indicators are computed on, read from the disk here so that the ticks find them.
+    for (const drawings::IndicatorAlertDef& a : got->indicators) history->OpenSeries(a.symbol, a.period);
+    for (const LineAlertDef& a : got->alerts)
+      if (!got->stores.contains(a.symbol))
+        if (auto opened = library->Open(a.symbol); opened.store) got->stores.emplace(a.symbol, opened.store);
+    done(got);
+  }).detach();
+}
+
+bool DrawingAlerts::AddLineAlert(const std::string& symbol, uint32_t id, CrossDirection direction) {
+  // The chart asking has the store open already, so this finds it without reading a file.
+  auto store = stores_[symbol];
+  if (!store) store = stores_[symbol] = library_->Open(symbol).store;
+  if (!store || !store->Find(id)) return false;
+  const LineAlertDef def{symbol, id, direction, true};
+  for (Watch& w : watches_)
+    if (w.def.symbol == symbol && w.def.id == id) {
+      w = {def, drawings::LineAlert(direction)};
+      Save();
+      return true;
+    }
+  if (watches_.size() >= drawings::dla_layout::kMaxRecords) return false;
+  watches_.push_back({def, drawings::LineAlert(direction)});
+  Save();
+  return true;
+}
+
+bool DrawingAlerts::RemoveLineAlert(const std::string& symbol, uint32_t id) {
+  const auto n = std::erase_if(watches_, [&](const Watch& w) { return w.def.symbol == symbol && w.def.id == id; });
+  if (n) Save();
+  return n > 0;
+}
+
+std::vector<LineAlertDef> DrawingAlerts::Alerts() const {
+  std::vector<LineAlertDef> out;
+  out.reserve(watches_.size());
+  for (const Watch& w : watches_) out.push_back(w.def);
+  return out;
+}
+
+void DrawingAlerts::Save() {
+  // Several quick changes: the last one's state is what stays.
+  static std::atomic<uint64_t> latest{0};
+  static std::mutex writing;
+  const uint64_t mine = ++latest;
+  std::thread([file = file_, alerts = Alerts(), mine] {
+    std::lock_guard<std::mutex> hold(writing);
+    if (latest.load() == mine && !drawings::SaveLineAlerts(file, alerts))
+      core::Log(1, "Line alerts could not be written to %s", file.string().c_str());
+  }).detach();
+}
+
+void DrawingAlerts::PricesMoved(const std::unordered_set<std::string>& moved) {
+  for (const std::string& symbol : moved) {
+    if (stores_.contains(symbol) && !watches_.empty()) {
+      market::MarketWatchEntry e;
+      if (securities_.FindEntry(symbol, e)) OnTick(symbol, e.time, e.bid);
+    }
+    QStringList texts;
+    CheckIndicators(symbol, texts);
+    if (texts.isEmpty()) continue;
+    if (notifier_)
+      for (const QString& t : texts) notifier_->Notify(core::NoticeAlert, t);
+    emit fired(texts);
+  }
+}
+
+bool DrawingAlerts::AddIndicatorAlert(const drawings::IndicatorAlertDef& def) {
+  if (indicators_.size() >= drawings::dia_layout::kMaxRecords || !drawings::IndicatorAlertsProblem({def}).empty())
+    return false;
+  drawings::IndicatorAlert alert(def);
+  if (!alert.Known()) return false;
+  indicators_.push_back({std::move(alert)});
+  SaveIndicators();
+  return true;
+}
+
+bool DrawingAlerts::RemoveIndicatorAlert(size_t index) {
+  if (index >= indicators_.size()) return false;
+  indicators_.erase(indicators_.begin() + std::ptrdiff_t(index));
+  SaveIndicators();
+  return true;
+}
+
+std::vector<drawings::IndicatorAlertDef> DrawingAlerts::IndicatorAlerts() const {
+  std::vector<drawings::IndicatorAlertDef> out;
+  out.reserve(indicators_.size());
+  for (const IndicatorWatch& w : indicators_) out.push_back(w.alert.Def());
+  return out;
+}
+
+void DrawingAlerts::SaveIndicators() {
+  static std::atomic<uint64_t> latest{0};
+  static std::mutex writing;
+  const uint64_t mine = ++latest;
+  std::thread([file = indicatorFile_, alerts = IndicatorAlerts(), mine] {
+    std::lock_guard<std::mutex> hold(writing);
+    if (latest.load() == mine && !drawings::SaveIndicatorAlerts(file, alerts))
+      core::Log(1, "Indicator alerts could not be written to %s", file.string().c_str());
+  }).detach();
+}
+
+void DrawingAlerts::CheckIndicators(const std::string& symbol, QStringList& texts) {
+  for (IndicatorWatch& w : indicators_) {
+    const drawings::IndicatorAlertDef& def = w.alert.Def();
+    if (def.symbol != symbol || !def.enabled) continue;
+    // Computed again only when a tick changed the series (most quotes of a symbol do).
+    const uint32_t version = history_.SeriesVersion(symbol, def.period);
+    if (version == w.version) continue;
+    w.version = version;
+    history::SeriesSnapshot series;
+    if (!history_.CopySeries(symbol, def.period, series)) continue;
+    for (const drawings::Crossing& c : w.alert.Update(series.bars, series.digits)) {
+      QString text = QStringLiteral("%1 %2 crossed %3 %4")
+                         .arg(FromAnsi(symbol), QString::fromStdString(w.alert.Title()))
+                         .arg(def.level, 0, 'g', 10)
+                         .arg(QString::fromLatin1(c.direction == CrossDirection::Up ? "upwards" : "downwards"));
+      core::Log(0, "Alert: %s", text.toStdString().c_str());
+      texts << text;
+    }
+  }
+}
+
+void DrawingAlerts::OnTick(const std::string& symbol, int64_t time, double bid) {
+  const auto store = stores_.find(symbol);
+  if (store == stores_.end() || !store->second) return;
+  QStringList texts;
+  const int digits = securities_.SymbolDigits(symbol);
+  for (Watch& w : watches_) {
+    if (w.def.symbol != symbol || !w.def.enabled) continue;
+    const std::optional<drawings::Drawing> line = store->second->Find(w.def.id);
+    if (!line || line->style.hidden) continue;  // a deleted or hidden line watches nothing
+    if (!w.alert.OnTick(*line, time, bid)) continue;
+    QString text =
+        QStringLiteral("%1 crossed the %2").arg(FromAnsi(symbol), QString::fromLatin1(drawings::KindName(line->kind)));
+    if (const char* way = DirectionText(w.def.direction); *way) text += QStringLiteral(" ") + QString::fromLatin1(way);
+    text += QStringLiteral(" at %1").arg(bid, 0, 'f', std::clamp(digits, 0, 8));
+    core::Log(0, "Alert: %s", text.toStdString().c_str());
+    texts << text;
+  }
+  if (texts.isEmpty()) return;
+  if (notifier_)
+    for (const QString& t : texts) notifier_->Notify(core::NoticeAlert, t);
+  emit fired(texts);
+}
+
+}  // namespace fw::ui

@@ -1,0 +1,87 @@
+// The terminal's alerts on drawn lines and on indicators: watched on every price the quotes bring,
+// whether or not a chart of the symbol is open, each firing once per crossing to the journal, the
+// notifier and whoever listens to fired() (the main window's alert banner). The definitions are
+// kept in linealerts.dat and indalerts.dat, read and written off the UI thread. UI thread only.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "drawings/Crossings.h"
+#include "drawings/DrawingLibrary.h"
+#include "drawings/IndicatorAlert.h"
+#include "drawings/IndicatorAlertsFile.h"
+#include "drawings/LineAlertsFile.h"
+#include "history/HistoryCenter.h"
+#include "market/SecuritiesDatabase.h"
+#include "ui/base/Notifier.h"
+
+namespace fw::ui {
+
+class DrawingAlerts : public QObject {
+  Q_OBJECT
+ public:
+  // `notifier` may be null. `lineFile` and `indicatorFile`: where the two kinds are kept.
+  DrawingAlerts(std::shared_ptr<drawings::DrawingLibrary> library, market::SecuritiesDatabase& securities,
+                history::HistoryCenter& history, std::shared_ptr<Notifier> notifier, std::filesystem::path lineFile,
+                std::filesystem::path indicatorFile, QObject* parent = nullptr);
+
+  // Reads both files, the drawings of their symbols and the indicators' series on a worker;
+  // loaded() follows. A damaged file is left as it is with a journal line, and the terminal starts
+  // without the alerts it held.
+  void Load();
+  // A new alert on line `id` of `symbol` (replacing one on the same line); written at once, off
+  // the UI thread. False when the file's limit is reached or the line is not there.
+  bool AddLineAlert(const std::string& symbol, uint32_t id, drawings::CrossDirection direction);
+  bool RemoveLineAlert(const std::string& symbol, uint32_t id);
+  std::vector<drawings::LineAlertDef> Alerts() const;
+
+  // A new alert on an indicator's line crossing a level, watched on its series from now on;
+  // written at once, off the UI thread. False when the file's limit is reached or the definition
+  // breaks one of its limits.
+  bool AddIndicatorAlert(const drawings::IndicatorAlertDef& def);
+  bool RemoveIndicatorAlert(size_t index);
+  std::vector<drawings::IndicatorAlertDef> IndicatorAlerts() const;
+
+  // The newest bid of every symbol in `moved`, from the securities database.
+  void PricesMoved(const std::unordered_set<std::string>& moved);
+  // One price of `symbol` at server time `time`.
+  void OnTick(const std::string& symbol, int64_t time, double bid);
+
+ signals:
+  void loaded();
+  // The texts of the alerts one price fired ("EURUSD crossed the trend line upwards at 1.23450").
+  void fired(const QStringList& texts);
+
+ private:
+  struct Watch {
+    drawings::LineAlertDef def;
+    drawings::LineAlert alert;
+  };
+  void Save();
+  void SaveIndicators();
+  void CheckIndicators(const std::string& symbol, QStringList& texts);
+
+  struct IndicatorWatch {
+    drawings::IndicatorAlert alert;
+    uint32_t version = 0;  // the series version last computed over; 0: never
+  };
+
+  std::shared_ptr<drawings::DrawingLibrary> library_;
+  market::SecuritiesDatabase& securities_;
+  std::shared_ptr<Notifier> notifier_;
+  history::HistoryCenter& history_;
+  const std::filesystem::path file_;
+  const std::filesystem::path indicatorFile_;
+  std::vector<Watch> watches_;
+  std::vector<IndicatorWatch> indicators_;
+  std::map<std::string, std::shared_ptr<drawings::DrawingStore>> stores_;
+};
+
+}  // namespace fw::ui
