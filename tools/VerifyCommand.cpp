@@ -15,6 +15,7 @@
 #include "core/Workspace.h"
 #include "history/HstFile.h"
 #include "inds/ChartFont.h"
+#include "inds/OneClickFile.h"
 #include "inds/ChartProfile.h"
 #include "market/SecuritiesDatabase.h"
 
@@ -67,10 +68,12 @@ std::vector<Item> DataFiles(const fs::path& dir) {
       {profiles / "notifications.dat", core::NoticeChoicesProblem},
       {profiles / "shortcuts.dat", core::ShortcutsFileProblem},
       {profiles / "chartfont.dat", inds::ChartFontProblem},
+      {inds::OneClickPathBeside(profiles / "default" / "chart.chr"), inds::OneClickProblem},
   };
   for (const fs::path& folder : FoldersIn(profiles / "workspaces")) {
     items.push_back({folder / "workspace.dat", core::WorkspaceFileProblem});
     for (const fs::path& f : FilesIn(folder, ".chr")) items.push_back({f, inds::ChartProfileProblem});
+    for (const fs::path& f : FilesIn(folder, "-oneclick.dat")) items.push_back({f, inds::OneClickProblem});
   }
   for (const fs::path& f : FilesIn(dir / "bases", ".hst")) items.push_back({f, history::HstFileProblem});
   for (const fs::path& f : FilesIn(dir / "mailbox")) items.push_back({f, alerts::MailFileProblem});
