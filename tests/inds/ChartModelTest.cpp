@@ -663,7 +663,7 @@ TEST_F(ChartModelTest, TradesAreALayerOverThePanes) {
   model_.Recalculate();
   model_.ScrollTo(0);
   SetTradeLineSource([](std::vector<TradeLine>& out) {
-    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0}};
+    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0, 100, 0, 4, {}}};
     return true;
   });
   CallLogCanvas canvas;

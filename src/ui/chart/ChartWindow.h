@@ -47,6 +47,8 @@ inline constexpr int kCmdPeriodButton = 32794;
 inline constexpr int kCmdSymbolButton = 32877;
 
 class ChartSurface;
+class ChartTrading;
+class OneClickPanel;
 
 class ChartWindow : public QWidget {
   Q_OBJECT
@@ -82,6 +84,9 @@ class ChartWindow : public QWidget {
   const QImage& Picture() const;
   // The part of the picture that the last paint changed (logical pixels).
   QRegion LastPaintedArea() const;
+  // What the chart sends to the server, and the one-click panel.
+  ChartTrading& Trading() const { return *trading_; }
+  OneClickPanel& OneClick() const { return *oneClick_; }
 
  signals:
   // Command 138: the window is closing.
@@ -141,6 +146,8 @@ class ChartWindow : public QWidget {
   QTimer feedTimer_;
   QMenu* fontMenu_ = nullptr;
   int32_t chosenFont_ = 0;  // 0: the screen's
+  ChartTrading* trading_ = nullptr;
+  OneClickPanel* oneClick_ = nullptr;
 };
 
 }  // namespace fw::ui
