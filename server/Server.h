@@ -37,6 +37,7 @@ struct ServerOptions {
   std::string config;               // symbols file; empty for the built-in table
   std::vector<SymbolInfo> symbols;  // replaces the table when not empty (tests)
   bool alwaysOpen = false;          // every symbol trades every day (demos and tests on a weekend)
+  std::vector<std::pair<std::string, int32_t>> stopLevels;  // symbol and points, over the table's
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
   int loginSeconds = 5;   // a connection must have logged in or registered by then

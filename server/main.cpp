@@ -33,7 +33,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: fernwright-server [--listen HOST:PORT] [--data DIR | --database URI] [--seed N] [--tick-rate N]\n"
-      "                        [--config FILE] [--history-days N] [--always-open]\n"
+      "                        [--config FILE] [--history-days N] [--always-open] [--stop-level SYMBOL=POINTS]\n"
       "       fernwright-server add-account NUMBER (PASSWORD | --password-stdin) [--balance X] [--name TEXT]\n"
       "                        [--data DIR | --database URI]\n"
       "         --password-stdin reads the password from the first line of standard input, so that\n"
@@ -234,6 +234,11 @@ int main(int argc, char** argv) {
       options.tickRate = int(n);
     } else if (a == "--config") {
       options.config = value;
+    } else if (a == "--stop-level") {
+      const std::string v = value;
+      const auto equals = v.find('=');
+      if (equals == std::string::npos || equals == 0 || !ParseInt(v.c_str() + equals + 1, 0, 100000, n)) return Usage();
+      options.stopLevels.emplace_back(v.substr(0, equals), int32_t(n));
     } else if (a == "--history-days") {
       if (!ParseInt(value, 1, 3650, n)) return Usage();
       options.historyDays = int(n);
