@@ -194,7 +194,11 @@ std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColor
         // The × that closes the position, a box of the label's height after its text.
         const PaneRect box{x + width + 2, top, x + width + 2 + h, top + h};
         d.UsePen(PenStyle::Solid, 1, volumes);
-        canvas.Rectangle(box);
+        canvas.FillRect(box, back);
+        d.Line(box.left, box.top, box.right - 1, box.top);
+        d.Line(box.right - 1, box.top, box.right - 1, box.bottom - 1);
+        d.Line(box.right - 1, box.bottom - 1, box.left, box.bottom - 1);
+        d.Line(box.left, box.bottom - 1, box.left, box.top);
         d.Line(box.left + 3, box.top + 3, box.right - 3, box.bottom - 3);
         d.Line(box.left + 3, box.bottom - 4, box.right - 3, box.top + 2);
         boxes.push_back({t.ticket, box});
@@ -207,7 +211,8 @@ std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColor
       text += " " + ProfitText(ProjectedProfit(t, price, priceOf));
       const int32_t width = canvas.MeasureText(text).width;
       const int32_t x = std::max(rect.right - 5 - width, rect.left + 5);
-      d.PlainText(x, places.Place(x, scale.Y(price) - h, width, h), text, fore);
+      // Opaque, so bars under it do not cut through the figures.
+      d.OpaqueText(x, places.Place(x, scale.Y(price) - h, width, h), text, back, fore);
     }
   }
   canvas.ClearClip();
