@@ -183,11 +183,12 @@ std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColor
   for (const TradeLine& t : lines) {
     const int32_t y = scale.Y(t.openPrice);
     if (inside(y)) {
-      // Left in the pane, its bottom on the line: the last-price tag keeps the axis.
+      // Right in the pane, its bottom on the line: the left keeps the overlays' names, the axis
+      // the last-price tag.
       const std::string text = TradeLabelText(t);
       const int32_t width = canvas.MeasureText(text).width;
       const bool closes = core::IsMarket(t.type);
-      const int32_t x = rect.left + 5;
+      const int32_t x = std::max(rect.right - 5 - width - (closes ? h + 2 : 0), rect.left + 5);
       const int32_t top = places.Place(x, y - h, width + (closes ? h + 2 : 0), h);
       d.OpaqueText(x, top, text, back, volumes);
       if (closes) {

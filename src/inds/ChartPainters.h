@@ -21,8 +21,9 @@ inline int32_t SlotWidth(const ChartRecord& r) {
 // The trade layer over the prices, in the price pane's rectangle and range of this paint: each
 // position's and pending order's line at its price (dashed, volumes colour) with its label
 // ("#7 buy 1.00 +12.50", a position's with a × that closes it), its stop loss and take profit
-// (dashed, foreground) labelled with the profit closing there would bring. Labels never cover one
-// another. Returns where the ×s are.
+// (dashed, foreground) labelled with the profit closing there would bring. Labels stand at the
+// right of the prices (the overlays' names keep the left, the last-price tag the axis) and never
+// cover one another. Returns where the ×s are.
 struct TradeCloseBox {
   int32_t ticket = 0;
   PaneRect box;

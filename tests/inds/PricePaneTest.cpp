@@ -242,10 +242,12 @@ TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
   EXPECT_EQ(lines[0].x0, 1);
   EXPECT_EQ(lines[0].x1, 299);
   EXPECT_EQ(lines[1].y0, s.Y(1.2060));
-  // A position's label: ticket, type, lots and profit; its bottom on the line, opaque, clipped.
+  // A position's label: ticket, type, lots and profit, then its × a text height wide, ending 5
+  // pixels inside the pane's right; its bottom on the line, opaque, clipped.
   const auto* buy = p.canvas.FindText("#11 buy 1.00 +12.50");
   ASSERT_TRUE(buy);
-  EXPECT_EQ(buy->x, 5);
+  const int32_t width = int32_t(std::string("#11 buy 1.00 +12.50").size()) * RecordingCanvas::kCharWidth;
+  EXPECT_EQ(buy->x, 300 - 5 - width - RecordingCanvas::kTextHeight - 2);
   EXPECT_EQ(buy->y, s.Y(1.2030) - RecordingCanvas::kTextHeight);
   EXPECT_TRUE(buy->opaque);
   ASSERT_TRUE(buy->clip);

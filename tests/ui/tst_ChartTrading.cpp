@@ -341,7 +341,7 @@ class ChartTradingTest : public QObject {
     const QPoint line = At(*w, 1.2021);
     QPoint cross(-1, -1);
     for (int y = line.y() - 20; y <= line.y() && cross.x() < 0; ++y)
-      for (int x = 0; x < surface->width() / 2 && cross.x() < 0; ++x)
+      for (int x = 0; x < surface->width() && cross.x() < 0; ++x)
         if (w->Model().TradeCloseAt(x, y)) cross = QPoint(x + 2, y + 2);
     QVERIFY(cross.x() >= 0);
     std::vector<QString> asked;

@@ -1,5 +1,6 @@
 #include "ui/chart/OneClickPanel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <thread>
 
@@ -68,10 +69,21 @@ OneClickPanel::OneClickPanel(const TerminalContext& context, inds::ChartModel& m
   showAction_->setCheckable(true);
   connect(showAction_, &QAction::triggered, this, &OneClickPanel::SetShown);
 
-  move(4, 20);  // under the symbol's name
+  // Over the top middle of the prices: the overlays' names keep the left, the newest bars the right.
+  surface->installEventFilter(this);
   ShowState();
   OnQuotes();
   setVisible(state_.shown);
+}
+
+void OneClickPanel::Place() {
+  const QWidget* surface = parentWidget();
+  if (surface) move(std::max((surface->width() - width()) / 2, 0), 18);
+}
+
+bool OneClickPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) Place();
+  return QFrame::eventFilter(watched, event);
 }
 
 void OneClickPanel::SetShown(bool shown) {
@@ -118,6 +130,7 @@ void OneClickPanel::OnQuotes() {
   sell_->setText(priced ? QStringLiteral("Sell %1").arg(PriceText(e.bid, digits)) : QStringLiteral("Sell"));
   buy_->setText(priced ? QStringLiteral("Buy %1").arg(PriceText(e.ask, digits)) : QStringLiteral("Buy"));
   adjustSize();
+  Place();
 }
 
 void OneClickPanel::ShowState() {
@@ -126,7 +139,9 @@ void OneClickPanel::ShowState() {
   arm_->setText(armed ? QStringLiteral("Disarm") : QStringLiteral("Arm"));
   status_->setText(armed ? QStringLiteral("One-click armed") : QStringLiteral("One-click off"));
   // Armed, the panel is framed in red: a glance tells a chart that trades on a click.
-  setStyleSheet(armed ? QStringLiteral("#oneClickPanel { border: 2px solid #d00000; }") : QString());
+  setStyleSheet(
+      armed ? QStringLiteral("#oneClickPanel { background: palette(window); border: 2px solid #d00000; }")
+            : QStringLiteral("#oneClickPanel { background: palette(window); border: 1px solid palette(mid); }"));
   sellShortcut_->setShortcut(armed ? QKeySequence(Qt::SHIFT | Qt::Key_F9) : QKeySequence());
   buyShortcut_->setShortcut(armed ? QKeySequence(Qt::SHIFT | Qt::Key_F10) : QKeySequence());
   sellShortcut_->setEnabled(armed);
@@ -135,6 +150,7 @@ void OneClickPanel::ShowState() {
   buy_->setToolTip(armed ? QStringLiteral("Buy at the ask (Shift+F10)") : QStringLiteral("Arm to trade"));
   if (showAction_) showAction_->setChecked(state_.shown);
   adjustSize();
+  Place();
 }
 
 void OneClickPanel::Save() {

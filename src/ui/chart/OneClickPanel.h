@@ -44,7 +44,11 @@ class OneClickPanel : public QFrame {
   void OnQuotes();
   QAction* ShowAction() const { return showAction_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void Place();
   void Arm(bool on);
   void Send(core::TradeType type);
   void Save();
