@@ -554,6 +554,11 @@ void ChartWindow::UpdateFeed() {
 
 void ChartWindow::Repaint() { surface_->ChartChanged(); }
 
+void ChartWindow::SetProfile(std::filesystem::path profile) {
+  profile_ = std::move(profile);
+  oneClick_->Save();
+}
+
 int ChartWindow::PaintCount() const { return surface_->paints; }
 int ChartWindow::ChartPaintCount() const { return surface_->chartPaints; }
 void ChartWindow::SetPaintProbe(inds::Canvas* probe) { surface_->probe = probe; }

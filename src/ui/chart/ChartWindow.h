@@ -63,7 +63,8 @@ class ChartWindow : public QWidget {
   // Where the window keeps its profile: written there when it closes (a workspace saved under
   // another name moves its charts' files).
   const std::filesystem::path& Profile() const { return profile_; }
-  void SetProfile(std::filesystem::path profile) { profile_ = std::move(profile); }
+  // The one-click state beside the profile goes along.
+  void SetProfile(std::filesystem::path profile);
   const TerminalContext& Context() const { return context_; }
   // The open Indicators dialog, or null.
   IndicatorsDialog* Indicators() const { return indicators_; }

@@ -43,6 +43,8 @@ class OneClickPanel : public QFrame {
   // Code 3: the prices on the buttons.
   void OnQuotes();
   QAction* ShowAction() const { return showAction_; }
+  // Writes the state where the file is kept now, away from the window.
+  void Save();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -51,7 +53,6 @@ class OneClickPanel : public QFrame {
   void Place();
   void Arm(bool on);
   void Send(core::TradeType type);
-  void Save();
   void ShowState();
 
   TerminalContext context_;
