@@ -213,18 +213,27 @@ class ChartTradingTest : public QObject {
     QCOMPARE(server.Connections(), 1);
   }
 
-  // The server refuses: the ghost goes, the line stays where it was and the chart says why. A
-  // level on the wrong side of the market is refused before anything is sent.
+  // The server refuses, requotes or drops the connection mid-modify: the ghost goes, the line
+  // stays where it was and the chart says why. A level on the wrong side of the market is refused
+  // before anything is sent.
   void aRefusalPutsTheLineBackAndSaysWhy() {
-    TradeServer server({Reply(link::BuildResultReply(link::Code(link::Result::InvalidStops)))});
+    TradeServer server({Reply(link::BuildResultReply(link::Code(link::Result::InvalidStops))),
+                        Reply(link::BuildResultReply(link::Code(link::Result::Requote))),
+                        [](test::st::Peer&) { return false; }});
     test::UseServer(server.Port());
     auto w = Open({Trade(7, 0, 1.2021, 1.2005, 1.2038)});
     QVERIFY(w);
     QWidget* surface = Surface(*w);
-    Drag(surface, At(*w, 1.2005), At(*w, 1.2012));
-    QTRY_COMPARE(w->Trading().Note(), QStringLiteral("Order #7: Invalid stops. (0x13)"));
-    QVERIFY(w->Model().TradeGhosts().empty());
-    QCOMPARE(server.Requests().size(), size_t(1));
+    const QString reasons[] = {QStringLiteral("Order #7: Invalid stops. (0x13)"),
+                               QStringLiteral("Order #7: Price changed. (0x18)"),
+                               QStringLiteral("Order #7: Operation failed. (0x02)")};
+    for (const QString& reason : reasons) {
+      Drag(surface, At(*w, 1.2005), At(*w, 1.2012));
+      QTRY_COMPARE(w->Trading().Note(), reason);
+      QVERIFY(w->Model().TradeGhosts().empty());
+      QTRY_COMPARE(w->Trading().Waiting(), 0);
+    }
+    QCOMPARE(server.Requests().size(), size_t(3));
     surface->repaint();
     const uint32_t fore = w->Model().Colors().values[inds::ChartColors::kForeground];
     QVERIFY(RowDrawn(*w, At(*w, 1.2005).y(), fore));
@@ -240,7 +249,7 @@ class ChartTradingTest : public QObject {
     Drag(surface, At(*w, 1.2005), At(*w, 1.2035));  // above the bid
     QCOMPARE(w->Trading().Note(), QStringLiteral("The stop loss must be below the bid."));
     QVERIFY(w->Model().TradeGhosts().empty());
-    QCOMPARE(server.Connections(), 1);
+    QCOMPARE(server.Connections(), 3);
   }
 
   // Escape during a drag, a release outside the chart, and the position closed on the server
