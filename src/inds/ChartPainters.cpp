@@ -149,7 +149,11 @@ const char* LevelName(TradeLevel level) {
 
 std::string TradeLabelText(const TradeLine& t) {
   std::string text = Printf("#%d %s %.2f", t.ticket, core::TradeTypeName(t.type, true), t.volume / 100.0);
-  if (core::IsMarket(t.type)) text += " " + ProfitText(t.profit);
+  if (core::IsMarket(t.type)) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) in the inlined insert of " " + text.
+    text += ' ';
+    text += ProfitText(t.profit);
+  }
   return text;
 }
 
@@ -209,7 +213,8 @@ std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColor
       const double price = LevelPrice(t, level);
       if (price == 0 || !inside(scale.Y(price))) continue;
       std::string text = Printf("#%d %s %.*f", t.ticket, LevelName(level), t.digits, price);
-      text += " " + ProfitText(ProjectedProfit(t, price, priceOf));
+      text += ' ';
+      text += ProfitText(ProjectedProfit(t, price, priceOf));
       const int32_t width = canvas.MeasureText(text).width;
       const int32_t x = std::max(rect.right - 5 - width, rect.left + 5);
       // Opaque, so bars under it do not cut through the figures.
@@ -246,7 +251,10 @@ void PaintTradeGhosts(ChartRecord& record, const ChartColors& colours, const std
     const char* name = g.level == TradeLevel::Price ? (core::IsMarket(g.line.type) ? "" : "price") : LevelName(g.level);
     std::string text = Printf(" #%d %s %.*f", g.line.ticket, name, g.line.digits, g.price);
     // A pending order's price carries its profit nowhere; a stop or target what closing there brings.
-    if (g.level != TradeLevel::Price) text += " " + ProfitText(ProjectedProfit(g.line, g.price, priceOf));
+    if (g.level != TradeLevel::Price) {
+      text += ' ';
+      text += ProfitText(ProjectedProfit(g.line, g.price, priceOf));
+    }
     if (g.waiting) text += " ...";
     text += ' ';
     const int32_t width = canvas.MeasureText(text).width;

@@ -99,12 +99,14 @@ std::string CheckTradeLevels(TradeType type, double price, double stopLoss, doub
   }
   const Reference ref = StopsReference(type, price, bid, ask);
   const bool buy = core::IsBuySide(type);
-  const std::string under = std::string("must be below ") + ref.name + ".";
-  const std::string over = std::string("must be above ") + ref.name + ".";
-  if (stopLoss != 0 && (buy ? !(stopLoss < ref.price) : !(stopLoss > ref.price)))
-    return "The stop loss " + (buy ? under : over);
+  char text[64];
+  auto reason = [&text, &ref](const char* level, bool below) {
+    std::snprintf(text, sizeof text, "The %s must be %s %s.", level, below ? "below" : "above", ref.name);
+    return std::string(text);
+  };
+  if (stopLoss != 0 && (buy ? !(stopLoss < ref.price) : !(stopLoss > ref.price))) return reason("stop loss", buy);
   if (takeProfit != 0 && (buy ? !(takeProfit > ref.price) : !(takeProfit < ref.price)))
-    return "The take profit " + (buy ? over : under);
+    return reason("take profit", !buy);
   return {};
 }
 
