@@ -92,6 +92,9 @@ bool Server::Start(std::string* error) {
       std::fill(std::begin(info.sessionEnd), std::end(info.sessionEnd), 1440);
     }
   }
+  for (const auto& [name, points] : options_.stopLevels)
+    for (auto& info : symbols)
+      if (info.name == name) info.stopLevel = points;
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
   engine_ = std::make_unique<TradeEngine>(*db_, *market_, options_.role != Role::Session);
   mail_ = std::make_unique<MailAndNews>(*db_);

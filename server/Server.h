@@ -50,6 +50,7 @@ struct ServerOptions {
   // send-proxy) naming the client, whose address then counts for the per-address limits.
   bool proxyProtocol = false;
   bool alwaysOpen = false;  // every symbol trades every day (demos and tests on a weekend)
+  std::vector<std::pair<std::string, int32_t>> stopLevels;  // symbol and points, over the table's
   int historyDays = 730;
   int idleSeconds = 600;  // a session silent this long is dropped (the terminal pings every 121 s)
   int loginSeconds = 5;   // a connection must have logged in or registered by then

@@ -23,6 +23,9 @@ struct SymbolInfo {
   double price = 1;            // starting mid price
   double spread = 0.0002;      // ask - bid
   double volatility = 0.0005;  // relative standard deviation per hour
+  // Stops and targets nearer than this many points to the price they are judged against are
+  // refused (0: any distance).
+  int32_t stopLevel = 0;
   // Session per weekday, Sunday first, in minutes after 00:00 (end exclusive); 0/0 = closed.
   int32_t sessionStart[7] = {0, 0, 0, 0, 0, 0, 0};
   int32_t sessionEnd[7] = {0, 1440, 1440, 1440, 1440, 1440, 0};

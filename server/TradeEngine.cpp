@@ -156,8 +156,11 @@ bool TradeEngine::StopsValid(TradeType type, double price, double sl, double tp,
   double reference = price;
   if (type == TradeType::Buy) reference = SellPrice(i);
   if (type == TradeType::Sell) reference = BuyPrice(i);
-  if (IsBuySide(type)) return (sl == 0 || sl < reference) && (tp == 0 || tp > reference);
-  return (sl == 0 || sl > reference) && (tp == 0 || tp < reference);
+  // The symbol's stop level keeps each level that many points away, on its own side.
+  const SymbolInfo& info = market_.Info(i);
+  const double gap = info.stopLevel * std::pow(10.0, -info.digits) * (1 - 1e-9);
+  if (IsBuySide(type)) return (sl == 0 || sl < reference - gap) && (tp == 0 || tp > reference + gap);
+  return (sl == 0 || sl > reference + gap) && (tp == 0 || tp < reference - gap);
 }
 
 Trade* TradeEngine::FindOpen(int32_t account, int32_t ticket) {

@@ -35,7 +35,7 @@ int Usage() {
       stderr,
       "usage: fernwright-server [--role all|market|session] [--listen HOST:PORT] [--data DIR | --database URI]\n"
       "                        [--seed N] [--tick-rate N] [--config FILE] [--history-days N] [--always-open]\n"
-      "                        [--proxy-protocol]\n"
+      "                        [--proxy-protocol] [--stop-level SYMBOL=POINTS]\n"
       "         --proxy-protocol: each connection starts with a balancer's PROXY line (HAProxy send-proxy)\n"
       "         --role market: prices, history and triggers, no client port unless --listen is given;\n"
       "         --role session: serves clients with the market's prices; both need --database\n"
@@ -255,6 +255,11 @@ int main(int argc, char** argv) {
       options.tickRate = int(n);
     } else if (a == "--config") {
       options.config = value;
+    } else if (a == "--stop-level") {
+      const std::string v = value;
+      const auto equals = v.find('=');
+      if (equals == std::string::npos || equals == 0 || !ParseInt(v.c_str() + equals + 1, 0, 100000, n)) return Usage();
+      options.stopLevels.emplace_back(v.substr(0, equals), int32_t(n));
     } else if (a == "--history-days") {
       if (!ParseInt(value, 1, 3650, n)) return Usage();
       options.historyDays = int(n);

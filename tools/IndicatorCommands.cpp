@@ -1,6 +1,6 @@
 // indicator: runs one indicator over CSV bars from standard input and prints its value arrays,
 // so that the terminal's results can be compared with another program's; show-chart-font: the
-// chart font size in profiles/chartfont.dat.
+// chart font size in profiles/chartfont.dat; show-one-click: each chart's one-click trading state.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "core/Bar.h"
 #include "inds/BarColumns.h"
 #include "inds/ChartFont.h"
+#include "inds/OneClickFile.h"
 #include "inds/ChartRecord.h"
 #include "inds/IndicatorFactory.h"
 
@@ -153,6 +154,37 @@ int ShowChartFont(const std::vector<std::string>& args) {
 }
 
 FW_TOOL_COMMAND("show-chart-font", "DIR", ShowChartFont);
+
+// The default chart's file, then those of every workspace's charts.
+int ShowOneClick(const std::vector<std::string>& args) {
+  namespace fs = std::filesystem;
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: fernwright-tool show-one-click DIR\n");
+    return 2;
+  }
+  const fs::path profiles = fs::path(args[0]) / "profiles";
+  std::vector<fs::path> files = {inds::OneClickPathBeside(profiles / "default" / "chart.chr")};
+  std::vector<fs::path> more;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(profiles / "workspaces", ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && it->path().filename().string().ends_with("-oneclick.dat"))
+      more.push_back(it->path());
+  std::sort(more.begin(), more.end());
+  files.insert(files.end(), more.begin(), more.end());
+  int status = 0;
+  for (const fs::path& file : files) {
+    const FileCheck check = CheckFile(file, inds::OneClickProblem);
+    const inds::OneClickState s = inds::LoadOneClick(file);
+    const std::string name = file.lexically_relative(profiles).string();
+    const char* state = check.present ? (check.Damaged() ? " (damaged)" : "") : " (absent)";
+    std::printf("%s%s: panel %s, %s, notice %s, %.2f lots\n", name.c_str(), state, s.shown ? "shown" : "hidden",
+                s.armed ? "armed" : "not armed", s.noticeAccepted ? "accepted" : "not accepted", s.volume / 100.0);
+    status = std::max(status, ExitFor(name, check));
+  }
+  return status;
+}
+
+FW_TOOL_COMMAND("show-one-click", "DIR", ShowOneClick);
 
 }  // namespace
 }  // namespace fw::tool

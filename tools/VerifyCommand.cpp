@@ -18,6 +18,7 @@
 #include "drawings/LineAlertsFile.h"
 #include "history/HstFile.h"
 #include "inds/ChartFont.h"
+#include "inds/OneClickFile.h"
 #include "inds/ChartProfile.h"
 #include "market/SecuritiesDatabase.h"
 
@@ -72,10 +73,12 @@ std::vector<Item> DataFiles(const fs::path& dir) {
       {profiles / "chartfont.dat", inds::ChartFontProblem},
       {profiles / "linealerts.dat", drawings::LineAlertsFileProblem},
       {profiles / "indalerts.dat", drawings::IndicatorAlertsFileProblem},
+      {inds::OneClickPathBeside(profiles / "default" / "chart.chr"), inds::OneClickProblem},
   };
   for (const fs::path& folder : FoldersIn(profiles / "workspaces")) {
     items.push_back({folder / "workspace.dat", core::WorkspaceFileProblem});
     for (const fs::path& f : FilesIn(folder, ".chr")) items.push_back({f, inds::ChartProfileProblem});
+    for (const fs::path& f : FilesIn(folder, "-oneclick.dat")) items.push_back({f, inds::OneClickProblem});
   }
   for (const fs::path& f : FilesIn(profiles / "drawings", ".drw")) items.push_back({f, drawings::DrawingsFileProblem});
   for (const fs::path& f : FilesIn(dir / "bases", ".hst")) items.push_back({f, history::HstFileProblem});

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "inds/PaneDraw.h"
+
 namespace fw::inds {
 
 int32_t ChartInput::First() {
@@ -17,6 +19,10 @@ InputEffect ChartInput::Press(PointerButton button, int32_t x, int32_t y) {
     return e;
   }
   if (button != PointerButton::Left) return e;
+  if (const auto ticket = model_.TradeCloseAt(x, y)) {
+    e.closeTicket = ticket;
+    return e;
+  }
   if (model_.HitSeparator(x, y)) {
     mode_ = Mode::Separator;
     e.chart = true;
@@ -24,6 +30,18 @@ InputEffect ChartInput::Press(PointerButton button, int32_t x, int32_t y) {
   }
   if (model_.BeginPriceScale(x, y)) {
     mode_ = Mode::PriceScale;
+    return e;
+  }
+  if (const auto hit = model_.TradeHit(x, y, lineTolerance_)) {
+    const std::string refused = model_.BeginTradeDrag(*hit);
+    e.note = refused;
+    if (refused.empty()) {
+      mode_ = Mode::Trade;
+      e.pointer = shown_ = InputEffect::Pointer::Level;
+      e.overlay = true;
+      return e;
+    }
+    e.chart = true;  // the note
     return e;
   }
   // Held still the press shows the crosshair; moved, it scrolls.
@@ -44,6 +62,11 @@ InputEffect ChartInput::Move(int32_t x, int32_t y) {
     if (!crosshair) model_.SetCursor(-1, -1);
   }
   switch (mode_) {
+    case Mode::Trade:
+      model_.MoveTradeDrag(y);
+      if (crosshair) model_.SetCursor(x, y);
+      e.overlay = true;
+      return e;
     case Mode::Separator:
       model_.MoveSeparatorDrag(x, y);
       e.chart = true;
@@ -59,6 +82,7 @@ InputEffect ChartInput::Move(int32_t x, int32_t y) {
     }
     case Mode::Press: break;
     case Mode::Idle:
+      if (const InputEffect::Pointer p = Hover(x, y); p != shown_) e.pointer = shown_ = p;
       if (!crosshair) return e;
       break;
   }
@@ -71,6 +95,24 @@ InputEffect ChartInput::Release(PointerButton button, int32_t x, int32_t y) {
   InputEffect e;
   if (button != PointerButton::Left) return e;
   switch (mode_) {
+    case Mode::Trade: {
+      const PaneRect client = model_.ClientRect();
+      e.overlay = true;
+      e.pointer = shown_ = InputEffect::Pointer::Arrow;
+      // Let go outside the chart: nothing is changed.
+      if (!(client.left <= x && x < client.right && client.top <= y && y < client.bottom)) {
+        model_.CancelTradeDrag();
+        break;
+      }
+      model_.MoveTradeDrag(y);
+      TradeDrag::Release release = model_.EndTradeDrag();
+      e.modify = release.send;
+      if (release.send || !release.refused.empty()) {
+        e.note = release.refused;
+        e.chart = true;
+      }
+      break;
+    }
     case Mode::Separator:
       model_.EndSeparatorDrag();
       e.chart = true;
@@ -140,12 +182,33 @@ InputEffect ChartInput::Key(ChartKey key) {
     case ChartKey::ZoomIn: e.zoomStep = 1; break;
     case ChartKey::ZoomOut: e.zoomStep = -1; break;
     case ChartKey::Escape:
-      if (model_.CrosshairMode()) e.crosshair = InputEffect::Crosshair::Off;
+      if (mode_ == Mode::Trade) {
+        model_.CancelTradeDrag();
+        mode_ = Mode::Idle;
+        e.overlay = true;
+        e.pointer = shown_ = InputEffect::Pointer::Arrow;
+      } else if (model_.CrosshairMode()) e.crosshair = InputEffect::Crosshair::Off;
       else e.handled = false;
       break;
     case ChartKey::Other: e.handled = false; break;
   }
   return e;
+}
+
+InputEffect ChartInput::TradeGone(int32_t ticket) {
+  InputEffect e;
+  if (mode_ != Mode::Trade) return e;
+  mode_ = Mode::Idle;
+  e.overlay = e.chart = true;
+  e.pointer = shown_ = InputEffect::Pointer::Arrow;
+  e.note = Printf("Order #%d was closed: the drag has ended.", ticket);
+  return e;
+}
+
+InputEffect::Pointer ChartInput::Hover(int32_t x, int32_t y) {
+  if (model_.TradeCloseAt(x, y)) return InputEffect::Pointer::Button;
+  if (model_.TradeHit(x, y, lineTolerance_)) return InputEffect::Pointer::Level;
+  return InputEffect::Pointer::Arrow;
 }
 
 }  // namespace fw::inds

@@ -1,11 +1,14 @@
 // The pointer and the keys on a chart, in one place: what a press, a move, a release, a
 // double-click, the wheel and a key do to the chart model (cursor, scrolling, a separator drag,
-// a drag of the price axis, zoom, crosshair mode), and what the window must do after them. Plain
+// a drag of the price axis, zoom, crosshair mode, the drag of a trade's level and a click on a
+// position's ×), and what the window must do after them. Plain
 // values in and out, so the rules are tested without a window. UI thread, like the model.
 #pragma once
 
 #include <climits>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "inds/ChartModel.h"
 
@@ -24,6 +27,13 @@ struct InputEffect {
   bool chart = false;    // the chart layer changed
   bool overlay = false;  // only the crosshair layer changed
   bool handled = true;   // false for a key the chart has no use for
+  // Trading on the chart: the one change to send, the ticket whose label's × was clicked, a note
+  // to show (when `note` is set; empty clears it) and the pointer's shape.
+  std::optional<TradeModify> modify;
+  std::optional<int32_t> closeTicket;
+  std::optional<std::string> note;
+  enum class Pointer { Keep, Arrow, Level, Button };
+  Pointer pointer = Pointer::Keep;
 };
 
 enum class PointerButton { Left, Middle, Other };
@@ -33,7 +43,9 @@ class ChartInput {
  public:
   // A press moves `dragDistance` pixels (along both axes together) before it scrolls rather than
   // shows the crosshair.
-  ChartInput(ChartModel& model, int32_t dragDistance) : model_(model), dragDistance_(dragDistance) {}
+  // A trade line is grabbed within `lineTolerance` rows.
+  ChartInput(ChartModel& model, int32_t dragDistance, int32_t lineTolerance = 3)
+      : model_(model), dragDistance_(dragDistance), lineTolerance_(lineTolerance) {}
 
   InputEffect Press(PointerButton button, int32_t x, int32_t y);
   InputEffect Move(int32_t x, int32_t y);
@@ -46,14 +58,21 @@ class ChartInput {
   // in time per notch away from the user.
   InputEffect Wheel(int32_t delta, bool scroll, int32_t x);
   InputEffect Key(ChartKey key);
+  // The order of a level being dragged is gone (closed on the server): the drag has ended.
+  InputEffect TradeGone(int32_t ticket);
+  bool DraggingTrade() const { return mode_ == Mode::Trade; }
 
  private:
-  enum class Mode { Idle, Press, Scroll, Separator, PriceScale };
+  enum class Mode { Idle, Press, Scroll, Separator, PriceScale, Trade };
+  // Over a trade line or a label's ×, the pointer says what a press would do.
+  InputEffect::Pointer Hover(int32_t x, int32_t y);
   // The first visible bar as painting shows it.
   int32_t First();
 
   ChartModel& model_;
   int32_t dragDistance_;
+  int32_t lineTolerance_;
+  InputEffect::Pointer shown_ = InputEffect::Pointer::Arrow;
   Mode mode_ = Mode::Idle;
   int32_t pressX_ = 0, pressY_ = 0;
   int32_t pressFirst_ = 0;

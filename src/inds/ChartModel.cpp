@@ -12,6 +12,7 @@
 #include "inds/PaneDraw.h"
 #include "inds/PaneLayout.h"
 #include "inds/PenCollector.h"
+#include "trading/TradeTable.h"
 
 namespace fw::inds {
 
@@ -40,7 +41,8 @@ enum LockCode : int {
   kLockScheme,
   kLockPaint,
   kLockRead,
-  kLockChange
+  kLockChange,
+  kLockTrade
 };
 
 struct Scheme {
@@ -443,7 +445,9 @@ void ChartModel::PaintChart(Canvas& canvas) {
   // The chart layer's passes, each over the one before: background, panes (grid, bars,
   // indicators), trades, then the axes and notes outside the panes.
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
-  PaintTradeLayer(record_, colors_, canvas);
+  PullTradeLines();
+  closeBoxes_ = PaintTradeLayer(record_, colors_, tradeLines_, trading::MarketWatchPrices(securities_), canvas);
+  PaintTradeNote(record_, colors_, tradeNote_, canvas);
   PaintTimeAxis(record_, colors_, priceArea_, canvas);
   PaintWholeHistoryNote(record_, colors_, canvas);
   PaintFeedLine(record_, colors_, feedLine_, canvas);
@@ -453,6 +457,8 @@ void ChartModel::PaintChart(Canvas& canvas) {
 
 void ChartModel::PaintOverlay(Canvas& canvas) {
   LockHolder hold(lock_, kLockPaint);
+  // Ghost levels move with the pointer: on this layer a drag repaints no candle.
+  PaintTradeGhosts(record_, colors_, tradeDrag_.Ghosts(), trading::MarketWatchPrices(securities_), canvas);
   if (cursorX_ < 0 || cursorY_ < 0) return;
   // The panes' rectangles and ranges are those of the last chart pass, which this layer covers.
   AttachBars();
@@ -634,6 +640,129 @@ void ChartModel::ToggleFlag(Flag flag) {
     case Flag::ShowDays: field = &record_.showDays; break;
   }
   *field = *field ? 0 : 1;
+}
+
+}  // namespace fw::inds
+
+namespace fw::inds {
+
+void ChartModel::PullTradeLines() {
+  std::vector<TradeLine> all;
+  if (ChartTradeLines(all)) tradeLines_ = TradeLinesOf(all, record_.symbol);
+  else tradeLines_.clear();
+  tradeDrag_.LinesChanged(tradeLines_);
+}
+
+std::optional<LevelHit> ChartModel::TradeHit(int32_t x, int32_t y, int32_t tolerance) {
+  LockHolder hold(lock_, kLockTrade);
+  const PaneRect& r = record_.pricePane;
+  if (!(r.left < x && x < r.right && r.top < y && y < r.bottom)) return std::nullopt;
+  return HitTradeLevel(tradeLines_, OverlayScale(record_), y, tolerance);
+}
+
+std::optional<int32_t> ChartModel::TradeCloseAt(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockTrade);
+  for (const TradeCloseBox& b : closeBoxes_)
+    if (b.box.left <= x && x < b.box.right && b.box.top <= y && y < b.box.bottom) return b.ticket;
+  return std::nullopt;
+}
+
+std::optional<TradeLine> ChartModel::FindTradeLine(int32_t ticket) {
+  LockHolder hold(lock_, kLockTrade);
+  for (const TradeLine& l : tradeLines_)
+    if (l.ticket == ticket) return l;
+  return std::nullopt;
+}
+
+double ChartModel::PriceAtRow(int32_t x, int32_t y) {
+  LockHolder hold(lock_, kLockTrade);
+  const PaneRect& r = record_.pricePane;
+  if (!(r.left < x && x < r.right && r.top < y && y < r.bottom) || !OverlayScale(record_).Valid()) return 0;
+  return RoundToDigits(PriceAtY(r, record_.priceBottom, record_.priceTop, y), record_.digits);
+}
+
+std::pair<double, double> ChartModel::Market() {
+  std::string symbol;
+  {
+    LockHolder hold(lock_, kLockTrade);
+    symbol = record_.symbol;
+  }
+  market::MarketWatchEntry e;
+  if (!securities_.FindEntry(symbol, e)) return {0, 0};
+  return {e.bid, e.ask};
+}
+
+std::string ChartModel::BeginTradeDrag(const LevelHit& hit) {
+  LockHolder hold(lock_, kLockTrade);
+  for (const TradeLine& l : tradeLines_)
+    if (l.ticket == hit.ticket) return tradeDrag_.Begin(l, hit.level);
+  return "The order is no longer open.";
+}
+
+void ChartModel::MoveTradeDrag(int32_t y) {
+  LockHolder hold(lock_, kLockTrade);
+  const PaneRect& r = record_.pricePane;
+  // Held to the pane: a level dragged past its edge stays at the edge's price.
+  y = std::clamp(y, r.top + 1, std::max(r.bottom - 1, r.top + 1));
+  tradeDrag_.Move(PriceAtY(r, record_.priceBottom, record_.priceTop, y));
+}
+
+TradeDrag::Release ChartModel::EndTradeDrag() {
+  const auto [bid, ask] = Market();
+  LockHolder hold(lock_, kLockTrade);
+  return tradeDrag_.End(bid, ask);
+}
+
+void ChartModel::CancelTradeDrag() {
+  LockHolder hold(lock_, kLockTrade);
+  tradeDrag_.Cancel();
+}
+
+bool ChartModel::TradeDragging() {
+  LockHolder hold(lock_, kLockTrade);
+  return tradeDrag_.Dragging();
+}
+
+std::optional<int32_t> ChartModel::DraggedTicket() {
+  LockHolder hold(lock_, kLockTrade);
+  if (!tradeDrag_.Dragging()) return std::nullopt;
+  return tradeDrag_.Ticket();
+}
+
+void ChartModel::TradeAnswered(int32_t ticket, bool accepted) {
+  LockHolder hold(lock_, kLockTrade);
+  tradeDrag_.Answered(ticket, accepted);
+  // An acceptance may already show: the lines are not pulled again before the next paint.
+  tradeDrag_.LinesChanged(tradeLines_);
+}
+
+bool ChartModel::TradeWaiting(int32_t ticket) {
+  LockHolder hold(lock_, kLockTrade);
+  return tradeDrag_.Waiting(ticket);
+}
+
+bool ChartModel::RefreshTradeLines() {
+  LockHolder hold(lock_, kLockTrade);
+  const bool was = tradeDrag_.Dragging();
+  PullTradeLines();
+  return was && !tradeDrag_.Dragging();
+}
+
+std::vector<TradeGhost> ChartModel::TradeGhosts() {
+  LockHolder hold(lock_, kLockTrade);
+  return tradeDrag_.Ghosts();
+}
+
+bool ChartModel::SetTradeNote(const std::string& note) {
+  LockHolder hold(lock_, kLockTrade);
+  if (tradeNote_ == note) return false;
+  tradeNote_ = note;
+  return true;
+}
+
+std::string ChartModel::TradeNote() {
+  LockHolder hold(lock_, kLockTrade);
+  return tradeNote_;
 }
 
 }  // namespace fw::inds

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +20,11 @@
 #include "history/HistoryCenter.h"
 #include "inds/BarColumns.h"
 #include "inds/Canvas.h"
+#include "inds/ChartPainters.h"
 #include "inds/ChartRecord.h"
 #include "inds/Indicator.h"
 #include "inds/PaneLayout.h"
+#include "inds/TradeLayer.h"
 #include "market/SecuritiesDatabase.h"
 
 namespace fw::inds {
@@ -134,6 +138,34 @@ class ChartModel {
   bool Dragging();
   int32_t DragY();
 
+  // --- trading on the chart: the trade lines of the last chart paint, the drag of a level, and
+  // a note on the chart saying why a change was refused.
+  // The level of a line within `tolerance` rows of (x, y) inside the prices.
+  std::optional<LevelHit> TradeHit(int32_t x, int32_t y, int32_t tolerance);
+  // The ticket whose label's × is under (x, y).
+  std::optional<int32_t> TradeCloseAt(int32_t x, int32_t y);
+  std::optional<TradeLine> FindTradeLine(int32_t ticket);
+  // The price of pixel row y of the price pane, rounded to the symbol's digits; 0 outside it.
+  double PriceAtRow(int32_t x, int32_t y);
+  // The symbol's bid and ask in Market Watch (zeros when unknown).
+  std::pair<double, double> Market();
+  // Refusal's reason, empty when the drag began.
+  std::string BeginTradeDrag(const LevelHit& hit);
+  void MoveTradeDrag(int32_t y);
+  TradeDrag::Release EndTradeDrag();
+  void CancelTradeDrag();
+  bool TradeDragging();
+  // The ticket whose level is being dragged.
+  std::optional<int32_t> DraggedTicket();
+  void TradeAnswered(int32_t ticket, bool accepted);
+  bool TradeWaiting(int32_t ticket);
+  // The account's lines again (the trade table changed); true when that ended a drag.
+  bool RefreshTradeLines();
+  std::vector<TradeGhost> TradeGhosts();
+  // False when unchanged.
+  bool SetTradeNote(const std::string& note);
+  std::string TradeNote();
+
  private:
   void ResetLocked() FW_REQUIRES(lock_);
   void AssignLabelRows() FW_REQUIRES(lock_);
@@ -144,6 +176,7 @@ class ChartModel {
   int32_t CursorBarLocked() FW_REQUIRES(lock_);
   std::vector<DataRow> DataWindowLocked() FW_REQUIRES(lock_);
   int32_t Digits(std::string_view symbol);
+  void PullTradeLines() FW_REQUIRES(lock_);
 
   core::LockWrapper lock_{"ChartModel"};
   history::HistoryCenter& history_;
@@ -158,6 +191,10 @@ class ChartModel {
   int32_t cursorY_ FW_GUARDED_BY(lock_) = -1;
   bool crosshairMode_ FW_GUARDED_BY(lock_) = false;
   std::string feedLine_ FW_GUARDED_BY(lock_);
+  std::vector<TradeLine> tradeLines_ FW_GUARDED_BY(lock_);  // of this symbol
+  std::vector<TradeCloseBox> closeBoxes_ FW_GUARDED_BY(lock_);
+  TradeDrag tradeDrag_ FW_GUARDED_BY(lock_);
+  std::string tradeNote_ FW_GUARDED_BY(lock_);
   struct Drag {
     Gesture gesture = Gesture::None;
     int32_t x = 0, y = 0;

@@ -1,8 +1,9 @@
-// The chart's own painters: time axis, cursor time tag, whole-history note, feed line, separator drag.
+// The chart's own painters: time axis, cursor time tag, whole-history note, feed line, trade layer,
+// separator drag.
 #include "inds/ChartPainters.h"
 
 #include <algorithm>
-#include <strings.h>
+#include <cmath>
 #include <vector>
 
 #include "core/TimeStamp.h"
@@ -11,6 +12,7 @@
 #include "inds/PaneDraw.h"
 #include "inds/PenCollector.h"
 #include "inds/TimeAxis.h"
+#include "inds/TradeLayer.h"
 
 namespace fw::inds {
 
@@ -100,30 +102,186 @@ void PaintCursorTime(const ChartRecord& record, const ChartColors& colours, cons
   canvas.SetOpaqueText(false);
 }
 
-void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas) {
-  constexpr uint32_t kRed = 0x0000FF;
-  std::vector<TradeLine> trades;
+namespace {
+
+// "+12.50", "-3.00": a profit with its sign, in the account currency.
+std::string ProfitText(double profit) {
+  // A loss that rounds to nothing is no loss: never "-0.00".
+  return Printf("%+.2f", std::fabs(profit) < 0.005 ? 0.0 : profit);
+}
+
+// Labels of the trade layer placed one at a time: a label that would cover one placed before it
+// moves up a row, so none is hidden behind another; all stay inside the pane.
+class LabelPlaces {
+ public:
+  explicit LabelPlaces(const PaneRect& pane) : pane_(pane) {}
+  int32_t Place(int32_t x, int32_t y, int32_t width, int32_t height) {
+    y = std::clamp(y, pane_.top + 1, std::max(pane_.bottom - height, pane_.top + 1));
+    for (int round = 0; round < 16; ++round) {
+      bool clear = true;
+      for (const PaneRect& r : placed_)
+        if (x < r.right && r.left < x + width && y < r.bottom && r.top < y + height) {
+          clear = false;
+          y = r.top - height - 1 < pane_.top + 1 ? r.bottom + 1 : r.top - height - 1;
+          break;
+        }
+      if (clear) break;
+    }
+    placed_.push_back({x, y, x + width, y + height});
+    return y;
+  }
+
+ private:
+  PaneRect pane_;
+  std::vector<PaneRect> placed_;
+};
+
+const char* LevelName(TradeLevel level) {
+  switch (level) {
+    case TradeLevel::StopLoss: return "S/L";
+    case TradeLevel::TakeProfit: return "T/P";
+    case TradeLevel::Price: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string TradeLabelText(const TradeLine& t) {
+  std::string text = Printf("#%d %s %.2f", t.ticket, core::TradeTypeName(t.type, true), t.volume / 100.0);
+  if (core::IsMarket(t.type)) {
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) in the inlined insert of " " + text.
+    text += ' ';
+    text += ProfitText(t.profit);
+  }
+  return text;
+}
+
+std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColors& colours,
+                                           const std::vector<TradeLine>& lines, const core::PriceLookup& priceOf,
+                                           Canvas& canvas) {
+  std::vector<TradeCloseBox> boxes;
   const PaneRect& rect = record.pricePane;
   const PaneScale scale = OverlayScale(record);
-  if (!rect.HasArea() || !scale.Valid() || BarsOf(record) <= 0 || !ChartTradeLines(trades) || trades.empty()) return;
+  if (!rect.HasArea() || !scale.Valid() || BarsOf(record) <= 0 || lines.empty()) return boxes;
   PaneDrawer d(canvas, colours, record);
   const int32_t h = d.TextHeight();
+  const uint32_t back = d.Colour(ChartColors::kBackground);
+  const uint32_t fore = d.Colour(ChartColors::kForeground);
+  const uint32_t volumes = d.Colour(ChartColors::kVolumes);
+  auto inside = [&rect](int32_t y) { return y > rect.top && y < rect.bottom; };
   canvas.SetClip({rect.left + 1, rect.top + 1, rect.right, rect.bottom});
-  for (const TradeLine& t : trades) {
-    if (strcasecmp(t.symbol.c_str(), record.symbol) != 0) continue;
+  // Every line first, then the labels over all of them.
+  for (const TradeLine& t : lines) {
     const int32_t y = scale.Y(t.openPrice);
-    if (y > rect.bottom || y < rect.top) continue;
-    d.UsePen(PenStyle::Dashed, d.LineWidth(), d.Colour(ChartColors::kVolumes));
-    d.Line(rect.left + 1, y, rect.right - 1, y);
-    d.UseChartFont();
-    d.PlainText(rect.left + 5, y - h, Printf("#%d %s", t.ticket, core::TradeTypeName(t.type, false)),
-                d.Colour(ChartColors::kVolumes));
-    if (t.stopLoss == 0 && t.takeProfit == 0) continue;
-    d.UsePen(PenStyle::Dashed, 1, kRed);
+    if (inside(y)) {
+      d.UsePen(PenStyle::Dashed, d.LineWidth(), volumes);
+      d.Line(rect.left + 1, y, rect.right - 1, y);
+    }
+    d.UsePen(PenStyle::Dashed, 1, fore);
     for (double level : {t.takeProfit, t.stopLoss})
-      if (level != 0) d.Line(rect.left + 1, scale.Y(level), rect.right - 1, scale.Y(level));
+      if (level != 0 && inside(scale.Y(level))) d.Line(rect.left + 1, scale.Y(level), rect.right - 1, scale.Y(level));
+  }
+  LabelPlaces places(rect);
+  d.UseChartFont();
+  for (const TradeLine& t : lines) {
+    const int32_t y = scale.Y(t.openPrice);
+    if (inside(y)) {
+      // Right in the pane, its bottom on the line: the left keeps the overlays' names, the axis
+      // the last-price tag.
+      const std::string text = TradeLabelText(t);
+      const int32_t width = canvas.MeasureText(text).width;
+      const bool closes = core::IsMarket(t.type);
+      const int32_t x = std::max(rect.right - 5 - width - (closes ? h + 2 : 0), rect.left + 5);
+      const int32_t top = places.Place(x, y - h, width + (closes ? h + 2 : 0), h);
+      d.OpaqueText(x, top, text, back, volumes);
+      if (closes) {
+        // The × that closes the position, a box of the label's height after its text.
+        const PaneRect box{x + width + 2, top, x + width + 2 + h, top + h};
+        d.UsePen(PenStyle::Solid, 1, volumes);
+        canvas.FillRect(box, back);
+        d.Line(box.left, box.top, box.right - 1, box.top);
+        d.Line(box.right - 1, box.top, box.right - 1, box.bottom - 1);
+        d.Line(box.right - 1, box.bottom - 1, box.left, box.bottom - 1);
+        d.Line(box.left, box.bottom - 1, box.left, box.top);
+        d.Line(box.left + 3, box.top + 3, box.right - 3, box.bottom - 3);
+        d.Line(box.left + 3, box.bottom - 4, box.right - 3, box.top + 2);
+        boxes.push_back({t.ticket, box});
+      }
+    }
+    for (TradeLevel level : {TradeLevel::StopLoss, TradeLevel::TakeProfit}) {
+      const double price = LevelPrice(t, level);
+      if (price == 0 || !inside(scale.Y(price))) continue;
+      std::string text = Printf("#%d %s %.*f", t.ticket, LevelName(level), t.digits, price);
+      text += ' ';
+      text += ProfitText(ProjectedProfit(t, price, priceOf));
+      const int32_t width = canvas.MeasureText(text).width;
+      const int32_t x = std::max(rect.right - 5 - width, rect.left + 5);
+      // Opaque, so bars under it do not cut through the figures.
+      d.OpaqueText(x, places.Place(x, scale.Y(price) - h, width, h), text, back, fore);
+    }
   }
   canvas.ClearClip();
+  return boxes;
+}
+
+void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas) {
+  std::vector<TradeLine> trades;
+  if (!ChartTradeLines(trades)) return;
+  const core::PriceLookup none = [](const std::string&, bool) { return std::nullopt; };
+  PaintTradeLayer(record, colours, TradeLinesOf(trades, record.symbol), none, canvas);
+}
+
+void PaintTradeGhosts(ChartRecord& record, const ChartColors& colours, const std::vector<TradeGhost>& ghosts,
+                      const core::PriceLookup& priceOf, Canvas& canvas) {
+  const PaneRect& rect = record.pricePane;
+  const PaneScale scale = OverlayScale(record);
+  if (ghosts.empty() || !rect.HasArea() || !scale.Valid()) return;
+  PaneDrawer d(canvas, colours, record);
+  const int32_t h = d.TextHeight();
+  const uint32_t back = d.Colour(ChartColors::kBackground);
+  const uint32_t fore = d.Colour(ChartColors::kForeground);
+  canvas.SetClip({rect.left + 1, rect.top + 1, rect.right, rect.bottom});
+  d.UseChartFont();
+  for (const TradeGhost& g : ghosts) {
+    const int32_t y = scale.Y(g.price);
+    if (y <= rect.top || y >= rect.bottom) continue;
+    d.UsePen(PenStyle::Solid, 1, fore);
+    d.Line(rect.left + 1, y, rect.right - 1, y);
+    const char* name = g.level == TradeLevel::Price ? (core::IsMarket(g.line.type) ? "" : "price") : LevelName(g.level);
+    std::string text = Printf(" #%d %s %.*f", g.line.ticket, name, g.line.digits, g.price);
+    // A pending order's price carries its profit nowhere; a stop or target what closing there brings.
+    if (g.level != TradeLevel::Price) {
+      text += ' ';
+      text += ProfitText(ProjectedProfit(g.line, g.price, priceOf));
+    }
+    if (g.waiting) text += " ...";
+    text += ' ';
+    const int32_t width = canvas.MeasureText(text).width;
+    const int32_t x = std::max(rect.left + (rect.right - rect.left - width) / 2, rect.left + 4);
+    d.OpaqueText(x, std::max(y - h, rect.top + 1), text, fore, back);
+  }
+  canvas.ClearClip();
+  canvas.SetOpaqueText(false);
+}
+
+void PaintTradeNote(const ChartRecord& record, const ChartColors& colours, const std::string& note, Canvas& canvas) {
+  const PaneRect& pane = record.pricePane;
+  if (note.empty() || !pane.HasArea()) return;
+  // Along the bottom of the prices, where neither the feed line nor the symbol's name is.
+  canvas.SelectFont(kChartFontFace, record.fontSize);
+  canvas.SetOpaqueText(true);
+  canvas.SetBackgroundColour(colours.values[ChartColors::kForeground]);
+  canvas.SetTextColour(colours.values[ChartColors::kBackground]);
+  std::string text = " ";
+  text += note;
+  text += ' ';
+  const TextSize size = canvas.MeasureText(text);
+  canvas.SetClip({pane.left + 1, pane.top + 1, pane.right, pane.bottom});
+  canvas.Text(std::max(pane.left + (pane.right - pane.left - size.width) / 2, pane.left + 4),
+              std::max(pane.bottom - size.height - 3, pane.top + 1), text);
+  canvas.ClearClip();
+  canvas.SetOpaqueText(false);
 }
 
 void PaintSeparatorDrag(const ChartColors& colours, const PaneRect& client, int32_t y, Canvas& canvas) {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "inds/Canvas.h"
 #include "inds/ChartRecord.h"
+#include "inds/TradeLayer.h"
 
 namespace fw::inds {
 
@@ -16,10 +18,29 @@ inline int32_t SlotWidth(const ChartRecord& r) {
   return z == 1 || z == 2 || z == 4 || z == 8 || z == 16 ? z : 1;
 }
 
-// The trade layer: the account's trades on this chart's symbol over the prices (a dashed line in
-// the volumes colour at the open price with "#ticket type" on it, red dashed lines at stop loss
-// and take profit), in the price pane's rectangle and range of this paint, over its bars.
+// The trade layer over the prices, in the price pane's rectangle and range of this paint: each
+// position's and pending order's line at its price (dashed, volumes colour) with its label
+// ("#7 buy 1.00 +12.50", a position's with a × that closes it), its stop loss and take profit
+// (dashed, foreground) labelled with the profit closing there would bring. Labels stand at the
+// right of the prices (the overlays' names keep the left, the last-price tag the axis) and never
+// cover one another. Returns where the ×s are.
+struct TradeCloseBox {
+  int32_t ticket = 0;
+  PaneRect box;
+};
+std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColors& colours,
+                                           const std::vector<TradeLine>& lines, const core::PriceLookup& priceOf,
+                                           Canvas& canvas);
+// The same with the installed source's trades of the record's symbol, nothing valued.
 void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas);
+// A position's or order's label text.
+std::string TradeLabelText(const TradeLine& line);
+// Levels being dragged or waiting for the server: a solid line with the rounded price and what
+// closing there would bring.
+void PaintTradeGhosts(ChartRecord& record, const ChartColors& colours, const std::vector<TradeGhost>& ghosts,
+                      const core::PriceLookup& priceOf, Canvas& canvas);
+// Why the last change from the chart was refused, along the bottom of the prices; nothing when empty.
+void PaintTradeNote(const ChartRecord& record, const ChartColors& colours, const std::string& note, Canvas& canvas);
 
 // Labels and ticks below the price area, from the visible bars.
 void PaintTimeAxis(const ChartRecord& record, const ChartColors& colours, const PaneRect& priceArea, Canvas& canvas);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TradeTypes.h"
+#include "core/Valuation.h"
 
 namespace fw::inds {
 
@@ -19,6 +20,10 @@ struct TradeLine {
   double openPrice = 0;
   double stopLoss = 0;
   double takeProfit = 0;
+  int32_t volume = 0;  // hundredths of a lot
+  double profit = 0;   // a position's, in the account currency, at its current price
+  int32_t digits = 4;
+  core::ValuationTerms terms;  // what values it at another price
 };
 
 // Fills the trades and returns true when "Show on the Chart" is on.

@@ -663,7 +663,7 @@ TEST_F(ChartModelTest, TradesAreALayerOverThePanes) {
   model_.Recalculate();
   model_.ScrollTo(0);
   SetTradeLineSource([](std::vector<TradeLine>& out) {
-    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0}};
+    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0, 100, 0, 4, {}}};
     return true;
   });
   CallLogCanvas canvas;
@@ -765,6 +765,90 @@ TEST_F(ChartModelTest, InputRulesForThePointer) {
   EXPECT_EQ(input.Press(B::Middle, x, 50).crosshair, C::Off);
   model_.SetCrosshairMode(false);
   EXPECT_FALSE(input.Key(ChartKey::Escape).handled);
+}
+
+// The trade levels under the pointer: the shape it takes over a line, a drag of a stop loss with
+// its ghost and the one Modify it ends in, a second drag refused while that change waits, Escape,
+// a release outside the chart, the order gone during the drag, and a click on a label's ×. The
+// market at 1.2030 / 1.2032; one lot bought at 1.2020 with its stop loss at 1.2005.
+TEST_F(ChartModelTest, InputRulesForTradeLevels) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 100);
+  db_.ShowSymbol("EURUSD");
+  const core::TickRecord tick{1, kMonday, 1.2030f, 1.2032f};
+  db_.ApplyTicks(&tick, 1);
+  TradeLine buy{21, core::TradeType::Buy, "EURUSD", 1.2020, 1.2005, 0, 100, 0, 4, {}};
+  SetTradeLineSource([&buy](std::vector<TradeLine>& out) {
+    out = {buy};
+    return true;
+  });
+  model_.Layout(Client(100, 300), true);
+  model_.Recalculate();
+  model_.ScrollTo(ChartModel::kNewest);
+  CallLogCanvas paint;
+  model_.Paint(paint);
+  const ChartRecord r = model_.Record();
+  const PaneScale scale = OverlayScale(r);
+  const int32_t x = (r.pricePane.left + r.pricePane.right) / 2;
+  const int32_t stop = scale.Y(1.2005);
+  const int32_t to = scale.Y(1.2012);
+  const double toPrice = RoundToDigits(PriceAtY(r.pricePane, r.priceBottom, r.priceTop, to), 4);
+  ChartInput input(model_, 4);
+  using B = PointerButton;
+  using P = InputEffect::Pointer;
+
+  EXPECT_EQ(input.Move(x, stop + 2).pointer, P::Level);
+  EXPECT_EQ(input.Move(x, stop + 2).pointer, P::Keep);  // told once
+  EXPECT_EQ(input.Move(x, stop + 30).pointer, P::Arrow);
+  InputEffect e = input.Press(B::Left, x, stop - 1);
+  EXPECT_EQ(e.pointer, P::Level);
+  EXPECT_TRUE(model_.TradeGhosts().empty());  // nothing moved yet
+  e = input.Move(x, to);
+  EXPECT_TRUE(e.overlay);
+  EXPECT_FALSE(e.chart);  // the ghost is on the top layer
+  ASSERT_EQ(model_.TradeGhosts().size(), 1u);
+  EXPECT_EQ(model_.TradeGhosts()[0].price, toPrice);
+  e = input.Release(B::Left, x, to);
+  ASSERT_TRUE(e.modify);
+  EXPECT_EQ(e.modify->ticket, 21);
+  EXPECT_EQ(e.modify->price, 1.2020);
+  EXPECT_EQ(e.modify->stopLoss, toPrice);
+  EXPECT_EQ(e.modify->takeProfit, 0);
+  EXPECT_EQ(e.note, std::optional<std::string>(""));
+  EXPECT_EQ(input.Press(B::Left, x, stop).note,
+            std::optional<std::string>("Order #21: the last change is still waiting for the server."));
+  input.Release(B::Left, x, stop);
+  model_.TradeAnswered(21, false);
+
+  // Cancelled three ways: nothing to send.
+  input.Press(B::Left, x, stop);
+  input.Move(x, to);
+  EXPECT_TRUE(input.Key(ChartKey::Escape).overlay);
+  EXPECT_TRUE(model_.TradeGhosts().empty());
+  EXPECT_FALSE(input.Release(B::Left, x, to).modify);
+  input.Press(B::Left, x, stop);
+  input.Move(x, to);
+  EXPECT_FALSE(input.Release(B::Left, x, r.pricePane.bottom + 500).modify);
+  EXPECT_TRUE(model_.TradeGhosts().empty());
+  input.Press(B::Left, x, stop);
+  input.Move(x, to);
+  buy.ticket = 22;  // #21 was closed on the server
+  EXPECT_TRUE(model_.RefreshTradeLines());
+  e = input.TradeGone(21);
+  EXPECT_EQ(e.note, std::optional<std::string>("Order #21 was closed: the drag has ended."));
+  EXPECT_FALSE(input.Release(B::Left, x, to).modify);
+
+  // A click on the × of #22's label.
+  model_.Paint(paint);
+  std::optional<std::pair<int32_t, int32_t>> cross;
+  for (int32_t y = r.pricePane.top; y < r.pricePane.bottom && !cross; ++y)
+    for (int32_t cx = r.pricePane.left; cx < r.pricePane.right && !cross; ++cx)
+      if (model_.TradeCloseAt(cx, y)) cross = {cx, y};
+  ASSERT_TRUE(cross);
+  EXPECT_EQ(input.Move(cross->first, cross->second).pointer, P::Button);
+  EXPECT_EQ(input.Press(B::Left, cross->first, cross->second).closeTicket, std::optional<int32_t>(22));
+  input.Release(B::Left, cross->first, cross->second);
+  SetTradeLineSource(nullptr);
 }
 
 // Keys and the wheel, from the first visible bar 700 of 1000 bars in 200 slots.

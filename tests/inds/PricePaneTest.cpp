@@ -225,14 +225,15 @@ class TradeLinesTest : public ::testing::Test {
 
 TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
   using core::TradeType;
-  Show({{11, TradeType::Buy, "eurusd", 1.2030, 1.2010, 1.2080},    // drawn, with stop loss and take profit
-        {12, TradeType::SellStop, "EURUSD", 1.2060, 0, 0},         // drawn, no red lines
-        {13, TradeType::Sell, "GBPUSD", 1.2040, 1.2020, 0},        // another symbol
-        {14, TradeType::BuyLimit, "EURUSD", 1.3000, 1.2050, 0}});  // open price above the pane: not even its stop
+  Show({{11, TradeType::Buy, "eurusd", 1.2030, 1.2010, 1.2080, 100, 12.5, 4, {}},  // with stop loss and take profit
+        {12, TradeType::SellStop, "EURUSD", 1.2060, 0, 0, 50, 0, 4, {}},           // no level lines
+        {13, TradeType::Sell, "GBPUSD", 1.2040, 1.2020, 0, 100, 0, 4, {}},         // another symbol
+        {14, TradeType::BuyLimit, "EURUSD", 1.3000, 1.2050, 0, 100, 0, 4, {}}});   // above the pane; its stop inside
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
   // The price pane draws no trade: the trade layer does, over it.
   EXPECT_TRUE(p.canvas.SegmentsWith(DashedPen(kVolumes)).empty());
+  p.canvas.Clear();
   PaintTradeLayer(p.record, p.colours, p.canvas);
   const PaneScale s(p.main.Rect(), p.main.Bottom(), p.main.Top());
   const auto lines = p.canvas.SegmentsWith(DashedPen(kVolumes));
@@ -241,27 +242,49 @@ TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
   EXPECT_EQ(lines[0].x0, 1);
   EXPECT_EQ(lines[0].x1, 299);
   EXPECT_EQ(lines[1].y0, s.Y(1.2060));
-  const auto* buy = p.canvas.FindText("#11 buy");
+  // A position's label: ticket, type, lots and profit, then its × a text height wide, ending 5
+  // pixels inside the pane's right; its bottom on the line, opaque, clipped.
+  const auto* buy = p.canvas.FindText("#11 buy 1.00 +12.50");
   ASSERT_TRUE(buy);
-  EXPECT_EQ(buy->x, 5);
-  EXPECT_EQ(buy->y, s.Y(1.2030) - RecordingCanvas::kTextHeight);  // its bottom on the line
+  const int32_t width = int32_t(std::string("#11 buy 1.00 +12.50").size()) * RecordingCanvas::kCharWidth;
+  EXPECT_EQ(buy->x, 300 - 5 - width - RecordingCanvas::kTextHeight - 2);
+  EXPECT_EQ(buy->y, s.Y(1.2030) - RecordingCanvas::kTextHeight);
+  EXPECT_TRUE(buy->opaque);
   ASSERT_TRUE(buy->clip);
-  EXPECT_TRUE(p.canvas.FindText("#12 sstop"));
-  EXPECT_FALSE(p.canvas.FindText("#13 sell"));
-  EXPECT_FALSE(p.canvas.FindText("#14 blimit"));
-  const auto red = p.canvas.SegmentsWith(DashedPen(0x0000FF));
-  ASSERT_EQ(red.size(), 2u);
-  std::set<int32_t> redY = {red[0].y0, red[1].y0};
-  EXPECT_EQ(redY, (std::set<int32_t>{s.Y(1.2010), s.Y(1.2080)}));
+  EXPECT_TRUE(p.canvas.FindText("#12 sell stop 0.50"));
+  EXPECT_FALSE(p.canvas.FindText("#13 sell 1.00 +0.00"));
+  EXPECT_FALSE(p.canvas.FindText("#14 buy limit 1.00"));
+  // Stop loss and take profit in the foreground colour, labelled at the right; the buy limit's
+  // stop is inside the pane though its price is not.
+  const auto levels = p.canvas.SegmentsWith(DashedPen(kFore));
+  ASSERT_EQ(levels.size(), 3u);
+  std::set<int32_t> levelY = {levels[0].y0, levels[1].y0, levels[2].y0};
+  EXPECT_EQ(levelY, (std::set<int32_t>{s.Y(1.2010), s.Y(1.2080), s.Y(1.2050)}));
+  EXPECT_TRUE(p.canvas.FindText("#11 S/L 1.2010 +0.00"));  // nothing values it without prices
+  EXPECT_TRUE(p.canvas.FindText("#11 T/P 1.2080 +0.00"));
+}
+
+// Labels of lines closer than a text height stack instead of covering one another.
+TEST_F(TradeLinesTest, LabelsNeverCoverEachOther) {
+  using core::TradeType;
+  Show({{21, TradeType::Buy, "EURUSD", 1.2030, 0, 0, 100, 0, 4, {}},
+        {22, TradeType::Buy, "EURUSD", 1.2031, 0, 0, 100, 0, 4, {}}});
+  Paint p(AxisBars(), {0, 0, 300, 121});
+  p.DrawMain();
+  PaintTradeLayer(p.record, p.colours, p.canvas);
+  const auto* a = p.canvas.FindText("#21 buy 1.00 +0.00");
+  const auto* b = p.canvas.FindText("#22 buy 1.00 +0.00");
+  ASSERT_TRUE(a && b);
+  EXPECT_GE(std::abs(a->y - b->y), RecordingCanvas::kTextHeight);
 }
 
 TEST_F(TradeLinesTest, NothingWhenNotShownOnTheChart) {
-  Show({{11, core::TradeType::Buy, "EURUSD", 1.2030, 1.2010, 1.2080}}, false);
+  Show({{11, core::TradeType::Buy, "EURUSD", 1.2030, 1.2010, 1.2080, 100, 0, 4, {}}}, false);
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
   PaintTradeLayer(p.record, p.colours, p.canvas);
   EXPECT_TRUE(p.canvas.SegmentsWith(DashedPen(kVolumes)).empty());
-  EXPECT_FALSE(p.canvas.FindText("#11 buy"));
+  EXPECT_FALSE(p.canvas.FindText("#11 buy 1.00 +0.00"));
 }
 
 TEST(PricePane, DaySeparatorsBelowDailyOnly) {

@@ -416,6 +416,36 @@ TEST_P(TradeEngineTest, ModifyMovesPendingPricesAndStops) {
   EXPECT_EQ(open[1].TakeProfit(), 96.00);
 }
 
+// EURUSD with a stop level of 50 points (0.0050) at bid 1.1000 / ask 1.1002: a position's levels
+// keep that far from its closing price, a pending order's from its own price.
+TEST_P(TradeEngineTest, AStopLevelKeepsLevelsThatFarAway) {
+  std::vector<SymbolInfo> symbols = Symbols();
+  symbols[0].stopLevel = 50;
+  engine_.reset();
+  market_ = std::make_unique<Market>(symbols, 1, kNow - 60, 1);
+  SetQuote("EURUSD", 1.1000, 1.1002);
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
+  const int32_t buy = Last();
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);
+  const int32_t limit = Last();
+  struct Case {
+    const char* what;
+    int32_t ticket;
+    double price, sl, tp;
+    Result code;
+  } cases[] = {
+      {"stop loss 50 points under the bid", buy, 0, 1.0950, 0, Result::Ok},
+      {"stop loss 49 points under the bid", buy, 0, 1.0951, 0, Result::InvalidStops},
+      {"take profit 50 points over the bid", buy, 0, 1.0950, 1.1050, Result::Ok},
+      {"take profit 10 points over the bid", buy, 0, 1.0950, 1.1010, Result::InvalidStops},
+      {"pending stop 50 points under its price", limit, 1.0900, 1.0850, 0, Result::Ok},
+      {"pending stop 20 points under its price", limit, 1.0900, 1.0880, 0, Result::InvalidStops},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(engine_->ModifyOrder(kAccount, c.ticket, c.price, c.sl, c.tp), c.code) << c.what;
+}
+
 // Two servers trading on one account at once, each with its own connection, market and engine:
 // every acknowledged close reaches the balance exactly once, as if the trades had been serial.
 // Two servers on one database hold the same trades. What one closed, deleted or triggered first,

@@ -258,7 +258,7 @@ class ChartCanvasTest : public QObject {
     const core::TradeRecord records[] = {test::MakeTrade(7, "EURUSD", 0, 100, 1.2345),
                                          test::MakeTrade(8, "EURUSD", 6, 100, 0)};  // a balance record
     QVERIFY(table.SetTrades(records, 2));
-    ui::InstallChartTrades(table, core::SharedServerSettings::Instance());
+    ui::InstallChartTrades(table, market::SecuritiesDatabase::Instance(), core::SharedServerSettings::Instance());
     auto& settings = core::SharedServerSettings::Instance();
     core::ServerSettings s = settings.Get();
     s.SetShowOnChart(1);

@@ -436,7 +436,7 @@ class ChartWindowTest : public QObject {
     auto window = Open(50);
     QVERIFY(window);
     auto& table = trading::TradeTable::Instance();
-    ui::InstallChartTrades(table, core::SharedServerSettings::Instance());
+    ui::InstallChartTrades(table, *db_, core::SharedServerSettings::Instance());
     core::ServerSettings settings = core::SharedServerSettings::Instance().Get();
     settings.SetShowOnChart(1);
     core::SharedServerSettings::Instance().Set(settings);

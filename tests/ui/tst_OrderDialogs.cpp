@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "support/FakeServer.h"
+#include "ScriptedTradeServer.h"
 #include "UiTestSupport.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
@@ -25,6 +26,12 @@
 using namespace fw;
 namespace st = fw::session::test;
 using core::TradeRecord;
+using test::Answer;
+using test::DropMidReply;
+using test::NoAnswer;
+using test::Reply;
+using test::TradeServer;
+using test::UseServer;
 
 namespace {
 
@@ -43,64 +50,6 @@ class RecordingPlayer : public core::SoundPlayer {
   std::mutex mutex_;
   std::vector<std::string> played_;
 };
-
-// What the server does after reading a connection's one trade request; false closes the
-// connection at once.
-using Answer = std::function<bool(st::Peer&)>;
-Answer Reply(const link::PacketBuffer& packet) {
-  return [packet](st::Peer& peer) { return peer.Send(packet); };
-}
-// The first two bytes of the reply, then the connection closes.
-Answer DropMidReply(const link::PacketBuffer& packet) {
-  return [packet](st::Peer& peer) {
-    peer.Send(std::vector<uint8_t>(packet.Data(), packet.Data() + 2));
-    return false;
-  };
-}
-Answer NoAnswer() { return {}; }
-
-// Logs each connection in, reads its trade request and answers it with the next answer.
-class TradeServer {
- public:
-  explicit TradeServer(std::vector<Answer> answers)
-      : answers_(std::move(answers)), server_([this](st::Peer& peer, int index) {
-          if (!peer.AcceptLogin()) return;
-          auto request = peer.Read();
-          if (!request) return;
-          {
-            std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back(*request);
-          }
-          if (hold_.load()) st::WaitUntil([this] { return !hold_.load(); });
-          if (size_t(index) < answers_.size() && answers_[size_t(index)] && !answers_[size_t(index)](peer)) return;
-          peer.DrainUntilClosed();
-        }) {}
-  int Port() const { return server_.port(); }
-  int Connections() const { return server_.Connections(); }
-  std::vector<link::ClientRequest> Requests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
-  }
-  // Holds each answer back until Release.
-  void Hold() { hold_ = true; }
-  void Release() { hold_ = false; }
-
- private:
-  std::vector<Answer> answers_;
-  std::atomic<bool> hold_{false};
-  std::mutex mutex_;
-  std::vector<link::ClientRequest> requests_;  // guarded by mutex_
-  st::FakeServer server_;                      // last: its thread uses the members above
-};
-
-void UseServer(int port) {
-  core::ServerSettings s;
-  s.SetHost("127.0.0.1");
-  s.SetPort(port);
-  s.SetAccount(st::kAccount);
-  s.SetPassword(st::kPassword);
-  core::SharedServerSettings::Instance().Set(s);
-}
 
 core::SymbolRecord Symbol(const char* name, int16_t index, int digits, int executionMode, int tradeAllowed = 1,
                           int inverted = 0) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "UiTestSupport.h"
+#include "inds/OneClickFile.h"
 #include "app/Terminal.h"
 #include "core/InstallFolder.h"
 #include "core/Journal.h"
@@ -225,6 +226,9 @@ class WorkspaceTest : public QObject {
     QVERIFY(std::filesystem::exists(core::WorkspaceFile("Two charts")));
     const std::vector<ChartSeen> saved = ChartsOf(frame);
     for (const ChartSeen& c : saved) QVERIFY(std::filesystem::exists(core::WorkspaceFolder("Two charts") / c.profile));
+    // Each chart's one-click state goes along with its profile.
+    for (const ChartSeen& c : saved)
+      QTRY_VERIFY(std::filesystem::exists(inds::OneClickPathBeside(core::WorkspaceFolder("Two charts") / c.profile)));
 
     // What changes after Save As goes to the named workspace; opening it brings that back.
     frame.Area()->Mdi()->currentSubWindow()->close();
@@ -234,6 +238,14 @@ class WorkspaceTest : public QObject {
     QVERIFY(frame.Workspaces()->Save());
     const std::vector<ChartSeen> changed = ChartsOf(frame);
     QVERIFY(changed != saved);
+    // The closed chart's files are gone, the one-click file with its profile.
+    for (const ChartSeen& c : saved) {
+      const bool kept =
+          std::any_of(changed.begin(), changed.end(), [&](const ChartSeen& n) { return n.profile == c.profile; });
+      const auto folder = core::WorkspaceFolder("Two charts");
+      QCOMPARE(std::filesystem::exists(folder / c.profile), kept);
+      QCOMPARE(std::filesystem::exists(inds::OneClickPathBeside(folder / c.profile)), kept);
+    }
 
     frame.Desktop()->Action(QStringLiteral("OpenWorkspace"))->trigger();
     QDialog* open = frame.findChild<QDialog*>(QStringLiteral("openWorkspaceDialog"));

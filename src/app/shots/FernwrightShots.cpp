@@ -12,6 +12,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <cmath>
+#include <QToolButton>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QSet>
@@ -27,7 +30,10 @@
 #include "ui/dialogs/ChangePasswordDialog.h"
 #include "ui/chart/ChartDrawings.h"
 #include "ui/chart/ChartWindow.h"
+#include "ui/base/MessageBox.h"
+#include "ui/chart/OneClickPanel.h"
 #include "inds/IndicatorFactory.h"
+#include "inds/PaneDraw.h"
 #include "ui/base/UiFonts.h"
 #include "ui/indicators/IndicatorParamDialogs.h"
 #include "ui/trade/NewOrderDialog.h"
@@ -111,6 +117,89 @@ fw::link::Result PlaceBuyLimit(fw::core::SharedServerSettings& settings, const s
   if (!worker.Begin(t)) return fw::link::Result::Error;
   worker.Join();
   return *worker.Result();
+}
+
+// One transaction on a trade worker's connection; the server's result code.
+int Transact(fw::core::SharedServerSettings& settings, const fw::session::TradeTransaction& t) {
+  fw::session::TradeWorker worker(
+      settings, [](fw::link::Result) {}, false);
+  if (!worker.Begin(t)) return -1;
+  worker.Join();
+  return worker.Result() ? fw::link::Code(*worker.Result()) : -1;
+}
+
+using MouseFn = std::function<void(QEvent::Type, QPoint, Qt::MouseButton, Qt::MouseButtons)>;
+
+// Trading on the chart: the buy gets a stop loss and a take profit and a sell stop joins it,
+// all inside the prices shown (chart-trading.png); the stop loss held in a drag with its ghost
+// (chart-trading-drag.png, then Escape: nothing is sent); the armed one-click panel
+// (one-click.png). The number of pictures that failed.
+int TradingShots(fw::ui::ChartWindow& chart, fw::core::SharedServerSettings& settings,
+                 fw::market::SecuritiesDatabase& securities, fw::trading::TradeTable& trades, const QString& out,
+                 const MouseFn& mouse) {
+  using namespace fw;
+  int failed = 0;
+  QWidget* surface = chart.findChild<QWidget*>(QStringLiteral("chartSurface"));
+  market::MarketWatchEntry q;
+  core::TradeRecord buy;
+  bool haveBuy = false;
+  for (int i = 0; !haveBuy && trades.TradeAt(i, buy); ++i) haveBuy = buy.Type() == int(core::TradeType::Buy);
+  if (!surface || !securities.FindEntry("EURUSD", q) || !haveBuy) {
+    std::fprintf(stderr, "no buy on the EURUSD chart to trade with\n");
+    return 3;
+  }
+  surface->repaint();
+  const inds::ChartRecord r = chart.Model().Record();
+  auto round = [](double v) { return std::round(v * 10000) / 10000; };
+  link::ModifyOrderRequest modify;
+  modify.ticket = buy.Ticket();
+  modify.price = buy.OpenPrice();
+  modify.stopLoss = round(q.bid - (q.bid - r.priceBottom) * 0.45);
+  modify.takeProfit = round(q.bid + (r.priceTop - q.bid) * 0.5);
+  link::OpenOrderRequest stop;
+  stop.order.SetSymbol("EURUSD");
+  stop.order.SetVolume(50);
+  stop.order.SetType(int(core::TradeType::SellStop));
+  stop.order.SetPrice(round(q.bid - (q.bid - r.priceBottom) * 0.75));
+  stop.order.SetStopLoss(round(q.bid - (q.bid - r.priceBottom) * 0.6));
+  const int modified = Transact(settings, modify);
+  const int placed = Transact(settings, stop);
+  if (modified != 0 || placed != 0) std::fprintf(stderr, "chart trades failed: %d %d\n", modified, placed);
+  failed += modified != 0 || placed != 0;
+  QElapsedTimer waited;
+  waited.start();
+  auto shown = [&] {
+    const auto line = chart.Model().FindTradeLine(buy.Ticket());
+    return line && line->stopLoss == modify.stopLoss && trades.TradeCount() >= 2;
+  };
+  while (!shown() && waited.elapsed() < 30000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    surface->repaint();
+  }
+  Settle(1000);
+  failed += !Save(chart, out + QStringLiteral("/chart-trading.png"));
+
+  const inds::ChartRecord now = chart.Model().Record();
+  const inds::PaneScale scale = inds::OverlayScale(now);
+  const int x = (now.pricePane.left + now.pricePane.right) * 2 / 3;
+  const QPoint grab(x, scale.Y(modify.stopLoss));
+  mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+  for (int dy = -4; dy >= -24; dy -= 4) mouse(QEvent::MouseMove, grab + QPoint(0, dy), Qt::NoButton, Qt::LeftButton);
+  failed += !Save(chart, out + QStringLiteral("/chart-trading-drag.png"));
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(surface, &escape);
+  mouse(QEvent::MouseButtonRelease, grab + QPoint(0, -24), Qt::LeftButton, Qt::NoButton);
+
+  ui::OneClickPanel& panel = chart.OneClick();
+  panel.ShowAction()->trigger();
+  ui::SetQuestionHook([](const ui::MessageRecord&) { return true; });
+  if (auto* arm = panel.findChild<QToolButton*>(QStringLiteral("oneClickArm"))) arm->click();
+  ui::SetQuestionHook(nullptr);
+  failed += !panel.Armed();
+  failed += !Save(chart, out + QStringLiteral("/one-click.png"));
+  if (auto* arm = panel.findChild<QToolButton*>(QStringLiteral("oneClickArm"))) arm->click();
+  panel.ShowAction()->trigger();
+  return failed;
 }
 
 // "Moving Average" -> "moving-average", "Williams' %R" -> "williams-r".
@@ -558,6 +647,7 @@ int main(int argc, char** argv) {
     for (int dx = 20; dx <= 160; dx += 20) mouse(QEvent::MouseMove, at + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
     failed += !Save(*chart, out + QStringLiteral("/chart-drag.png"));
     mouse(QEvent::MouseButtonRelease, at + QPoint(160, 0), Qt::LeftButton, Qt::NoButton);
+    failed += TradingShots(*chart, shared, securities, trades, out, mouse);
     chart->OnCommand(ui::kCmdZoomIn);
     failed += !Save(*chart, out + QStringLiteral("/chart-h1-axis.png"));
     chart->OnCommand(ui::kCmdFirstPeriod + 6);  // D1

@@ -5,6 +5,7 @@
 #include "core/Files.h"
 #include "core/Notify.h"
 #include "inds/ChartProfile.h"
+#include "inds/OneClickFile.h"
 #include "ui/base/InternalMessage.h"
 
 namespace fw::ui {
@@ -73,7 +74,9 @@ std::string ChartManager::FreeProfileName() const {
     for (const auto& [chart, used] : profileNames_) taken = taken || used == name;
     // A closed chart's file stays until the workspace is saved; a new chart does not inherit it.
     std::error_code error;
-    if (!taken && !std::filesystem::exists(profiles_ / name, error)) return name;
+    if (!taken && !std::filesystem::exists(profiles_ / name, error) &&
+        !std::filesystem::exists(inds::OneClickPathBeside(profiles_ / name), error))
+      return name;
   }
 }
 

@@ -3,17 +3,32 @@
 
 #include "core/ServerSettings.h"
 #include "inds/ChartTrades.h"
+#include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
 
 namespace fw::ui {
 
-void InstallChartTrades(trading::TradeTable& trades, core::SharedServerSettings& settings) {
-  inds::SetTradeLineSource([&trades, &settings](std::vector<inds::TradeLine>& out) {
+void InstallChartTrades(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
+                        core::SharedServerSettings& settings) {
+  inds::SetTradeLineSource([&trades, &securities, &settings](std::vector<inds::TradeLine>& out) {
     if (settings.Get().ShowOnChart() == 0) return false;
     core::TradeRecord t;
+    core::SymbolRecord symbol;
     for (int i = 0; trades.TradeAt(i, t); ++i) {
       if (!core::IsOrder(core::TradeType(t.Type()))) continue;
-      out.push_back({t.Ticket(), core::TradeType(t.Type()), t.Symbol(), t.OpenPrice(), t.StopLoss(), t.TakeProfit()});
+      inds::TradeLine line{t.Ticket(),   core::TradeType(t.Type()),
+                           t.Symbol(),   t.OpenPrice(),
+                           t.StopLoss(), t.TakeProfit(),
+                           t.Volume(),   t.Profit(),
+                           t.Digits(),   {}};
+      if (securities.FindSymbol(t.Symbol(), symbol)) {
+        line.terms.mode = core::ProfitMode(symbol.ProfitMode());
+        line.terms.inverted = symbol.InvertedQuotes() == 1;
+        line.terms.contractSize = symbol.ContractSize();
+        line.terms.tickValue = symbol.TickValue();
+        line.terms.tickSize = symbol.TickSize();
+      }
+      out.push_back(std::move(line));
     }
     return true;
   });

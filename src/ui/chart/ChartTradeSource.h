@@ -1,9 +1,12 @@
-// Hands the trade table's positions and orders to the chart's price pane while the Trade tab's
+// Hands the trade table's positions and orders to the chart's trade layer while the Trade tab's
 // "Show on the Chart" is on. Installed once at start-up.
 #pragma once
 
 namespace fw::core {
 class SharedServerSettings;
+}
+namespace fw::market {
+class SecuritiesDatabase;
 }
 namespace fw::trading {
 class TradeTable;
@@ -11,6 +14,8 @@ class TradeTable;
 
 namespace fw::ui {
 
-void InstallChartTrades(trading::TradeTable& trades, core::SharedServerSettings& settings);
+// `securities` gives each line the terms that value it at another price.
+void InstallChartTrades(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
+                        core::SharedServerSettings& settings);
 
 }  // namespace fw::ui

@@ -33,6 +33,8 @@
 #include "ui/base/UiLink.h"
 #include "ui/base/UiText.h"
 #include "ui/chart/ChartDrawings.h"
+#include "ui/chart/ChartTrading.h"
+#include "ui/chart/OneClickPanel.h"
 
 namespace fw::ui {
 
@@ -72,7 +74,8 @@ class ChartSurface : public QWidget {
       : QWidget(window), window_(window), input_(window->model_, QApplication::startDragDistance()) {
     setObjectName(QStringLiteral("chartSurface"));
     setAttribute(Qt::WA_OpaquePaintEvent);  // the back buffer covers everything: no erase
-    setMouseTracking(false);
+    // Tracked always: the pointer's shape tells a trade line that can be dragged.
+    setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
   }
 
@@ -83,6 +86,9 @@ class ChartSurface : public QWidget {
     chartPending_ = true;
     update();
   }
+  // The order of a dragged level was closed on the server.
+  void TradeGone(int32_t ticket) { Apply(input_.TradeGone(ticket), {}); }
+
   // Only the crosshair layer moved.
   void OverlayChanged() {
     if (!chartPending_) overlayOnly_ = true;
@@ -156,6 +162,11 @@ class ChartSurface : public QWidget {
     e->accept();
   }
 
+  void contextMenuEvent(QContextMenuEvent* e) override {
+    if (input_.DraggingTrade()) return;
+    window_->trading_->ShowMenu(e->pos(), e->globalPos());
+  }
+
   void keyPressEvent(QKeyEvent* e) override {
     inds::ChartKey key = inds::ChartKey::Other;
     switch (e->key()) {
@@ -213,6 +224,15 @@ class ChartSurface : public QWidget {
     if (e.scrollTo != inds::InputEffect::kNoScroll) window_->ScrollChart(e.scrollTo);
     if (e.zoomAround > 0) window_->ZoomAround(e.zoomAround, e.zoomX);
     if (e.zoomStep != 0) window_->OnCommand(e.zoomStep > 0 ? kCmdZoomIn : kCmdZoomOut);
+    switch (e.pointer) {
+      case inds::InputEffect::Pointer::Keep: break;
+      case inds::InputEffect::Pointer::Arrow: unsetCursor(); break;
+      case inds::InputEffect::Pointer::Level: setCursor(Qt::SizeVerCursor); break;
+      case inds::InputEffect::Pointer::Button: setCursor(Qt::PointingHandCursor); break;
+    }
+    if (e.note) window_->trading_->ShowNote(QString::fromStdString(*e.note));
+    if (e.modify) window_->trading_->Modify(*e.modify);
+    if (e.closeTicket) window_->trading_->CloseFromLabel(*e.closeTicket);
     if (e.chart) ChartChanged();
     else if (e.overlay) OverlayChanged();
   }
@@ -243,6 +263,12 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   layout->setSpacing(0);
   surface_ = new ChartSurface(this);
   layout->addWidget(surface_, 1);
+  trading_ = new ChartTrading(context_, model_, this, [this](bool chart) {
+    if (chart) surface_->ChartChanged();
+    else surface_->OverlayChanged();
+  });
+  oneClick_ = new OneClickPanel(
+      context_, model_, *trading_, [this] { return inds::OneClickPathBeside(profile_); }, surface_);
   scrollBar_ = new QScrollBar(Qt::Horizontal, this);
   scrollBar_->setObjectName(QStringLiteral("chartScrollBar"));
   layout->addWidget(scrollBar_);
@@ -332,6 +358,7 @@ void ChartWindow::BuildCommandBar() {
   AddCommand(chartMenu_, QStringLiteral("Black On White"), kCmdSchemeBlackOnWhite, true);
   chartMenu_->addSeparator();
   AddCommand(chartMenu_, QStringLiteral("Refresh Chart"), kCmdRefreshChart);
+  chartMenu_->addAction(oneClick_->ShowAction());
   QAction* save = chartMenu_->addAction(QStringLiteral("Save as Picture..."));
   save->setObjectName(QStringLiteral("savePictureAction"));
   connect(save, &QAction::triggered, this, &ChartWindow::SaveAsPicture);
@@ -539,6 +566,11 @@ void ChartWindow::UpdateFeed() {
 
 void ChartWindow::Repaint() { surface_->ChartChanged(); }
 
+void ChartWindow::SetProfile(std::filesystem::path profile) {
+  profile_ = std::move(profile);
+  oneClick_->Save();
+}
+
 int ChartWindow::PaintCount() const { return surface_->paints; }
 int ChartWindow::ChartPaintCount() const { return surface_->chartPaints; }
 void ChartWindow::SetPaintProbe(inds::Canvas* probe) { surface_->probe = probe; }
@@ -570,7 +602,6 @@ void ChartWindow::ZoomAround(int32_t zoom, int32_t x) {
 
 void ChartWindow::SetCrosshair(bool on, QPoint at) {
   model_.SetCrosshairMode(on);
-  surface_->setMouseTracking(on);
   crosshairAction_->setChecked(on);
   if (on && surface_->rect().contains(at)) model_.SetCursor(at.x(), at.y());
   else model_.SetCursor(-1, -1);
@@ -668,6 +699,7 @@ void ChartWindow::OnCommand(int id) {
 void ChartWindow::OnInternal(int code) {
   switch (code) {
     case core::NotifyQuotes: {
+      oneClick_->OnQuotes();
       if (!model_.PollSeries()) return;
       // The view follows the newest bar only while it is in sight: a user reading older bars
       // stays where he is.
@@ -682,7 +714,13 @@ void ChartWindow::OnInternal(int code) {
       UpdateTitle();
       UpdateFeed();
       return;
-    case core::NotifyTrades: Repaint(); return;  // trade lines follow the trades at once
+    case core::NotifyTrades: {
+      // Trade lines follow the trades at once; a level being dragged whose order went ends.
+      const std::optional<int32_t> dragged = model_.DraggedTicket();
+      if (model_.RefreshTradeLines() && dragged) surface_->TradeGone(*dragged);
+      Repaint();
+      return;
+    }
     case core::NotifyHistoryData:
       model_.Recalculate();
       model_.ScrollTo(inds::ChartModel::kNewestAlways);

@@ -48,6 +48,8 @@ inline constexpr int kCmdSymbolButton = 32877;
 
 class ChartSurface;
 class ChartDrawings;
+class ChartTrading;
+class OneClickPanel;
 
 class ChartWindow : public QWidget {
   Q_OBJECT
@@ -62,7 +64,8 @@ class ChartWindow : public QWidget {
   // Where the window keeps its profile: written there when it closes (a workspace saved under
   // another name moves its charts' files).
   const std::filesystem::path& Profile() const { return profile_; }
-  void SetProfile(std::filesystem::path profile) { profile_ = std::move(profile); }
+  // The one-click state beside the profile goes along.
+  void SetProfile(std::filesystem::path profile);
   const TerminalContext& Context() const { return context_; }
   // The open Indicators dialog, or null.
   IndicatorsDialog* Indicators() const { return indicators_; }
@@ -85,6 +88,9 @@ class ChartWindow : public QWidget {
   const QImage& Picture() const;
   // The part of the picture that the last paint changed (logical pixels).
   QRegion LastPaintedArea() const;
+  // What the chart sends to the server, and the one-click panel.
+  ChartTrading& Trading() const { return *trading_; }
+  OneClickPanel& OneClick() const { return *oneClick_; }
 
  signals:
   // Command 138: the window is closing.
@@ -145,6 +151,8 @@ class ChartWindow : public QWidget {
   QMenu* fontMenu_ = nullptr;
   int32_t chosenFont_ = 0;  // 0: the screen's
   ChartDrawings* drawings_ = nullptr;
+  ChartTrading* trading_ = nullptr;
+  OneClickPanel* oneClick_ = nullptr;
 };
 
 }  // namespace fw::ui

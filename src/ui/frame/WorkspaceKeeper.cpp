@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <string_view>
 #include <set>
 #include <system_error>
 
@@ -126,7 +127,11 @@ void WorkspaceKeeper::RemoveUnused(const core::Workspace& w) const {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(Folder(), error)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with("chart-") && name.ends_with(".chr") && !used.contains(name))
+    // A chart's profile and the one-click file beside it (chart-3.chr, chart-3-oneclick.dat).
+    constexpr std::string_view kOneClick = "-oneclick.dat";
+    const std::string profile =
+        name.ends_with(kOneClick) ? name.substr(0, name.size() - kOneClick.size()) + ".chr" : name;
+    if (profile.starts_with("chart-") && profile.ends_with(".chr") && !used.contains(profile))
       std::filesystem::remove(entry.path(), error);
   }
 }

@@ -236,4 +236,12 @@ void NewOrderDialog::RestoreControls() {
   ShowEnterTarget();
 }
 
+void NewOrderDialog::PresetPending(core::TradeType type, double price) {
+  if (!core::IsPending(type)) return;
+  pendingType_->setCurrentIndex(int(type) - int(core::TradeType::BuyLimit));
+  atPrice_->setText(PriceText(price, digits_));
+  atPrice_->setFocus();
+  ShowEnterTarget();
+}
+
 }  // namespace fw::ui

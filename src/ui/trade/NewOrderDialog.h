@@ -21,6 +21,9 @@ class NewOrderDialog : public OrderDialog {
   // The prices a market order uses now (live or requested).
   double Bid() const { return bid_; }
   double Ask() const { return ask_; }
+  // The pending part filled in: that type (one of the four pending types) at that price, with the
+  // focus on the price, so the user sees what "Send" places.
+  void PresetPending(core::TradeType type, double price);
 
  protected:
   void OnPricesArrived(const link::Requote& prices) override;
