@@ -194,12 +194,14 @@ std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColor
       const bool closes = core::IsMarket(t.type);
       const int32_t x = std::max(rect.right - 5 - width - (closes ? h + 2 : 0), rect.left + 5);
       const int32_t top = places.Place(x, y - h, width + (closes ? h + 2 : 0), h);
-      d.OpaqueText(x, top, text, back, volumes);
+      // In the line's colour with the background's text, as the price tags are: it stands out
+      // from the bars around it.
+      d.OpaqueText(x, top, text, volumes, back);
       if (closes) {
         // The × that closes the position, a box of the label's height after its text.
         const PaneRect box{x + width + 2, top, x + width + 2 + h, top + h};
-        d.UsePen(PenStyle::Solid, 1, volumes);
-        canvas.FillRect(box, back);
+        d.UsePen(PenStyle::Solid, 1, back);
+        canvas.FillRect(box, volumes);
         d.Line(box.left, box.top, box.right - 1, box.top);
         d.Line(box.right - 1, box.top, box.right - 1, box.bottom - 1);
         d.Line(box.right - 1, box.bottom - 1, box.left, box.bottom - 1);
