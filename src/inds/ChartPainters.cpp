@@ -186,20 +186,26 @@ std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColor
   d.UseChartFont();
   for (const TradeLine& t : lines) {
     const int32_t y = scale.Y(t.openPrice);
-    if (inside(y)) {
+    {
       // Right in the pane, its bottom on the line: the left keeps the overlays' names, the axis
-      // the last-price tag.
-      const std::string text = TradeLabelText(t);
+      // the last-price tag. A price outside the range shown keeps its label at that edge, with an
+      // arrow toward it, so no open trade goes unseen.
+      std::string text = TradeLabelText(t);
+      if (y <= rect.top) text += " \u2191";
+      else if (y >= rect.bottom) text += " \u2193";
       const int32_t width = canvas.MeasureText(text).width;
       const bool closes = core::IsMarket(t.type);
       const int32_t x = std::max(rect.right - 5 - width - (closes ? h + 2 : 0), rect.left + 5);
-      const int32_t top = places.Place(x, y - h, width + (closes ? h + 2 : 0), h);
-      d.OpaqueText(x, top, text, back, volumes);
+      const int32_t top =
+          places.Place(x, std::clamp(y, rect.top + 1 + h, rect.bottom - 1) - h, width + (closes ? h + 2 : 0), h);
+      // In the line's colour with the background's text, as the price tags are: it stands out
+      // from the bars around it.
+      d.OpaqueText(x, top, text, volumes, back);
       if (closes) {
         // The × that closes the position, a box of the label's height after its text.
         const PaneRect box{x + width + 2, top, x + width + 2 + h, top + h};
-        d.UsePen(PenStyle::Solid, 1, volumes);
-        canvas.FillRect(box, back);
+        d.UsePen(PenStyle::Solid, 1, back);
+        canvas.FillRect(box, volumes);
         d.Line(box.left, box.top, box.right - 1, box.top);
         d.Line(box.right - 1, box.top, box.right - 1, box.bottom - 1);
         d.Line(box.right - 1, box.bottom - 1, box.left, box.bottom - 1);

@@ -23,7 +23,8 @@ inline int32_t SlotWidth(const ChartRecord& r) {
 // ("#7 buy 1.00 +12.50", a position's with a × that closes it), its stop loss and take profit
 // (dashed, foreground) labelled with the profit closing there would bring. Labels stand at the
 // right of the prices (the overlays' names keep the left, the last-price tag the axis) and never
-// cover one another. Returns where the ×s are.
+// cover one another; a price outside the range shown keeps its label at that edge with an arrow
+// (↑ above, ↓ below). Returns where the ×s are.
 struct TradeCloseBox {
   int32_t ticket = 0;
   PaneRect box;

@@ -253,7 +253,10 @@ TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
   ASSERT_TRUE(buy->clip);
   EXPECT_TRUE(p.canvas.FindText("#12 sell stop 0.50"));
   EXPECT_FALSE(p.canvas.FindText("#13 sell 1.00 +0.00"));
-  EXPECT_FALSE(p.canvas.FindText("#14 buy limit 1.00"));
+  // Above the pane: no line, its label at the top edge with an arrow up.
+  const auto* above = p.canvas.FindText("#14 buy limit 1.00 \u2191");
+  ASSERT_TRUE(above);
+  EXPECT_EQ(above->y, 1);
   // Stop loss and take profit in the foreground colour, labelled at the right; the buy limit's
   // stop is inside the pane though its price is not.
   const auto levels = p.canvas.SegmentsWith(DashedPen(kFore));

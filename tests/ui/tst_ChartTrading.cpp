@@ -442,8 +442,9 @@ class ChartTradingTest : public QObject {
     QVERIFY(again->OneClick().Armed());
   }
 
-  // The trade layer: a buy with its stop loss and take profit and a pending sell stop with its
-  // stop, then a drag of the buy's stop in progress with its ghost, in both schemes.
+  // The trade layer: a buy with its stop loss and take profit, a pending sell stop with its stop
+  // and a buy limit below the prices shown, then a drag of the buy's stop in progress with its
+  // ghost, in both schemes.
   void goldenTradeLayer_data() {
     QTest::addColumn<int>("scheme");
     QTest::addColumn<bool>("drag");
@@ -469,8 +470,9 @@ class ChartTradingTest : public QObject {
     db_->ApplyTicks(&tick, 1);
     core::TradeRecord buy = Trade(7, 0, last - 0.0040, last - 0.0080, last + 0.0005);
     buy.SetF64(core::TradeRecord::kProfit, 30.0);
-    const core::TradeRecord records[] = {buy, Trade(8, 5, last - 0.0110, last - 0.0060)};
-    QVERIFY(trades_->SetTrades(records, 2));
+    // #9 far under the prices shown: its label at the bottom edge.
+    const core::TradeRecord records[] = {buy, Trade(8, 5, last - 0.0110, last - 0.0060), Trade(9, 2, last - 0.0400)};
+    QVERIFY(trades_->SetTrades(records, 3));
     model.ApplyColorScheme(scheme);
     model.Layout({0, 0, 400, 300}, true);
     model.Recalculate();
