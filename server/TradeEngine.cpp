@@ -9,6 +9,7 @@
 
 #include "Sql.h"
 #include "core/Le.h"
+#include "core/Trailing.h"
 #include "link/MessageBytes.h"
 
 namespace fw::server {
@@ -449,25 +450,9 @@ int32_t TradeEngine::TrailingPoints(int32_t account, int32_t ticket) {
 
 std::optional<double> TradeEngine::TrailedStop(const Trade& t) const {
   if (t.trailPoints <= 0 || !IsMarket(t.type)) return std::nullopt;
-  const double point = Point(t.symbol);
-  const double scale = std::pow(10.0, market_.Info(t.symbol).digits);
   const bool isBuy = t.type == TradeType::Buy;
-  const double close = isBuy ? SellPrice(t.symbol) : BuyPrice(t.symbol);
-  const double wanted = isBuy ? close - t.trailPoints * point : close + t.trailPoints * point;
-  if (wanted <= 0) return std::nullopt;
-  // Whole points from where the stop is, so a stop off the grid stays off it by the same amount;
-  // a position without a stop starts on the grid, on the side away from the price.
-  double next;
-  if (t.stopLoss <= 0) {
-    next = isBuy ? std::floor(wanted * scale + 1e-6) / scale : std::ceil(wanted * scale - 1e-6) / scale;
-  } else {
-    const double steps = std::floor((isBuy ? wanted - t.stopLoss : t.stopLoss - wanted) / point + 1e-6);
-    if (steps < 1) return std::nullopt;
-    next = std::round((isBuy ? t.stopLoss + steps * point : t.stopLoss - steps * point) * scale) / scale;
-  }
-  // Never looser than the stop it replaces.
-  if (t.stopLoss > 0 && (isBuy ? next <= t.stopLoss : next >= t.stopLoss)) return std::nullopt;
-  return next;
+  return core::TrailedStop(isBuy, isBuy ? SellPrice(t.symbol) : BuyPrice(t.symbol), t.stopLoss, t.trailPoints,
+                           market_.Info(t.symbol).digits);
 }
 
 std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int64_t now) {
