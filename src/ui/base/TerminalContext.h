@@ -11,6 +11,7 @@
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
 #include "history/HistoryCenter.h"
+#include "session/TrailingStops.h"
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
@@ -41,6 +42,8 @@ struct TerminalContext {
   // Desktop notifications; none: the windows notify nobody.
   std::shared_ptr<Notifier> notifier;
   FrameLayout layout;
+  // The positions' trailing stops; none: the windows offer none.
+  std::shared_ptr<session::TrailingStops> trailing = {};
 };
 
 }  // namespace fw::ui
