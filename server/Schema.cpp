@@ -68,6 +68,10 @@ CREATE TABLE IF NOT EXISTS news(
 
 // Version 2 added the trailing distance; the tables above are version 1's, brought up by this.
 constexpr const char* kAddTrailing = "ALTER TABLE trades ADD COLUMN trail_points INTEGER NOT NULL DEFAULT 0";
+// A process that lost the race for the layout may still read the old version in its snapshot,
+// while the catalog already has the column.
+constexpr const char* kAddTrailingPostgres =
+    "ALTER TABLE trades ADD COLUMN IF NOT EXISTS trail_points INTEGER NOT NULL DEFAULT 0";
 
 // Any number that is this program's own: servers of one database take the lock in turn.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1950)";
@@ -153,7 +157,7 @@ bool TryPostgresSchema(Db& db, std::string* error) {
     return false;
   }
   if (!PostgresExec(db, kPostgresTables, error)) return false;
-  if (version < 2 && !PostgresExec(db, kAddTrailing, error)) return false;
+  if (version < 2 && !PostgresExec(db, kAddTrailingPostgres, error)) return false;
   if (version < kSchemaVersion) {
     Statement clear(db, "DELETE FROM schema_version");
     Statement stamp(db, "INSERT INTO schema_version(version) VALUES(?)");
