@@ -99,15 +99,16 @@ void TrailingStops::OnTrades(const std::vector<core::TradeRecord>& trades) {
   {
     std::lock_guard lock(mutex_);
     for (auto it = trails_.begin(); it != trails_.end();) {
-      if (it->second.place != TrailPlace::Terminal) {
-        ++it;
-        continue;
-      }
       const core::TradeRecord* trade = nullptr;
       for (const auto& t : trades)
         if (t.Ticket() == it->first) trade = &t;
-      if (!trade || !core::IsMarket(core::TradeType(trade->Type()))) {
+      // A closed position's trail ends with it, wherever it ran.
+      if (it->second.place != TrailPlace::Asking && (!trade || !core::IsMarket(core::TradeType(trade->Type())))) {
         it = trails_.erase(it);
+        continue;
+      }
+      if (it->second.place != TrailPlace::Terminal) {
+        ++it;
         continue;
       }
       Trail& trail = it->second;

@@ -39,7 +39,7 @@ class TrailingStops {
   bool Request(int32_t ticket, int32_t points);
   // The account's trades as the terminal has them, each priced at its close price; called while
   // connected. Sends at most one Modify at a time for the trails run here, and forgets the trails
-  // of trades no longer open.
+  // of trades no longer open, wherever they ran.
   void OnTrades(const std::vector<core::TradeRecord>& trades);
   // Waits for the request and the Modify on their way (tests, shutdown).
   void Join();

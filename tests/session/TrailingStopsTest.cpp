@@ -158,6 +158,9 @@ TEST_F(TrailingStopsTest, AServerThatAnswersKeepsTheTrailAndItsRefusals) {
     trailing.Join();
     EXPECT_TRUE(asked.Modifies().empty());
     EXPECT_EQ(asked.Bytes(), std::vector<uint8_t>{link::msg::kTrailingStop});
+    // The position closed: its trail is forgotten.
+    trailing.OnTrades({});
+    EXPECT_EQ(trailing.Place(77), TrailPlace::None);
   }
 }
 
