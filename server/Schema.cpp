@@ -66,6 +66,13 @@ CREATE TABLE IF NOT EXISTS news(
   pushed INTEGER NOT NULL DEFAULT 0);
 )";
 
+// Version 2 added the trailing distance; the tables above are version 1's, brought up by this.
+constexpr const char* kAddTrailing = "ALTER TABLE trades ADD COLUMN trail_points INTEGER NOT NULL DEFAULT 0";
+// A process that lost the race for the layout may still read the old version in its snapshot,
+// while the catalog already has the column.
+constexpr const char* kAddTrailingPostgres =
+    "ALTER TABLE trades ADD COLUMN IF NOT EXISTS trail_points INTEGER NOT NULL DEFAULT 0";
+
 // Any number that is this program's own: servers of one database take the lock in turn.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1950)";
 
@@ -113,7 +120,8 @@ const std::vector<TableLayout>& Tables() {
         {"swap", C::Real},
         {"profit", C::Real},
         {"comment", C::Text},
-        {"closed", C::Int}},
+        {"closed", C::Int},
+        {"trail_points", C::Int}},
        "ticket"},
       {"mail",
        {{"id", C::Int},
@@ -149,6 +157,7 @@ bool TryPostgresSchema(Db& db, std::string* error) {
     return false;
   }
   if (!PostgresExec(db, kPostgresTables, error)) return false;
+  if (version < 2 && !PostgresExec(db, kAddTrailingPostgres, error)) return false;
   if (version < kSchemaVersion) {
     Statement clear(db, "DELETE FROM schema_version");
     Statement stamp(db, "INSERT INTO schema_version(version) VALUES(?)");
@@ -199,11 +208,19 @@ bool EnsureSchema(sqlite3* db, std::string* error) {
     return false;
   }
   if (version == kSchemaVersion) return true;
-  // Version 0 had these tables already: only the number is new.
+  // Version 0 had version 1's tables already: only the number is new.
+  // The layout and its number change together: a failure half-way leaves version 1 as it was.
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, &message) != SQLITE_OK) {
+    if (error) *error = message ? message : "cannot begin the layout change";
+    sqlite3_free(message);
+    return false;
+  }
   const std::string stamp = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-  if (sqlite3_exec(db, stamp.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+  const std::string change = (version < 2 ? std::string(kAddTrailing) + ";" : std::string()) + stamp + "; COMMIT";
+  if (sqlite3_exec(db, change.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     if (error) *error = message ? message : "cannot record the layout version";
     sqlite3_free(message);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
   return true;

@@ -14,7 +14,8 @@ namespace fw::server {
 class Db;
 
 // Raise it with every change of layout, and teach EnsureSchema to bring older files up to it.
-inline constexpr int kSchemaVersion = 1;
+// 2: trades.trail_points, a position's trailing distance.
+inline constexpr int kSchemaVersion = 2;
 
 // Creates what is missing and records the version. A database written before the layout had a
 // number (version 0) holds the same tables and is taken up as it is. A database of a newer

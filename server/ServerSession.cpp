@@ -199,6 +199,8 @@ bool Server::HandleRequest(Connection& c) {
     SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   } else if (std::holds_alternative<link::PingRequest>(*request)) {
     // Nothing goes back for a ping.
+  } else if (auto* trailing = std::get_if<link::TrailingStopRequest>(&*request)) {
+    HandleTrailingStop(c, *trailing);
   } else {
     HandleTrade(c, *request);
   }
@@ -253,6 +255,17 @@ void Server::HandleTrade(Connection& c, const link::ClientRequest& request) {
     PushAccountTo(c.account);
     Announce(c.account);
   }
+}
+
+void Server::HandleTrailingStop(Connection& c, const link::TrailingStopRequest& request) {
+  Result result = Result::NoConnection;
+  if (db_->db().Reachable()) result = engine_->SetTrailingStop(c.account, request.ticket, request.points);
+  PgConnection* pg = db_->db().Postgres();
+  if (result != Result::Ok && pg && !pg->Connected()) result = Result::NoConnection;
+  Log("trailing stop %d #%d %d points: %d", c.account, request.ticket, request.points, Code(result));
+  SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
+  // The market reads the account again and trails from then on.
+  if (result == Result::Ok) Announce(c.account);
 }
 
 void Server::Announce(int32_t account) {

@@ -9,6 +9,7 @@
 
 #include "Sql.h"
 #include "core/Le.h"
+#include "core/Trailing.h"
 #include "link/MessageBytes.h"
 
 namespace fw::server {
@@ -56,8 +57,8 @@ TradeEngine::TradeEngine(AccountDb& db, Market& market, bool loadAll) : db_(db),
 
 void TradeEngine::ReloadAll() {
   Statement s(db_.db(),
-              "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
-              "FROM trades WHERE closed = 0 ORDER BY ticket");
+              "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment, "
+              "trail_points FROM trades WHERE closed = 0 ORDER BY ticket");
   std::map<int32_t, std::vector<Trade>> read;
   // A query the database did not finish leaves what is known as it was.
   if (!ReadOpen(s, read)) return;
@@ -67,8 +68,8 @@ void TradeEngine::ReloadAll() {
 
 void TradeEngine::Reload(int32_t account) {
   Statement s(db_.db(),
-              "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment "
-              "FROM trades WHERE account = ? AND closed = 0 ORDER BY ticket");
+              "SELECT ticket, account, symbol, type, volume, open_time, open_price, sl, tp, commission, swap, comment, "
+              "trail_points FROM trades WHERE account = ? AND closed = 0 ORDER BY ticket");
   s.Bind(1, int64_t(account));
   std::map<int32_t, std::vector<Trade>> read;
   if (!ReadOpen(s, read)) {
@@ -96,6 +97,7 @@ bool TradeEngine::ReadOpen(Statement& s, std::map<int32_t, std::vector<Trade>>& 
     t.commission = s.Real(9);
     t.swap = s.Real(10);
     t.comment = s.Text(11);
+    t.trailPoints = int32_t(s.Int(12));
     into[t.account].push_back(t);
   }
   return step == Step::Done;
@@ -428,6 +430,34 @@ Result TradeEngine::CloseBy(int32_t account, int32_t ticket, int32_t opposite, i
   return Close(*b, at, volume, now, note);
 }
 
+Result TradeEngine::SetTrailingStop(int32_t account, int32_t ticket, int32_t points) {
+  ReloadStale();
+  Trade* t = FindOpen(account, ticket);
+  if (!t || !IsMarket(t->type) || points < 0 || points > link::kMaxTrailingPoints) return Result::InvalidParameters;
+  Statement s(db_.db(), "UPDATE trades SET trail_points = ? WHERE ticket = ? AND account = ? AND closed = 0");
+  s.Bind(1, int64_t(points));
+  s.Bind(2, int64_t(ticket));
+  s.Bind(3, int64_t(account));
+  if (!s.DoneOne()) {
+    stale_.insert(account);
+    return Result::Error;
+  }
+  t->trailPoints = points;
+  return Result::Ok;
+}
+
+int32_t TradeEngine::TrailingPoints(int32_t account, int32_t ticket) {
+  const Trade* t = FindOpen(account, ticket);
+  return t ? t->trailPoints : 0;
+}
+
+std::optional<double> TradeEngine::TrailedStop(const Trade& t) const {
+  if (t.trailPoints <= 0 || !IsMarket(t.type)) return std::nullopt;
+  const bool isBuy = t.type == TradeType::Buy;
+  return core::TrailedStop(isBuy, isBuy ? SellPrice(t.symbol) : BuyPrice(t.symbol), t.stopLoss, t.trailPoints,
+                           market_.Info(t.symbol).digits);
+}
+
 std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int64_t now) {
   ReloadStale();
   std::set<int32_t> changed;
@@ -455,8 +485,19 @@ std::set<int32_t> TradeEngine::OnPrices(const std::vector<size_t>& symbols, int6
       double close = isBuy ? sell : buy;
       bool stop = t->stopLoss > 0 && (isBuy ? close <= t->stopLoss : close >= t->stopLoss);
       bool take = t->takeProfit > 0 && (isBuy ? close >= t->takeProfit : close <= t->takeProfit);
-      if ((stop || take) && Close(*t, close, t->volume, now, stop ? "[sl]" : "[tp]") == Result::Ok)
-        changed.insert(account);
+      if (stop || take) {
+        if (Close(*t, close, t->volume, now, stop ? "[sl]" : "[tp]") == Result::Ok) changed.insert(account);
+        continue;
+      }
+      // Moved after the check: the new stop is a whole distance from the price, not reached by it.
+      if (auto next = TrailedStop(*t)) {
+        Trade trailed = *t;
+        trailed.stopLoss = *next;
+        if (Update(trailed, *t)) {
+          *t = trailed;
+          changed.insert(account);
+        }
+      }
     }
   }
   ReloadStale();  // what another server changed meanwhile, read once the loop is done

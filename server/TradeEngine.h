@@ -38,6 +38,7 @@ struct Trade {
   double swap = 0;
   double profit = 0;
   std::string comment;
+  int32_t trailPoints = 0;  // the trailing stop's distance; 0 none
 };
 
 struct AccountState {
@@ -73,6 +74,11 @@ class TradeEngine {
   link::Result ModifyOrder(int32_t account, int32_t ticket, double price, double stopLoss, double takeProfit);
   TradeResult CloseOrder(int32_t account, int32_t ticket, double price, int32_t volume, int64_t now);
   link::Result CloseBy(int32_t account, int32_t ticket, int32_t opposite, int64_t now);
+  // Sets (points > 0) or ends (0) a position's trailing stop; kept with the trade. The stop then
+  // follows the price in OnPrices.
+  link::Result SetTrailingStop(int32_t account, int32_t ticket, int32_t points);
+  // The trailing distance of an open position, 0 when none (or no such position).
+  int32_t TrailingPoints(int32_t account, int32_t ticket);
 
   // Triggers pending orders, stop losses and take profits at the current prices of the
   // symbols that moved; returns the accounts whose trades changed.
@@ -107,7 +113,7 @@ class TradeEngine {
   };
 
   // Adds the open trades a query over (ticket, account, symbol, type, volume, open_time,
-  // open_price, sl, tp, commission, swap, comment) gives; false when the query failed.
+  // open_price, sl, tp, commission, swap, comment, trail_points) gives; false when the query failed.
   bool ReadOpen(Statement& s, std::map<int32_t, std::vector<Trade>>& into);
   Trade* FindOpen(int32_t account, int32_t ticket);
   double BuyPrice(size_t symbol) const;   // the price a buy opens and a sell closes at
@@ -128,6 +134,8 @@ class TradeEngine {
   // Reads the accounts whose rows turned out changed by another server.
   void ReloadStale();
   void RemoveOpen(int32_t account, int32_t ticket);
+  // The stop a trail asks for at the current price, when it is tighter by at least one point.
+  std::optional<double> TrailedStop(const Trade& t) const;
   core::TradeRecord Record(const Trade& t) const;
 
   AccountDb& db_;

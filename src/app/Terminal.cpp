@@ -41,7 +41,8 @@ ui::TerminalContext ProgramContext() {
                              {},
                              ui::FrameLayout::Compact,
                              {},
-                             {}};
+                             {},
+                             std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance())};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {

@@ -26,6 +26,10 @@ inline constexpr uint8_t kCloseBy = 0x1F;
 inline constexpr uint8_t kClosedTrades = 0x20;
 inline constexpr uint8_t kChangePassword = 0x21;
 inline constexpr uint8_t kHistory = 0x23;
+// Our own extension, asked for only on a short worker connection: a position's trailing stop
+// (server/DESIGN-trailing.md). No other peer of the protocol uses 50; a server that does not know
+// it ends the connection.
+inline constexpr uint8_t kTrailingStop = 0x50;
 
 // Server to client, pushed into the live connection; any other byte there is an error.
 inline constexpr uint8_t kPushQuotes = 0x02;

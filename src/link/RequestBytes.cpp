@@ -66,6 +66,11 @@ struct Encoder {
     p.AddByte(msg::kChangePassword);
     p.AddText(r.newPassword.c_str(), 16);
   }
+  void operator()(const TrailingStopRequest& r) {
+    p.AddByte(msg::kTrailingStop);
+    p.AddInt32(r.ticket);
+    p.AddInt32(r.points);
+  }
 };
 
 }  // namespace

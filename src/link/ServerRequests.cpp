@@ -27,6 +27,7 @@ std::optional<size_t> FixedBodySize(uint8_t message, bool symbolsExpected) {
     case msg::kCloseOrder: return request_size::kCloseOrder;
     case msg::kCloseBy: return request_size::kCloseBy;
     case msg::kChangePassword: return request_size::kChangePassword;
+    case msg::kTrailingStop: return request_size::kTrailingStop;
     default: return std::nullopt;
   }
 }
@@ -65,6 +66,7 @@ ClientRequest Decode(uint8_t message, bool symbolsExpected, const uint8_t* b, in
     case msg::kModifyOrder: return ModifyOrderRequest{GetI32(b), GetF64(b + 4), GetF64(b + 12), GetF64(b + 20)};
     case msg::kCloseOrder: return CloseOrderRequest{GetI32(b), GetF64(b + 4), GetI32(b + 12)};
     case msg::kCloseBy: return CloseByRequest{GetI32(b), GetI32(b + 4)};
+    case msg::kTrailingStop: return TrailingStopRequest{GetI32(b), GetI32(b + 4)};
     default:  // msg::kChangePassword: FixedBodySize knows no other
       return ChangePasswordRequest{core::GetText(b, 16)};
   }

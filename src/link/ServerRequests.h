@@ -80,6 +80,13 @@ struct ChangePasswordRequest {
   bool operator==(const ChangePasswordRequest&) const = default;
 };
 
+// Our extension: the trailing distance of a position in points; 0 ends the trail.
+struct TrailingStopRequest {
+  int32_t ticket = 0;
+  int32_t points = 0;
+  bool operator==(const TrailingStopRequest&) const = default;
+};
+
 // Lengths of the request bodies after the message byte; the open order's is its record's less
 // that byte, the subscription's is its count's two bytes and two bytes per symbol index.
 namespace request_size {
@@ -94,12 +101,13 @@ inline constexpr size_t kModifyOrder = 28;
 inline constexpr size_t kCloseOrder = 16;
 inline constexpr size_t kCloseBy = 8;
 inline constexpr size_t kChangePassword = 16;
+inline constexpr size_t kTrailingStop = 8;
 }  // namespace request_size
 
 using ClientRequest =
     std::variant<SymbolsRequest, SubscriptionRequest, AccountRequest, PingRequest, NewsBodyRequest, ClosedTradesRequest,
                  HistoryRequest, PricesRequest, OpenOrderRequest, DeleteOrderRequest, ModifyOrderRequest,
-                 CloseOrderRequest, CloseByRequest, ChangePasswordRequest>;
+                 CloseOrderRequest, CloseByRequest, ChangePasswordRequest, TrailingStopRequest>;
 
 struct RequestParse {
   enum class Status {

@@ -140,4 +140,21 @@ Result CloseBy(Channel& channel, int32_t ticket, int32_t opposite) {
   return Result::Ok;
 }
 
+int SetTrailingStop(Channel& channel, int32_t ticket, int32_t points) {
+  int32_t account = channel.Account();
+  core::Log(core::Info, "'%d': trailing stop #%d %d points", account, ticket, points);
+  uint8_t answer = 0;
+  // A refused request is answered; only a server that does not know it hangs up.
+  if (!Send(channel, TrailingStopRequest{ticket, points}) || !channel.Receive(&answer, 1)) {
+    channel.Close();
+    core::Log(core::Info, "'%d': trailing stop not known to the server", account);
+    return kTrailingUnknown;
+  }
+  if (answer != Code(Result::Ok)) {
+    core::Log(core::Error, "'%d': trailing stop failed [%s]", account, ResultText(answer));
+    return answer;
+  }
+  return Code(Result::Ok);
+}
+
 }  // namespace fw::link

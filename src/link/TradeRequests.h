@@ -64,4 +64,11 @@ Result ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLo
 Result CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote);
 Result CloseBy(Channel& channel, int32_t ticket, int32_t opposite);
 
+// Our extension: sets (points > 0) or ends (0) a position's trailing stop on the server. The
+// server's code, or kTrailingUnknown when the connection ended instead of an answer: a server that
+// does not know the request ends it.
+inline constexpr int kTrailingUnknown = -1;
+inline constexpr int32_t kMaxTrailingPoints = 100000;
+int SetTrailingStop(Channel& channel, int32_t ticket, int32_t points);
+
 }  // namespace fw::link

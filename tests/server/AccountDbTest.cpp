@@ -88,6 +88,33 @@ TEST_P(AccountStoreTest, ALayoutNewerThanTheServersIsRefused) {
   EXPECT_NE(error.find("newer"), std::string::npos) << error;
 }
 
+// A database of layout 1 (trades without their trailing distance) is brought up to 2 on both
+// kinds: the trades it held keep their rows and trail nothing.
+TEST_P(AccountStoreTest, ALayoutOneDatabaseGainsTheTrailingDistance) {
+  std::string error;
+  {
+    auto db = AccountDb::Open(base_.place(), &error);
+    ASSERT_TRUE(db) << error;
+    Statement drop(db->db(), "ALTER TABLE trades DROP COLUMN trail_points");
+    ASSERT_TRUE(drop.Done());
+    Statement insert(db->db(),
+                     "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp) "
+                     "VALUES(5, 'EURUSD', 0, 10, 5, 1.1, 1.05, 0)");
+    ASSERT_TRUE(insert.Done());
+    Statement stamp(
+        db->db(), GetParam() == Backend::Sqlite ? "PRAGMA user_version = 1" : "UPDATE schema_version SET version = 1");
+    ASSERT_TRUE(stamp.Done());
+  }
+  auto db = AccountDb::Open(base_.place(), &error);
+  ASSERT_TRUE(db) << error;
+  EXPECT_EQ(GetParam() == Backend::Sqlite ? SchemaVersion(db->handle()) : PostgresSchemaVersion(db->db()),
+            kSchemaVersion);
+  Statement read(db->db(), "SELECT sl, trail_points FROM trades WHERE account = 5");
+  ASSERT_TRUE(read.Row());
+  EXPECT_EQ(read.Real(0), 1.05);
+  EXPECT_EQ(read.Int(1), 0);
+}
+
 // Mail bodies are bytes (a NUL, bytes above 127); mail is delivered once, news pushed once.
 TEST_P(AccountStoreTest, MailAndNewsKeepTheirBytesAndGoOutOnce) {
   auto db = AccountDb::Open(base_.place(), nullptr);

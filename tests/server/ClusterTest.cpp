@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -234,6 +235,52 @@ TEST_F(ClusterTest, MailFromAnAdminReachesTheLiveSessionOnASessionServer) {
   }
   ASSERT_TRUE(live.WaitMailOrNews(2, 0));
   EXPECT_EQ(std::string(live.mails_[1].begin() + 204, live.mails_[1].end()), "Body text");
+}
+
+// A trail asked for through a session process is the market's to run: the market hears that the
+// account changed, reads the distance with the trade and moves the stop, then closes on it.
+TEST_F(ClusterTest, ATrailingStopAskedOfASessionServerIsRunByTheMarket) {
+  auto market = Start(Role::Market);
+  auto session = Start(Role::Session);
+  ASSERT_TRUE(market->started() && session->started());
+  const int port = session->port();
+  ASSERT_TRUE(MarketMovesTo(port, "EURUSD", 1.3000, 1.3002));
+  ASSERT_EQ(OpenOn(port, MakeOrder("EURUSD", 0, 100, 0)), 0);
+  const auto open = Ints("SELECT ticket FROM trades WHERE account = ? AND closed = 0", kAccount, 1);
+  ASSERT_EQ(open.size(), 1u);
+  const int32_t ticket = int32_t(open[0]);
+  {
+    Session s;
+    ASSERT_TRUE(s.Open(port));
+    ASSERT_EQ(link::SetTrailingStop(*s.channel, ticket, 20), 0);
+  }
+  auto stop = [&] {
+    auto db = AccountDb::Open(base_.place(), nullptr);
+    if (!db) return -1.0;
+    Statement s(db->db(), "SELECT sl FROM trades WHERE ticket = ? AND closed = 0");
+    s.Bind(1, int64_t(ticket));
+    return s.Row() ? s.Real(0) : -1.0;
+  };
+  // The price is set again until the market, which may hear of the trail after a tick, trails.
+  auto until = [&](double bid, double ask, double wanted) {
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+      prices_->Set("EURUSD", bid, ask);
+      if (std::fabs(stop() - wanted) < 1e-9) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(until(1.3020, 1.3022, 1.3000));
+  ASSERT_TRUE(MarketMovesTo(port, "EURUSD", 1.3012, 1.3014));
+  EXPECT_NEAR(stop(), 1.3000, 1e-9);  // never loosened
+  ASSERT_TRUE(until(1.2998, 1.3000, -1.0));
+  auto db = AccountDb::Open(base_.place(), nullptr);
+  ASSERT_TRUE(db);
+  Statement closed(db->db(), "SELECT comment, close_price FROM trades WHERE ticket = ? AND closed = 1");
+  closed.Bind(1, int64_t(ticket));
+  ASSERT_TRUE(closed.Row());
+  EXPECT_EQ(closed.Text(0), "[sl]");
+  EXPECT_EQ(closed.Real(1), 1.2998);
 }
 
 TEST_F(ClusterTest, ASessionServerRunsNoTriggers) {

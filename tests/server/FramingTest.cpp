@@ -69,6 +69,7 @@ TEST(FramingTest, EveryClientRequestIsIncompleteUntilWhole) {
          link::CloseOrder(c, 5, 1.1, 100, &q);
        }},
       {"close by", true, [](link::Channel& c) { link::CloseBy(c, 5, 6); }},
+      {"trailing stop", true, [](link::Channel& c) { link::SetTrailingStop(c, 5, 20); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

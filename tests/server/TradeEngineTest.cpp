@@ -552,6 +552,100 @@ TEST_P(TradeEngineTest, ConcurrentTradesOnOneAccountGiveTheSerialBalance) {
   EXPECT_EQ(Balance(), expected);
 }
 
+// A replayed price path for a buy and a sell, each trailing 20 points on EURUSD (4 digits): the
+// stop follows only the favourable side, in whole points, and the last step of each path closes the
+// position as a stop loss. Nothing but the engine runs: no terminal is connected.
+TEST_P(TradeEngineTest, ATrailingStopFollowsOnlyFavourablyByWholePointsAndClosesAsAStopLoss) {
+  struct Step {
+    double bid, ask;
+    double stop;  // expected after the step; 0 when the position is closed by it
+  };
+  struct Path {
+    int type;
+    std::vector<Step> steps;
+    double closedAt;
+  } paths[] = {
+      {0,
+       {{1.1005, 1.1007, 1.0985},    // first stop: 20 points under the bid
+        {1.1003, 1.1005, 1.0985},    // against: unchanged
+        {1.10115, 1.10135, 1.0991},  // 6.5 points up: the stop moves 6 whole points
+        {1.1012, 1.1014, 1.0992},    // the half point completes one more
+        {1.1000, 1.1002, 1.0992},    // never loosened
+        {1.0992, 1.0994, 0}},
+       1.0992},
+      {1,
+       {{1.0995, 1.0997, 1.1017},  // first stop: 20 points over the ask
+        {1.0999, 1.1001, 1.1017},
+        {1.0985, 1.0987, 1.1007},
+        {1.1010, 1.1012, 0}},  // a sell's stop is reached by the ask
+       1.1012},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.type == 0 ? "buy" : "sell");
+    SetQuote("EURUSD", 1.1000, 1.1002);
+    ASSERT_EQ(Open("EURUSD", path.type, 100, path.type == 0 ? 1.1002 : 1.1000), Result::Ok);
+    int32_t ticket = Last();
+    ASSERT_EQ(engine_->SetTrailingStop(kAccount, ticket, 20), Result::Ok);
+    EXPECT_EQ(engine_->TrailingPoints(kAccount, ticket), 20);
+    double before = 0;
+    for (const auto& step : path.steps) {
+      auto changed = Move("EURUSD", step.bid, step.ask);
+      EXPECT_EQ(changed.count(kAccount), step.stop != before ? 1u : 0u) << step.bid;
+      before = step.stop;
+      auto open = OpenTrades();
+      if (step.stop == 0) {
+        EXPECT_TRUE(open.empty()) << step.bid;
+        continue;
+      }
+      ASSERT_EQ(open.size(), 1u) << step.bid;
+      EXPECT_NEAR(open[0].StopLoss(), step.stop, 1e-9) << step.bid;
+    }
+    // The trail closed it like any stop loss, and the history shows it so.
+    ASSERT_TRUE(OpenTrades().empty());
+    auto closed = LastClosed();
+    EXPECT_EQ(closed.Ticket(), ticket);
+    EXPECT_EQ(closed.Comment(), "[sl]");
+    EXPECT_EQ(closed.ClosePrice(), path.closedAt);
+  }
+}
+
+// The distance is kept with the trade: a new engine on the same database trails where the old one
+// left off.
+TEST_P(TradeEngineTest, TheTrailingDistanceIsKeptInTheDatabase) {
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
+  int32_t ticket = Last();
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount, ticket, 15), Result::Ok);
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  EXPECT_EQ(engine_->TrailingPoints(kAccount, ticket), 15);
+  Move("EURUSD", 1.1010, 1.1012);
+  EXPECT_NEAR(OpenTrades()[0].StopLoss(), 1.0995, 1e-9);
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount, ticket, 0), Result::Ok);
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  EXPECT_EQ(engine_->TrailingPoints(kAccount, ticket), 0);
+  Move("EURUSD", 1.1030, 1.1032);
+  EXPECT_NEAR(OpenTrades()[0].StopLoss(), 1.0995, 1e-9);  // off: the stop stays where the trail left it
+}
+
+TEST_P(TradeEngineTest, TrailingStopsAreRefusedForWhatIsNotAnOpenPosition) {
+  ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
+  int32_t position = Last();
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);
+  int32_t pending = Last();
+  struct Case {
+    const char* what;
+    int32_t account, ticket, points;
+  } cases[] = {
+      {"a pending order", kAccount, pending, 20},
+      {"no such ticket", kAccount, 999999, 20},
+      {"another account's", kAccount + 1, position, 20},
+      {"a negative distance", kAccount, position, -1},
+      {"a distance beyond the bound", kAccount, position, link::kMaxTrailingPoints + 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(engine_->SetTrailingStop(c.account, c.ticket, c.points), Result::InvalidParameters) << c.what;
+  EXPECT_EQ(engine_->TrailingPoints(kAccount, position), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TradeEngineTest, kBothBackends, BackendName);
 
 // Serialisation failures staged by a trigger: PostgreSQL's own errors, raised in the close's

@@ -12,6 +12,7 @@
 #include "MailAndNews.h"
 #include "Orders.h"
 #include "ScriptedPrices.h"
+#include "Sql.h"
 #include "TestDatabase.h"
 #include "support/TestServer.h"
 #include "TradeEngine.h"
@@ -318,6 +319,56 @@ TEST_P(TradingTest, TwoServersOnOneDatabaseWorkOnTheSameTrades) {
   Live onFirst;
   ASSERT_TRUE(onFirst.Open(port()));
   EXPECT_TRUE(onFirst.WaitTrades([](const auto& t) { return t.empty(); }));
+}
+
+// A trail asked for on a short connection keeps working with no terminal connected: every later
+// connection is a price request's, which ends at once. The stop is read from the database.
+TEST_P(TradingTest, ATrailingStopRunsOnTheServerWithNoTerminalConnected) {
+  ASSERT_TRUE(MoveTo("WILDUSD", 1.3000, 1.3002));
+  ASSERT_EQ(Open("WILDUSD", 0, 100, 0), 0);
+  auto db = AccountDb::Open(base_.place(), nullptr);
+  ASSERT_TRUE(db);
+  int32_t ticket = 0;
+  {
+    Statement s(db->db(), "SELECT ticket FROM trades WHERE account = ? AND closed = 0 AND type = 0");
+    s.Bind(1, int64_t(kAccount));
+    ASSERT_TRUE(s.Row());
+    ticket = int32_t(s.Int(0));
+  }
+  {
+    Session s;
+    ASSERT_TRUE(s.Open(port()));
+    EXPECT_EQ(link::SetTrailingStop(*s.channel, ticket, 20), 0);
+  }
+  {
+    Session s;
+    ASSERT_TRUE(s.Open(port()));
+    EXPECT_EQ(link::SetTrailingStop(*s.channel, ticket + 1000, 20), 3);  // no such position: answered
+  }
+  auto stop = [&] {
+    Statement s(db->db(), "SELECT sl, trail_points FROM trades WHERE ticket = ? AND closed = 0");
+    s.Bind(1, int64_t(ticket));
+    return s.Row() ? std::pair(s.Real(0), s.Int(1)) : std::pair(-1.0, int64_t(-1));
+  };
+  struct Step {
+    double bid, ask, stop;
+  } steps[] = {{1.3010, 1.3012, 1.2990}, {1.3004, 1.3006, 1.2990}, {1.3025, 1.3027, 1.3005}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(MoveTo("WILDUSD", step.bid, step.ask));
+    auto [sl, points] = stop();
+    EXPECT_NEAR(sl, step.stop, 1e-9) << step.bid;
+    EXPECT_EQ(points, 20);
+  }
+  ASSERT_TRUE(MoveTo("WILDUSD", 1.3004, 1.3006));
+  EXPECT_EQ(stop().first, -1.0);  // closed
+  Session h;
+  ASSERT_TRUE(h.Open(port()));
+  auto closed = link::RequestClosedTrades(*h.channel, 0);
+  ASSERT_TRUE(closed);
+  ASSERT_FALSE(closed->empty());
+  EXPECT_EQ(closed->back().Ticket(), ticket);
+  EXPECT_EQ(closed->back().Comment(), "[sl]");
+  EXPECT_EQ(closed->back().ClosePrice(), 1.3004);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TradingTest, kBothBackends, BackendName);

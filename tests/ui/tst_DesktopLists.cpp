@@ -7,10 +7,12 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -201,12 +203,13 @@ class DesktopListsTest : public QObject {
   std::unique_ptr<ui::CTerminalView> view_;
   test::TempDir out_;
 
-  void OpenView(ui::FrameLayout layout, int width = 1100) {
+  void OpenView(ui::FrameLayout layout, int width = 1100, std::shared_ptr<session::TrailingStops> trailing = {}) {
     view_.reset();
     db_ = test::MakeDatabase(core::ProfilesFolder() / std::to_string(++folder_));
     table_ = std::make_unique<trading::TradeTable>(*db_);
     ui::TerminalContext context = test::ContextOf(*db_, *table_);
     context.layout = layout;
+    context.trailing = std::move(trailing);
     view_ = std::make_unique<ui::CTerminalView>(context);
     view_->resize(width, 400);
     view_->show();
@@ -519,9 +522,107 @@ class DesktopListsTest : public QObject {
     QCOMPARE(rows[0].join(QLatin1Char(',')).toStdString(), std::string(report::kCsvHeader));
   }
 
+  // The desktop Trade tab's position menu: "Trailing Stop" with its distances, each sent on a
+  // connection of its own; "Custom..." asks for the distance in a dialog. A pending order has none.
+  void desktopTradeMenuSetsATrailingStop() {
+    std::mutex mutex;
+    std::vector<link::TrailingStopRequest> asked;
+    FakeServer server([&](Peer& peer, int) {
+      if (!peer.AcceptLogin()) return;
+      auto r = peer.Read();
+      if (!r) return;
+      if (auto* t = std::get_if<link::TrailingStopRequest>(&*r)) {
+        std::lock_guard hold(mutex);
+        asked.push_back(*t);
+      }
+      peer.Send(link::BuildResultReply(0));
+      peer.DrainUntilClosed();
+    });
+    StoreAccount(server.port());
+    auto trailing = std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance());
+    OpenView(ui::FrameLayout::Desktop, 1100, trailing);
+    TwoTrades();
+    ui::TradeList* trade = view_->Trade();
+    auto sent = [&] {
+      std::lock_guard hold(mutex);
+      return asked;
+    };
+    // Chooses `text` in the submenu of row `row`'s context menu.
+    auto choose = [&](int row, const QString& text, QStringList* texts = nullptr) {
+      QTest::mouseClick(trade->viewport(), Qt::LeftButton, {}, CellCentre(trade, row, 1));
+      return test::ChooseFromContextMenu(trade->viewport(), CellCentre(trade, row, 1), QString(), [&](QMenu* menu) {
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+          if (a->text() == QStringLiteral("Trailing Stop")) item = a;
+        if (texts) *texts = MenuTexts(menu);
+        if (!item || !item->menu()) return;
+        QMenu* sub = item->menu();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (!QTest::qWaitFor([&] { return sub->isVisible(); }, 5000)) return;
+        if (texts) *texts << MenuTexts(sub);
+        for (QAction* a : sub->actions())
+          if (a->text() == text) QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(a).center());
+      });
+    };
+    QStringList texts;
+    QVERIFY(choose(0, "20 points", &texts));
+    QCOMPARE(texts, (QStringList{"New Order",
+                                 "Modify Order",
+                                 "Close Order",
+                                 "Trailing Stop",
+                                 "",
+                                 "Arrange",
+                                 "Profit as Points",
+                                 "Show on the Chart",
+                                 "",
+                                 "Header",
+                                 "Grid",
+                                 "",
+                                 "Export to CSV",
+                                 "Off",
+                                 "",
+                                 "10 points",
+                                 "15 points",
+                                 "20 points",
+                                 "30 points",
+                                 "50 points",
+                                 "100 points",
+                                 "",
+                                 "Custom..."}));
+    QTRY_COMPARE(int(sent().size()), 1);
+    QCOMPARE(sent()[0], (link::TrailingStopRequest{11, 20}));
+    QTRY_COMPARE(trailing->Label(11), std::string("trailing 20 pts (server)"));
+
+    QVERIFY(choose(0, "Custom..."));
+    QInputDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = view_->findChild<QInputDialog*>(QStringLiteral("trailingStopDialog"))) &&
+                dialog->isVisible());
+    QCOMPARE(dialog->intValue(), 20);
+    auto* edit = dialog->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "35");
+    auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_COMPARE(int(sent().size()), 2);
+    QCOMPARE(sent()[1], (link::TrailingStopRequest{11, 35}));
+    QTRY_COMPARE(trailing->Label(11), std::string("trailing 35 pts (server)"));
+
+    QVERIFY(choose(0, "Off"));
+    QTRY_COMPARE(int(sent().size()), 3);
+    QCOMPARE(sent()[2], (link::TrailingStopRequest{11, 0}));
+    QTRY_COMPARE(trailing->Place(11), session::TrailPlace::None);
+
+    // A pending order trails nothing: its menu has no such item.
+    QVERIFY(choose(1, "", &texts));
+    QVERIFY(!texts.contains(QStringLiteral("Trailing Stop")));
+    trailing->Join();
+  }
+
   void compactLayoutKeepsFourColumnsAndItsMenus() {
     StoreAccount(0);
-    OpenView(ui::FrameLayout::Compact, 320);
+    OpenView(ui::FrameLayout::Compact, 320,
+             std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance()));
     QCOMPARE(view_->TabCount(), 5);
     QVERIFY(!view_->Journal());
     TwoTrades();
@@ -534,6 +635,8 @@ class DesktopListsTest : public QObject {
     // The lists other than Market Watch may be resized, in this layout too.
     QCOMPARE(trade->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
 
+    // On a selected position, with trailing stops kept: still the four-column menu, nothing added.
+    QTest::mouseClick(trade->viewport(), Qt::LeftButton, {}, CellCentre(trade, 0, 1));
     QVERIFY(test::ChooseFromContextMenu(trade->viewport(), CellCentre(trade, 0, 1), QString(), [](QMenu* menu) {
       QCOMPARE(MenuTexts(menu), (QStringList{"New Order", "Modify Order", "Close Order", "", "Arrange",
                                              "Profit as Points", "Show on the Chart", "", "Header", "Grid"}));

@@ -12,6 +12,7 @@
 #include "core/SoundTable.h"
 #include "drawings/DrawingLibrary.h"
 #include "history/HistoryCenter.h"
+#include "session/TrailingStops.h"
 #include "inds/IndicatorFactory.h"
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
@@ -47,6 +48,8 @@ struct TerminalContext {
   std::shared_ptr<drawings::DrawingLibrary> drawings = {};
   // The alerts on drawn lines; none: no line alerts.
   std::shared_ptr<DrawingAlerts> drawingAlerts = {};
+  // The positions' trailing stops; none: the windows offer none.
+  std::shared_ptr<session::TrailingStops> trailing = {};
 };
 
 }  // namespace fw::ui

@@ -9,6 +9,7 @@
 #include "core/TimeStamp.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/UiText.h"
+#include "ui/trade/TrailingStopMenu.h"
 
 namespace fw::ui {
 
@@ -37,6 +38,7 @@ TradeList::TradeList(const TerminalContext& context, QWidget* parent)
     : GridListCtrl(context.settings, core::settings_layout::kFlagsTrade, parent),
       dialogs_(context.tradeDialogs),
       link_(context.link),
+      context_(context),
       cells_(context.layout == FrameLayout::Desktop ? Cells{kTradeType, kTradeLots, kTradeSymbol, kTradeProfit}
                                                     : Cells{0, 1, 2, 3}),
       trades_(context.trades),
@@ -84,6 +86,8 @@ void TradeList::RebuildRows() {
   std::vector<core::TradeRecord>& trades = snapshot_;
   trades_.Snapshot(account, trades);
   if (account.Login() == 0 || account.Name().empty()) return;
+  // The trails this terminal runs itself follow the prices the rows show.
+  if (context_.trailing && link_.Connected()) context_.trailing->OnTrades(trades);
 
   const int n = int(trades.size());
   const int expected = n + 6 + (account.Margin() >= 1.0 ? 1 : 0);
@@ -262,6 +266,8 @@ void TradeList::FillMenu(QMenu& menu) {
   AddItem(menu, QStringLiteral("Modify Order"), kCmdModifyOrder, onTrade);
   AddItem(menu, onTrade && IsPending(trade) ? QStringLiteral("Delete Order") : QStringLiteral("Close Order"),
           kCmdCloseOrder, onTrade);
+  // The desktop's alone: the compact menus stay as they are.
+  if (Desktop() && onTrade && !IsPending(trade)) AddTrailingStopMenu(menu, context_, this, trade.Ticket());
   menu.addSeparator();
   AddItem(menu, QStringLiteral("Arrange"), kCmdTradeArrange);
   AddCheckItem(menu, QStringLiteral("Profit as Points"), kCmdProfitAsPoints, flags_ & kFlagProfitAsPoints);

@@ -77,6 +77,7 @@ class TradeList : public GridListCtrl {
  private:
   TradeDialogFactory dialogs_;
   UiLink link_;
+  const TerminalContext context_;  // the trailing stops' submenu builds on it
   // The selected trade, when a trade row is selected and the trade still exists.
   bool SelectedTrade(core::TradeRecord& out);
   void OpenForSelected(bool closing);
