@@ -13,6 +13,7 @@
 #include "GoldenImage.h"
 #include "ScriptedTradeServer.h"
 #include "UiTestSupport.h"
+#include "session/TrailingStops.h"
 #include "core/InstallFolder.h"
 #include "core/Notify.h"
 #include "core/ServerSettings.h"
@@ -335,7 +336,35 @@ class ChartTradingTest : public QObject {
         if (!a->isSeparator()) items << a->text();
     }));
     QCOMPARE(items.mid(0, 2), (QStringList{QStringLiteral("Close"), QStringLiteral("Modify")}));
+    // Without trailing stops in the context the position offers none.
+    QVERIFY(!items.contains(QStringLiteral("Trailing Stop")));
     QTRY_VERIFY(w->findChild<QDialog*>(QStringLiteral("tradeDialog")) != nullptr);
+    w->findChild<QDialog*>(QStringLiteral("tradeDialog"))->close();
+    // With them, the position's menu has the same Trailing Stop submenu as the Trade tab.
+    auto trailing = std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance());
+    ui::TerminalContext withTrailing = w->Context();
+    withTrailing.trailing = trailing;
+    items.clear();
+    QStringList distances;
+    {
+      ui::ChartWindow chart(withTrailing, "EURUSD", 60, nullptr);
+      chart.resize(w->size());
+      chart.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&chart));
+      QWidget* other = Surface(chart);
+      QVERIFY(test::ChooseFromContextMenu(other, At(chart, 1.2021), QStringLiteral("Modify"), [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+          if (a->isSeparator()) continue;
+          items << a->text();
+          if (a->menu())
+            for (QAction* d : a->menu()->actions()) distances << d->text();
+        }
+      }));
+      if (auto* d = chart.findChild<QDialog*>(QStringLiteral("tradeDialog"))) d->close();
+    }
+    QVERIFY(items.contains(QStringLiteral("Trailing Stop")));
+    QVERIFY(distances.contains(QStringLiteral("Off")));
+    QVERIFY(distances.contains(QStringLiteral("20 points")));
   }
 
   // The × on a position's label asks first; No sends nothing, Yes closes the whole position at

@@ -7,6 +7,7 @@
 #include "ui/base/QueuedCall.h"
 #include "ui/base/UiText.h"
 #include "ui/trade/NewOrderDialog.h"
+#include "ui/trade/TrailingStopMenu.h"
 #include "ui/trade/OrderDialog.h"
 #include "ui/trade/TicketDialog.h"
 
@@ -148,6 +149,7 @@ void ChartTrading::ShowMenu(QPoint at, QPoint global) {
     if (line && core::IsMarket(line->type)) {
       menu.addAction(QStringLiteral("Close"), this, [this, ticket] { OpenDialogFor(ticket, true); });
       menu.addAction(QStringLiteral("Modify"), this, [this, ticket] { OpenDialogFor(ticket, false); });
+      if (context_.trailing) AddTrailingStopMenu(menu, context_, chart_, ticket);
     } else if (line) {
       menu.addAction(QStringLiteral("Modify"), this, [this, ticket] { OpenDialogFor(ticket, false); });
     }
