@@ -42,7 +42,8 @@ ui::TerminalContext ProgramContext() {
                              ui::FrameLayout::Compact,
                              {},
                              {},
-                             std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance())};
+                             std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance()),
+                             &core::Journal::Instance().Feed()};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {

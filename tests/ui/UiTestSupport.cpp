@@ -43,7 +43,9 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              {},
                              ui::FrameLayout::Compact,
                              {},
-                             {}};
+                             {},
+                             {},
+                             &core::Journal::Instance().Feed()};
 }
 
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history) {

@@ -226,7 +226,7 @@ int SaveIndicatorDialogs(const QString& out) {
   using namespace fw;
   const qreal ratio = qApp->devicePixelRatio();
   const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("-x%1").arg(ratio);
-  auto& factory = inds::IndicatorFactory::Instance();
+  inds::IndicatorFactory factory;
   factory.Fill();
   int failed = 0;
   std::string name;

@@ -8,6 +8,7 @@
 #include "alerts/MailStore.h"
 #include "alerts/NewsStore.h"
 #include "core/AccountsList.h"
+#include "core/Journal.h"
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
 #include "drawings/DrawingLibrary.h"
@@ -50,6 +51,8 @@ struct TerminalContext {
   std::shared_ptr<DrawingAlerts> drawingAlerts = {};
   // The positions' trailing stops; none: the windows offer none.
   std::shared_ptr<session::TrailingStops> trailing = {};
+  // This run's journal lines for the Journal tab; none: no Journal tab.
+  const core::JournalFeed* journal = nullptr;
 };
 
 }  // namespace fw::ui

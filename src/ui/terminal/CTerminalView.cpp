@@ -37,8 +37,8 @@ CTerminalView::CTerminalView(const TerminalContext& context, QWidget* parent) : 
   // Until a login says otherwise, the mail shown is that of the account the settings hold.
   if (context.mail.Account() <= 0) context.mail.SetAccount(context.settings.Get().Account());
   mailbox_ = new MailboxList(context.mail, context.settings, context.sounds, this, layout);
-  if (layout == FrameLayout::Desktop)
-    journal_ = new JournalPane(core::Journal::Instance().Feed(), context.settings, this);
+  if (layout == FrameLayout::Desktop && context.journal)
+    journal_ = new JournalPane(*context.journal, context.settings, this);
   connect(tabs_, &QTabBar::currentChanged, this, &CTerminalView::ShowTab);
 
   LayOut();
