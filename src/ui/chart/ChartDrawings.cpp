@@ -47,7 +47,8 @@ ChartDrawings::ChartDrawings(inds::ChartModel& model, std::shared_ptr<drawings::
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, [this] {
     if (!opening_.empty()) return;
-    if (!store_ || store_->Symbol() != model_.Symbol()) return OpenStore();
+    // A symbol that cannot name a file is asked for once, not at every turn of the timer.
+    if (shownSymbol_ != model_.Symbol()) return OpenStore();
     if (store_->Version() != paintedVersion_) repaint_();
   });
   poll_.start();
@@ -78,6 +79,7 @@ void ChartDrawings::OpenStore() {
       this, [this](const std::string& read, const drawings::DrawingLibrary::Opened& opened) {
         if (read != opening_) return;  // the chart moved on to another symbol meanwhile
         opening_.clear();
+        shownSymbol_ = read;
         if (!opened.problem.empty())
           core::Log(1, "Drawings of %s not read (%s); the chart starts without them", read.c_str(),
                     opened.problem.c_str());

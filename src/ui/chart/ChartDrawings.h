@@ -124,7 +124,8 @@ class ChartDrawings : public QObject {
   QPointer<DrawingAlerts> alerts_;
   std::shared_ptr<drawings::DrawingStore> store_;
   std::unique_ptr<drawings::EditHistory> history_;
-  std::string opening_;  // the symbol whose store is being read, or empty
+  std::string opening_;      // the symbol whose store is being read, or empty
+  std::string shownSymbol_;  // the symbol the last read was for
   uint64_t paintedVersion_ = ~uint64_t(0);
   uint32_t selected_ = 0;
   drawings::MagnetMode magnet_ = drawings::MagnetMode::Weak;
