@@ -495,6 +495,11 @@ class ChartDrawingsTest : public QObject {
     reread->Load();
     QTRY_COMPARE(loaded.count(), 1);
     QCOMPARE(reread->Alerts(), alerts->Alerts());
+
+    // The line's menu now offers to take the alert off, and the file follows.
+    QVERIFY(test::ChooseFromContextMenu(Surface(window), QPoint(120, 150), QStringLiteral("Remove Alert")));
+    QVERIFY(alerts->Alerts().empty());
+    QTRY_VERIFY(drawings::LoadLineAlerts(file).Ok() && drawings::LoadLineAlerts(file).alerts.empty());
   }
 
   // "RSI(14) crosses 70" chosen from a chart's Draw menu, then watched with the chart closed over a
@@ -561,6 +566,14 @@ class ChartDrawingsTest : public QObject {
     QVERIFY(want > 4);
     QCOMPARE(firings, want);
     QTRY_COMPARE(*sent, want);
+
+    // A chart of the symbol lists the alert in its Draw menu, where it is removed.
+    ui::ChartWindow again(context, "EURUSD", 60, nullptr, profiles_ / "chart.chr");
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(Choose(again, "Remove Alert: RSI(14) crosses 70"));
+    QVERIFY(alerts->IndicatorAlerts().empty());
+    QTRY_VERIFY(drawings::LoadIndicatorAlerts(file).Ok() && drawings::LoadIndicatorAlerts(file).alerts.empty());
   }
 
   // Every kind on a chart, selected last, in both schemes.

@@ -123,10 +123,7 @@ void DrawingAlerts::PricesMoved(const std::unordered_set<std::string>& moved) {
     }
     QStringList texts;
     CheckIndicators(symbol, texts);
-    if (texts.isEmpty()) continue;
-    if (notifier_)
-      for (const QString& t : texts) notifier_->Notify(core::NoticeAlert, t);
-    emit fired(texts);
+    if (!texts.isEmpty()) Fired(texts);
   }
 }
 
@@ -203,7 +200,11 @@ void DrawingAlerts::OnTick(const std::string& symbol, int64_t time, double bid) 
     core::Log(0, "Alert: %s", text.toStdString().c_str());
     texts << text;
   }
-  if (texts.isEmpty()) return;
+  if (!texts.isEmpty()) Fired(texts);
+}
+
+void DrawingAlerts::Fired(const QStringList& texts) {
+  if (sounds_) sounds_->PlaySoundEvent(core::SoundAlert);
   if (notifier_)
     for (const QString& t : texts) notifier_->Notify(core::NoticeAlert, t);
   emit fired(texts);

@@ -113,6 +113,8 @@ class ChartDrawings : public QObject {
   bool IndicatorContextMenu(QPoint at);
   void BuildMenu();
   void UpdateMenu();
+  // The indicator alerts of the chart's symbol, each with a "Remove Alert" item at the menu's end.
+  void FillAlertItems();
   bool Press(QPoint at, Qt::KeyboardModifiers modifiers);
   bool MoveTo(QPoint at, Qt::KeyboardModifiers modifiers, bool held);
   bool Release(QPoint at, Qt::KeyboardModifiers modifiers);
@@ -137,6 +139,7 @@ class ChartDrawings : public QObject {
   QTimer poll_;  // another chart's edits and a change of symbol
   QTimer save_;  // saves a moment after the last edit
   QMenu* menu_ = nullptr;
+  std::vector<QAction*> alertItems_;  // owned by menu_
 };
 
 }  // namespace fw::ui
