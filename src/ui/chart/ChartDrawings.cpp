@@ -497,9 +497,7 @@ void ChartDrawings::FillAlertItems() {
   for (size_t i = 0; i < all.size(); ++i) {
     if (all[i].symbol != symbol) continue;
     const drawings::IndicatorAlert alert(all[i]);
-    QAction* a = menu_->addAction(QStringLiteral("Remove Alert: %1 crosses %2")
-                                      .arg(QString::fromStdString(alert.Title()))
-                                      .arg(all[i].level, 0, 'g', 10));
+    QAction* a = menu_->addAction(QStringLiteral("Remove Alert: %1").arg(QString::fromStdString(alert.What())));
     // Found again by its definition when chosen: another chart may have removed one meanwhile.
     connect(a, &QAction::triggered, this, [this, def = all[i]] {
       if (!alerts_) return;
