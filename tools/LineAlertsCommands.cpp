@@ -74,8 +74,11 @@ int ShowIndicatorAlerts(const std::vector<std::string>& args) {
   for (const drawings::IndicatorAlertDef& a : read.alerts) {
     std::string name;
     for (unsigned char c : a.indicator) name += c >= 0x20 && c < 0x7F ? char(c) : '?';
-    std::printf("  %s period %d, %s line %d crossing %.10g %s, %s (%s)\n", a.symbol.c_str(), a.period, name.c_str(),
-                a.line + 1, a.level, DirectionName(a.direction), a.enabled ? "enabled" : "disabled",
+    char across[32];
+    if (a.against != 0) std::snprintf(across, sizeof across, "line %d", a.against);
+    else std::snprintf(across, sizeof across, "%.10g", a.level);
+    std::printf("  %s period %d, %s line %d crossing %s %s, %s (%s)\n", a.symbol.c_str(), a.period, name.c_str(),
+                a.line + 1, across, DirectionName(a.direction), a.enabled ? "enabled" : "disabled",
                 KeysOf(a.params).c_str());
   }
   return 0;

@@ -79,6 +79,7 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   context_.drawingAlerts =
       std::make_shared<ui::DrawingAlerts>(context_.drawings, context_.securities, context_.history, context_.notifier,
                                           drawings::LineAlertsPath(), drawings::IndicatorAlertsPath());
+  context_.drawingAlerts->SetSounds(&context_.sounds);
   context_.drawingAlerts->Load();
 
   session::TerminalCore::Options coreOptions;

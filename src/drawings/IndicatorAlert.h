@@ -27,6 +27,8 @@ class IndicatorAlert {
   bool Known() const { return indicator_ != nullptr; }
   // "RSI(14)": the indicator as the data window names it.
   std::string Title() const;
+  // "RSI(14) crosses 70", "MACD(12) line 1 crosses line 2".
+  std::string What() const;
 
   // The bars of the series now (oldest first, the forming bar last): the crossings of the level
   // this call found. The first call with values only learns where they stand (the crossings of
@@ -37,6 +39,7 @@ class IndicatorAlert {
   IndicatorAlertDef def_;
   std::unique_ptr<inds::Indicator> indicator_;
   std::optional<IndicatorWatch> watch_;
+  std::vector<double> difference_;  // line − crossed line, for an alert on two lines
 };
 
 }  // namespace fw::drawings

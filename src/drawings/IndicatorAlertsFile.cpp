@@ -28,6 +28,9 @@ std::string DefProblem(const IndicatorAlertDef& a) {
   if (!ValidDrawingSymbol(a.symbol)) return "symbol \"" + a.symbol + "\" is not one a drawings file can have";
   if (!KnownPeriod(a.period)) return "unknown period " + std::to_string(a.period);
   if (a.line > kMaxLine) return "line " + std::to_string(a.line) + ", more than 3";
+  if (a.against > kMaxLine + 1 || a.against == a.line + 1)
+    return "crosses line " + std::to_string(a.against) + ", not another of lines 1..4";
+  if (a.against != 0 && a.level != 0) return "a level beside a crossed line";
   const auto d = uint8_t(a.direction);
   if (d < 1 || d > 3) return "unknown direction " + std::to_string(d);
   if (!std::isfinite(a.level)) return "level not a number";
@@ -69,13 +72,14 @@ IndicatorAlertsRead ReadIndicatorAlerts(std::span<const uint8_t> bytes) {
       return Refused(where + "truncated: " + std::to_string(left) + " of its " + std::to_string(want) + " bytes");
     if (p[kSymbol + kSymbolSize - 1] != 0) return Refused(where + "symbol not terminated");
     if (p[kFlags] & ~kFlagEnabled) return Refused(where + "unknown flags " + std::to_string(p[kFlags]));
-    if (p[kPad] != 0 || core::GetU32(p + kRecordReserved) != 0) return Refused(where + "reserved field not 0");
+    if (core::GetU32(p + kRecordReserved) != 0) return Refused(where + "reserved field not 0");
     IndicatorAlertDef a;
     a.symbol = core::GetText(p + kSymbol, kSymbolSize);
     for (size_t k = a.symbol.size(); k < kSymbolSize; ++k)
       if (p[kSymbol + k] != 0) return Refused(where + "bytes after the symbol's end");
     a.period = core::GetI32(p + kPeriod);
     a.line = p[kLine];
+    a.against = p[kAgainst];
     a.direction = CrossDirection(p[kDirection]);
     a.enabled = (p[kFlags] & kFlagEnabled) != 0;
     a.level = core::GetF64(p + kLevel);
@@ -120,6 +124,7 @@ std::vector<uint8_t> IndicatorAlertsBytes(const std::vector<IndicatorAlertDef>& 
     core::PutText(p + kSymbol, kSymbolSize, a.symbol);
     core::PutI32(p + kPeriod, a.period);
     p[kLine] = a.line;
+    p[kAgainst] = a.against;
     p[kDirection] = uint8_t(a.direction);
     p[kFlags] = a.enabled ? kFlagEnabled : 0;
     core::PutF64(p + kLevel, a.level);

@@ -1,5 +1,6 @@
-// The alerts on indicators: "value crosses level" on one line of an indicator over one symbol and
-// period, evaluated whether or not a chart shows it. Kept beside alerts.ini (whose layout is not
+// The alerts on indicators: one line of an indicator over one symbol and period crossing a level
+// ("RSI(14) crosses 70") or another line of it ("MACD main crosses signal"), evaluated whether or
+// not a chart shows it. Kept beside alerts.ini (whose layout is not
 // ours to change) in profiles/indalerts.dat. Pure functions; any thread.
 //
 // indalerts.dat, little-endian, the head and then the records one after another:
@@ -15,8 +16,9 @@
 //     offset 20, uint8: the indicator's line (value array), 0..3
 //     offset 21, uint8: direction: 1 up, 2 down, 3 either way
 //     offset 22, uint8: flags: 1 enabled; no other bit
-//     offset 23, uint8: 0
-//     offset 24, float64: the level (finite)
+//     offset 23, uint8: what the line crosses: 0 the level, 1..4 the indicator's line of that
+//                       number (not the watched line itself)
+//     offset 24, float64: the level (finite; 0 when another line is crossed)
 //     offset 32, uint16: name length, 1..16 (the indicator's short name, "RSI")
 //     offset 34, uint16: parameters length, at most 1024 (its section as a chart profile writes it)
 //     offset 36, uint32: 0
@@ -50,7 +52,7 @@ inline constexpr size_t kPeriod = 16;
 inline constexpr size_t kLine = 20;
 inline constexpr size_t kDirection = 21;
 inline constexpr size_t kFlags = 22;
-inline constexpr size_t kPad = 23;
+inline constexpr size_t kAgainst = 23;
 inline constexpr size_t kLevel = 24;
 inline constexpr size_t kNameLength = 32;
 inline constexpr size_t kParamsLength = 34;
@@ -74,6 +76,7 @@ struct IndicatorAlertDef {
   double level = 0;
   CrossDirection direction = CrossDirection::Either;
   bool enabled = true;
+  uint8_t against = 0;  // what `line` crosses: 0 the level; n the indicator's line n − 1
   bool operator==(const IndicatorAlertDef&) const = default;
 };
 

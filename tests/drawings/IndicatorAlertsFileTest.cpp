@@ -9,6 +9,7 @@
 #include "drawings/IndicatorAlert.h"
 #include "drawings/IndicatorAlertsFile.h"
 #include "inds/Fixture.h"
+#include "inds/Reference.h"
 #include "support/TempDir.h"
 
 namespace fw::drawings {
@@ -25,6 +26,7 @@ using namespace dia_layout;
 const std::vector<IndicatorAlertDef> kAlerts = {
     {"EURUSD", 60, "RSI", ">RSI\nperiod=14\n<RSI\n", 0, 70, CrossDirection::Up, true},
     {"GBPUSD", 15, "MACD", "", 1, -0.0005, CrossDirection::Either, false},
+    {"EURUSD", 240, "MACD", ">MACD\nfast=8\n<MACD\n", 0, 0, CrossDirection::Down, true, 2},
 };
 
 TEST(IndicatorAlertsFile, RoundTripThroughTheFile) {
@@ -69,10 +71,10 @@ TEST(IndicatorAlertsFile, HostileFilesAreRefusedWhole) {
       {"foreign", [](auto& b) { b[1] = 'X'; }, "foreign: no FWIA mark"},
       {"version", [](auto& b) { core::PutU32(b.data() + kVersion, 0); }, "unknown version 0"},
       {"count over the bound", [](auto& b) { core::PutU32(b.data() + kCount, 65); }, "65 records, more than 64"},
-      {"count above the records", [](auto& b) { core::PutU32(b.data() + kCount, 3); },
-       "record 3: truncated: 0 bytes, shorter than a record's 40"},
+      {"count above the records", [](auto& b) { core::PutU32(b.data() + kCount, 4); },
+       "record 4: truncated: 0 bytes, shorter than a record's 40"},
       {"count below the records", [](auto& b) { core::PutU32(b.data() + kCount, 1); }, "bytes after the last record"},
-      {"truncated texts", [](auto& b) { b.pop_back(); }, "record 2: truncated:"},
+      {"truncated texts", [](auto& b) { b.pop_back(); }, "record 3: truncated:"},
       {"length", [](auto& b) { core::PutU32(b.data() + r + kLength, 41); }, "record 1: length 41 where its texts make"},
       {"long name", [](auto& b) { core::PutU16(b.data() + r + kNameLength, 17); },
        "record 1: name of 17 bytes, more than 16"},
@@ -84,7 +86,10 @@ TEST(IndicatorAlertsFile, HostileFilesAreRefusedWhole) {
       {"line", [](auto& b) { b[r + kLine] = 4; }, "record 1: line 4, more than 3"},
       {"direction", [](auto& b) { b[r + kDirection] = 0; }, "record 1: unknown direction 0"},
       {"flags", [](auto& b) { b[r + kFlags] = 0x81; }, "record 1: unknown flags 129"},
-      {"padding", [](auto& b) { b[r + kPad] = 1; }, "record 1: reserved field not 0"},
+      {"crosses its own line", [](auto& b) { b[r + kAgainst] = 1; }, "record 1: crosses line 1, not another"},
+      {"crosses no line there is", [](auto& b) { b[r + kAgainst] = 5; }, "record 1: crosses line 5, not another"},
+      {"a level and a line", [](auto& b) { b[r + kAgainst] = 2; }, "record 1: a level beside a crossed line"},
+      {"reserved", [](auto& b) { b[r + kRecordReserved + 2] = 1; }, "record 1: reserved field not 0"},
       {"level not a number", [](auto& b) { core::PutF64(b.data() + r + kLevel, std::nan("")); },
        "record 1: level not a number"},
       {"unterminated symbol", [](auto& b) { b[r + kSymbol + kSymbolSize - 1] = 'Y'; },
@@ -134,6 +139,32 @@ TEST(IndicatorAlert, MadeWithItsSavedParameters) {
   }
   EXPECT_GT(fired, 0u);
   EXPECT_FALSE(IndicatorAlert({"EURUSD", 60, "NoSuchKind", "", 0, 1, CrossDirection::Up, true}).Known());
+}
+
+// "MACD main crosses signal" bar by bar: as many firings as a textbook MACD and signal over the
+// same bars cross after the alert was made, each at its bar's arrival.
+TEST(IndicatorAlert, MacdMainCrossesSignalOncePerCrossing) {
+  IndicatorAlertDef def{"EURUSD", 60, "MACD", "", 0, 0, CrossDirection::Either, true};
+  def.against = 2;
+  ASSERT_EQ(IndicatorAlertsProblem({def}), "");
+  IndicatorAlert alert(def);
+  ASSERT_TRUE(alert.Known());
+  EXPECT_EQ(alert.What(), alert.Title() + " line 1 crosses line 2");
+  const inds::test::Bars bars = inds::test::Walk(800, 31);
+  constexpr size_t kFrom = 100;
+  inds::test::Bars shown(bars.begin(), bars.begin() + kFrom);
+  EXPECT_TRUE(alert.Update(shown, 5).empty());
+  size_t fired = 0;
+  for (size_t i = kFrom; i < bars.size(); ++i) {
+    shown.push_back(bars[i]);
+    fired += alert.Update(shown, 5).size();
+  }
+  inds::ref::Series macd, signal;
+  inds::ref::Macd(bars, 12, 26, 9, 0, macd, signal);
+  size_t want = 0;
+  for (const Crossing& c : LineCrossings(macd, signal, CrossDirection::Either)) want += size_t(c.index) >= kFrom;
+  EXPECT_GT(want, 10u);
+  EXPECT_EQ(fired, want);
 }
 
 }  // namespace

@@ -89,12 +89,13 @@ TEST(DrawingsCommands, ShowIndicatorAlertsListsThemAndNamesDamage) {
   EXPECT_TRUE(Has(r.out, "(absent: no indicator alerts)")) << r.out;
   ASSERT_TRUE(drawings::SaveIndicatorAlerts(
       file, {{"EURUSD", 60, "RSI", ">RSI\nperiod=14\ncolor=255\n<RSI\n", 0, 70, drawings::CrossDirection::Up, true},
-             {"GBPUSD", 15, "MACD", "", 1, -0.0005, drawings::CrossDirection::Either, false}}));
+             {"GBPUSD", 15, "MACD", "", 1, -0.0005, drawings::CrossDirection::Either, false},
+             {"EURUSD", 240, "MACD", "", 0, 0, drawings::CrossDirection::Down, true, 2}}));
   r = RunTool("show-indicator-alerts " + Quote(file));
   EXPECT_EQ(r.status, 0) << r.out;
-  for (const char* line :
-       {": 2 alert(s)\n", "  EURUSD period 60, RSI line 1 crossing 70 up, enabled (period=14, color=255)\n",
-        "  GBPUSD period 15, MACD line 2 crossing -0.0005 either way, disabled ()\n"})
+  for (const char* line : {": 3 alert(s)\n", "  EURUSD period 240, MACD line 1 crossing line 2 down, enabled ()\n",
+                           "  EURUSD period 60, RSI line 1 crossing 70 up, enabled (period=14, color=255)\n",
+                           "  GBPUSD period 15, MACD line 2 crossing -0.0005 either way, disabled ()\n"})
     EXPECT_TRUE(Has(r.out, line)) << line << r.out;
   fs::resize_file(file, 10);
   r = RunTool("show-indicator-alerts " + Quote(file));

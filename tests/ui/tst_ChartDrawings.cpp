@@ -23,7 +23,9 @@
 #include "inds/Reference.h"
 #include "drawings/IndicatorAlertsFile.h"
 #include <QDialogButtonBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include "core/Files.h"
 #include "ui/base/DrawingAlerts.h"
@@ -336,6 +338,72 @@ class ChartDrawingsTest : public QObject {
     QVERIFY(Objects(*window)[0] == moved);
   }
 
+  // A double click opens the properties: a new width and dashes are kept and undone as one edit.
+  // Locked from the context menu, the line no longer moves or goes with Delete; hidden, it is
+  // neither drawn nor hit until "Show Hidden Drawings".
+  void propertiesLockAndHide() {
+    auto window = Open();
+    QVERIFY(window);
+    QWidget* surface = Surface(*window);
+    QVERIFY(Choose(*window, "Magnet Off"));
+    QVERIFY(Choose(*window, "Horizontal Line"));
+    const QPoint on(200, 140);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, on);
+    const Drawing placed = Objects(*window).at(0);
+    const int row = int(RowOf(*window, placed.anchors[0].price));
+    const QPoint at(150, row);
+
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, at);
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window->findChild<QDialog*>(QStringLiteral("drawingPropertiesDialog"))) &&
+                dialog->isVisible());
+    auto* width = dialog->findChild<QSpinBox*>(QStringLiteral("drawingWidth"));
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("3"));
+    auto* style = dialog->findChild<QComboBox*>(QStringLiteral("drawingStyle"));
+    style->setCurrentIndex(1);
+    QTest::mouseClick(
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("drawingButtons"))->button(QDialogButtonBox::Ok),
+        Qt::LeftButton);
+    QTRY_VERIFY(!window->findChild<QDialog*>(QStringLiteral("drawingPropertiesDialog")));
+    const Drawing styled = Objects(*window).at(0);
+    QCOMPARE(styled.style.width, 3);
+    QCOMPARE(styled.style.line, drawings::LineStyle::Dashed);
+    QCOMPARE(styled.anchors, placed.anchors);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(surface, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Objects(*window).at(0), placed);
+    QTest::keyClick(surface, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Objects(*window).at(0), styled);
+
+    QVERIFY(test::ChooseFromContextMenu(surface, at, QStringLiteral("Lock")));
+    QVERIFY(Objects(*window).at(0).style.locked);
+    QTest::mousePress(surface, Qt::LeftButton, {}, at);
+    QTest::mouseMove(surface, at + QPoint(0, 20));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, at + QPoint(0, 30));
+    QCOMPARE(Objects(*window).at(0).anchors, placed.anchors);
+    QTest::keyClick(surface, Qt::Key_Delete);
+    QCOMPARE(Objects(*window).size(), size_t(1));
+
+    QVERIFY(test::ChooseFromContextMenu(surface, at, QStringLiteral("Hide")));
+    QVERIFY(Objects(*window).at(0).style.hidden);
+    // The dashed line's pixels along its row (a dash or a gap at any one column).
+    auto drawnAlong = [&] {
+      int n = 0;
+      for (int x = 60; x < 260; ++x) n += DrawnNear(*window, x, row, 0);
+      return n;
+    };
+    QTRY_COMPARE(drawnAlong(), 0);
+    QTest::mouseDClick(surface, Qt::LeftButton, {}, at);  // nothing there to open
+    QVERIFY(!window->findChild<QDialog*>(QStringLiteral("drawingPropertiesDialog")));
+    // The chart's own double click turned its crosshair on at the line's row: move it away.
+    QTest::mouseMove(surface, at + QPoint(0, 60));
+    QVERIFY(Choose(*window, "Show Hidden Drawings"));
+    QVERIFY(!Objects(*window).at(0).style.hidden);
+    QTRY_VERIFY(drawnAlong() > 50);
+  }
+
   // The objects are saved a moment after the edit, and a new terminal over the same folder (a new
   // library, a new window) shows them.
   void aRestartShowsTheObjects() {
@@ -427,6 +495,11 @@ class ChartDrawingsTest : public QObject {
     reread->Load();
     QTRY_COMPARE(loaded.count(), 1);
     QCOMPARE(reread->Alerts(), alerts->Alerts());
+
+    // The line's menu now offers to take the alert off, and the file follows.
+    QVERIFY(test::ChooseFromContextMenu(Surface(window), QPoint(120, 150), QStringLiteral("Remove Alert")));
+    QVERIFY(alerts->Alerts().empty());
+    QTRY_VERIFY(drawings::LoadLineAlerts(file).Ok() && drawings::LoadLineAlerts(file).alerts.empty());
   }
 
   // "RSI(14) crosses 70" chosen from a chart's Draw menu, then watched with the chart closed over a
@@ -493,6 +566,14 @@ class ChartDrawingsTest : public QObject {
     QVERIFY(want > 4);
     QCOMPARE(firings, want);
     QTRY_COMPARE(*sent, want);
+
+    // A chart of the symbol lists the alert in its Draw menu, where it is removed.
+    ui::ChartWindow again(context, "EURUSD", 60, nullptr, profiles_ / "chart.chr");
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(Choose(again, "Remove Alert: RSI(14) crosses 70"));
+    QVERIFY(alerts->IndicatorAlerts().empty());
+    QTRY_VERIFY(drawings::LoadIndicatorAlerts(file).Ok() && drawings::LoadIndicatorAlerts(file).alerts.empty());
   }
 
   // Every kind on a chart, selected last, in both schemes.

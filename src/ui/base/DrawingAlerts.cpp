@@ -123,10 +123,7 @@ void DrawingAlerts::PricesMoved(const std::unordered_set<std::string>& moved) {
     }
     QStringList texts;
     CheckIndicators(symbol, texts);
-    if (texts.isEmpty()) continue;
-    if (notifier_)
-      for (const QString& t : texts) notifier_->Notify(core::NoticeAlert, t);
-    emit fired(texts);
+    if (!texts.isEmpty()) Fired(texts);
   }
 }
 
@@ -176,10 +173,10 @@ void DrawingAlerts::CheckIndicators(const std::string& symbol, QStringList& text
     history::SeriesSnapshot series;
     if (!history_.CopySeries(symbol, def.period, series)) continue;
     for (const drawings::Crossing& c : w.alert.Update(series.bars, series.digits)) {
-      QString text = QStringLiteral("%1 %2 crossed %3 %4")
-                         .arg(FromAnsi(symbol), QString::fromStdString(w.alert.Title()))
-                         .arg(def.level, 0, 'g', 10)
-                         .arg(QString::fromLatin1(c.direction == CrossDirection::Up ? "upwards" : "downwards"));
+      // "EURUSD RSI(14) crosses 70: upwards".
+      QString text = QStringLiteral("%1 %2: %3")
+                         .arg(FromAnsi(symbol), QString::fromStdString(w.alert.What()),
+                              QString::fromLatin1(c.direction == CrossDirection::Up ? "upwards" : "downwards"));
       core::Log(0, "Alert: %s", text.toStdString().c_str());
       texts << text;
     }
@@ -203,7 +200,11 @@ void DrawingAlerts::OnTick(const std::string& symbol, int64_t time, double bid) 
     core::Log(0, "Alert: %s", text.toStdString().c_str());
     texts << text;
   }
-  if (texts.isEmpty()) return;
+  if (!texts.isEmpty()) Fired(texts);
+}
+
+void DrawingAlerts::Fired(const QStringList& texts) {
+  if (sounds_) sounds_->PlaySoundEvent(core::SoundAlert);
   if (notifier_)
     for (const QString& t : texts) notifier_->Notify(core::NoticeAlert, t);
   emit fired(texts);

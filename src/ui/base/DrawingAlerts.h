@@ -19,6 +19,7 @@
 #include "drawings/IndicatorAlertsFile.h"
 #include "drawings/LineAlertsFile.h"
 #include "history/HistoryCenter.h"
+#include "core/SoundTable.h"
 #include "market/SecuritiesDatabase.h"
 #include "ui/base/Notifier.h"
 
@@ -49,6 +50,9 @@ class DrawingAlerts : public QObject {
   bool RemoveIndicatorAlert(size_t index);
   std::vector<drawings::IndicatorAlertDef> IndicatorAlerts() const;
 
+  // Each firing also plays the alert sound of `sounds` (none: silent).
+  void SetSounds(const core::SoundTable* sounds) { sounds_ = sounds; }
+
   // The newest bid of every symbol in `moved`, from the securities database.
   void PricesMoved(const std::unordered_set<std::string>& moved);
   // One price of `symbol` at server time `time`.
@@ -65,6 +69,7 @@ class DrawingAlerts : public QObject {
     drawings::LineAlert alert;
   };
   void Save();
+  void Fired(const QStringList& texts);
   void SaveIndicators();
   void CheckIndicators(const std::string& symbol, QStringList& texts);
 
@@ -76,6 +81,7 @@ class DrawingAlerts : public QObject {
   std::shared_ptr<drawings::DrawingLibrary> library_;
   market::SecuritiesDatabase& securities_;
   std::shared_ptr<Notifier> notifier_;
+  const core::SoundTable* sounds_ = nullptr;
   history::HistoryCenter& history_;
   const std::filesystem::path file_;
   const std::filesystem::path indicatorFile_;

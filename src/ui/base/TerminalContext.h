@@ -47,7 +47,7 @@ struct TerminalContext {
   FrameLayout layout;
   // The drawings of every symbol, shared by all charts; none: charts offer no drawing tools.
   std::shared_ptr<drawings::DrawingLibrary> drawings = {};
-  // The alerts on drawn lines; none: no line alerts.
+  // The alerts on drawn lines and on indicators; none: no such alerts.
   std::shared_ptr<DrawingAlerts> drawingAlerts = {};
   // The positions' trailing stops; none: the windows offer none.
   std::shared_ptr<session::TrailingStops> trailing = {};

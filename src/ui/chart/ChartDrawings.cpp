@@ -47,7 +47,8 @@ ChartDrawings::ChartDrawings(inds::ChartModel& model, std::shared_ptr<drawings::
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, [this] {
     if (!opening_.empty()) return;
-    if (!store_ || store_->Symbol() != model_.Symbol()) return OpenStore();
+    // A symbol that cannot name a file is asked for once, not at every turn of the timer.
+    if (shownSymbol_ != model_.Symbol()) return OpenStore();
     if (store_->Version() != paintedVersion_) repaint_();
   });
   poll_.start();
@@ -78,6 +79,7 @@ void ChartDrawings::OpenStore() {
       this, [this](const std::string& read, const drawings::DrawingLibrary::Opened& opened) {
         if (read != opening_) return;  // the chart moved on to another symbol meanwhile
         opening_.clear();
+        shownSymbol_ = read;
         if (!opened.problem.empty())
           core::Log(1, "Drawings of %s not read (%s); the chart starts without them", read.c_str(),
                     opened.problem.c_str());
@@ -317,7 +319,16 @@ void ChartDrawings::ShowContextMenu(QPoint at, uint32_t id) {
   repaint_();
   QMenu menu(surface_);
   menu.setObjectName(QStringLiteral("drawingContextMenu"));
-  if (AlertableKind(d->kind) && alerts_) {
+  const std::vector<drawings::LineAlertDef> lineAlerts =
+      alerts_ ? alerts_->Alerts() : std::vector<drawings::LineAlertDef>{};
+  const bool watched = std::any_of(lineAlerts.begin(), lineAlerts.end(), [&](const drawings::LineAlertDef& a) {
+    return a.id == id && a.symbol == store_->Symbol();
+  });
+  if (watched) {
+    connect(menu.addAction(QStringLiteral("Remove Alert")), &QAction::triggered, this, [this, id] {
+      if (alerts_ && store_) alerts_->RemoveLineAlert(store_->Symbol(), id);
+    });
+  } else if (AlertableKind(d->kind) && alerts_) {
     for (const auto& [text, direction] : {std::pair{"Alert on Crossing", drawings::CrossDirection::Either},
                                           std::pair{"Alert on Upward Crossing", drawings::CrossDirection::Up},
                                           std::pair{"Alert on Downward Crossing", drawings::CrossDirection::Down}}) {
@@ -474,6 +485,28 @@ void ChartDrawings::BuildMenu() {
   show->setObjectName(QStringLiteral("drawingShowHiddenAction"));
   connect(show, &QAction::triggered, this, [this] { ShowHidden(); });
   connect(menu_, &QMenu::aboutToShow, this, &ChartDrawings::UpdateMenu);
+  connect(menu_, &QMenu::aboutToShow, this, &ChartDrawings::FillAlertItems);
+}
+
+void ChartDrawings::FillAlertItems() {
+  for (QAction* a : alertItems_) delete a;
+  alertItems_.clear();
+  if (!alerts_) return;
+  const std::string symbol = model_.Symbol();
+  const std::vector<drawings::IndicatorAlertDef> all = alerts_->IndicatorAlerts();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].symbol != symbol) continue;
+    const drawings::IndicatorAlert alert(all[i]);
+    QAction* a = menu_->addAction(QStringLiteral("Remove Alert: %1").arg(QString::fromStdString(alert.What())));
+    // Found again by its definition when chosen: another chart may have removed one meanwhile.
+    connect(a, &QAction::triggered, this, [this, def = all[i]] {
+      if (!alerts_) return;
+      const std::vector<drawings::IndicatorAlertDef> now = alerts_->IndicatorAlerts();
+      if (auto it = std::find(now.begin(), now.end(), def); it != now.end())
+        alerts_->RemoveIndicatorAlert(size_t(it - now.begin()));
+    });
+    alertItems_.push_back(a);
+  }
 }
 
 void ChartDrawings::UpdateMenu() {

@@ -113,6 +113,8 @@ class ChartDrawings : public QObject {
   bool IndicatorContextMenu(QPoint at);
   void BuildMenu();
   void UpdateMenu();
+  // The indicator alerts of the chart's symbol, each with a "Remove Alert" item at the menu's end.
+  void FillAlertItems();
   bool Press(QPoint at, Qt::KeyboardModifiers modifiers);
   bool MoveTo(QPoint at, Qt::KeyboardModifiers modifiers, bool held);
   bool Release(QPoint at, Qt::KeyboardModifiers modifiers);
@@ -124,7 +126,8 @@ class ChartDrawings : public QObject {
   QPointer<DrawingAlerts> alerts_;
   std::shared_ptr<drawings::DrawingStore> store_;
   std::unique_ptr<drawings::EditHistory> history_;
-  std::string opening_;  // the symbol whose store is being read, or empty
+  std::string opening_;      // the symbol whose store is being read, or empty
+  std::string shownSymbol_;  // the symbol the last read was for
   uint64_t paintedVersion_ = ~uint64_t(0);
   uint32_t selected_ = 0;
   drawings::MagnetMode magnet_ = drawings::MagnetMode::Weak;
@@ -136,6 +139,7 @@ class ChartDrawings : public QObject {
   QTimer poll_;  // another chart's edits and a change of symbol
   QTimer save_;  // saves a moment after the last edit
   QMenu* menu_ = nullptr;
+  std::vector<QAction*> alertItems_;  // owned by menu_
 };
 
 }  // namespace fw::ui

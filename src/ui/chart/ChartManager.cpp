@@ -133,7 +133,7 @@ ChartWindow* ChartManager::Track(ChartWindow* chart) {
 
 void ChartManager::SymbolsMoved(const SymbolSet& moved) {
   if (moved.empty()) return;
-  // Line alerts watch every symbol, charted or not.
+  // The alerts on lines and indicators watch every symbol, charted or not.
   if (context_.drawingAlerts) context_.drawingAlerts->PricesMoved(moved);
   for (ChartWindow* chart : Charts())
     if (moved.contains(chart->Model().Symbol())) PostInternal(chart, core::NotifyQuotes);

@@ -31,9 +31,15 @@ IndicatorAlertDialog::IndicatorAlertDialog(inds::ChartModel& model, int pane, QW
   line_ = new QSpinBox(this);
   line_->setObjectName(QStringLiteral("indicatorAlertLine"));
   line_->setMinimum(1);
+  against_ = new QComboBox(this);
+  against_->setObjectName(QStringLiteral("indicatorAlertAgainst"));
   auto lines = [this] {
     const int i = indicator_->currentIndex();
-    line_->setMaximum(i >= 0 ? std::min(choices_[size_t(i)].lines, int(drawings::dia_layout::kMaxLine) + 1) : 1);
+    const int n = i >= 0 ? std::min(choices_[size_t(i)].lines, int(drawings::dia_layout::kMaxLine) + 1) : 1;
+    line_->setMaximum(n);
+    against_->clear();
+    against_->addItem(QStringLiteral("Level"));
+    for (int k = 1; k <= n; ++k) against_->addItem(QStringLiteral("Line %1").arg(k));
   };
   lines();
   connect(indicator_, &QComboBox::currentIndexChanged, this, lines);
@@ -50,6 +56,7 @@ IndicatorAlertDialog::IndicatorAlertDialog(inds::ChartModel& model, int pane, QW
   form->addRow(QStringLiteral("Indicator:"), indicator_);
   form->addRow(QStringLiteral("Line:"), line_);
   form->addRow(QStringLiteral("Crosses:"), direction_);
+  form->addRow(QStringLiteral("Across:"), against_);
   form->addRow(QStringLiteral("Level:"), level_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("indicatorAlertButtons"));
@@ -58,6 +65,11 @@ IndicatorAlertDialog::IndicatorAlertDialog(inds::ChartModel& model, int pane, QW
   auto enable = [this, buttons] { buttons->button(QDialogButtonBox::Ok)->setEnabled(Result().has_value()); };
   enable();
   connect(level_, &QLineEdit::textChanged, this, enable);
+  connect(line_, &QSpinBox::valueChanged, this, enable);
+  connect(against_, &QComboBox::currentIndexChanged, this, [this, enable] {
+    level_->setEnabled(against_->currentIndex() <= 0);
+    enable();
+  });
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
@@ -66,10 +78,13 @@ IndicatorAlertDialog::IndicatorAlertDialog(inds::ChartModel& model, int pane, QW
 std::optional<drawings::IndicatorAlertDef> IndicatorAlertDialog::Result() const {
   const int i = indicator_->currentIndex();
   if (i < 0) return std::nullopt;
-  bool ok = false;
-  const double level = QLocale::c().toDouble(level_->text().trimmed(), &ok);
+  const int against = std::max(against_->currentIndex(), 0);
+  if (against == line_->value()) return std::nullopt;  // a line never crosses itself
+  bool ok = against != 0;
+  const double level = ok ? 0.0 : QLocale::c().toDouble(level_->text().trimmed(), &ok);
   if (!ok || !std::isfinite(level)) return std::nullopt;
   drawings::IndicatorAlertDef def;
+  def.against = uint8_t(against);
   def.symbol = symbol_;
   def.period = period_;
   def.indicator = choices_[size_t(i)].name;

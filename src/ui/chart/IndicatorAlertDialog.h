@@ -1,6 +1,6 @@
-// "Alert on Level": which of a chart's indicators, which of its lines, which way and at what level
-// an alert fires. The definition names the chart's symbol and period and copies the indicator's
-// parameters, so the alert goes on after the chart closes. UI thread only.
+// "Alert on Level": which of a chart's indicators, which of its lines, which way and across what
+// (a level, or another of its lines) an alert fires. The definition names the chart's symbol and period and copies the
+// indicator's parameters, so the alert goes on after the chart closes. UI thread only.
 #pragma once
 
 #include <QComboBox>
@@ -36,6 +36,7 @@ class IndicatorAlertDialog : public QDialog {
   QComboBox* indicator_;
   QSpinBox* line_;
   QComboBox* direction_;
+  QComboBox* against_;  // "Level", then the indicator's lines
   QLineEdit* level_;
 };
 
