@@ -1,6 +1,7 @@
 #include "drawings/IndicatorAlertsFile.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -130,8 +131,9 @@ std::vector<uint8_t> IndicatorAlertsBytes(const std::vector<IndicatorAlertDef>& 
     core::PutF64(p + kLevel, a.level);
     core::PutU16(p + kNameLength, uint16_t(a.indicator.size()));
     core::PutU16(p + kParamsLength, uint16_t(a.params.size()));
-    std::memcpy(p + kRecordFixed, a.indicator.data(), a.indicator.size());
-    std::memcpy(p + kRecordFixed + a.indicator.size(), a.params.data(), a.params.size());
+    // Counted texts, no terminating NUL in the file.
+    std::copy(a.indicator.begin(), a.indicator.end(), p + kRecordFixed);
+    std::copy(a.params.begin(), a.params.end(), p + kRecordFixed + a.indicator.size());
   }
   return out;
 }

@@ -3,6 +3,7 @@
 //   fw_soak_trader prepare DIR HOST PORT ACCOUNT PASSWORD   writes DIR/profiles/server.ini
 //   fw_soak_trader trade DIR HOST PORT ACCOUNT PASSWORD     trades until SIGINT or SIGTERM
 // `trade` keeps its own data below DIR and prints a line of counts every 10 s.
+#include <exception>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -177,7 +178,7 @@ int Trade(const std::filesystem::path& dir, const Target& target) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   if (argc != 7) {
     std::fprintf(stderr, "usage: fw_soak_trader (prepare|trade) DIR HOST PORT ACCOUNT PASSWORD\n");
     return 2;
@@ -191,4 +192,7 @@ int main(int argc, char** argv) {
   if (what == "trade") return Trade(argv[2], target);
   std::fprintf(stderr, "fw_soak_trader: unknown command %s\n", what.c_str());
   return 2;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "fw_soak_trader: %s\n", e.what());
+  return 1;
 }
