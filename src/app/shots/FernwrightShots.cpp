@@ -496,7 +496,10 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     terminal->SelectTab(ui::kTabNews);
     terminal->News()->SelectRow(0);
-    failed += terminal->News()->RowCount() == 0;
+    if (terminal->News()->RowCount() == 0) {
+      std::fprintf(stderr, "no news arrived within 30 s\n");
+      ++failed;
+    }
     failed += !Save(*frame, out + QStringLiteral("/news-tab.png"));
     terminal->News()->OnCommand(ui::kCmdNewsView);
     if (auto* view = terminal->News()->ViewDialog()) {
