@@ -90,7 +90,7 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   context_.securities.LoadMarketWatch();
 
   if (context_.indicators.Count() == 0) context_.indicators.Fill();
-  ui::InstallChartTrades(context_.trades, context_.securities, context_.settings);
+  ui::InstallChartTrades(context_.trades, context_.securities, context_.settings, context_.trailing);
   ui::InstallIndicatorEditor();
   context_.accounts.Load(core::ProfilesFolder() / "accounts.ini");
 

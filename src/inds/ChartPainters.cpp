@@ -153,6 +153,10 @@ std::string TradeLabelText(const TradeLine& t) {
     // Appended piece by piece: GCC 12 warns (-Wrestrict) in the inlined insert of " " + text.
     text += ' ';
     text += ProfitText(t.profit);
+    if (!t.note.empty()) {
+      text += ", ";
+      text += t.note;
+    }
   }
   return text;
 }

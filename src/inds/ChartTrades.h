@@ -24,6 +24,7 @@ struct TradeLine {
   double profit = 0;   // a position's, in the account currency, at its current price
   int32_t digits = 4;
   core::ValuationTerms terms;  // what values it at another price
+  std::string note;            // said after a position's label ("trailing 20 pts (server)"); empty: nothing
 };
 
 // Fills the trades and returns true when "Show on the Chart" is on.

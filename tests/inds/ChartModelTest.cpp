@@ -663,7 +663,7 @@ TEST_F(ChartModelTest, TradesAreALayerOverThePanes) {
   model_.Recalculate();
   model_.ScrollTo(0);
   SetTradeLineSource([](std::vector<TradeLine>& out) {
-    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0, 100, 0, 4, {}}};
+    out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0, 100, 0, 4, {}, {}}};
     return true;
   });
   CallLogCanvas canvas;
@@ -777,7 +777,7 @@ TEST_F(ChartModelTest, InputRulesForTradeLevels) {
   db_.ShowSymbol("EURUSD");
   const core::TickRecord tick{1, kMonday, 1.2030f, 1.2032f};
   db_.ApplyTicks(&tick, 1);
-  TradeLine buy{21, core::TradeType::Buy, "EURUSD", 1.2020, 1.2005, 0, 100, 0, 4, {}};
+  TradeLine buy{21, core::TradeType::Buy, "EURUSD", 1.2020, 1.2005, 0, 100, 0, 4, {}, {}};
   SetTradeLineSource([&buy](std::vector<TradeLine>& out) {
     out = {buy};
     return true;

@@ -225,10 +225,10 @@ class TradeLinesTest : public ::testing::Test {
 
 TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
   using core::TradeType;
-  Show({{11, TradeType::Buy, "eurusd", 1.2030, 1.2010, 1.2080, 100, 12.5, 4, {}},  // with stop loss and take profit
-        {12, TradeType::SellStop, "EURUSD", 1.2060, 0, 0, 50, 0, 4, {}},           // no level lines
-        {13, TradeType::Sell, "GBPUSD", 1.2040, 1.2020, 0, 100, 0, 4, {}},         // another symbol
-        {14, TradeType::BuyLimit, "EURUSD", 1.3000, 1.2050, 0, 100, 0, 4, {}}});   // above the pane; its stop inside
+  Show({{11, TradeType::Buy, "eurusd", 1.2030, 1.2010, 1.2080, 100, 12.5, 4, {}, {}},  // with stop loss and take profit
+        {12, TradeType::SellStop, "EURUSD", 1.2060, 0, 0, 50, 0, 4, {}, {}},           // no level lines
+        {13, TradeType::Sell, "GBPUSD", 1.2040, 1.2020, 0, 100, 0, 4, {}, {}},         // another symbol
+        {14, TradeType::BuyLimit, "EURUSD", 1.3000, 1.2050, 0, 100, 0, 4, {}, {}}});  // above the pane; its stop inside
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
   // The price pane draws no trade: the trade layer does, over it.
@@ -270,8 +270,8 @@ TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {
 // Labels of lines closer than a text height stack instead of covering one another.
 TEST_F(TradeLinesTest, LabelsNeverCoverEachOther) {
   using core::TradeType;
-  Show({{21, TradeType::Buy, "EURUSD", 1.2030, 0, 0, 100, 0, 4, {}},
-        {22, TradeType::Buy, "EURUSD", 1.2031, 0, 0, 100, 0, 4, {}}});
+  Show({{21, TradeType::Buy, "EURUSD", 1.2030, 0, 0, 100, 0, 4, {}, {}},
+        {22, TradeType::Buy, "EURUSD", 1.2031, 0, 0, 100, 0, 4, {}, {}}});
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
   PaintTradeLayer(p.record, p.colours, p.canvas);
@@ -282,7 +282,7 @@ TEST_F(TradeLinesTest, LabelsNeverCoverEachOther) {
 }
 
 TEST_F(TradeLinesTest, NothingWhenNotShownOnTheChart) {
-  Show({{11, core::TradeType::Buy, "EURUSD", 1.2030, 1.2010, 1.2080, 100, 0, 4, {}}}, false);
+  Show({{11, core::TradeType::Buy, "EURUSD", 1.2030, 1.2010, 1.2080, 100, 0, 4, {}, {}}}, false);
   Paint p(AxisBars(), {0, 0, 300, 121});
   p.DrawMain();
   PaintTradeLayer(p.record, p.colours, p.canvas);

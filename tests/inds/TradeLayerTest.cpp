@@ -2,6 +2,8 @@
 // rounding, the checks before sending, projected profit and the drag of a level.
 #include "inds/TradeLayer.h"
 
+#include "inds/ChartPainters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +26,19 @@ TradeLine Line(int32_t ticket, TradeType type, double open, double sl = 0, doubl
   l.terms.mode = core::ProfitMode::Forex;
   l.terms.contractSize = 100000;
   return l;
+}
+
+// A position's label: ticket, type, lots, profit, then what the window adds (its trailing stop);
+// a pending order's has no profit and no note.
+TEST(TradeLayer, LabelsSayTheirNoteAfterTheProfit) {
+  TradeLine buy = Line(7, TradeType::Buy, 1.2);
+  buy.profit = 12.5;
+  EXPECT_EQ(TradeLabelText(buy), "#7 buy 1.00 +12.50");
+  buy.note = "trailing 20 pts (server)";
+  EXPECT_EQ(TradeLabelText(buy), "#7 buy 1.00 +12.50, trailing 20 pts (server)");
+  TradeLine limit = Line(8, TradeType::BuyLimit, 1.19);
+  limit.note = "ignored";
+  EXPECT_EQ(TradeLabelText(limit).find("ignored"), std::string::npos);
 }
 
 TEST(TradeLayer, LinesOfTheSymbolAreOrdersOnly) {

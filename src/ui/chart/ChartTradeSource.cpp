@@ -4,23 +4,31 @@
 #include "core/ServerSettings.h"
 #include "inds/ChartTrades.h"
 #include "market/SecuritiesDatabase.h"
+#include "session/TrailingStops.h"
 #include "trading/TradeTable.h"
 
 namespace fw::ui {
 
 void InstallChartTrades(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
-                        core::SharedServerSettings& settings) {
-  inds::SetTradeLineSource([&trades, &securities, &settings](std::vector<inds::TradeLine>& out) {
+                        core::SharedServerSettings& settings, std::shared_ptr<session::TrailingStops> trailing) {
+  inds::SetTradeLineSource([&trades, &securities, &settings, trailing](std::vector<inds::TradeLine>& out) {
     if (settings.Get().ShowOnChart() == 0) return false;
     core::TradeRecord t;
     core::SymbolRecord symbol;
     for (int i = 0; trades.TradeAt(i, t); ++i) {
       if (!core::IsOrder(core::TradeType(t.Type()))) continue;
-      inds::TradeLine line{t.Ticket(),   core::TradeType(t.Type()),
-                           t.Symbol(),   t.OpenPrice(),
-                           t.StopLoss(), t.TakeProfit(),
-                           t.Volume(),   t.Profit(),
-                           t.Digits(),   {}};
+      inds::TradeLine line{t.Ticket(),
+                           core::TradeType(t.Type()),
+                           t.Symbol(),
+                           t.OpenPrice(),
+                           t.StopLoss(),
+                           t.TakeProfit(),
+                           t.Volume(),
+                           t.Profit(),
+                           t.Digits(),
+                           {},
+                           {}};
+      if (trailing) line.note = trailing->Label(t.Ticket());
       if (securities.FindSymbol(t.Symbol(), symbol)) {
         line.terms.mode = core::ProfitMode(symbol.ProfitMode());
         line.terms.inverted = symbol.InvertedQuotes() == 1;
