@@ -494,12 +494,12 @@ void ChartDrawings::FillAlertItems() {
   if (!alerts_) return;
   const std::string symbol = model_.Symbol();
   const std::vector<drawings::IndicatorAlertDef> all = alerts_->IndicatorAlerts();
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].symbol != symbol) continue;
-    const drawings::IndicatorAlert alert(all[i]);
+  for (const drawings::IndicatorAlertDef& one : all) {
+    if (one.symbol != symbol) continue;
+    const drawings::IndicatorAlert alert(one);
     QAction* a = menu_->addAction(QStringLiteral("Remove Alert: %1").arg(QString::fromStdString(alert.What())));
     // Found again by its definition when chosen: another chart may have removed one meanwhile.
-    connect(a, &QAction::triggered, this, [this, def = all[i]] {
+    connect(a, &QAction::triggered, this, [this, def = one] {
       if (!alerts_) return;
       const std::vector<drawings::IndicatorAlertDef> now = alerts_->IndicatorAlerts();
       if (auto it = std::find(now.begin(), now.end(), def); it != now.end())

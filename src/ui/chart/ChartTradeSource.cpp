@@ -10,7 +10,7 @@
 namespace fw::ui {
 
 void InstallChartTrades(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
-                        core::SharedServerSettings& settings, std::shared_ptr<session::TrailingStops> trailing) {
+                        core::SharedServerSettings& settings, const std::shared_ptr<session::TrailingStops>& trailing) {
   inds::SetTradeLineSource([&trades, &securities, &settings, trailing](std::vector<inds::TradeLine>& out) {
     if (settings.Get().ShowOnChart() == 0) return false;
     core::TradeRecord t;

@@ -22,6 +22,7 @@ namespace fw::ui {
 // `securities` gives each line the terms that value it at another price; `trailing` (if any) says
 // after a position's label where its trailing stop runs.
 void InstallChartTrades(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
-                        core::SharedServerSettings& settings, std::shared_ptr<session::TrailingStops> trailing = {});
+                        core::SharedServerSettings& settings,
+                        const std::shared_ptr<session::TrailingStops>& trailing = {});
 
 }  // namespace fw::ui
