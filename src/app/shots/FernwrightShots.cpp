@@ -249,16 +249,12 @@ int SaveIndicatorDialogs(const QString& out) {
   return failed == 0 ? 0 : 1;
 }
 
-// The desktop layout, logged in: three charts tiled (desktop.png), the same in the dark theme
-// (desktop-dark.png), the shortcut list (shortcuts.png), the Trade tab with a position and the
-// History tab after closing it with every column (desktop-trade-tab.png, desktop-history-tab.png)
-// and the Journal tab (journal-tab.png). On a screen of two device pixels per point only
-// desktop-x2.png.
-int SaveDesktop(const QString& out, const std::string& server, int32_t account, const std::string& password) {
-  using namespace fw;
-  const size_t colon = server.find(':');
-  app::Terminal::Options options;
-  options.adjustSettings = [&](core::ServerSettings& s) {
+// The driver's terminal: the server ("HOST:PORT") and account in place of server.ini's, no
+// sounds, no first-run wizard, nothing written at exit.
+fw::app::Terminal::Options DriverOptions(const std::string& server, int32_t account, const std::string& password) {
+  fw::app::Terminal::Options options;
+  options.adjustSettings = [server, account, password](fw::core::ServerSettings& s) {
+    const size_t colon = server.find(':');
     s.SetHost(server.substr(0, colon));
     s.SetPort(colon == std::string::npos ? 1950 : std::atoi(server.c_str() + colon + 1));
     s.SetAccount(account);
@@ -267,6 +263,17 @@ int SaveDesktop(const QString& out, const std::string& server, int32_t account, 
   options.sounds = false;
   options.firstRunCheck = false;
   options.saveFiles = false;
+  return options;
+}
+
+// The desktop layout, logged in: three charts tiled (desktop.png), the same in the dark theme
+// (desktop-dark.png), the shortcut list (shortcuts.png), the Trade tab with a position and the
+// History tab after closing it with every column (desktop-trade-tab.png, desktop-history-tab.png)
+// and the Journal tab (journal-tab.png). On a screen of two device pixels per point only
+// desktop-x2.png.
+int SaveDesktop(const QString& out, const std::string& server, int32_t account, const std::string& password) {
+  using namespace fw;
+  app::Terminal::Options options = DriverOptions(server, account, password);
   options.layout = ui::FrameLayout::Desktop;
   app::Terminal program(options);
   ui::CMainFrame* frame = &program.Frame();
@@ -387,22 +394,9 @@ int main(int argc, char** argv) {
 
   core::SetInstallFolder(core::ProgramFolder());
   core::CreateDataFolders();
-  const std::string server = argv[2];
-  const size_t colon = server.find(':');
-  const int32_t account = std::atoi(argv[3]);
-  const std::string password = argv[4];
-  app::Terminal::Options options;
-  options.adjustSettings = [&](core::ServerSettings& s) {
-    s.SetHost(server.substr(0, colon));
-    s.SetPort(colon == std::string::npos ? 1950 : std::atoi(server.c_str() + colon + 1));
-    s.SetAccount(account);
-    s.SetPassword(password);
-  };
+  app::Terminal::Options options = DriverOptions(argv[2], std::atoi(argv[3]), argv[4]);
   // The chart is downloaded once the other pictures are taken, as before.
   options.history = false;
-  options.sounds = false;
-  options.firstRunCheck = false;
-  options.saveFiles = false;
   app::Terminal program(options);
   const ui::TerminalContext& context = program.Context();
   auto& securities = context.securities;
