@@ -9,9 +9,6 @@
 #include "drawings/DrawingsFile.h"
 #include "drawings/IndicatorAlertsFile.h"
 #include "drawings/LineAlertsFile.h"
-#include "inds/ChartTrades.h"
-#include "ui/chart/ChartTradeSource.h"
-#include "ui/indicators/IndicatorParamDialogs.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/base/QtSoundPlayer.h"
 #include "ui/base/TradeEventNotices.h"
@@ -43,11 +40,12 @@ ui::TerminalContext ProgramContext() {
                              {},
                              {},
                              std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance()),
-                             &core::Journal::Instance().Feed()};
+                             &core::Journal::Instance().Feed(),
+                             std::make_shared<core::NotificationBox>()};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {
-  return session::SessionStores{c.settings, c.securities, c.history, c.trades, c.accounts, c.mail, c.news};
+  return session::SessionStores{c.settings, c.securities, c.history, c.trades, c.accounts, c.mail, c.news, *c.notices};
 }
 
 }  // namespace
@@ -63,9 +61,6 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
     const QSize size = screen->availableGeometry().size();
     context_.layout = LayoutForScreen(size.width(), size.height());
   }
-  // The internal message and the sink that posts it come first: everything below may post.
-  ui::InstallNotificationSink();
-
   context_.settings.Load();
   if (options_.adjustSettings) context_.settings.Update(options_.adjustSettings);
   context_.sounds.Build();
@@ -90,8 +85,6 @@ Terminal::Terminal(Options options) : options_(std::move(options)), context_(Pro
   context_.securities.LoadMarketWatch();
 
   if (context_.indicators.Count() == 0) context_.indicators.Fill();
-  ui::InstallChartTrades(context_.trades, context_.securities, context_.settings, context_.trailing);
-  ui::InstallIndicatorEditor();
   context_.accounts.Load(core::ProfilesFolder() / "accounts.ini");
 
   // The windows go before the core in Shutdown, so these never outlive it.
@@ -135,7 +128,6 @@ void Terminal::Shutdown() {
   std::function<void()> saveSettings;
   if (options_.saveFiles) saveSettings = [settings = &context_.settings] { settings->Save(std::time(nullptr)); };
   core_->Shutdown(saveSettings, options_.saveFiles);
-  inds::SetTradeLineSource(nullptr);
   context_.sounds.SetPlayer(nullptr);
   core::CloseJournalFile();
 }

@@ -1,30 +1,27 @@
 #include "core/Notify.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace fw::core {
 namespace {
 std::atomic<bool> g_stop{false};
-std::mutex g_sinkMutex;
-NotificationSink g_sink;  // guarded by g_sinkMutex
 }  // namespace
 
 bool StopFlag() { return g_stop.load(); }
 void SetStopFlag() { g_stop = true; }
 void ClearStopFlagForTests() { g_stop = false; }
 
-void SetNotificationSink(NotificationSink sink) {
-  std::lock_guard<std::mutex> hold(g_sinkMutex);
-  g_sink = std::move(sink);
+void NotificationBox::SetSink(NotificationSink sink) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  sink_ = std::move(sink);
 }
 
-void PostNotification(int code, long param) {
+void NotificationBox::Post(int code, long param) const {
   if (g_stop) return;
   NotificationSink sink;
   {
-    std::lock_guard<std::mutex> hold(g_sinkMutex);
-    sink = g_sink;
+    std::lock_guard<std::mutex> hold(mutex_);
+    sink = sink_;
   }
   if (sink) sink(code, param);
 }

@@ -1,8 +1,9 @@
-// The stop flag set once at shutdown, and the sink through which threads post notification codes
-// to the main window. Thread-safe.
+// The stop flag set once at shutdown, and the box through which a terminal's threads post
+// notification codes to its main window. Thread-safe.
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 namespace fw::core {
 
@@ -30,9 +31,17 @@ void SetStopFlag();
 void ClearStopFlagForTests();
 
 using NotificationSink = std::function<void(int code, long param)>;
-// Installed by the application before any thread starts; tests install a recorder.
-void SetNotificationSink(NotificationSink sink);
-// Posts nothing once the stop flag is set.
-void PostNotification(int code, long param = 0);
+
+// One per terminal, handed to whatever posts; the main window (or a test's recorder) sets the sink.
+class NotificationBox {
+ public:
+  void SetSink(NotificationSink sink);
+  // Posts nothing once the stop flag is set, or while no sink is set.
+  void Post(int code, long param = 0) const;
+
+ private:
+  mutable std::mutex mutex_;
+  NotificationSink sink_;  // guarded by mutex_
+};
 
 }  // namespace fw::core

@@ -646,10 +646,13 @@ void ChartModel::ToggleFlag(Flag flag) {
 
 namespace fw::inds {
 
+void ChartModel::SetTradeLineSource(TradeLineSource source) {
+  LockHolder hold(lock_, kLockTrade);
+  tradeSource_ = std::move(source);
+}
+
 void ChartModel::PullTradeLines() {
-  std::vector<TradeLine> all;
-  if (ChartTradeLines(all)) tradeLines_ = TradeLinesOf(all, record_.symbol);
-  else tradeLines_.clear();
+  tradeLines_ = ShownTradeLines(tradeSource_, record_.symbol);
   tradeDrag_.LinesChanged(tradeLines_);
 }
 

@@ -159,6 +159,8 @@ class ChartModel {
   std::optional<int32_t> DraggedTicket();
   void TradeAnswered(int32_t ticket, bool accepted);
   bool TradeWaiting(int32_t ticket);
+  // Where the account's trades come from; none: no trade is drawn.
+  void SetTradeLineSource(TradeLineSource source);
   // The account's lines again (the trade table changed); true when that ended a drag.
   bool RefreshTradeLines();
   std::vector<TradeGhost> TradeGhosts();
@@ -183,6 +185,7 @@ class ChartModel {
   market::SecuritiesDatabase& securities_;
   ChartColors colors_ FW_GUARDED_BY(lock_);
   ChartRecord record_ FW_GUARDED_BY(lock_);
+  TradeLineSource tradeSource_ FW_GUARDED_BY(lock_);
   std::vector<std::unique_ptr<Indicator>> panes_ FW_GUARDED_BY(lock_);  // price pane first
   uint32_t seenVersion_ FW_GUARDED_BY(lock_) = 0;                       // PollSeries
   PaneRect client_ FW_GUARDED_BY(lock_);

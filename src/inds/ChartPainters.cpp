@@ -235,13 +235,6 @@ std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColor
   return boxes;
 }
 
-void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas) {
-  std::vector<TradeLine> trades;
-  if (!ChartTradeLines(trades)) return;
-  const core::PriceLookup none = [](const std::string&, bool) { return std::nullopt; };
-  PaintTradeLayer(record, colours, TradeLinesOf(trades, record.symbol), none, canvas);
-}
-
 void PaintTradeGhosts(ChartRecord& record, const ChartColors& colours, const std::vector<TradeGhost>& ghosts,
                       const core::PriceLookup& priceOf, Canvas& canvas) {
   const PaneRect& rect = record.pricePane;

@@ -32,8 +32,6 @@ struct TradeCloseBox {
 std::vector<TradeCloseBox> PaintTradeLayer(ChartRecord& record, const ChartColors& colours,
                                            const std::vector<TradeLine>& lines, const core::PriceLookup& priceOf,
                                            Canvas& canvas);
-// The same with the installed source's trades of the record's symbol, nothing valued.
-void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas);
 // A position's or order's label text.
 std::string TradeLabelText(const TradeLine& line);
 // Levels being dragged or waiting for the server: a solid line with the rounded price and what

@@ -1,6 +1,6 @@
-// The account's trades as the price pane draws them, and whether the user wants them shown.
-// The program installs the source once at start-up (the trade table lives above this layer);
-// without one no trade is drawn.
+// The account's trades as the price pane draws them, and whether the user wants them shown. Each
+// chart is handed its source (the trade table lives above this layer); without one no trade is
+// drawn.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,7 @@ struct TradeLine {
   std::string note;            // said after a position's label ("trailing 20 pts (server)"); empty: nothing
 };
 
-// Fills the trades and returns true when "Show on the Chart" is on.
+// Fills the trades and returns true when "Show on the Chart" is on; false leaves `out` empty.
 using TradeLineSource = std::function<bool(std::vector<TradeLine>& out)>;
-
-void SetTradeLineSource(TradeLineSource source);
-// False (and nothing filled) when no source is installed or the trades are not to be shown.
-bool ChartTradeLines(std::vector<TradeLine>& out);
 
 }  // namespace fw::inds

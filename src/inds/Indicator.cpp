@@ -10,16 +10,8 @@
 namespace fw::inds {
 
 namespace {
-Indicator::PropertiesEditor& Editor() {
-  static Indicator::PropertiesEditor editor;
-  return editor;
-}
 constexpr size_t kSectionLineLimit = 200;
 }  // namespace
-
-void Indicator::SetPropertiesEditor(PropertiesEditor editor) { Editor() = std::move(editor); }
-
-bool Indicator::EditProperties() { return Editor() ? Editor()(*this) : false; }
 
 ProfileKeys Indicator::Keys() {
   return {{"period", &period_, nullptr},

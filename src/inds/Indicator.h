@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,12 +70,6 @@ class Indicator {
   virtual bool SameAs(const Indicator& other) const;
   virtual void ComputeRange(const ChartRecord&) {}
   virtual void Calculate(const ChartRecord&) {}
-
-  // Shows the parameter dialog through the editor the user interface installs once at start-up;
-  // true when the user confirmed and new parameters were stored.
-  bool EditProperties();
-  using PropertiesEditor = std::function<bool(Indicator&)>;
-  static void SetPropertiesEditor(PropertiesEditor editor);
 
   // Value arrays: index i belongs to bar i of the last calculation; 0.0 means no value.
   int32_t ValidCount() const { return validCount_; }

@@ -17,6 +17,12 @@ std::vector<TradeLine> TradeLinesOf(const std::vector<TradeLine>& all, std::stri
   return out;
 }
 
+std::vector<TradeLine> ShownTradeLines(const TradeLineSource& source, std::string_view symbol) {
+  std::vector<TradeLine> all;
+  if (!source || !source(all)) return {};
+  return TradeLinesOf(all, symbol);
+}
+
 double LevelPrice(const TradeLine& line, TradeLevel level) {
   switch (level) {
     case TradeLevel::Price: return line.openPrice;

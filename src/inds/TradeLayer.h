@@ -30,6 +30,8 @@ struct LevelHit {
 
 // The positions and pending orders of `symbol` (any case), in the order given.
 std::vector<TradeLine> TradeLinesOf(const std::vector<TradeLine>& all, std::string_view symbol);
+// Those of the source while it says they are shown; none without a source.
+std::vector<TradeLine> ShownTradeLines(const TradeLineSource& source, std::string_view symbol);
 // The line's price at that level (0: none).
 double LevelPrice(const TradeLine& line, TradeLevel level);
 // The price that pixel row y of the pane stands for: the inverse of PaneScale::Y, in the middle of

@@ -23,10 +23,12 @@ constexpr milliseconds kAfterDownload{100};
 }  // namespace
 
 HistoryDownloadThread::HistoryDownloadThread(history::HistoryCenter& history, market::SecuritiesDatabase& securities,
-                                             core::SharedServerSettings& settings, ThreadTimings timings)
+                                             core::SharedServerSettings& settings, const core::NotificationBox* notices,
+                                             ThreadTimings timings)
     : history_(history),
       securities_(securities),
       settings_(settings),
+      notices_(notices),
       timings_(std::move(timings)),
       pauser_(timings_.sleep) {}
 
@@ -87,8 +89,8 @@ int HistoryDownloadThread::Run() {
 
     const core::Bar* data = bars ? bars->data() : nullptr;
     const int count = bars ? int(bars->size()) : 0;
-    if (history_.FinishDownload(job->series, data, count) && !Stopping()) {
-      core::PostNotification(core::NotifyHistoryData);
+    if (history_.FinishDownload(job->series, data, count) && !Stopping() && notices_) {
+      notices_->Post(core::NotifyHistoryData);
     }
     lastDownload_ = NowSeconds(timings_);
     pauser_.Pause(kAfterDownload);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
 #include "link/ServerConnection.h"
@@ -23,7 +24,8 @@ class HistoryDownloadThread {
   static constexpr int kReuseSeconds = 60;  // an idle connection older than this is reopened
 
   HistoryDownloadThread(history::HistoryCenter& history, market::SecuritiesDatabase& securities,
-                        core::SharedServerSettings& settings, ThreadTimings timings = {});
+                        core::SharedServerSettings& settings, const core::NotificationBox* notices = nullptr,
+                        ThreadTimings timings = {});
   ~HistoryDownloadThread();
   HistoryDownloadThread(const HistoryDownloadThread&) = delete;
   HistoryDownloadThread& operator=(const HistoryDownloadThread&) = delete;
@@ -48,6 +50,7 @@ class HistoryDownloadThread {
   history::HistoryCenter& history_;
   market::SecuritiesDatabase& securities_;
   core::SharedServerSettings& settings_;
+  const core::NotificationBox* const notices_;
   const ThreadTimings timings_;
   Pauser pauser_;
   link::ServerConnection connection_;  // the thread's; others only Abort it

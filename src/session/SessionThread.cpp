@@ -29,13 +29,6 @@ constexpr const char* kDefaultSymbols[] = {"USDCHF", "GBPUSD", "USDJPY", "EURUSD
 
 }  // namespace
 
-SessionStores SessionStores::Program() {
-  return SessionStores{core::SharedServerSettings::Instance(), market::SecuritiesDatabase::Instance(),
-                       history::HistoryCenter::Instance(),     trading::TradeTable::Instance(),
-                       core::AccountsList::Instance(),         alerts::MailStore::Instance(),
-                       alerts::NewsStore::Instance()};
-}
-
 SessionThread::SessionThread(SessionStores stores, ThreadTimings timings, SoundHook sound, TradeEventHook tradeEvents)
     : stores_(stores),
       timings_(std::move(timings)),
@@ -127,7 +120,7 @@ void SessionThread::Cycle(bool& armed) {
   if (!ConnectTo(connection_, settings)) {
     SetAttempt(std::nullopt);
     SetState(ConnectionState::Failed);
-    core::PostNotification(core::NotifyConnection);
+    stores_.notices.Post(core::NotifyConnection);
     for (int i = 0; i < kConnectFailedSteps && !Stopping(); ++i) pauser_.Pause(kConnectFailedStep);
     return;
   }
@@ -139,7 +132,7 @@ void SessionThread::Cycle(bool& armed) {
   core::Log(core::Info, "login: %d", link::Code(login));
   SetAttempt(login);
   core::CloseJournalFile();
-  core::PostNotification(core::NotifyConnection);
+  stores_.notices.Post(core::NotifyConnection);
   stores_.history.WantHistoryAll(1);
   switch (login) {
     case link::Result::Ok:
@@ -167,14 +160,14 @@ void SessionThread::Cycle(bool& armed) {
   }
 
   SetState(ConnectionState::Connected);
-  core::PostNotification(core::NotifyConnection);
+  stores_.notices.Post(core::NotifyConnection);
   Sound(core::SoundConnect);
   armed = true;
 
   link::ConnectionChannel channel(connection_);
   if (auto table = link::RequestSymbols(channel, stores_.securities.SymbolsDigest())) {
     stores_.securities.ReplaceSymbols(std::move(*table));
-    core::PostNotification(core::NotifySymbols);
+    stores_.notices.Post(core::NotifySymbols);
   }
   if (stores_.securities.EntryCount() == 0) {
     for (const char* name : kDefaultSymbols) stores_.securities.ShowSymbol(name);
@@ -187,10 +180,10 @@ void SessionThread::Cycle(bool& armed) {
     return;
   }
   stores_.trades.SetAccount(record);
-  core::PostNotification(core::NotifyAccount);
-  core::PostNotification(core::NotifyQuotes);
-  core::PostNotification(core::NotifyClosedTrades);
-  if (stores_.accounts.AddAccount(entry)) core::PostNotification(core::NotifyAccounts);
+  stores_.notices.Post(core::NotifyAccount);
+  stores_.notices.Post(core::NotifyQuotes);
+  stores_.notices.Post(core::NotifyClosedTrades);
+  if (stores_.accounts.AddAccount(entry)) stores_.notices.Post(core::NotifyAccounts);
   stores_.securities.SetResubscribe();
 
   if (Stopping()) return;
@@ -227,7 +220,7 @@ bool SessionThread::Dispatch(uint8_t message) {
     case link::msg::kPushQuotes: {
       if (auto quotes = link::ReadQuotePacket(channel)) {
         stores_.securities.ApplyQuotes(quotes->data(), int(quotes->size()));
-        core::PostNotification(core::NotifyQuotes);
+        stores_.notices.Post(core::NotifyQuotes);
       }
       return true;
     }
@@ -236,7 +229,7 @@ bool SessionThread::Dispatch(uint8_t message) {
       if (count > 0) {
         stores_.securities.ApplyTicks(ticks_.data(), count);
         trading::HandOffTickPrices(stores_.securities, stores_.trades, ticks_.data(), count, tickPrices_);
-        core::PostNotification(core::NotifyQuotes);
+        stores_.notices.Post(core::NotifyQuotes);
         ReportTradeEvents(tradeEvents_.OnPrices(tickPrices_.data(), count));
       }
       return true;
@@ -256,7 +249,7 @@ bool SessionThread::Dispatch(uint8_t message) {
             trades.SetTrades(records.data(), int(records.size()));
           }};
       if (!link::ReadAccountPush(channel, target)) return false;
-      core::PostNotification(core::NotifyAccount);
+      stores_.notices.Post(core::NotifyAccount);
       ReportTradeEvents(std::move(events));
       return true;
     }
@@ -264,14 +257,14 @@ bool SessionThread::Dispatch(uint8_t message) {
       std::vector<uint8_t> mail;
       if (!link::ReadMail(channel, mail)) return false;
       stores_.mail.StoreMail(mail.data(), mail.size());
-      core::PostNotification(core::NotifyMail);
+      stores_.notices.Post(core::NotifyMail);
       return true;
     }
     case link::msg::kPushNews: {
       core::NewsRecord news;
       if (!link::ReadNews(channel, news)) return false;
       stores_.news.StoreNews(news);
-      core::PostNotification(core::NotifyNews);
+      stores_.notices.Post(core::NotifyNews);
       Sound(core::SoundNews);
       return true;
     }

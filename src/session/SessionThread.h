@@ -14,6 +14,7 @@
 #include "alerts/MailStore.h"
 #include "alerts/NewsStore.h"
 #include "core/AccountsList.h"
+#include "core/Notify.h"
 #include "core/Records.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
@@ -27,7 +28,7 @@
 
 namespace fw::session {
 
-// The stores the session feeds. Program() gives the process-wide ones.
+// The stores the session feeds, and where it tells the main window what changed.
 struct SessionStores {
   core::SharedServerSettings& settings;
   market::SecuritiesDatabase& securities;
@@ -36,8 +37,7 @@ struct SessionStores {
   core::AccountsList& accounts;
   alerts::MailStore& mail;
   alerts::NewsStore& news;
-
-  static SessionStores Program();
+  const core::NotificationBox& notices;
 };
 
 // Plays a sound event; empty means core::PlaySoundEvent (tests record instead).

@@ -9,7 +9,7 @@ namespace fw::session {
 
 TerminalCore::TerminalCore(SessionStores stores, Options options)
     : stores_(stores),
-      historyThread_(stores.history, stores.securities, stores.settings),
+      historyThread_(stores.history, stores.securities, stores.settings, &stores.notices),
       session_(stores, std::move(options.timings), std::move(options.sound), std::move(options.tradeEvents)),
       links_(historyThread_, session_) {
   history::ConnectTicks(stores_.securities, stores_.history);

@@ -52,10 +52,8 @@ double RequotePrice(const link::Requote& requote, core::TradeType type, int inve
   return ask ? requote.ask : requote.bid;
 }
 
-TradeWorker::TradeWorker(core::SharedServerSettings& settings, Report report, bool notifyHistory)
-    : settings_(settings),
-      notifyHistory_(notifyHistory),
-      job_([report = std::move(report)](const TradeOutcome& outcome) {
+TradeWorker::TradeWorker(core::SharedServerSettings& settings, Report report, const core::NotificationBox* history)
+    : settings_(settings), history_(history), job_([report = std::move(report)](const TradeOutcome& outcome) {
         if (report) report(outcome.result);
       }) {}
 
@@ -97,7 +95,7 @@ TradeOutcome TradeWorker::Run(link::ServerConnection& connection, const TradeTra
     out.result = std::visit(Send{channel, out}, t);
   }
   // Only a transaction that got past the connect can have changed the history.
-  if (notifyHistory_ && out.result != link::Result::NoConnection) core::PostNotification(core::NotifyClosedTrades);
+  if (history_ && out.result != link::Result::NoConnection) history_->Post(core::NotifyClosedTrades);
   return out;
 }
 

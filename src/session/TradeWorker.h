@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "core/TradeTypes.h"
 #include "link/ServerRequests.h"
@@ -53,9 +54,9 @@ class TradeWorker {
   // report(result) on the worker thread once the transaction has ended.
   using Report = std::function<void(link::Result result)>;
 
-  // `notifyHistory`: the dialog is Trade, Pending Order or Close Trade, whose transactions make
-  // the History tab reload once they got past the connect.
-  TradeWorker(core::SharedServerSettings& settings, Report report, bool notifyHistory);
+  // `history` (if any) is told once a transaction got past the connect: the History tab reloads
+  // after Trade, Pending Order and Close Trade.
+  TradeWorker(core::SharedServerSettings& settings, Report report, const core::NotificationBox* history);
   ~TradeWorker();
   TradeWorker(const TradeWorker&) = delete;
   TradeWorker& operator=(const TradeWorker&) = delete;
@@ -82,7 +83,7 @@ class TradeWorker {
   TradeOutcome Run(link::ServerConnection& connection, const TradeTransaction& t) const;
 
   core::SharedServerSettings& settings_;
-  const bool notifyHistory_;
+  const core::NotificationBox* const history_;
   LinkJob<TradeOutcome> job_;
 };
 

@@ -13,7 +13,7 @@ TrailingStops::TrailingStops(core::SharedServerSettings& settings, std::function
     : settings_(settings),
       changed_(std::move(changed)),
       modify_(
-          settings, [this](link::Result result) { Modified(link::Code(result)); }, false),
+          settings, [this](link::Result result) { Modified(link::Code(result)); }, nullptr),
       ask_([this](const Asked& asked) { Answered(asked); }) {}
 
 TrailingStops::~TrailingStops() {

@@ -78,12 +78,15 @@ TEST(InstallFolderTest, CreatesTheDataTreeBelowTheFolder) {
 
 TEST(NotifyTest, StopFlagSilencesNotifications) {
   std::vector<std::pair<int, long>> posted;
-  SetNotificationSink([&](int code, long param) { posted.emplace_back(code, param); });
-  PostNotification(NotifyConnection, 1);
+  NotificationBox box;
+  box.Post(NotifyMail);  // no sink yet: dropped
+  box.SetSink([&](int code, long param) { posted.emplace_back(code, param); });
+  box.Post(NotifyConnection, 1);
   SetStopFlag();
-  PostNotification(NotifyQuotes);
+  box.Post(NotifyQuotes);
   ClearStopFlagForTests();
-  SetNotificationSink(nullptr);
+  box.SetSink(nullptr);
+  box.Post(NotifyNews);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0], std::make_pair(7, 1L));
 }

@@ -662,13 +662,12 @@ TEST_F(ChartModelTest, TradesAreALayerOverThePanes) {
   model_.Layout(Client(80, 200), true);
   model_.Recalculate();
   model_.ScrollTo(0);
-  SetTradeLineSource([](std::vector<TradeLine>& out) {
+  model_.SetTradeLineSource([](std::vector<TradeLine>& out) {
     out = {{21, core::TradeType::Buy, "EURUSD", 1.2020, 0, 0, 100, 0, 4, {}, {}}};
     return true;
   });
   CallLogCanvas canvas;
   model_.Paint(canvas);
-  SetTradeLineSource(nullptr);
   const auto& c = model_.Colors().values;
   const uint32_t average = static_cast<uint32_t>(model_.PaneAt(1)->Colour());
   auto last = [&](uint32_t colour) {
@@ -778,7 +777,7 @@ TEST_F(ChartModelTest, InputRulesForTradeLevels) {
   const core::TickRecord tick{1, kMonday, 1.2030f, 1.2032f};
   db_.ApplyTicks(&tick, 1);
   TradeLine buy{21, core::TradeType::Buy, "EURUSD", 1.2020, 1.2005, 0, 100, 0, 4, {}, {}};
-  SetTradeLineSource([&buy](std::vector<TradeLine>& out) {
+  model_.SetTradeLineSource([&buy](std::vector<TradeLine>& out) {
     out = {buy};
     return true;
   });
@@ -848,7 +847,6 @@ TEST_F(ChartModelTest, InputRulesForTradeLevels) {
   EXPECT_EQ(input.Move(cross->first, cross->second).pointer, P::Button);
   EXPECT_EQ(input.Press(B::Left, cross->first, cross->second).closeTicket, std::optional<int32_t>(22));
   input.Release(B::Left, cross->first, cross->second);
-  SetTradeLineSource(nullptr);
 }
 
 // Keys and the wheel, from the first visible bar 700 of 1000 bars in 200 slots.

@@ -336,17 +336,5 @@ TEST(Ranges, FixedScales) {
   EXPECT_EQ(Make("Williams %R")->Top(), 0.0);
 }
 
-TEST(IndicatorBase, EditPropertiesGoesThroughTheInstalledEditor) {
-  auto ma = Make("Moving Average");
-  EXPECT_FALSE(ma->EditProperties());  // no user interface: nothing confirmed
-  Indicator::SetPropertiesEditor([](Indicator& ind) {
-    ind.SetPeriod(7);
-    return true;
-  });
-  EXPECT_TRUE(ma->EditProperties());
-  EXPECT_EQ(ma->Period(), 7);
-  Indicator::SetPropertiesEditor(nullptr);
-}
-
 }  // namespace
 }  // namespace fw::inds::test

@@ -214,13 +214,18 @@ TEST(PricePane, LastPriceTagOnlyInsideTheRange) {
 
 class TradeLinesTest : public ::testing::Test {
  protected:
-  ~TradeLinesTest() override { SetTradeLineSource(nullptr); }
   void Show(const std::vector<TradeLine>& trades, bool show = true) {
-    SetTradeLineSource([trades, show](std::vector<TradeLine>& out) {
+    source_ = [trades, show](std::vector<TradeLine>& out) {
       out = trades;
       return show;
-    });
+    };
   }
+  // The source's lines of the record's symbol, nothing valued.
+  void PaintTradeLayer(ChartRecord& record, const ChartColors& colours, Canvas& canvas) const {
+    const core::PriceLookup none = [](const std::string&, bool) { return std::nullopt; };
+    inds::PaintTradeLayer(record, colours, ShownTradeLines(source_, record.symbol), none, canvas);
+  }
+  TradeLineSource source_;
 };
 
 TEST_F(TradeLinesTest, OnlyTheChartsSymbolInsideThePane) {

@@ -49,7 +49,7 @@ class HistoryDownloadTest : public LinkFixture {
   }
 
   HistoryDownloadThread& Start() {
-    thread_ = std::make_unique<HistoryDownloadThread>(history_, securities_, settings_, Timings());
+    thread_ = std::make_unique<HistoryDownloadThread>(history_, securities_, settings_, &notices_, Timings());
     EXPECT_TRUE(thread_->Start());
     return *thread_;
   }

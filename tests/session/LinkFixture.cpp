@@ -19,7 +19,7 @@ LinkFixture::LinkFixture() {
   link::ServerConnection::SetDefaultTimings(quick);
 
   core::ClearStopFlagForTests();
-  core::SetNotificationSink([this](int code, long) { Record("post " + std::to_string(code)); });
+  notices_.SetSink([this](int code, long) { Record("post " + std::to_string(code)); });
   core::Journal::Instance().SetTap([this](int level, const std::string& text) {
     std::lock_guard<std::mutex> hold(mutex_);
     journal_.emplace_back(level, text);
@@ -27,7 +27,7 @@ LinkFixture::LinkFixture() {
 }
 
 LinkFixture::~LinkFixture() {
-  core::SetNotificationSink(nullptr);
+  notices_.SetSink(nullptr);
   core::Journal::Instance().SetTap(nullptr);
   core::ClearStopFlagForTests();
   link::ServerConnection::SetDefaultTimings(savedTimings_);

@@ -18,6 +18,7 @@
 #include "alerts/NewsStore.h"
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
+#include "core/Notify.h"
 #include "core/Records.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
@@ -67,6 +68,8 @@ class LinkFixture : public ::testing::Test {
   core::AccountsList accounts_;
   alerts::MailStore mail_{core::MailboxFolder()};
   alerts::NewsStore news_;
+  // What the threads post is recorded as "post CODE".
+  core::NotificationBox notices_;
 
   // Set before a thread starts: the state shown with each event, and a hook on each event.
   std::function<int()> stateSource_;

@@ -35,7 +35,7 @@ class SessionThreadTest : public LinkFixture {
   SessionThread& Start() { return Start(Timings()); }
   SessionThread& Start(ThreadTimings timings, TradeEventHook tradeEvents = {}) {
     session_ = std::make_unique<SessionThread>(
-        SessionStores{settings_, securities_, history_, trades_, accounts_, mail_, news_}, std::move(timings),
+        SessionStores{settings_, securities_, history_, trades_, accounts_, mail_, news_, notices_}, std::move(timings),
         [this](int event) { Record("sound " + std::to_string(event)); }, std::move(tradeEvents));
     stateSource_ = [this] { return int(session_->State()); };
     EXPECT_TRUE(session_->Start());
@@ -562,7 +562,7 @@ TEST_F(SessionThreadTest, ShutdownEndsABlockedLoginAtOnceInTheStatedOrder) {
     peer.DrainUntilClosed();
   });
   UseServer(server.port());
-  HistoryDownloadThread history(history_, securities_, settings_, Timings());
+  HistoryDownloadThread history(history_, securities_, settings_, &notices_, Timings());
   Start();
   LinkThreads threads(history, *session_);
   ASSERT_TRUE(threads.StartHistory());

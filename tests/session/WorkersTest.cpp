@@ -107,7 +107,7 @@ TEST_F(WorkersTest, TradeWithoutServerIsNoConnection) {
   UseServer(ClosedPort());
   Reports<link::Result> reports;
   TradeWorker worker(
-      settings_, [&](link::Result result) { reports.Add(result); }, true);
+      settings_, [&](link::Result result) { reports.Add(result); }, &notices_);
   ASSERT_TRUE(worker.Begin(link::OpenOrderRequest{BuyOrder()}));
   worker.Join();
   EXPECT_EQ(worker.Result(), link::Result::NoConnection);
@@ -125,7 +125,7 @@ TEST_F(WorkersTest, TradeWithRefusedLoginSendsNothingAndReturnsTheRefusal) {
   UseServer(server.port());
   Reports<link::Result> reports;
   TradeWorker worker(
-      settings_, [&](link::Result result) { reports.Add(result); }, true);
+      settings_, [&](link::Result result) { reports.Add(result); }, &notices_);
   ASSERT_TRUE(worker.Begin(link::OpenOrderRequest{BuyOrder()}));
   worker.Join();
   EXPECT_EQ(worker.Result(), link::Result::InvalidAccount);
@@ -173,7 +173,7 @@ TEST_F(WorkersTest, TradeTransactions) {
     UseServer(server.port());
     Reports<link::Result> reports;
     TradeWorker worker(
-        settings_, [&](link::Result result) { reports.Add(result); }, false);
+        settings_, [&](link::Result result) { reports.Add(result); }, nullptr);
     ASSERT_TRUE(worker.Begin(c.transaction));
     worker.Join();
     EXPECT_EQ(reports.All(), std::vector<link::Result>{c.result});
@@ -207,7 +207,7 @@ TEST_F(WorkersTest, SecondTransactionWhileOneRunsIsRefused) {
     peer.DrainUntilClosed();
   });
   UseServer(server.port());
-  TradeWorker worker(settings_, nullptr, false);
+  TradeWorker worker(settings_, nullptr, nullptr);
   const TradeTransaction t = link::DeleteOrderRequest{5};
   ASSERT_TRUE(worker.Begin(t));
   EXPECT_EQ(worker.Result(), std::nullopt) << "still running";

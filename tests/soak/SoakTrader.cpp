@@ -16,6 +16,7 @@
 #include "alerts/NewsStore.h"
 #include "core/AccountsList.h"
 #include "core/InstallFolder.h"
+#include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "history/HistoryCenter.h"
 #include "link/MessageBytes.h"
@@ -72,8 +73,10 @@ class Terminal {
   core::AccountsList accounts;
   alerts::MailStore mail{core::MailboxFolder()};
   alerts::NewsStore news;
-  session::TerminalCore core{session::SessionStores{settings, securities, history, trades, accounts, mail, news},
-                             {.timings = {}, .sound = [](int) {}, .tradeEvents = {}}};
+  core::NotificationBox notices;  // no window listens
+  session::TerminalCore core{
+      session::SessionStores{settings, securities, history, trades, accounts, mail, news, notices},
+      {.timings = {}, .sound = [](int) {}, .tradeEvents = {}}};
   session::SessionThread& feed = core.Session();
 };
 
@@ -118,7 +121,7 @@ int Trade(const std::filesystem::path& dir, const Target& target) {
   Terminal terminal(dir, target);
   auto& securities = terminal.securities;
   auto& trades = terminal.trades;
-  session::TradeWorker worker(terminal.settings, {}, false);
+  session::TradeWorker worker(terminal.settings, {}, nullptr);
   if (!terminal.core.StartSession()) return 1;
 
   std::map<int, long> results;  // by result code, opens and closes together

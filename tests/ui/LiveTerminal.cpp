@@ -11,8 +11,6 @@
 #include "market/SecuritiesDatabase.h"
 #include "trading/TradeTable.h"
 #include "ui/frame/CMarketWatchView.h"
-#include "ui/chart/ChartTradeSource.h"
-#include "ui/indicators/IndicatorParamDialogs.h"
 #include "ui/base/InternalMessage.h"
 #include "ui/widgets/StatusCommandBar.h"
 #include "ui/base/UiLink.h"
@@ -49,7 +47,7 @@ ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
   if (!QTest::qWaitFor([&] { return securities.SymbolCount() > 0; }, 30000)) return nullptr;
   securities.ShowSymbol(symbol);
   securities.SetResubscribe();
-  core::PostNotification(core::NotifySymbols);
+  frame.Context().notices->Post(core::NotifySymbols);
   ui::MarketWatchList* list = frame.MarketWatch()->List();
   int row = -1;
   const bool shown = QTest::qWaitFor(
@@ -70,9 +68,9 @@ ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol) {
   return chart;
 }
 
-int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
+int Deal(const std::string& symbol, int32_t volume, const core::NotificationBox* history,
          const std::function<session::TradeTransaction(const link::Requote&)>& make) {
-  session::TradeWorker worker(core::SharedServerSettings::Instance(), {}, notifyHistory);
+  session::TradeWorker worker(core::SharedServerSettings::Instance(), {}, history);
   auto run = [&worker](const session::TradeTransaction& t) {
     if (!worker.Begin(t)) return -1;
     worker.Join();
@@ -87,7 +85,7 @@ int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
 }
 
 int OpenBuy(const std::string& symbol, int32_t volume) {
-  return Deal(symbol, volume, false, [&](const link::Requote& prices) {
+  return Deal(symbol, volume, nullptr, [&](const link::Requote& prices) {
     link::OpenOrderRequest t;
     t.order.SetSymbol(symbol);
     t.order.SetVolume(volume);

@@ -38,8 +38,9 @@ class LiveTerminal {
 ui::ChartWindow* OpenChart(ui::CMainFrame& frame, const std::string& symbol);
 
 // Asks the prices of `symbol` for `volume`, then sends the transaction `make` builds from them,
-// each on a trade worker's connection; asks again after a requote. The last exit code.
-int Deal(const std::string& symbol, int32_t volume, bool notifyHistory,
+// each on a trade worker's connection; asks again after a requote; `history` (if any) is told as the
+// History tab's own dialogs tell it. The last exit code.
+int Deal(const std::string& symbol, int32_t volume, const core::NotificationBox* history,
          const std::function<session::TradeTransaction(const link::Requote&)>& make);
 // A market buy of `volume` at the ask.
 int OpenBuy(const std::string& symbol, int32_t volume);

@@ -45,7 +45,8 @@ ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, trading::T
                              {},
                              {},
                              {},
-                             &core::Journal::Instance().Feed()};
+                             &core::Journal::Instance().Feed(),
+                             std::make_shared<core::NotificationBox>()};
 }
 
 ui::TerminalContext ContextOf(market::SecuritiesDatabase& securities, history::HistoryCenter& history) {
@@ -122,13 +123,13 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> act) {
   return done;
 }
 
-NotificationRecorder::NotificationRecorder() {
-  core::SetNotificationSink([this](int code, long param) {
+NotificationRecorder::NotificationRecorder(core::NotificationBox& box) : box_(box) {
+  box_.SetSink([this](int code, long param) {
     std::lock_guard<std::mutex> lock(mutex_);
     posted_.emplace_back(code, param);
   });
 }
-NotificationRecorder::~NotificationRecorder() { core::SetNotificationSink(nullptr); }
+NotificationRecorder::~NotificationRecorder() { box_.SetSink(nullptr); }
 
 std::vector<std::pair<int, long>> NotificationRecorder::Taken() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -45,14 +45,15 @@ class MessageRecorder {
   std::vector<ui::MessageRecord> messages;
 };
 
-// Every PostNotification while it lives (codes and values); thread-safe.
+// Everything posted to `box` while it lives (codes and values); thread-safe.
 class NotificationRecorder {
  public:
-  NotificationRecorder();
+  explicit NotificationRecorder(core::NotificationBox& box);
   ~NotificationRecorder();
   std::vector<std::pair<int, long>> Taken();
 
  private:
+  core::NotificationBox& box_;
   std::mutex mutex_;
   std::vector<std::pair<int, long>> posted_;
 };

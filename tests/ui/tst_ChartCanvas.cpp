@@ -258,22 +258,22 @@ class ChartCanvasTest : public QObject {
     const core::TradeRecord records[] = {test::MakeTrade(7, "EURUSD", 0, 100, 1.2345),
                                          test::MakeTrade(8, "EURUSD", 6, 100, 0)};  // a balance record
     QVERIFY(table.SetTrades(records, 2));
-    ui::InstallChartTrades(table, market::SecuritiesDatabase::Instance(), core::SharedServerSettings::Instance());
+    const inds::TradeLineSource source =
+        ui::ChartTradeSource(table, market::SecuritiesDatabase::Instance(), core::SharedServerSettings::Instance());
     auto& settings = core::SharedServerSettings::Instance();
     core::ServerSettings s = settings.Get();
     s.SetShowOnChart(1);
     settings.Set(s);
     std::vector<inds::TradeLine> lines;
-    QVERIFY(inds::ChartTradeLines(lines));
+    QVERIFY(source(lines));
     QCOMPARE(lines.size(), size_t(1));
     QCOMPARE(lines[0].ticket, 7);
     QCOMPARE(lines[0].symbol, std::string("EURUSD"));
     QCOMPARE(lines[0].openPrice, 1.2345);
     s.SetShowOnChart(0);
     settings.Set(s);
-    QVERIFY(!inds::ChartTradeLines(lines));
+    QVERIFY(!source(lines));
     QVERIFY(lines.empty());
-    inds::SetTradeLineSource(nullptr);
     table.SetTrades(nullptr, 0);
   }
 

@@ -140,14 +140,12 @@ class ChartTradingTest : public QObject {
     center_ = std::make_unique<history::HistoryCenter>(*db_, profiles / "bases");
     trades_ = std::make_unique<trading::TradeTable>(*db_);
     profile_ = profiles / "default" / "chart.chr";
-    ui::InstallChartTrades(*trades_, *db_, core::SharedServerSettings::Instance());
     core::ServerSettings s = core::SharedServerSettings::Instance().Get();
     s.SetShowOnChart(1);
     core::SharedServerSettings::Instance().Set(s);
   }
 
   void cleanup() {
-    inds::SetTradeLineSource(nullptr);
     ui::SetQuestionHook(nullptr);
     trades_.reset();
     center_.reset();
@@ -490,6 +488,7 @@ class ChartTradingTest : public QObject {
     QFETCH(QString, file);
     inds::ChartModel model(*center_, *db_);
     model.InitModel("EURUSD", 60);
+    model.SetTradeLineSource(ui::ChartTradeSource(*trades_, *db_, core::SharedServerSettings::Instance()));
     std::vector<core::Bar> bars = test::SceneWalk(150);
     for (size_t i = 0; i < bars.size(); ++i) bars[i].time = kMonday + int32_t(i) * 3600;
     const auto job = center_->NextDownload(bars.back().time);

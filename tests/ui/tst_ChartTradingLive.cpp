@@ -66,7 +66,7 @@ void Drag(QWidget* surface, QPoint from, QPoint to) {
 // One transaction on a trade worker's connection, as the dialogs send it.
 int Send(const session::TradeTransaction& t) {
   session::TradeWorker worker(
-      core::SharedServerSettings::Instance(), [](link::Result) {}, false);
+      core::SharedServerSettings::Instance(), [](link::Result) {}, nullptr);
   if (!worker.Begin(t)) return -1;
   worker.Join();
   return worker.Result() ? link::Code(*worker.Result()) : -1;
@@ -139,7 +139,7 @@ class ChartTradingLiveTest : public QObject {
   void aStopLossDraggedTenPointsIsModifiedOnce() {
     const market::MarketWatchEntry q = Quote();
     const double stop = std::round((q.bid - 0.0100) * 10000) / 10000;
-    QCOMPARE(test::Deal("EURUSD", 100, false,
+    QCOMPARE(test::Deal("EURUSD", 100, nullptr,
                         [&](const link::Requote& prices) {
                           link::OpenOrderRequest t;
                           t.order.SetSymbol("EURUSD");

@@ -37,7 +37,6 @@
 #include "inds/RecordingCanvas.h"
 #include "ui/frame/CMainFrame.h"
 #include "ui/frame/CMarketWatchView.h"
-#include "ui/chart/ChartTradeSource.h"
 #include "ui/chart/ChartWindow.h"
 #include "ui/base/FeedLine.h"
 #include "ui/base/FrameGate.h"
@@ -436,7 +435,6 @@ class ChartWindowTest : public QObject {
     auto window = Open(50);
     QVERIFY(window);
     auto& table = trading::TradeTable::Instance();
-    ui::InstallChartTrades(table, *db_, core::SharedServerSettings::Instance());
     core::ServerSettings settings = core::SharedServerSettings::Instance().Get();
     settings.SetShowOnChart(1);
     core::SharedServerSettings::Instance().Set(settings);
@@ -458,7 +456,6 @@ class ChartWindowTest : public QObject {
     QVERIFY(TradeLineDrawn(*window, 1.2021));
 
     table.SetTrades(nullptr, 0);
-    inds::SetTradeLineSource(nullptr);
   }
 
   void periodAndChartTypeDropDowns() {

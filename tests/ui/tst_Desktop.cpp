@@ -106,7 +106,6 @@ class DesktopTest : public QObject {
     test::TestLink().tickMs = nullptr;
     test::TestLink().indicator = std::make_shared<ui::UiLink::IndicatorMemory>();
     test::TestLink().status = nullptr;
-    ui::InstallNotificationSink();
     core::ClearStopFlagForTests();
   }
 
@@ -138,6 +137,7 @@ class DesktopTest : public QObject {
   void threeChartsOfDifferentSymbolsAndPeriods() {
     Stores stores("three");
     ui::CMainFrame frame(stores.Context());
+    const core::NotificationBox& notices = *frame.Context().notices;
     Show(frame);
     ui::MarketWatchList* list = frame.MarketWatch()->List();
     QTRY_COMPARE(list->RowCount(), 24);
@@ -185,7 +185,7 @@ class DesktopTest : public QObject {
     auto tick = [&](int row, double bid) {
       const core::TickRecord record{int16_t(row + 1), ++time, float(bid), float(bid + 0.0002)};
       stores.db.ApplyTicks(&record, 1);
-      core::PostNotification(core::NotifyQuotes);
+      notices.Post(core::NotifyQuotes);
       QTest::qWait(2 * ui::ScreenRefreshMs());
     };
     tick(rowB, 1.25);
@@ -399,6 +399,7 @@ class DesktopTest : public QObject {
     int64_t now = 5'000'000;
     test::TestLink().tickMs = [&now] { return now; };
     ui::CMainFrame frame(stores.Context());
+    const core::NotificationBox& notices = *frame.Context().notices;
     Show(frame);
     ui::MarketWatchList* list = frame.MarketWatch()->List();
     QTRY_COMPARE(list->RowCount(), 24);
@@ -406,7 +407,7 @@ class DesktopTest : public QObject {
     QCOMPARE(list->Model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Age"));
     const core::TickRecord tick{int16_t(3 + 1), 1700000000, 1.25f, 1.2502f};
     stores.db.ApplyTicks(&tick, 1);
-    core::PostNotification(core::NotifyQuotes);
+    notices.Post(core::NotifyQuotes);
     QTRY_COMPARE(list->Model().Text(3, 3), QStringLiteral("0 s"));
     QTRY_COMPARE(list->Model().Text(4, 3), QStringLiteral("\u2014"));
     now += 7'000;

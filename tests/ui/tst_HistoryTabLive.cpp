@@ -34,9 +34,10 @@ class HistoryTabLiveTest : public QObject {
     QCOMPARE(test::OpenBuy("EURUSD", 100), 0);
     core::TradeRecord position;
     QTRY_VERIFY_WITH_TIMEOUT(trades.TradeAt(0, position), 30000);
-    const int closed = test::Deal("EURUSD", 100, true, [&position](const link::Requote& p) {
-      return link::CloseOrderRequest{position.Ticket(), p.bid, position.Volume()};
-    });
+    const int closed =
+        test::Deal("EURUSD", 100, terminal.Frame().Context().notices.get(), [&position](const link::Requote& p) {
+          return link::CloseOrderRequest{position.Ticket(), p.bid, position.Volume()};
+        });
     QCOMPARE(closed, 0);
 
     // The close's code 9: the buy, closed after the deposit, follows it.

@@ -1,6 +1,6 @@
 // The indicator parameter dialogs and the Alligator's sheet driven by keys: the texts they open
 // with, what OK stores (with each kind's replacement values), the refusal of text that is not a
-// number, and EditProperties going through the editor the program installs.
+// number, and EditIndicatorProperties telling a confirmation from a cancel.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,10 +70,7 @@ class IndicatorParamDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    inds::IndicatorFactory::Instance().Fill();
-    ui::InstallIndicatorEditor();
-  }
+  void initTestCase() { inds::IndicatorFactory::Instance().Fill(); }
 
   void opensWithTheKindsValues_data() {
     QTest::addColumn<QString>("kind");
@@ -352,13 +349,13 @@ class IndicatorParamDialogsTest : public QObject {
     QCOMPARE(alligator.LineColour(inds::Alligator::kJaw), 0xFF0000u);
   }
 
-  void editPropertiesGoesThroughTheInstalledEditor() {
+  void editPropertiesRunsTheKindsDialog() {
     inds::Rsi rsi;
     auto typed = test::WhenModal([](QWidget* d) {
       Type(d, "period", "21");
       QTest::keyClick(d->focusWidget(), Qt::Key_Return);
     });
-    QVERIFY(rsi.EditProperties());
+    QVERIFY(ui::EditIndicatorProperties(rsi, nullptr));
     QVERIFY(*typed);
     QCOMPARE(rsi.Period(), 21);
 
@@ -366,14 +363,14 @@ class IndicatorParamDialogsTest : public QObject {
       Type(d, "period", "50");
       QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
     });
-    QVERIFY(!rsi.EditProperties());
+    QVERIFY(!ui::EditIndicatorProperties(rsi, nullptr));
     QVERIFY(*cancelled);
     QCOMPARE(rsi.Period(), 21);
 
     // The price pane has no dialog.
     inds::IndMain main;
     QVERIFY(!ui::MakeParamDialog(main, nullptr));
-    QVERIFY(!main.EditProperties());
+    QVERIFY(!ui::EditIndicatorProperties(main, nullptr));
   }
 };
 

@@ -44,10 +44,7 @@ class IndicatorsDialogTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    inds::IndicatorFactory::Instance().Fill();
-    ui::InstallIndicatorEditor();
-  }
+  void initTestCase() { inds::IndicatorFactory::Instance().Fill(); }
 
   // A chart of EURUSD H1 with 200 bars and only its price pane.
   void init() {

@@ -60,7 +60,6 @@ class MainFrameTest : public QObject {
     test::TestLink().tickMs = [this] { return now_; };
     test::TestLink().indicator = std::make_shared<ui::UiLink::IndicatorMemory>();
     test::TestLink().status = nullptr;
-    ui::InstallNotificationSink();
     core::ClearStopFlagForTests();
   }
 
@@ -68,15 +67,16 @@ class MainFrameTest : public QObject {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "dispatch");
     trading::TradeTable trades(*db);
     ui::CMainFrame frame(test::ContextOf(*db, trades));
+    const core::NotificationBox& notices = *frame.Context().notices;
     PaneSpy spy;
     PaneSpy lower;
     frame.MarketWatch()->installEventFilter(&spy);
     frame.Terminal()->installEventFilter(&lower);
     // From another thread, as the session posts them; 42 is outside the table.
-    std::thread([] {
-      core::PostNotification(core::NotifySymbols, 0);
-      core::PostNotification(core::NotifyQuotes, 5);
-      core::PostNotification(42, -3);
+    std::thread([&notices] {
+      notices.Post(core::NotifySymbols, 0);
+      notices.Post(core::NotifyQuotes, 5);
+      notices.Post(42, -3);
     }).join();
     QTRY_COMPARE(spy.seen.size(), size_t(3));
     QTRY_COMPARE(lower.seen.size(), size_t(3));
@@ -92,13 +92,14 @@ class MainFrameTest : public QObject {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "merge");
     trading::TradeTable trades(*db);
     ui::CMainFrame frame(test::ContextOf(*db, trades));
+    const core::NotificationBox& notices = *frame.Context().notices;
     PaneSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
-    std::thread([] {
-      for (int i = 0; i < 10000; ++i) core::PostNotification(core::NotifyQuotes);
-      core::PostNotification(core::NotifyAccount);
-      core::PostNotification(core::NotifyNewOrder, 0);
-      core::PostNotification(core::NotifyNewOrder, 0);
+    std::thread([&notices] {
+      for (int i = 0; i < 10000; ++i) notices.Post(core::NotifyQuotes);
+      notices.Post(core::NotifyAccount);
+      notices.Post(core::NotifyNewOrder, 0);
+      notices.Post(core::NotifyNewOrder, 0);
     }).join();
     QTRY_COMPARE(spy.seen.size(), size_t(4));
     QCoreApplication::processEvents();
@@ -107,7 +108,7 @@ class MainFrameTest : public QObject {
     QCOMPARE(spy.seen[1], std::make_pair(8, 0L));
     QCOMPARE(spy.seen[2], std::make_pair(12, 0L));
     QCOMPARE(spy.seen[3], std::make_pair(12, 0L));
-    core::PostNotification(core::NotifyQuotes);
+    notices.Post(core::NotifyQuotes);
     QTRY_COMPARE(spy.seen.size(), size_t(5));
     QCOMPARE(spy.seen[4], std::make_pair(3, 0L));
   }
@@ -148,6 +149,7 @@ class MainFrameTest : public QObject {
     if (inds::IndicatorFactory::Instance().Count() == 0) inds::IndicatorFactory::Instance().Fill();
     state_ = 1;
     ui::CMainFrame frame(test::ContextOf(db, trades, &center));
+    const core::NotificationBox& notices = *frame.Context().notices;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     ui::MarketWatchList* list = frame.MarketWatch()->List();
@@ -182,7 +184,7 @@ class MainFrameTest : public QObject {
       const core::TickRecord record{int16_t(symbol + 1), ++time, float(bid[size_t(symbol)]),
                                     float(bid[size_t(symbol)] + 0.0002)};
       db.ApplyTicks(&record, 1);
-      core::PostNotification(core::NotifyQuotes);
+      notices.Post(core::NotifyQuotes);
       if (time % 50 == 0) QCoreApplication::processEvents();
     };
     auto settle = [&] {
@@ -225,17 +227,23 @@ class MainFrameTest : public QObject {
 
   void noNotificationAfterStopFlagOrWithoutFrame() {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "stop");
+    auto box = std::make_shared<core::NotificationBox>();
+    const core::NotificationBox& notices = *box;
     {
       trading::TradeTable trades(*db);
-      ui::CMainFrame frame(test::ContextOf(*db, trades));
+      ui::TerminalContext context = test::ContextOf(*db, trades);
+      context.notices = box;
+      ui::CMainFrame frame(context);
     }
-    core::PostNotification(core::NotifyQuotes);  // no frame: dropped, nothing crashes
+    notices.Post(core::NotifyQuotes);  // no frame: dropped, nothing crashes
     trading::TradeTable trades(*db);
-    ui::CMainFrame frame(test::ContextOf(*db, trades));
+    ui::TerminalContext context = test::ContextOf(*db, trades);
+    context.notices = box;
+    ui::CMainFrame frame(context);
     PaneSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
     core::SetStopFlag();
-    core::PostNotification(core::NotifyQuotes);
+    notices.Post(core::NotifyQuotes);
     QTest::qWait(50);
     QVERIFY(spy.seen.empty());
     core::ClearStopFlagForTests();
@@ -249,18 +257,19 @@ class MainFrameTest : public QObject {
     auto db = test::MakeDatabase(core::ProfilesFolder() / "title");
     trading::TradeTable trades(*db);
     ui::CMainFrame frame(test::ContextOf(*db, trades));
+    const core::NotificationBox& notices = *frame.Context().notices;
     QCOMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
     state_ = 1;
-    core::PostNotification(core::NotifyConnection);
+    notices.Post(core::NotifyConnection);
     QTRY_COMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
     // Disconnected, the title still names the account.
     state_ = 2;
-    core::PostNotification(core::NotifyConnection);
+    notices.Post(core::NotifyConnection);
     QTest::qWait(20);
     QCOMPARE(frame.windowTitle(), QStringLiteral("777: Fernwright"));
     s.SetAccount(0);
     shared.Set(s);
-    core::PostNotification(core::NotifyConnection);
+    notices.Post(core::NotifyConnection);
     QTRY_COMPARE(frame.windowTitle(), QStringLiteral("Fernwright"));
   }
 
@@ -292,6 +301,7 @@ class MainFrameTest : public QObject {
       return status;
     };
     ui::CMainFrame frame(test::ContextOf(*db, trades));
+    const core::NotificationBox& notices = *frame.Context().notices;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     std::vector<int> commands;
@@ -303,7 +313,7 @@ class MainFrameTest : public QObject {
         status = session::SessionStatus{c.state, c.code, c.connectFailed, 1000};
       }
       state_ = int(c.state);
-      core::PostNotification(core::NotifyConnection);
+      notices.Post(core::NotifyConnection);
       if (c.expected.isEmpty()) {
         QTRY_VERIFY(!strip->isVisible());
         continue;

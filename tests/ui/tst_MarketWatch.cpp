@@ -54,12 +54,18 @@ class MarketWatchTest : public QObject {
   int folder_ = 0;
   std::unique_ptr<market::SecuritiesDatabase> db_;
   std::unique_ptr<ui::CMarketWatchView> view_;
+  std::shared_ptr<core::NotificationBox> notices_ = std::make_shared<core::NotificationBox>();
+  ui::TerminalContext Context() {
+    ui::TerminalContext context = test::ContextOf(*db_, trading::TradeTable::Instance());
+    context.notices = notices_;
+    return context;
+  }
   ui::MarketWatchList* list_ = nullptr;
   std::atomic<int> state_{1};
 
   // The view keeps the link it was given: a fresh one after the test changed TestLink.
   void Remake() {
-    view_ = std::make_unique<ui::CMarketWatchView>(test::ContextOf(*db_, trading::TradeTable::Instance()));
+    view_ = std::make_unique<ui::CMarketWatchView>(Context());
     view_->resize(300, 200);
     view_->show();
     list_ = view_->List();
@@ -81,7 +87,7 @@ class MarketWatchTest : public QObject {
     shared.Set(settings);
     db_ = test::MakeDatabase(core::ProfilesFolder() / std::to_string(++folder_));
     for (const char* name : {"EURUSD", "GBPUSD", "USDJPY"}) db_->ShowSymbol(name);
-    view_ = std::make_unique<ui::CMarketWatchView>(test::ContextOf(*db_, trading::TradeTable::Instance()));
+    view_ = std::make_unique<ui::CMarketWatchView>(Context());
     view_->resize(300, 200);
     view_->show();
     list_ = view_->List();
@@ -389,7 +395,7 @@ class MarketWatchTest : public QObject {
   }
 
   void newOrderPostsTheSymbolIndex() {
-    test::NotificationRecorder posted;
+    test::NotificationRecorder posted(*notices_);
     view_->NewOrder();  // no selection: the first row
     list_->SelectRow(2);
     view_->NewOrder();
@@ -403,9 +409,9 @@ class MarketWatchTest : public QObject {
 
   void showSymbolDialogShowsPickedSymbols() {
     view_->HideAllSymbols();
-    test::NotificationRecorder posted;
+    test::NotificationRecorder posted(*notices_);
     {
-      ui::ShowSymbolDialog dialog(*db_, nullptr);
+      ui::ShowSymbolDialog dialog(*db_, *notices_, nullptr);
       auto* symbols = dialog.findChild<QListWidget*>(QStringLiteral("symbols"));
       QCOMPARE(symbols->count(), 4);
       QCOMPARE(symbols->currentRow(), 0);
@@ -422,7 +428,7 @@ class MarketWatchTest : public QObject {
     Post(core::NotifySymbols);
     QCOMPARE(Column0(list_), QStringList({"USDCHF", "GBPUSD"}));
     {
-      ui::ShowSymbolDialog dialog(*db_, nullptr);
+      ui::ShowSymbolDialog dialog(*db_, *notices_, nullptr);
       auto* symbols = dialog.findChild<QListWidget*>(QStringLiteral("symbols"));
       QCOMPARE(symbols->count(), 2);
       // Taking the last two items runs Show All.
@@ -438,7 +444,7 @@ class MarketWatchTest : public QObject {
     list_->ToggleGrid();
     view_.reset();
     QCOMPARE(core::SharedServerSettings::Instance().Get().Word(core::settings_layout::kFlagsMarketWatch), 0x100);
-    view_ = std::make_unique<ui::CMarketWatchView>(test::ContextOf(*db_, trading::TradeTable::Instance()));
+    view_ = std::make_unique<ui::CMarketWatchView>(Context());
     QCOMPARE(view_->List()->Flags(), 0x100);
     view_->List()->ToggleGrid();
   }

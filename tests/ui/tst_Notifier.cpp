@@ -83,7 +83,6 @@ class NotifierTest : public QObject {
     test::TestLink().tickMs = [this] { return now_; };
     test::TestLink().status = nullptr;
     test::TestLink().indicator = std::make_shared<ui::UiLink::IndicatorMemory>();
-    ui::InstallNotificationSink();
   }
   void cleanup() {
     test::TestLink().connectionState = nullptr;
@@ -189,6 +188,7 @@ class NotifierTest : public QObject {
     Made m = MakeNotifier(file, 200);
     context.notifier = m.notifier;
     ui::CMainFrame frame(context);
+    const core::NotificationBox& notices = *frame.Context().notices;
     ui::ToolsCommands tools(frame, core::AccountsList::Instance());
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -204,7 +204,7 @@ class NotifierTest : public QObject {
     QVERIFY(!m.notifier->Choices().On(core::NoticeNewMail));
     QVERIFY(m.notifier->Choices().On(core::NoticeDisconnect));
     QCOMPARE(core::LoadNoticeChoices(file).kinds, core::kAllNoticeKinds & ~uint32_t(core::NoticeNewMail));
-    core::PostNotification(core::NotifyMail);
+    notices.Post(core::NotifyMail);
     QTest::qWait(100);
     QVERIFY(m.sent->empty());
   }
@@ -245,11 +245,12 @@ class NotifierTest : public QObject {
     Made m = MakeNotifier(dir_->path() / "notifications.dat", 300, 200);
     context.notifier = m.notifier;
     ui::CMainFrame frame(context);
+    const core::NotificationBox& notices = *frame.Context().notices;
     CodeSpy spy;
     frame.MarketWatch()->installEventFilter(&spy);
-    core::PostNotification(core::NotifyMail);
+    notices.Post(core::NotifyMail);
     QTRY_COMPARE(spy.mails, 1);  // the window has taken the first before the second arrives
-    core::PostNotification(core::NotifyMail);
+    notices.Post(core::NotifyMail);
     QTRY_COMPARE(spy.mails, 2);
     QTRY_COMPARE(m.sent->size(), size_t(1));
     QCOMPARE(m.sent->at(0).summary, QStringLiteral("New mail (2)"));
@@ -282,6 +283,7 @@ class NotifierTest : public QObject {
     Made m = MakeNotifier(dir_->path() / "notifications.dat", 200);
     context.notifier = m.notifier;
     ui::CMainFrame frame(context);
+    const core::NotificationBox& notices = *frame.Context().notices;
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     setStatus(status);
@@ -337,7 +339,7 @@ class NotifierTest : public QObject {
     *m.shown = false;
     ui::MessageStrip* banner = frame.AlertBanner();
     QVERIFY(!banner->isVisible());
-    core::PostNotification(core::NotifyMail);
+    notices.Post(core::NotifyMail);
     QTRY_VERIFY(banner->isVisible());
     QCOMPARE(banner->findChild<QLabel*>(QStringLiteral("text"))->text(),
              QStringLiteral("New mail: A message arrived in the Mailbox."));

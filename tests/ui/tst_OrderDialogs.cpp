@@ -87,6 +87,7 @@ class OrderDialogsTest : public QObject {
   std::unique_ptr<market::SecuritiesDatabase> db_;
   std::unique_ptr<trading::TradeTable> trades_;
   ui::OrderDialogTiming timing_;  // the test's clock; every dialog's countdowns follow it
+  std::shared_ptr<core::NotificationBox> notices_ = std::make_shared<core::NotificationBox>();
   int64_t clock_ = 1'700'000'000;
   int folder_ = 0;
 
@@ -116,6 +117,7 @@ class OrderDialogsTest : public QObject {
   ui::TerminalContext Context() {
     ui::TerminalContext context = test::ContextOf(*db_, *trades_);
     context.orderTiming = timing_;
+    context.notices = notices_;
     return context;
   }
   QPointer<ui::NewOrderDialog> NewOrder(const char* symbol) {
@@ -670,7 +672,7 @@ class OrderDialogsTest : public QObject {
     TradeServer server({Reply(link::BuildResultReply(19)), Reply(link::BuildResultReply(0))});
     UseServer(server.Port());
     test::MessageRecorder messages;
-    test::NotificationRecorder notifications;
+    test::NotificationRecorder notifications(*notices_);
     auto d = OpenTrade(ui::TicketDialog::PendingOrder, 105);
     QCOMPARE(Caption(d), QStringLiteral("Pending Order"));
     QCOMPARE(Find<ui::PriceBox>(d, "profit")->Text(), QString());  // no profit for an order

@@ -79,7 +79,7 @@ class TradeTabLiveTest : public QObject {
     };
 
     double sl = 0, tp = 0;
-    const int result = test::Deal("EURUSD", 100, false, [&](const link::Requote& prices) {
+    const int result = test::Deal("EURUSD", 100, nullptr, [&](const link::Requote& prices) {
       sl = std::round((prices.bid - 0.0100) * 10000) / 10000;
       tp = std::round((prices.ask + 0.0100) * 10000) / 10000;
       link::OpenOrderRequest t;

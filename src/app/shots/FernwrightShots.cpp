@@ -71,9 +71,9 @@ bool HavePrices(fw::market::SecuritiesDatabase& db) {
 // Asks the prices of `symbol`, then sends the transaction `make` builds from them, as the order
 // dialogs do; asks again after a requote. The server's result.
 fw::link::Result Deal(fw::core::SharedServerSettings& settings, const std::string& symbol, int32_t volume,
-                      bool notifyHistory,
+                      const fw::core::NotificationBox* history,
                       const std::function<fw::session::TradeTransaction(const fw::link::Requote&)>& make) {
-  fw::session::TradeWorker worker(settings, {}, notifyHistory);
+  fw::session::TradeWorker worker(settings, {}, history);
   auto run = [&worker](const fw::session::TradeTransaction& t) {
     if (!worker.Begin(t)) return fw::link::Result::Error;
     worker.Join();
@@ -89,7 +89,7 @@ fw::link::Result Deal(fw::core::SharedServerSettings& settings, const std::strin
 
 // Opens a buy of one lot at the current ask.
 fw::link::Result OpenBuy(fw::core::SharedServerSettings& settings, const std::string& symbol) {
-  return Deal(settings, symbol, 100, false, [&symbol](const fw::link::Requote& p) {
+  return Deal(settings, symbol, 100, nullptr, [&symbol](const fw::link::Requote& p) {
     fw::link::OpenOrderRequest open;
     open.order.SetSymbol(symbol);
     open.order.SetVolume(100);
@@ -100,15 +100,16 @@ fw::link::Result OpenBuy(fw::core::SharedServerSettings& settings, const std::st
 }
 
 // Closes a buy at the current bid; the worker asks the History tab to reload.
-fw::link::Result CloseBuy(fw::core::SharedServerSettings& settings, const fw::core::TradeRecord& trade) {
-  return Deal(settings, trade.Symbol(), trade.Volume(), true, [&trade](const fw::link::Requote& p) {
-    return fw::link::CloseOrderRequest{trade.Ticket(), p.bid, trade.Volume()};
-  });
+fw::link::Result CloseBuy(const fw::ui::TerminalContext& context, const fw::core::TradeRecord& trade) {
+  return Deal(context.settings, trade.Symbol(), trade.Volume(), context.notices.get(),
+              [&trade](const fw::link::Requote& p) {
+                return fw::link::CloseOrderRequest{trade.Ticket(), p.bid, trade.Volume()};
+              });
 }
 
 // A buy limit of one lot at `price`; the server's result.
 fw::link::Result PlaceBuyLimit(fw::core::SharedServerSettings& settings, const std::string& symbol, double price) {
-  fw::session::TradeWorker worker(settings, {}, false);
+  fw::session::TradeWorker worker(settings, {}, nullptr);
   fw::link::OpenOrderRequest t;
   t.order.SetSymbol(symbol);
   t.order.SetVolume(100);
@@ -122,7 +123,7 @@ fw::link::Result PlaceBuyLimit(fw::core::SharedServerSettings& settings, const s
 // One transaction on a trade worker's connection; the server's result code.
 int Transact(fw::core::SharedServerSettings& settings, const fw::session::TradeTransaction& t) {
   fw::session::TradeWorker worker(
-      settings, [](fw::link::Result) {}, false);
+      settings, [](fw::link::Result) {}, nullptr);
   if (!worker.Begin(t)) return -1;
   worker.Join();
   return worker.Result() ? fw::link::Code(*worker.Result()) : -1;
@@ -337,7 +338,7 @@ int SaveDesktop(const QString& out, const std::string& server, int32_t account, 
     std::vector<core::TradeRecord> open;
     context.trades.Snapshot(summary, open);
     for (const core::TradeRecord& t : open)
-      if (t.Type() == int(core::TradeType::Buy)) CloseBuy(context.settings, t);
+      if (t.Type() == int(core::TradeType::Buy)) CloseBuy(context, t);
   }
   frame->Terminal()->SelectTab(ui::kTabHistory);
   waited.restart();
@@ -440,7 +441,7 @@ int main(int argc, char** argv) {
 
     // The History tab with the closed buy, the deposit and the totals.
     core::TradeRecord opened;
-    const auto closed = trades.TradeAt(0, opened) ? CloseBuy(shared, opened) : fw::link::Result::Error;
+    const auto closed = trades.TradeAt(0, opened) ? CloseBuy(context, opened) : fw::link::Result::Error;
     if (closed != fw::link::Result::Ok)
       std::fprintf(stderr, "closing the position failed: %d\n", fw::link::Code(closed));
     auto* historyTab = frame->Terminal()->History();
@@ -566,7 +567,7 @@ int main(int argc, char** argv) {
     failed += !Save(d, out + QStringLiteral("/requote.png"));
   }
   {
-    ui::ShowSymbolDialog d(securities, frame);
+    ui::ShowSymbolDialog d(securities, *context.notices, frame);
     failed += !Save(d, out + QStringLiteral("/show-symbol.png"));
   }
   {

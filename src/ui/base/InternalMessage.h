@@ -4,6 +4,9 @@
 
 #include <QEvent>
 #include <QObject>
+#include <memory>
+
+#include "core/Notify.h"
 
 namespace fw::ui {
 
@@ -23,14 +26,24 @@ class InternalEvent : public QEvent {
 // Posts the message to `receiver`, never handling it synchronously.
 void PostInternal(QObject* receiver, int code, long param = 0);
 
-// The receiver of every PostNotification of the process (the main frame while it exists).
-// Any thread may post; SetNotificationTarget is for the UI thread.
-void SetNotificationTarget(QObject* frame);
-// Installs the core sink that posts to the notification target. A code posted without a value
-// while the same code still waits unhandled is not posted again.
-void InstallNotificationSink();
-// The target calls this as it starts handling a notification, before it reads any store, so that
-// a change made from then on posts the code anew.
-void NotificationTaken(int code);
+// While it lives, what is posted to `box` reaches `receiver` (the main frame) as InternalEvents. A
+// code posted without a value while the same code still waits unhandled is not posted again. Made
+// and destroyed on the UI thread; any thread may post to the box.
+class NotificationRoute {
+ public:
+  NotificationRoute(core::NotificationBox& box, QObject* receiver);
+  ~NotificationRoute();
+  NotificationRoute(const NotificationRoute&) = delete;
+  NotificationRoute& operator=(const NotificationRoute&) = delete;
+  // The receiver calls this as it starts handling a notification, before it reads any store, so
+  // that a change made from then on posts the code anew.
+  void Taken(int code);
+
+  struct State;
+
+ private:
+  core::NotificationBox& box_;
+  std::shared_ptr<State> state_;
+};
 
 }  // namespace fw::ui

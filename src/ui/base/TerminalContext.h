@@ -9,6 +9,7 @@
 #include "alerts/NewsStore.h"
 #include "core/AccountsList.h"
 #include "core/Journal.h"
+#include "core/Notify.h"
 #include "core/ServerSettings.h"
 #include "core/SoundTable.h"
 #include "drawings/DrawingLibrary.h"
@@ -53,6 +54,8 @@ struct TerminalContext {
   std::shared_ptr<session::TrailingStops> trailing = {};
   // This run's journal lines for the Journal tab; none: no Journal tab.
   const core::JournalFeed* journal = nullptr;
+  // Where the windows and the link's threads tell the main window what changed.
+  std::shared_ptr<core::NotificationBox> notices = std::make_shared<core::NotificationBox>();
 };
 
 }  // namespace fw::ui

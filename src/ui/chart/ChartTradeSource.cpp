@@ -6,12 +6,15 @@
 #include "market/SecuritiesDatabase.h"
 #include "session/TrailingStops.h"
 #include "trading/TradeTable.h"
+#include "ui/base/TerminalContext.h"
 
 namespace fw::ui {
 
-void InstallChartTrades(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
-                        core::SharedServerSettings& settings, const std::shared_ptr<session::TrailingStops>& trailing) {
-  inds::SetTradeLineSource([&trades, &securities, &settings, trailing](std::vector<inds::TradeLine>& out) {
+inds::TradeLineSource ChartTradeSource(trading::TradeTable& trades, market::SecuritiesDatabase& securities,
+                                       core::SharedServerSettings& settings,
+                                       std::shared_ptr<session::TrailingStops> trailing) {
+  return [&trades, &securities, &settings, trailing = std::move(trailing)](std::vector<inds::TradeLine>& out) {
+    out.clear();
     if (settings.Get().ShowOnChart() == 0) return false;
     core::TradeRecord t;
     core::SymbolRecord symbol;
@@ -39,7 +42,11 @@ void InstallChartTrades(trading::TradeTable& trades, market::SecuritiesDatabase&
       out.push_back(std::move(line));
     }
     return true;
-  });
+  };
+}
+
+inds::TradeLineSource ChartTradeSource(const TerminalContext& context) {
+  return ChartTradeSource(context.trades, context.securities, context.settings, context.trailing);
 }
 
 }  // namespace fw::ui

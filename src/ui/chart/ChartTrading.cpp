@@ -50,7 +50,7 @@ bool ChartTrading::Start(int32_t key, const session::TradeTransaction& t, std::f
     answered(result);
   });
   auto worker = std::make_unique<session::TradeWorker>(
-      context_.settings, [done](link::Result result) { done(result); }, true);
+      context_.settings, [done](link::Result result) { done(result); }, context_.notices.get());
   if (!worker->Begin(t)) return false;
   workers_[key] = std::move(worker);
   ++sent_;

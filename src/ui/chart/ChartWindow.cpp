@@ -32,6 +32,7 @@
 #include "ui/base/UiFonts.h"
 #include "ui/base/UiLink.h"
 #include "ui/base/UiText.h"
+#include "ui/chart/ChartTradeSource.h"
 #include "ui/chart/ChartDrawings.h"
 #include "ui/chart/ChartTrading.h"
 #include "ui/chart/OneClickPanel.h"
@@ -254,6 +255,7 @@ ChartWindow::ChartWindow(const TerminalContext& context, const std::string& symb
   setFont(Tahoma(8.5));
   resize(480, 360);
   model_.InitModel(symbol, period);
+  model_.SetTradeLineSource(ChartTradeSource(context_));
   // A small file read once per chart, as the profile beside it is.
   chosenFont_ = inds::LoadChartFontSize(inds::ChartFontPathBeside(profile_));
   model_.SetFontSize(chosenFont_ != inds::kScreenChartFont ? chosenFont_ : ScreenFont());

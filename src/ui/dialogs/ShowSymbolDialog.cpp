@@ -9,8 +9,9 @@
 
 namespace fw::ui {
 
-ShowSymbolDialog::ShowSymbolDialog(market::SecuritiesDatabase& db, QWidget* parent)
-    : FullScreenDialog(QStringLiteral("Show Symbol"), kDialogFullScreen, parent), db_(db) {
+ShowSymbolDialog::ShowSymbolDialog(market::SecuritiesDatabase& db, const core::NotificationBox& notices,
+                                   QWidget* parent)
+    : FullScreenDialog(QStringLiteral("Show Symbol"), kDialogFullScreen, parent), db_(db), notices_(notices) {
   setObjectName(QStringLiteral("showSymbolDialog"));
   setWindowTitle(QStringLiteral("Show Symbol"));
   Body()->addWidget(new QLabel(QStringLiteral("Available Symbols:"), this));
@@ -55,13 +56,13 @@ void ShowSymbolDialog::OnShow() {
 
 void ShowSymbolDialog::OnShowAll() {
   db_.ShowAll();
-  core::PostNotification(core::NotifySymbols);
+  notices_.Post(core::NotifySymbols);
   QDialog::accept();
 }
 
 void ShowSymbolDialog::accept() {
   for (const QString& name : pending_) db_.ShowSymbol(ToAnsi(name));
-  if (!pending_.isEmpty()) core::PostNotification(core::NotifySymbols);
+  if (!pending_.isEmpty()) notices_.Post(core::NotifySymbols);
   QDialog::accept();
 }
 

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "core/Notify.h"
 #include "market/SecuritiesDatabase.h"
 #include "ui/widgets/FullScreenDialog.h"
 
@@ -13,7 +14,8 @@ namespace fw::ui {
 class ShowSymbolDialog : public FullScreenDialog {
   Q_OBJECT
  public:
-  ShowSymbolDialog(market::SecuritiesDatabase& db, QWidget* parent);
+  // `notices` hears that Market Watch changed.
+  ShowSymbolDialog(market::SecuritiesDatabase& db, const core::NotificationBox& notices, QWidget* parent);
 
   void OnShow();
   void OnShowAll();
@@ -22,6 +24,7 @@ class ShowSymbolDialog : public FullScreenDialog {
 
  private:
   market::SecuritiesDatabase& db_;
+  const core::NotificationBox& notices_;
   QListWidget* list_;
   QStringList pending_;
 };

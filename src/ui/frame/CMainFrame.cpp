@@ -88,7 +88,7 @@ CMainFrame::CMainFrame(const TerminalContext& context, QWidget* parent)
   indicatorTimer_.setInterval(250);
   connect(&indicatorTimer_, &QTimer::timeout, this, &CMainFrame::OnIndicatorTimer);
   indicatorTimer_.start();
-  SetNotificationTarget(this);
+  route_ = std::make_unique<NotificationRoute>(*context_.notices, this);
 }
 
 void CMainFrame::BuildCompact(QWidget* central, QVBoxLayout* column) {
@@ -162,7 +162,7 @@ void CMainFrame::SizeForScreen() {
 }
 
 CMainFrame::~CMainFrame() {
-  SetNotificationTarget(nullptr);
+  route_.reset();
   // The charts go while the frame is whole; nothing that listens to them is told any more.
   QObject::disconnect(charts_, nullptr, nullptr, nullptr);
   delete area_;
@@ -252,7 +252,7 @@ void CMainFrame::UpdateMenuStates() { changePassword_->setEnabled(context_.setti
 bool CMainFrame::event(QEvent* event) {
   if (event->type() == InternalEvent::Type()) {
     auto* e = static_cast<InternalEvent*>(event);
-    NotificationTaken(e->code());
+    route_->Taken(e->code());
     if (e->code() == core::NotifyMail && context_.notifier)
       context_.notifier->Notify(core::NoticeNewMail, QStringLiteral("A message arrived in the Mailbox."));
     if (e->code() == core::NotifyConnection) {

@@ -2,7 +2,7 @@
 // panes. Compact layout: Market Watch in the upper half, the Terminal view below, the command bar
 // at the bottom, charts in windows of their own. Desktop layout: Market Watch docked left, the
 // Terminal view docked at the bottom, the charts in the central area, a menu bar. The account
-// number is in the title. UI thread only; other threads reach it through PostNotification.
+// number is in the title. UI thread only; other threads reach it through the context's notification box.
 #pragma once
 
 #include <QDockWidget>
@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "ui/frame/CMarketWatchView.h"
@@ -34,6 +35,7 @@ inline constexpr int kCmdFirstRunCheck = 102;
 
 class DesktopCommands;
 class WorkspaceKeeper;
+class NotificationRoute;
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -107,6 +109,7 @@ class CMainFrame : public QMainWindow {
   StatusCommandBar* bar_;
   QAction* changePassword_;
   QTimer indicatorTimer_;
+  std::unique_ptr<NotificationRoute> route_;
   // The disconnection notice: sent once per disconnection that lasts 10 s, after a connection.
   bool everConnected_ = false;
   int64_t downSinceMs_ = -1;

@@ -189,7 +189,7 @@ void MarketWatchList::mouseDoubleClickEvent(QMouseEvent* event) {
 // ---- view
 
 CMarketWatchView::CMarketWatchView(const TerminalContext& context, ChartManager* charts, QWidget* parent)
-    : QWidget(parent), db_(context.securities), link_(context.link), charts_(charts) {
+    : QWidget(parent), db_(context.securities), link_(context.link), notices_(context.notices), charts_(charts) {
   setObjectName(QStringLiteral("marketWatch"));
   feedLine_ = new QLabel(this);
   feedLine_->setObjectName(QStringLiteral("feedLine"));
@@ -269,7 +269,7 @@ void CMarketWatchView::NewOrder() {
   if (row < 0) row = 0;
   market::MarketWatchEntry e;
   const long symbolIndex = db_.EntryAt(row, e) ? long(int16_t(e.symbolIndex)) : 0;
-  core::PostNotification(core::NotifyNewOrder, symbolIndex);
+  notices_->Post(core::NotifyNewOrder, symbolIndex);
 }
 
 // The selected symbol's chart (the first row's when none is selected), brought forward when open.
@@ -309,7 +309,7 @@ void CMarketWatchView::ShowAllSymbols() {
 }
 
 void CMarketWatchView::ShowSymbolDialog() {
-  fw::ui::ShowSymbolDialog dialog(db_, this);
+  fw::ui::ShowSymbolDialog dialog(db_, *notices_, this);
   dialog.exec();
   QMetaObject::invokeMethod(
       this, [this] { LayOut(); }, Qt::QueuedConnection);

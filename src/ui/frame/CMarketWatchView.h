@@ -108,6 +108,7 @@ class CMarketWatchView : public QWidget {
 
   market::SecuritiesDatabase& db_;
   UiLink link_;
+  std::shared_ptr<core::NotificationBox> notices_;
   ChartManager* charts_;
   SymbolSet moved_;  // reused between refreshes
   QLabel* feedLine_;

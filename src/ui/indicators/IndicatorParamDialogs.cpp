@@ -1,6 +1,5 @@
 #include "ui/indicators/IndicatorParamDialogs.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
@@ -371,11 +370,6 @@ bool EditIndicatorProperties(inds::Indicator& indicator, QWidget* parent) {
     return false;
   }
   return result == QDialog::Accepted;
-}
-
-void InstallIndicatorEditor() {
-  inds::Indicator::SetPropertiesEditor(
-      [](inds::Indicator& indicator) { return EditIndicatorProperties(indicator, QApplication::activeWindow()); });
 }
 
 }  // namespace fw::ui

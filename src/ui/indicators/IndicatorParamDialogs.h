@@ -51,7 +51,5 @@ class IndicatorParamDialog : public FullScreenDialog {
 std::unique_ptr<QDialog> MakeParamDialog(inds::Indicator& indicator, QWidget* parent);
 // Runs that dialog; true when the user confirmed and the new values are stored.
 bool EditIndicatorProperties(inds::Indicator& indicator, QWidget* parent);
-// Makes Indicator::EditProperties open these dialogs over the active window.
-void InstallIndicatorEditor();
 
 }  // namespace fw::ui

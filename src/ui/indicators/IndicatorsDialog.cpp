@@ -9,6 +9,7 @@
 
 #include "inds/IndicatorFactory.h"
 #include "ui/base/MessageBox.h"
+#include "ui/indicators/IndicatorParamDialogs.h"
 
 namespace fw::ui {
 
@@ -94,7 +95,7 @@ void IndicatorsDialog::Insert() {
   if (!pane) return;
   // The dialog may be closed (and deleted) while the parameter dialog runs.
   QPointer<IndicatorsDialog> alive = this;
-  if (!pane->EditProperties() || !alive) return;
+  if (!EditIndicatorProperties(*pane, this) || !alive) return;
   // An equal pane already shown refuses the new one (and destroys it).
   if (model_.AddPane(std::move(pane))) {
     FillSelected();
@@ -105,7 +106,7 @@ void IndicatorsDialog::Insert() {
 void IndicatorsDialog::EditSelected() {
   const int p = selected_->currentRow();
   if (p < 0 || !selected_->currentItem()->isSelected()) return;
-  if (inds::Indicator* pane = model_.PaneAt(p + 1)) pane->EditProperties();
+  if (inds::Indicator* pane = model_.PaneAt(p + 1)) EditIndicatorProperties(*pane, this);
 }
 
 void IndicatorsDialog::RemoveSelected() {

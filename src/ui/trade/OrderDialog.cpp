@@ -54,7 +54,7 @@ OrderDialog::OrderDialog(const QString& caption, int countdownId, bool notifyHis
   connect(&countdown_, &QTimer::timeout, this, &OrderDialog::OnTick);
   worker_ = std::make_unique<session::TradeWorker>(
       context.settings, QueuedCall<link::Result>(this, [this](link::Result result) { OnReport(result); }),
-      notifyHistory);
+      notifyHistory ? context.notices.get() : nullptr);
 }
 
 OrderDialog::~OrderDialog() {
