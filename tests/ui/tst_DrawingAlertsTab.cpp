@@ -13,6 +13,7 @@
 #include "history/HistoryCenter.h"
 #include "inds/IndicatorFactory.h"
 #include "ui/base/DrawingAlerts.h"
+#include "ui/terminal/CTerminalView.h"
 #include "ui/terminal/TerminalLists.h"
 
 using namespace fw;
@@ -144,6 +145,25 @@ class DrawingAlertsTabTest : public QObject {
     library_.reset();
     center_.reset();
     db_.reset();
+  }
+
+  // At start-up the Terminal view's Alerts tab is built before the alerts' files are read: their
+  // rows come when the reading is done.
+  void theTerminalViewListsTheAlertsOnceRead() {
+    MakeAll();
+    QTRY_VERIFY(drawings::LoadLineAlerts(LineFile()).alerts.size() == 1 &&
+                drawings::LoadIndicatorAlerts(IndicatorFile()).alerts.size() == 1);
+    auto reread = std::make_shared<ui::DrawingAlerts>(library_, *db_, *center_, nullptr, LineFile(), IndicatorFile());
+    ui::TerminalContext context = test::ContextOf(*db_, *center_);
+    context.drawingAlerts = reread;
+    ui::CTerminalView view(context);
+    view.resize(480, 300);
+    view.show();
+    ui::AlertsList* list = view.Alerts();
+    const int tableRows = list->RowCount();
+    reread->Load();
+    QTRY_COMPARE(list->RowCount(), tableRows + 2);
+    QCOMPARE(Column(list, 1).mid(tableRows), (QStringList{"trend line crosses up", "RSI(14) crosses 70"}));
   }
 
   // Each row says what it watches; the fired count follows the evaluator.
