@@ -1,6 +1,7 @@
 // The drawings layer of an 800 × 600 chart: 200 objects of every kind over 512 visible candles,
-// painted through a canvas that only counts its calls (the projection, clipping and labels), and
-// the hit test a pointer move costs over the same objects.
+// painted through a canvas that only counts its calls (the projection, clipping and labels) and,
+// with the Qt terminal in the build, through QPainter onto the chart's back buffer; and the hit
+// test a pointer move costs over the same objects.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +11,13 @@
 #include "drawings/HitTest.h"
 #include "inds/Canvas.h"
 #include "support/ChartScene.h"
+
+#ifdef FW_BENCH_QT
+#include <QImage>
+
+#include "BenchGui.h"
+#include "ui/base/QtCanvas.h"
+#endif
 
 namespace {
 
@@ -49,6 +57,32 @@ void BM_PaintDrawings(benchmark::State& state) {
   state.counters["segments_per_frame"] = double(canvas.segments) / double(state.iterations());
 }
 BENCHMARK(BM_PaintDrawings)->Unit(benchmark::kMicrosecond);
+
+#ifdef FW_BENCH_QT
+// The 200 objects through QPainter on an 800 × 600 back buffer. range(0) = 0: the drawings layer
+// alone over the chart painted before (an edit or a drag repaints that much); 1: the whole frame,
+// the chart with its candles and then the drawings.
+void BM_PaintDrawingsQt(benchmark::State& state) {
+  fw::bench::StartGui();
+  fw::test::ChartScene scene(800, 600, 5000, 1, 512);
+  const auto colours = fw::test::SchemeColours(0);
+  QImage image;
+  fw::ui::EnsureBackBuffer(image, QSize(800, 600), 1.0);
+  {
+    fw::ui::QtCanvas canvas(image);
+    scene.Paint(canvas, colours);
+  }
+  const BarProjection projection(ViewOf(scene.record));
+  const std::vector<Drawing> objects = Objects(scene);
+  for (auto _ : state) {
+    fw::ui::QtCanvas canvas(image);
+    if (state.range(0)) scene.Paint(canvas, colours);
+    PaintDrawings(canvas, projection, objects, {.selected = 7});
+  }
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_PaintDrawingsQt)->ArgName("whole_frame")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+#endif
 
 void BM_HitTopmost(benchmark::State& state) {
   fw::test::ChartScene scene(800, 600, 5000, 1, 512);

@@ -2,6 +2,7 @@
 // bars after a period change and a zoom, a second chart of the symbol showing it, move, reshape,
 // delete, undo and redo, a restart over the same folder, a damaged file, a line alert on a
 // crossing tick, and goldens of every kind in both colour schemes.
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -167,6 +168,8 @@ class ChartDrawingsTest : public QObject {
     center_ = std::make_unique<history::HistoryCenter>(*db_, profiles_ / "bases");
     library_ = std::make_shared<drawings::DrawingLibrary>(profiles_ / "drawings");
     fed_ = false;
+    // Each test starts with the weak magnet, whatever an earlier one chose.
+    QSettings().remove(QStringLiteral("Drawings/Magnet"));
   }
 
   void cleanup() {
@@ -264,6 +267,41 @@ class ChartDrawingsTest : public QObject {
     QTest::mouseClick(window->findChild<QToolButton*>(QStringLiteral("zoomOutButton")), Qt::LeftButton);
     Settle();
     check("zoomed out");
+  }
+
+  // The magnet chosen from the menu is written to the settings and is the one the charts of the
+  // next run start with: its item checked, and a line placed far from a bar put on the bar's price.
+  void theMagnetIsKeptAcrossARestart() {
+    {
+      auto window = Open();
+      QVERIFY(window);
+      QCOMPARE(window->Drawings()->Magnet(), drawings::MagnetMode::Weak);
+      QVERIFY(Choose(*window, "Strong Magnet"));
+    }
+    QSettings().sync();
+    const QSettings onDisk(QSettings().fileName(), QSettings::IniFormat);
+    QCOMPARE(onDisk.value(QStringLiteral("Drawings/Magnet")).toString(), QStringLiteral("strong"));
+
+    auto window = Open("next.chr");
+    QVERIFY(window);
+    bool strongChecked = false;
+    QVERIFY(test::ChooseFromPopup(window->findChild<QToolButton*>(QStringLiteral("drawingsButton")), QString(),
+                                  [&](QMenu* menu) {
+                                    const auto* item = menu->findChild<QAction*>(QStringLiteral("magnet2"));
+                                    strongChecked = item && item->isChecked();
+                                  }));
+    QVERIFY(strongChecked);
+    QVERIFY(Choose(*window, "Horizontal Line"));
+    QTest::mouseClick(Surface(*window), Qt::LeftButton, {}, QPoint(200, 20));
+    const std::vector<Drawing> placed = Objects(*window);
+    QCOMPARE(placed.size(), size_t(1));
+    const std::optional<core::Bar> bar = BarOfTime(*window, placed[0].anchors[0].time);
+    QVERIFY(bar);
+    const double p = placed[0].anchors[0].price;
+    QVERIFY2(p == bar->high || p == bar->low || p == bar->open || p == bar->close, "the magnet was not kept");
+
+    QVERIFY(Choose(*window, "Magnet Off"));
+    QCOMPARE(ui::SavedMagnet(), drawings::MagnetMode::Off);
   }
 
   // Another chart of the symbol shows the object and follows its edits.

@@ -2,8 +2,10 @@
 // folder as the terminal does, logs in, waits up to 30 s for prices, and saves mainframe.png,
 // trade-tab.png (after opening a buy on the account), history-tab.png and history-trade.png (after
 // closing it) and one PNG per dialog, the order dialogs among them (with a buy limit placed for
-// the Pending Order dialog), and the indicator dialogs with an open colour palette; at the end a
-// fired alert's banner, a refused login and a server that cannot be reached.
+// the Pending Order dialog), and the indicator dialogs with an open colour palette, the chart with
+// every kind of drawing (drawings.png, drawings-black-on-white.png) and the Alerts tab with an
+// alert on its trend line and one on its RSI (alerts-lines.png); at the end a fired alert's banner,
+// a refused login and a server that cannot be reached.
 // fernwright-shots --indicator-dialogs OUTDIR saves every indicator's parameter dialog instead;
 // fernwright-shots --desktop OUTDIR HOST:PORT ACCOUNT PASSWORD the desktop layout's pictures.
 #include <QAction>
@@ -696,7 +698,32 @@ int main(int argc, char** argv) {
       }
       Settle(500);
       failed += chart->Drawings()->Store()->Drawings().size() != 8;
-      failed += !Save(*chart, out + QStringLiteral("/chart-drawings.png"));
+      failed += !Save(*chart, out + QStringLiteral("/drawings.png"));
+      chart->OnCommand(ui::kCmdSchemeBlackOnWhite);
+      failed += !Save(*chart, out + QStringLiteral("/drawings-black-on-white.png"));
+      chart->OnCommand(ui::kCmdSchemeGreenOnBlack);
+
+      // An alert on the trend line and one on the chart's RSI, listed in the Alerts tab below the
+      // price and time alerts made before.
+      bool listed = false;
+      if (context.drawingAlerts) {
+        for (const drawings::Drawing& d : chart->Drawings()->Store()->Drawings())
+          if (d.kind == drawings::DrawingKind::TrendLine)
+            listed = context.drawingAlerts->AddLineAlert("EURUSD", d.id, drawings::CrossDirection::Up);
+        drawings::IndicatorAlertDef rsi;
+        rsi.symbol = "EURUSD";
+        rsi.period = 60;
+        rsi.indicator = "RSI";
+        rsi.level = 70;
+        listed = context.drawingAlerts->AddIndicatorAlert(rsi) && listed;
+      }
+      if (!listed) {
+        std::fprintf(stderr, "the line and indicator alerts were not made\n");
+        ++failed;
+      }
+      frame->Terminal()->SelectTab(ui::kTabAlerts);
+      frame->Terminal()->Alerts()->clearSelection();
+      failed += !Save(*frame, out + QStringLiteral("/alerts-lines.png"));
     }
     chart->close();
   }

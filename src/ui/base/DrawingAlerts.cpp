@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/Journal.h"
+#include "inds/ChartProfile.h"
 #include "ui/base/QueuedCall.h"
 #include "ui/base/UiText.h"
 
@@ -25,6 +26,18 @@ struct LoadedAlerts {
 
 const char* DirectionText(CrossDirection d) {
   return d == CrossDirection::Up ? "upwards" : d == CrossDirection::Down ? "downwards" : "";
+}
+
+// The crossing as the Alerts tab words it: "crosses up", "crosses".
+std::string CrossesText(CrossDirection d) {
+  return d == CrossDirection::Up ? "crosses up" : d == CrossDirection::Down ? "crosses down" : "crosses";
+}
+
+std::string PeriodText(int32_t period) {
+  static constexpr const char* kNames[] = {"M1", "M5", "M15", "M30", "H1", "H4", "D1", "W1"};
+  for (size_t i = 0; i < std::size(inds::kChartPeriods); ++i)
+    if (inds::kChartPeriods[i] == period) return kNames[i];
+  return std::to_string(period);
 }
 
 }  // namespace
@@ -54,6 +67,7 @@ void DrawingAlerts::Load() {
       if (!known) watches_.push_back({def, drawings::LineAlert(def.direction)});
     }
     emit loaded();
+    emit changed();
   });
   std::thread([library = library_, history = &history_, file = file_, indicatorFile = indicatorFile_, done] {
     auto got = std::make_shared<LoadedAlerts>();
@@ -113,6 +127,7 @@ void DrawingAlerts::Save() {
     if (latest.load() == mine && !drawings::SaveLineAlerts(file, alerts))
       core::Log(1, "Line alerts could not be written to %s", file.string().c_str());
   }).detach();
+  emit changed();
 }
 
 void DrawingAlerts::PricesMoved(const std::unordered_set<std::string>& moved) {
@@ -160,12 +175,100 @@ void DrawingAlerts::SaveIndicators() {
     if (latest.load() == mine && !drawings::SaveIndicatorAlerts(file, alerts))
       core::Log(1, "Indicator alerts could not be written to %s", file.string().c_str());
   }).detach();
+  emit changed();
+}
+
+std::vector<DrawingAlerts::Listed> DrawingAlerts::Listing() {
+  std::vector<Listed> out;
+  out.reserve(watches_.size() + indicators_.size());
+  for (size_t i = 0; i < watches_.size(); ++i) {
+    const Watch& w = watches_[i];
+    std::optional<drawings::Drawing> line;
+    if (const auto store = stores_.find(w.def.symbol); store != stores_.end() && store->second)
+      line = store->second->Find(w.def.id);
+    const std::string kind = line ? drawings::KindName(line->kind) : "deleted line";
+    out.push_back({Kind::Line, i, w.def.symbol, kind + " " + CrossesText(w.def.direction), w.def.enabled,
+                   InMarketWatch(w.def.symbol), w.fired});
+  }
+  for (size_t i = 0; i < indicators_.size(); ++i) {
+    const IndicatorWatch& w = indicators_[i];
+    const drawings::IndicatorAlertDef& def = w.alert.Def();
+    std::string what = w.alert.What();
+    if (def.direction != CrossDirection::Either) what += def.direction == CrossDirection::Up ? " up" : " down";
+    out.push_back({Kind::Indicator, i, def.symbol + "," + PeriodText(def.period), what, def.enabled,
+                   InMarketWatch(def.symbol), w.fired});
+  }
+  return out;
+}
+
+bool DrawingAlerts::SetEnabled(Kind kind, size_t index, bool enabled) {
+  if (kind == Kind::Line) {
+    if (index >= watches_.size()) return false;
+    Watch& w = watches_[index];
+    if (w.def.enabled == enabled) return true;
+    // What the price did while the alert was off is not a crossing to report.
+    w.def.enabled = enabled;
+    w.alert = drawings::LineAlert(w.def.direction);
+    Save();
+    return true;
+  }
+  if (index >= indicators_.size()) return false;
+  IndicatorWatch& w = indicators_[index];
+  if (w.alert.Def().enabled == enabled) return true;
+  drawings::IndicatorAlertDef def = w.alert.Def();
+  def.enabled = enabled;
+  w.alert = drawings::IndicatorAlert(std::move(def));
+  w.version = 0;
+  SaveIndicators();
+  return true;
+}
+
+bool DrawingAlerts::Remove(Kind kind, size_t index) {
+  if (kind == Kind::Indicator) return RemoveIndicatorAlert(index);
+  if (index >= watches_.size()) return false;
+  watches_.erase(watches_.begin() + std::ptrdiff_t(index));
+  Save();
+  return true;
+}
+
+bool DrawingAlerts::InMarketWatch(const std::string& symbol) {
+  market::MarketWatchEntry e;
+  return securities_.FindEntry(symbol, e);
+}
+
+bool DrawingAlerts::Follow(Watch& w) {
+  const bool inactive = !InMarketWatch(w.def.symbol);
+  if (inactive == w.inactive) return false;
+  w.inactive = inactive;
+  if (!inactive) w.alert = drawings::LineAlert(w.def.direction);
+  return true;
+}
+
+bool DrawingAlerts::Follow(IndicatorWatch& w) {
+  const bool inactive = !InMarketWatch(w.alert.Def().symbol);
+  if (inactive == w.inactive) return false;
+  w.inactive = inactive;
+  if (!inactive) {
+    w.alert = drawings::IndicatorAlert(w.alert.Def());
+    w.version = 0;
+  }
+  return true;
+}
+
+bool DrawingAlerts::FollowMarketWatch() {
+  bool moved = false;
+  for (Watch& w : watches_) moved |= Follow(w);
+  for (IndicatorWatch& w : indicators_) moved |= Follow(w);
+  if (moved) emit changed();
+  return moved;
 }
 
 void DrawingAlerts::CheckIndicators(const std::string& symbol, QStringList& texts) {
   for (IndicatorWatch& w : indicators_) {
     const drawings::IndicatorAlertDef& def = w.alert.Def();
     if (def.symbol != symbol || !def.enabled) continue;
+    Follow(w);
+    if (w.inactive) continue;
     // Computed again only when a tick changed the series (most quotes of a symbol do).
     const uint32_t version = history_.SeriesVersion(symbol, def.period);
     if (version == w.version) continue;
@@ -179,6 +282,7 @@ void DrawingAlerts::CheckIndicators(const std::string& symbol, QStringList& text
                               QString::fromLatin1(c.direction == CrossDirection::Up ? "upwards" : "downwards"));
       core::Log(0, "Alert: %s", text.toStdString().c_str());
       texts << text;
+      ++w.fired;
     }
   }
 }
@@ -190,6 +294,8 @@ void DrawingAlerts::OnTick(const std::string& symbol, int64_t time, double bid) 
   const int digits = securities_.SymbolDigits(symbol);
   for (Watch& w : watches_) {
     if (w.def.symbol != symbol || !w.def.enabled) continue;
+    Follow(w);
+    if (w.inactive) continue;
     const std::optional<drawings::Drawing> line = store->second->Find(w.def.id);
     if (!line || line->style.hidden) continue;  // a deleted or hidden line watches nothing
     if (!w.alert.OnTick(*line, time, bid)) continue;
@@ -199,6 +305,7 @@ void DrawingAlerts::OnTick(const std::string& symbol, int64_t time, double bid) 
     text += QStringLiteral(" at %1").arg(bid, 0, 'f', std::clamp(digits, 0, 8));
     core::Log(0, "Alert: %s", text.toStdString().c_str());
     texts << text;
+    ++w.fired;
   }
   if (!texts.isEmpty()) Fired(texts);
 }
@@ -208,6 +315,7 @@ void DrawingAlerts::Fired(const QStringList& texts) {
   if (notifier_)
     for (const QString& t : texts) notifier_->Notify(core::NoticeAlert, t);
   emit fired(texts);
+  emit changed();
 }
 
 }  // namespace fw::ui

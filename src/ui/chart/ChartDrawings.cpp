@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSettings>
 #include <thread>
 
 #include "core/Journal.h"
@@ -30,7 +31,23 @@ bool AlertableKind(DrawingKind kind) {
   return kind == DrawingKind::HorizontalLine || kind == DrawingKind::TrendLine || kind == DrawingKind::Ray;
 }
 
+const QString kMagnetKey = QStringLiteral("Drawings/Magnet");
+constexpr std::pair<drawings::MagnetMode, const char*> kMagnetNames[] = {
+    {drawings::MagnetMode::Off, "off"}, {drawings::MagnetMode::Weak, "weak"}, {drawings::MagnetMode::Strong, "strong"}};
+
 }  // namespace
+
+drawings::MagnetMode SavedMagnet() {
+  const QString kept = QSettings().value(kMagnetKey).toString();
+  for (const auto& [mode, name] : kMagnetNames)
+    if (kept == QLatin1String(name)) return mode;
+  return drawings::MagnetMode::Weak;
+}
+
+void SaveMagnet(drawings::MagnetMode mode) {
+  for (const auto& [m, name] : kMagnetNames)
+    if (m == mode) QSettings().setValue(kMagnetKey, QString::fromLatin1(name));
+}
 
 ChartDrawings::ChartDrawings(inds::ChartModel& model, std::shared_ptr<drawings::DrawingLibrary> library,
                              QWidget* surface, std::function<void()> repaint, DrawingAlerts* alerts, QObject* parent)
@@ -465,7 +482,10 @@ void ChartDrawings::BuildMenu() {
     a->setCheckable(true);
     a->setData(int(mode));
     group->addAction(a);
-    connect(a, &QAction::triggered, this, [this, m = mode] { SetMagnet(m); });
+    connect(a, &QAction::triggered, this, [this, m = mode] {
+      SetMagnet(m);
+      SaveMagnet(m);
+    });
   }
   menu_->addSeparator();
   QAction* undo = menu_->addAction(QStringLiteral("Undo"));

@@ -45,6 +45,11 @@ inline constexpr DrawingTool kDrawingTools[] = {
     {drawings::DrawingKind::Text, "Text", "Text"},
 };
 
+// The magnet a chart starts with: the one last chosen from a Draw menu, kept in the settings
+// ("Drawings/Magnet"); weak when none is kept.
+drawings::MagnetMode SavedMagnet();
+void SaveMagnet(drawings::MagnetMode mode);
+
 class ChartDrawings : public QObject {
   Q_OBJECT
  public:
@@ -130,7 +135,7 @@ class ChartDrawings : public QObject {
   std::string shownSymbol_;  // the symbol the last read was for
   uint64_t paintedVersion_ = ~uint64_t(0);
   uint32_t selected_ = 0;
-  drawings::MagnetMode magnet_ = drawings::MagnetMode::Weak;
+  drawings::MagnetMode magnet_ = SavedMagnet();
   std::optional<drawings::Placing> placing_;
   std::optional<drawings::Anchor> pointer_;  // the preview's pointer while placing
   QPoint placingPress_{-1, -1};              // a press that may become a drag to the next anchor

@@ -33,7 +33,7 @@ CTerminalView::CTerminalView(const TerminalContext& context, QWidget* parent) : 
   history_ = new HistoryList(context.settings, this, layout);
   news_ = new NewsList(context.news, context.settings, this, layout);
   alerts_ = new AlertsList(context.securities, core::ProfilesFolder() / "alerts.ini", context.settings, context.sounds,
-                           context.link, this, layout);
+                           context.link, this, layout, context.drawingAlerts.get());
   // Until a login says otherwise, the mail shown is that of the account the settings hold.
   if (context.mail.Account() <= 0) context.mail.SetAccount(context.settings.Get().Account());
   mailbox_ = new MailboxList(context.mail, context.settings, context.sounds, this, layout);

@@ -1,5 +1,6 @@
 #include "ui/terminal/TerminalLists.h"
 
+#include <QKeyEvent>
 #include <cstdio>
 
 #include "core/InstallFolder.h"
@@ -136,7 +137,7 @@ void NewsList::FillMenu(QMenu& menu) {
 
 AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file,
                        core::SharedServerSettings& settings, const core::SoundTable& sounds, UiLink link,
-                       QWidget* parent, FrameLayout layout)
+                       QWidget* parent, FrameLayout layout, DrawingAlerts* drawingAlerts)
     : TabList(settings,
               {layout::kFlagsAlerts,
                32852,
@@ -152,11 +153,13 @@ AlertsList::AlertsList(market::SecuritiesDatabase& securities, std::filesystem::
       sounds_(sounds),
       link_(std::move(link)),
       file_(std::move(file)),
+      drawingAlerts_(drawingAlerts),
       clock_([] { return std::time(nullptr); }) {
   setObjectName(QStringLiteral("alertsList"));
   if (layout == FrameLayout::Desktop) UseDesktopLayout();
   table_.Load(file_);
   RebuildRows();
+  if (drawingAlerts_) connect(drawingAlerts_, &DrawingAlerts::changed, this, &AlertsList::RefreshDrawingRows);
   // A click on the row, or moving onto it, is the user looking at it.
   auto seen = [this](int row) {
     if (row >= 0 && row < int(rowAlert_.size()) && fired_.erase(rowAlert_[size_t(row)]) > 0) viewport()->update();
@@ -188,10 +191,71 @@ void AlertsList::RebuildRows() {
     model_.SetText(row, 2, FromAnsi(alerts::CounterText(a)));
     rowAlert_.push_back(int(i));
   }
+  drawingRows_.clear();
+  RefreshDrawingRows();
+}
+
+bool AlertsList::Greyed(int row, int) const {
+  const std::optional<DrawingAlerts::Listed> a = DrawingAlertAt(row);
+  return a && !a->active;
+}
+
+std::optional<DrawingAlerts::Listed> AlertsList::DrawingAlertAt(int row) const {
+  if (row < int(rowAlert_.size()) || size_t(row) - rowAlert_.size() >= drawingRows_.size()) return std::nullopt;
+  return drawingRows_[size_t(row) - rowAlert_.size()];
+}
+
+std::optional<DrawingAlerts::Listed> AlertsList::SelectedDrawingAlert() const {
+  return DrawingAlertAt(SelectedIndex());
+}
+
+void AlertsList::ShowDrawingRow(int row, const DrawingAlerts::Listed& a) {
+  const int icon = !a.enabled || !a.active ? kImageBellOff : a.fired > 0 ? kImageBellRinging : kImageBell;
+  model_.SetIcon(row, icon);
+  model_.SetText(row, 0, FromAnsi(a.symbol));
+  model_.SetText(row, 1, QString::fromStdString(a.what));
+  model_.SetText(row, 2, a.active ? QString::number(a.fired) : QStringLiteral("inactive"));
+}
+
+void AlertsList::RefreshDrawingRows() {
+  std::vector<DrawingAlerts::Listed> now;
+  if (drawingAlerts_) now = drawingAlerts_->Listing();
+  if (now == drawingRows_) return;
+  const int first = int(rowAlert_.size());
+  if (now.size() == drawingRows_.size()) {
+    // The same alerts in another state: the rows stay, and so does the selection.
+    for (size_t i = 0; i < now.size(); ++i)
+      if (!(now[i] == drawingRows_[i])) ShowDrawingRow(first + int(i), now[i]);
+  } else {
+    while (RowCount() > first) model_.RemoveRow(RowCount() - 1);
+    for (size_t i = 0; i < now.size(); ++i) {
+      model_.InsertRow(first + int(i), QString(), kImageBell);
+      ShowDrawingRow(first + int(i), now[i]);
+    }
+  }
+  drawingRows_ = std::move(now);
+  viewport()->update();
+}
+
+void AlertsList::keyPressEvent(QKeyEvent* event) {
+  const int id = event->key() == Qt::Key_Delete  ? kCmdAlertDelete
+                 : event->key() == Qt::Key_Space ? kCmdAlertDisable
+                                                 : 0;
+  if (id != 0 && event->modifiers() == Qt::NoModifier) {
+    OnCommand(id);
+    event->accept();
+    return;
+  }
+  TabList::keyPressEvent(event);
 }
 
 void AlertsList::CheckAlerts() {
   ++checksRun_;
+  if (drawingAlerts_) {
+    // Market Watch changes without telling the alerts; once a second is soon enough to show it.
+    drawingAlerts_->FollowMarketWatch();
+    RefreshDrawingRows();
+  }
   if (table_.Count() == 0) return;
   const std::time_t now = clock_();
   alerts::CheckInput in;
@@ -256,7 +320,9 @@ void AlertsList::OnCommand(int id) {
       if (const int i = SelectedAlert(); i >= 0) Edit(i);
       break;
     case kCmdAlertDelete:
-      if (const int i = SelectedAlert(); table_.Remove(i)) {
+      if (const auto drawn = SelectedDrawingAlert(); drawn && drawingAlerts_) {
+        drawingAlerts_->Remove(drawn->kind, drawn->index);
+      } else if (const int i = SelectedAlert(); table_.Remove(i)) {
         // The marks follow their alerts down the table.
         std::set<int> kept;
         for (int f : fired_)
@@ -266,7 +332,9 @@ void AlertsList::OnCommand(int id) {
       }
       break;
     case kCmdAlertDisable:
-      if (table_.ToggleEnabled(SelectedAlert())) RebuildRows();
+      if (const auto drawn = SelectedDrawingAlert(); drawn && drawingAlerts_)
+        drawingAlerts_->SetEnabled(drawn->kind, drawn->index, !drawn->enabled);
+      else if (table_.ToggleEnabled(SelectedAlert())) RebuildRows();
       break;
     default: break;
   }
@@ -276,11 +344,14 @@ void AlertsList::OnCommand(int id) {
 void AlertsList::FillMenu(QMenu& menu) {
   const int i = SelectedAlert();
   const std::optional<alerts::Alert> selected = table_.At(i);
+  const std::optional<DrawingAlerts::Listed> drawn = drawingAlerts_ ? SelectedDrawingAlert() : std::nullopt;
+  const bool any = selected || drawn;
+  const bool disabled = (selected && selected->enabled == 0) || (drawn && !drawn->enabled);
   AddItem(menu, QStringLiteral("New"), kCmdAlertNew);
+  // Lines and indicators are changed on their chart.
   AddItem(menu, QStringLiteral("Modify"), kCmdAlertModify, selected.has_value());
-  AddItem(menu, QStringLiteral("Delete"), kCmdAlertDelete, selected.has_value());
-  AddItem(menu, selected && selected->enabled == 0 ? QStringLiteral("Enable") : QStringLiteral("Disable"),
-          kCmdAlertDisable, selected.has_value());
+  AddItem(menu, QStringLiteral("Delete"), kCmdAlertDelete, any);
+  AddItem(menu, disabled ? QStringLiteral("Enable") : QStringLiteral("Disable"), kCmdAlertDisable, any);
   menu.addSeparator();
   TabList::FillMenu(menu);
 }

@@ -14,6 +14,7 @@
 #include "alerts/NewsStore.h"
 #include "core/SoundTable.h"
 #include "market/SecuritiesDatabase.h"
+#include "ui/base/DrawingAlerts.h"
 #include "ui/base/TerminalContext.h"
 #include "ui/base/UiLink.h"
 #include "ui/terminal/HistoryList.h"
@@ -70,8 +71,11 @@ class AlertsList : public TabList {
 
   // Loads the table from `file`; the destructor writes it back.
   // A firing alert plays its sound through `sounds`; time alerts wait for `link` to connect.
+  // `drawingAlerts` (may be null): the alerts on lines and indicators, listed after the table's,
+  // which keep them in their own files.
   AlertsList(market::SecuritiesDatabase& securities, std::filesystem::path file, core::SharedServerSettings& settings,
-             const core::SoundTable& sounds, UiLink link, QWidget* parent, FrameLayout layout = FrameLayout::Compact);
+             const core::SoundTable& sounds, UiLink link, QWidget* parent, FrameLayout layout = FrameLayout::Compact,
+             DrawingAlerts* drawingAlerts = nullptr);
   ~AlertsList() override;
 
   alerts::AlertTable& Table() { return table_; }
@@ -87,6 +91,10 @@ class AlertsList : public TabList {
   void RebuildRows();
   // A fired alert's row stays marked until the user selects it.
   bool Marked(int row) const override;
+  // An alert on a line or an indicator whose symbol left Market Watch is drawn grey.
+  bool Greyed(int row, int column) const override;
+  // The alert on a line or an indicator a row shows; none for the table's rows.
+  std::optional<DrawingAlerts::Listed> DrawingAlertAt(int row) const;
 
  signals:
   // The firings of one check, one text each ("Alert EURUSD: Bid<1.2345 (1/1)").
@@ -95,14 +103,25 @@ class AlertsList : public TabList {
  private:
   void Edit(int index);  // -1: a new alert
   int SelectedAlert();
+  std::optional<DrawingAlerts::Listed> SelectedDrawingAlert() const;
+  // The rows after the table's, brought to what drawingAlerts_ holds now.
+  void RefreshDrawingRows();
+  void ShowDrawingRow(int row, const DrawingAlerts::Listed& a);
 
+ protected:
+  // Delete removes the selected alert and Space switches it, as their menu items do.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
   market::SecuritiesDatabase& securities_;
   const core::SoundTable& sounds_;
   UiLink link_;
   const std::filesystem::path file_;
   alerts::AlertTable table_;
   std::vector<int> rowAlert_;  // the alert index of each row (alerts of unknown symbols get none)
-  std::set<int> fired_;        // alert indices fired and not yet looked at
+  QPointer<DrawingAlerts> drawingAlerts_;
+  std::vector<DrawingAlerts::Listed> drawingRows_;  // the rows after rowAlert_'s
+  std::set<int> fired_;                             // alert indices fired and not yet looked at
   Clock clock_;
   QPointer<QDialog> edit_;
   int checksRun_ = 0;
