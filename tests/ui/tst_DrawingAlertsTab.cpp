@@ -166,6 +166,27 @@ class DrawingAlertsTabTest : public QObject {
     QCOMPARE(Column(list, 1).mid(tableRows), (QStringList{"trend line crosses up", "RSI(14) crosses 70"}));
   }
 
+  // The files are written off the UI thread; going, the alerts wait for those writes, each
+  // instance for its own file.
+  void theLastChangeIsOnTheDiskWhenTheAlertsGo() {
+    MakeAll();
+    list_.reset();  // it holds the alerts
+    const auto store = library_->Open("EURUSD").store;
+    auto other = std::make_shared<ui::DrawingAlerts>(library_, *db_, *center_, nullptr, profiles_ / "other-lines.dat",
+                                                     profiles_ / "other-indicators.dat");
+    const uint32_t id = store->Add(
+        drawings::MakeDrawing(drawings::DrawingKind::HorizontalLine, {drawings::Anchor{kMonday, kLine + 0.01}}));
+    QVERIFY(other->AddLineAlert("EURUSD", id, drawings::CrossDirection::Down));
+    QVERIFY(alerts_->RemoveIndicatorAlert(0));
+    alerts_.reset();
+    other.reset();
+    QCOMPARE(drawings::LoadLineAlerts(LineFile()).alerts.size(), size_t(1));
+    QVERIFY(drawings::LoadIndicatorAlerts(IndicatorFile()).alerts.empty());
+    const auto others = drawings::LoadLineAlerts(profiles_ / "other-lines.dat").alerts;
+    QCOMPARE(others.size(), size_t(1));
+    QCOMPARE(others[0].id, id);
+  }
+
   // Each row says what it watches; the fired count follows the evaluator.
   void theRowsSayWhatEachAlertWatches() {
     MakeAll();

@@ -1,6 +1,8 @@
 #include "ui/base/DrawingAlerts.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -51,7 +53,36 @@ DrawingAlerts::DrawingAlerts(std::shared_ptr<drawings::DrawingLibrary> library, 
       notifier_(std::move(notifier)),
       history_(history),
       file_(std::move(lineFile)),
-      indicatorFile_(std::move(indicatorFile)) {}
+      indicatorFile_(std::move(indicatorFile)),
+      work_(std::make_shared<Work>()) {}
+
+// Counts the jobs running; each write carries its number so that, after several quick changes,
+// only the newest state of a file is written.
+struct DrawingAlerts::Work {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;     // guarded by mutex
+  std::mutex writing;  // one file write at a time
+  std::atomic<uint64_t> latestLines{0};
+  std::atomic<uint64_t> latestIndicators{0};
+
+  static void Run(const std::shared_ptr<Work>& work, std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> hold(work->mutex);
+      ++work->running;
+    }
+    std::thread([work, job = std::move(job)] {
+      job();
+      std::lock_guard<std::mutex> hold(work->mutex);
+      if (--work->running == 0) work->idle.notify_all();
+    }).detach();
+  }
+};
+
+DrawingAlerts::~DrawingAlerts() {
+  std::unique_lock<std::mutex> hold(work_->mutex);
+  work_->idle.wait(hold, [this] { return work_->running == 0; });
+}
 
 void DrawingAlerts::Load() {
   auto done = QueuedCall<std::shared_ptr<LoadedAlerts>>(this, [this](const std::shared_ptr<LoadedAlerts>& got) {
@@ -69,7 +100,7 @@ void DrawingAlerts::Load() {
     emit loaded();
     emit changed();
   });
-  std::thread([library = library_, history = &history_, file = file_, indicatorFile = indicatorFile_, done] {
+  Work::Run(work_, [library = library_, history = &history_, file = file_, indicatorFile = indicatorFile_, done] {
     auto got = std::make_shared<LoadedAlerts>();
     drawings::LineAlertsRead read = drawings::LoadLineAlerts(file);
     if (read.Ok()) got->alerts = std::move(read.alerts);
@@ -83,7 +114,7 @@ void DrawingAlerts::Load() {
       if (!got->stores.contains(a.symbol))
         if (auto opened = library->Open(a.symbol); opened.store) got->stores.emplace(a.symbol, opened.store);
     done(got);
-  }).detach();
+  });
 }
 
 bool DrawingAlerts::AddLineAlert(const std::string& symbol, uint32_t id, CrossDirection direction) {
@@ -118,15 +149,12 @@ std::vector<LineAlertDef> DrawingAlerts::Alerts() const {
 }
 
 void DrawingAlerts::Save() {
-  // Several quick changes: the last one's state is what stays.
-  static std::atomic<uint64_t> latest{0};
-  static std::mutex writing;
-  const uint64_t mine = ++latest;
-  std::thread([file = file_, alerts = Alerts(), mine] {
-    std::lock_guard<std::mutex> hold(writing);
-    if (latest.load() == mine && !drawings::SaveLineAlerts(file, alerts))
+  const uint64_t mine = ++work_->latestLines;
+  Work::Run(work_, [work = work_.get(), file = file_, alerts = Alerts(), mine] {
+    std::lock_guard<std::mutex> hold(work->writing);
+    if (work->latestLines.load() == mine && !drawings::SaveLineAlerts(file, alerts))
       core::Log(1, "Line alerts could not be written to %s", file.string().c_str());
-  }).detach();
+  });
   emit changed();
 }
 
@@ -167,14 +195,12 @@ std::vector<drawings::IndicatorAlertDef> DrawingAlerts::IndicatorAlerts() const 
 }
 
 void DrawingAlerts::SaveIndicators() {
-  static std::atomic<uint64_t> latest{0};
-  static std::mutex writing;
-  const uint64_t mine = ++latest;
-  std::thread([file = indicatorFile_, alerts = IndicatorAlerts(), mine] {
-    std::lock_guard<std::mutex> hold(writing);
-    if (latest.load() == mine && !drawings::SaveIndicatorAlerts(file, alerts))
+  const uint64_t mine = ++work_->latestIndicators;
+  Work::Run(work_, [work = work_.get(), file = indicatorFile_, alerts = IndicatorAlerts(), mine] {
+    std::lock_guard<std::mutex> hold(work->writing);
+    if (work->latestIndicators.load() == mine && !drawings::SaveIndicatorAlerts(file, alerts))
       core::Log(1, "Indicator alerts could not be written to %s", file.string().c_str());
-  }).detach();
+  });
   emit changed();
 }
 

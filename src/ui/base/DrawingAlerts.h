@@ -47,6 +47,8 @@ class DrawingAlerts : public QObject {
   DrawingAlerts(std::shared_ptr<drawings::DrawingLibrary> library, market::SecuritiesDatabase& securities,
                 history::HistoryCenter& history, std::shared_ptr<Notifier> notifier, std::filesystem::path lineFile,
                 std::filesystem::path indicatorFile, QObject* parent = nullptr);
+  // Waits for the reads and writes still running, so that the last change is on the disk.
+  ~DrawingAlerts() override;
 
   // Reads both files, the drawings of their symbols and the indicators' series on a worker;
   // loaded() follows. A damaged file is left as it is with a journal line, and the terminal starts
@@ -123,6 +125,9 @@ class DrawingAlerts : public QObject {
   std::vector<Watch> watches_;
   std::vector<IndicatorWatch> indicators_;
   std::map<std::string, std::shared_ptr<drawings::DrawingStore>> stores_;
+  // The file work of this instance, off the UI thread.
+  struct Work;
+  std::shared_ptr<Work> work_;
 };
 
 }  // namespace fw::ui
