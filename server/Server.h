@@ -144,6 +144,7 @@ class Server {
   void PushAccountTo(int32_t account);
   void HandleTrade(Connection& c, const link::ClientRequest& request);
   void HandleTrailingStop(Connection& c, const link::TrailingStopRequest& request);
+  void HandleListTrailingStops(Connection& c);
   void PushQuotes(Connection& c);
   void PushAccount(Connection& c);
   void Sweep(int64_t now);

@@ -201,6 +201,8 @@ bool Server::HandleRequest(Connection& c) {
     // Nothing goes back for a ping.
   } else if (auto* trailing = std::get_if<link::TrailingStopRequest>(&*request)) {
     HandleTrailingStop(c, *trailing);
+  } else if (std::holds_alternative<link::ListTrailingStopsRequest>(*request)) {
+    HandleListTrailingStops(c);
   } else {
     HandleTrade(c, *request);
   }
@@ -266,6 +268,16 @@ void Server::HandleTrailingStop(Connection& c, const link::TrailingStopRequest& 
   SendPlain(c, link::BuildResultReply(Code(result)).Bytes());
   // The market reads the account again and trails from then on.
   if (result == Result::Ok) Announce(c.account);
+}
+
+void Server::HandleListTrailingStops(Connection& c) {
+  // What the engine holds was read at this connection's login.
+  const bool reachable = db_->db().Reachable();
+  const auto trails = reachable ? engine_->TrailingStops(c.account) : std::vector<link::ListedTrail>{};
+  auto reply = link::BuildTrailingStopsReply(Code(reachable ? Result::Ok : Result::NoConnection), trails);
+  if (!reply) reply = link::BuildResultReply(Code(Result::Error));
+  Log("trailing stops %d: %d listed", c.account, int(trails.size()));
+  SendPlain(c, reply->Bytes());
 }
 
 void Server::Announce(int32_t account) {

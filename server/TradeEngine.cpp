@@ -451,6 +451,18 @@ int32_t TradeEngine::TrailingPoints(int32_t account, int32_t ticket) {
   return t ? t->trailPoints : 0;
 }
 
+std::vector<link::ListedTrail> TradeEngine::TrailingStops(int32_t account) {
+  ReloadStale();
+  std::vector<link::ListedTrail> out;
+  auto it = open_.find(account);
+  if (it == open_.end()) return out;
+  for (const auto& t : it->second)
+    if (t.trailPoints > 0 && IsMarket(t.type) && out.size() < size_t(link::kMaxListedTrails))
+      out.push_back({t.ticket, t.trailPoints});
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.ticket < b.ticket; });
+  return out;
+}
+
 std::optional<double> TradeEngine::TrailedStop(const Trade& t) const {
   if (t.trailPoints <= 0 || !IsMarket(t.type)) return std::nullopt;
   const bool isBuy = t.type == TradeType::Buy;

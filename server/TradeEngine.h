@@ -79,6 +79,8 @@ class TradeEngine {
   link::Result SetTrailingStop(int32_t account, int32_t ticket, int32_t points);
   // The trailing distance of an open position, 0 when none (or no such position).
   int32_t TrailingPoints(int32_t account, int32_t ticket);
+  // The account's positions that trail, by ticket; never another account's.
+  std::vector<link::ListedTrail> TrailingStops(int32_t account);
 
   // Triggers pending orders, stop losses and take profits at the current prices of the
   // symbols that moved; returns the accounts whose trades changed.

@@ -10,6 +10,15 @@
 
 namespace fw::link {
 
+// How the last failed Send or Receive of a channel ended, as far as it can tell.
+enum class StreamEnd {
+  None,      // nothing has failed
+  Closed,    // the peer ended the stream in order
+  Reset,     // the peer reset it, or the socket failed otherwise
+  TimedOut,  // the peer stayed silent past the time limits
+  Aborted,   // the owner's side woke it
+};
+
 class Channel {
  public:
   virtual ~Channel() = default;
@@ -26,6 +35,8 @@ class Channel {
   // be read the channel is closed and the result is Error.
   virtual Result ReceiveResult();
   virtual Result ReceiveRawResult();
+  // Tells a peer that hung up from a link that broke; a channel that cannot tell says Reset.
+  virtual StreamEnd LastEnd() const { return StreamEnd::Reset; }
 
   // Who is logged in on the channel (journal lines, the order checksum, the account entry).
   virtual int32_t Account() const = 0;

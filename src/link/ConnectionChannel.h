@@ -19,6 +19,7 @@ class ConnectionChannel : public Channel {
   void Close() override { connection_.Close(); }
   Result ReceiveResult() override { return connection_.ReceiveResult(); }
   Result ReceiveRawResult() override { return connection_.ReceiveRawResult(); }
+  StreamEnd LastEnd() const override { return connection_.LastEnd(); }
 
   int32_t Account() const override { return connection_.Account(); }
   std::string Password() const override { return connection_.Password(); }

@@ -20,6 +20,7 @@ bool MemoryChannel::Receive(void* buffer, long length) {
   size_t n = size_t(length);
   if (n > remaining()) {
     position_ = input_.size();
+    end_ = StreamEnd::Closed;
     return false;
   }
   if (n) std::memcpy(buffer, input_.data() + position_, n);

@@ -21,6 +21,8 @@ class MemoryChannel : public Channel {
   bool SendRaw(const void* bytes, long length) override { return Send(bytes, length); }
   bool ReceiveRaw(void* buffer, long length) override { return Receive(buffer, length); }
   void Close() override { closed_ = true; }
+  // Input that runs out reads as a peer that ended the stream in order.
+  StreamEnd LastEnd() const override { return end_; }
 
   int32_t Account() const override { return account_; }
   std::string Password() const override { return password_; }
@@ -49,6 +51,7 @@ class MemoryChannel : public Channel {
   std::vector<uint8_t> sent_;
   size_t sendLimit_ = SIZE_MAX;
   bool closed_ = false;
+  StreamEnd end_ = StreamEnd::None;
   int32_t account_ = 0;
   std::string password_;
   std::string host_;

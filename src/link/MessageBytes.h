@@ -30,6 +30,9 @@ inline constexpr uint8_t kHistory = 0x23;
 // (server/DESIGN-trailing.md). No other peer of the protocol uses 50; a server that does not know
 // it ends the connection.
 inline constexpr uint8_t kTrailingStop = 0x50;
+// Our own extension beside it, on the same kind of connection: the account's trailing stops, so
+// that a terminal started anew learns the trails the server runs. No other peer uses 51 either.
+inline constexpr uint8_t kListTrailingStops = 0x51;
 
 // Server to client, pushed into the live connection; any other byte there is an error.
 inline constexpr uint8_t kPushQuotes = 0x02;
@@ -46,9 +49,10 @@ namespace fw::link {
 inline constexpr int32_t kSymbolTableLimit = 524288;  // bytes of the symbol table block
 inline constexpr int32_t kTextBlockLimit = 65535;     // mail block, news text
 inline constexpr int32_t kTextBufferSize = 65536;
-inline constexpr int kMaxQuotes = 4096;      // full quotes per packet
-inline constexpr int kMaxTicks = 255;        // ticks per packet (one count byte)
-inline constexpr int kMaxPushTrades = 4096;  // trades per account push
+inline constexpr int kMaxQuotes = 4096;        // full quotes per packet
+inline constexpr int kMaxTicks = 255;          // ticks per packet (one count byte)
+inline constexpr int kMaxPushTrades = 4096;    // trades per account push
+inline constexpr int kMaxListedTrails = 4096;  // trails in the answer to 51, one per open trade at most
 inline constexpr int32_t kClosedTradesBelow = 32759;
 inline constexpr int32_t kMaxHistoryBars = 65536;
 inline constexpr int kNewsSubjectBelow = 256;

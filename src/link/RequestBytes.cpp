@@ -71,6 +71,7 @@ struct Encoder {
     p.AddInt32(r.ticket);
     p.AddInt32(r.points);
   }
+  void operator()(const ListTrailingStopsRequest&) { p.AddByte(msg::kListTrailingStops); }
 };
 
 }  // namespace

@@ -93,6 +93,7 @@ void ServerConnection::PrepareConnect(const char* host, int port) {
   port_ = port;
   Close();
   loggedIn_ = 0;
+  lastEnd_ = StreamEnd::None;
   // Only an Abort that arrives from here on concerns this connect.
   aborted_ = false;
 }
@@ -320,6 +321,7 @@ bool ServerConnection::AdoptSocket(int fd) {
   if (fd < 0) return false;
   Close();
   loggedIn_ = 0;
+  lastEnd_ = StreamEnd::None;
   aborted_ = false;
   ApplyTimeouts(fd);
   SetSocket(fd);
@@ -363,8 +365,12 @@ bool ServerConnection::TransferRaw(uint8_t* p, long length, std::atomic<uint32_t
       if (++waits >= kRetryWaits) break;
       continue;
     }
+    // A receive of 0 bytes is the peer's orderly end; an Abort shuts the socket down, which
+    // reads the same, so the flag decides first.
+    lastEnd_ = aborted_ ? StreamEnd::Aborted : n == 0 ? StreamEnd::Closed : StreamEnd::Reset;
     return false;
   }
+  if (remaining != 0) lastEnd_ = aborted_ ? StreamEnd::Aborted : StreamEnd::TimedOut;
   return remaining == 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/ServerSettings.h"
 #include "link/PacketBuffer.h"
+#include "link/Channel.h"
 #include "link/ResultCodes.h"
 #include "link/SessionCipher.h"
 
@@ -96,6 +97,8 @@ class ServerConnection {
   void Abort();
 
   bool IsOpen() const { return socket_ >= 0; }
+  // How the last failed send or receive since the last connect ended (None: none failed).
+  StreamEnd LastEnd() const { return lastEnd_; }
   int Socket() const { return socket_; }
   int32_t Account() const { return account_; }
   const char* Host() const { return host_; }
@@ -128,6 +131,7 @@ class ServerConnection {
   int port_ = 1950;
   std::string password_;  // at most 31 characters
   uint8_t loggedIn_ = 0;
+  StreamEnd lastEnd_ = StreamEnd::None;
   SessionCipher cipher_;  // the session key and both chains
   core::ProxySettings proxy_;
   TransportTimings timings_;

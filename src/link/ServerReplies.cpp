@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Le.h"
 #include "link/CompressedBlock.h"
 #include "link/MessageBytes.h"
 #include "link/Requests.h"
@@ -156,6 +157,23 @@ PacketBuffer BuildOrderReply(int result, const Requote& requote) {
 PacketBuffer BuildResultReply(int result) {
   PacketBuffer packet(1);
   packet.AddByte(uint8_t(result));
+  return packet;
+}
+
+std::optional<PacketBuffer> BuildTrailingStopsReply(int result, std::span<const ListedTrail> trails) {
+  namespace l = trail_list_layout;
+  if (result != Code(Result::Ok)) return BuildResultReply(result);
+  if (trails.size() > size_t(kMaxListedTrails)) return std::nullopt;
+  std::vector<uint8_t> body(l::kEntries + trails.size() * l::kEntrySize);
+  core::PutI32(body.data() + l::kCount, int32_t(trails.size()));
+  for (size_t i = 0; i < trails.size(); ++i) {
+    uint8_t* e = body.data() + l::kEntries + i * l::kEntrySize;
+    core::PutI32(e + l::kTicket, trails[i].ticket);
+    core::PutI32(e + l::kPoints, trails[i].points);
+  }
+  PacketBuffer packet(int(1 + body.size()));
+  packet.AddByte(uint8_t(result));
+  packet.Add(body.data(), long(body.size()));
   return packet;
 }
 

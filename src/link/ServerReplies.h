@@ -43,5 +43,8 @@ PacketBuffer BuildPricesReply(int result, const Requote& prices);
 PacketBuffer BuildOrderReply(int result, const Requote& requote);
 // DeleteOrder, ModifyOrder, CloseBy, ChangePassword: the result byte alone.
 PacketBuffer BuildResultReply(int result);
+// Our 51: the result byte; after 0 the count and the entries (trail_list_layout), at most
+// kMaxListedTrails.
+std::optional<PacketBuffer> BuildTrailingStopsReply(int result, std::span<const ListedTrail> trails);
 
 }  // namespace fw::link

@@ -16,7 +16,8 @@ std::optional<size_t> FixedBodySize(uint8_t message, bool symbolsExpected) {
       if (symbolsExpected) return request_size::kSymbols;
       return std::nullopt;
     case msg::kAccount:
-    case msg::kPing: return 0;
+    case msg::kPing:
+    case msg::kListTrailingStops: return 0;
     case msg::kNewsBody: return request_size::kNewsBody;
     case msg::kClosedTrades: return request_size::kClosedTrades;
     case msg::kHistory: return request_size::kHistory;
@@ -67,6 +68,7 @@ ClientRequest Decode(uint8_t message, bool symbolsExpected, const uint8_t* b, in
     case msg::kCloseOrder: return CloseOrderRequest{GetI32(b), GetF64(b + 4), GetI32(b + 12)};
     case msg::kCloseBy: return CloseByRequest{GetI32(b), GetI32(b + 4)};
     case msg::kTrailingStop: return TrailingStopRequest{GetI32(b), GetI32(b + 4)};
+    case msg::kListTrailingStops: return ListTrailingStopsRequest{};
     default:  // msg::kChangePassword: FixedBodySize knows no other
       return ChangePasswordRequest{core::GetText(b, 16)};
   }

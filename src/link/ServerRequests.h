@@ -86,6 +86,10 @@ struct TrailingStopRequest {
   int32_t points = 0;
   bool operator==(const TrailingStopRequest&) const = default;
 };
+// Our extension: the account's trailing stops; no fields.
+struct ListTrailingStopsRequest {
+  bool operator==(const ListTrailingStopsRequest&) const = default;
+};
 
 // Lengths of the request bodies after the message byte; the open order's is its record's less
 // that byte, the subscription's is its count's two bytes and two bytes per symbol index.
@@ -104,10 +108,10 @@ inline constexpr size_t kChangePassword = 16;
 inline constexpr size_t kTrailingStop = 8;
 }  // namespace request_size
 
-using ClientRequest =
-    std::variant<SymbolsRequest, SubscriptionRequest, AccountRequest, PingRequest, NewsBodyRequest, ClosedTradesRequest,
-                 HistoryRequest, PricesRequest, OpenOrderRequest, DeleteOrderRequest, ModifyOrderRequest,
-                 CloseOrderRequest, CloseByRequest, ChangePasswordRequest, TrailingStopRequest>;
+using ClientRequest = std::variant<SymbolsRequest, SubscriptionRequest, AccountRequest, PingRequest, NewsBodyRequest,
+                                   ClosedTradesRequest, HistoryRequest, PricesRequest, OpenOrderRequest,
+                                   DeleteOrderRequest, ModifyOrderRequest, CloseOrderRequest, CloseByRequest,
+                                   ChangePasswordRequest, TrailingStopRequest, ListTrailingStopsRequest>;
 
 struct RequestParse {
   enum class Status {

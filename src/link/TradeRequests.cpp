@@ -146,7 +146,9 @@ int SetTrailingStop(Channel& channel, int32_t ticket, int32_t points) {
   uint8_t answer = 0;
   // A refused request is answered; only a server that does not know it hangs up.
   if (!Send(channel, TrailingStopRequest{ticket, points}) || !channel.Receive(&answer, 1)) {
+    const bool ended = channel.LastEnd() == StreamEnd::Closed;
     channel.Close();
+    if (!ended) return kTrailingBroken;
     core::Log(core::Info, "'%d': trailing stop not known to the server", account);
     return kTrailingUnknown;
   }
@@ -154,6 +156,43 @@ int SetTrailingStop(Channel& channel, int32_t ticket, int32_t points) {
     core::Log(core::Error, "'%d': trailing stop failed [%s]", account, ResultText(answer));
     return answer;
   }
+  return Code(Result::Ok);
+}
+
+int ListTrailingStops(Channel& channel, std::vector<ListedTrail>& out) {
+  namespace l = trail_list_layout;
+  out.clear();
+  const int32_t account = channel.Account();
+  uint8_t answer = 0;
+  if (!Send(channel, ListTrailingStopsRequest{}) || !channel.Receive(&answer, 1)) {
+    const bool ended = channel.LastEnd() == StreamEnd::Closed;
+    channel.Close();
+    return ended ? kTrailingUnknown : kTrailingBroken;
+  }
+  if (answer != Code(Result::Ok)) {
+    core::Log(core::Error, "'%d': trailing stops not listed [%s]", account, ResultText(answer));
+    return answer;
+  }
+  auto refuse = [&] {
+    channel.Close();
+    out.clear();
+    core::Log(core::Error, "'%d': trailing stops not listed [%s]", account, ResultText(Result::Error));
+    return Code(Result::Error);
+  };
+  uint8_t head[l::kEntries];
+  if (!channel.Receive(head, sizeof head)) return refuse();
+  const int32_t count = core::GetI32(head + l::kCount);
+  if (count < 0 || count > kMaxListedTrails) return refuse();
+  std::vector<uint8_t> entries(size_t(count) * l::kEntrySize);
+  if (count > 0 && !channel.Receive(entries.data(), long(entries.size()))) return refuse();
+  out.reserve(size_t(count));
+  for (size_t i = 0; i < size_t(count); ++i) {
+    const uint8_t* e = entries.data() + i * l::kEntrySize;
+    ListedTrail trail{core::GetI32(e + l::kTicket), core::GetI32(e + l::kPoints)};
+    if (trail.ticket <= 0 || trail.points <= 0 || trail.points > kMaxTrailingPoints) return refuse();
+    out.push_back(trail);
+  }
+  core::Log(core::Info, "'%d': %d trailing stops on the server", account, int(count));
   return Code(Result::Ok);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/Records.h"
 #include "link/Channel.h"
@@ -64,11 +65,33 @@ Result ModifyOrder(Channel& channel, int32_t ticket, double price, double stopLo
 Result CloseOrder(Channel& channel, int32_t ticket, double price, int32_t volume, Requote* requote);
 Result CloseBy(Channel& channel, int32_t ticket, int32_t opposite);
 
-// Our extension: sets (points > 0) or ends (0) a position's trailing stop on the server. The
-// server's code, or kTrailingUnknown when the connection ended instead of an answer: a server that
-// does not know the request ends it.
+// Our extensions, 50 and 51. Each returns the server's code, or, when no result byte came:
+// kTrailingUnknown, the peer ended the stream in order where the answer should be (a server that
+// does not know the request ends the connection), or kTrailingBroken, the connection broke
+// otherwise (reset, time-out, abort; the channel's LastEnd says which), which proves nothing.
 inline constexpr int kTrailingUnknown = -1;
+inline constexpr int kTrailingBroken = -2;
 inline constexpr int32_t kMaxTrailingPoints = 100000;
+// Sets (points > 0) or ends (0) a position's trailing stop on the server.
 int SetTrailingStop(Channel& channel, int32_t ticket, int32_t points);
+
+// The answer to 51, after its result byte 0; after any other result byte nothing follows.
+namespace trail_list_layout {
+inline constexpr size_t kCount = 0;    // int32, 0..kMaxListedTrails
+inline constexpr size_t kEntries = 4;  // count entries of kEntrySize
+inline constexpr size_t kEntrySize = 8;
+inline constexpr size_t kTicket = 0;  // int32, in an entry
+inline constexpr size_t kPoints = 4;  // int32, 1..kMaxTrailingPoints
+}  // namespace trail_list_layout
+
+struct ListedTrail {
+  int32_t ticket = 0;
+  int32_t points = 0;
+  bool operator==(const ListedTrail&) const = default;
+};
+// The account's trailing stops into `out` (emptied first). A count beyond the bound or an entry
+// out of range is refused (Error, the channel closed) before anything is sized by it; so is a
+// list that breaks off after its result byte, since that server knows the request.
+int ListTrailingStops(Channel& channel, std::vector<ListedTrail>& out);
 
 }  // namespace fw::link

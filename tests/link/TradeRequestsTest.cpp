@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "link/MemoryChannel.h"
+#include "link/MessageBytes.h"
+#include "link/ServerReplies.h"
 #include "link/TradeRequests.h"
 #include "link/WireBytes.h"
 
@@ -296,6 +298,69 @@ TEST(RequestPrices, ClearsTheDestinationFirst) {
   Requote prices{1.0, 2.0};
   EXPECT_EQ(RequestPrices(channel, "EURUSD", 100, prices), Result::InvalidAccount);
   EXPECT_EQ(prices, Requote{});
+}
+
+// The answer to 51 as the layout gives it: every count is bounded before it sizes anything, an
+// entry out of range refuses the whole list, and only the stream's orderly end reads as a server
+// that does not know the request.
+TEST(ListTrailingStops, ReadsTheLayoutAndRefusesWhatIsOutOfBounds) {
+  const int kError = Code(Result::Error);
+  struct ListCase {
+    const char* what;
+    Bytes input;
+    int result;
+    std::vector<ListedTrail> listed;
+    size_t consumed;
+  } cases[] = {
+      {"two trails", WireBytes{}.u8(0).i32(2).i32(71).i32(20).i32(72).i32(100000).b, 0, {{71, 20}, {72, 100000}}, 21},
+      {"none", WireBytes{}.u8(0).i32(0).b, 0, {}, 5},
+      {"refused: nothing follows", {17, 0, 0, 0, 0}, 17, {}, 1},
+      {"the stream ends instead", {}, kTrailingUnknown, {}, 0},
+      {"a count beyond the bound", WireBytes{}.u8(0).i32(kMaxListedTrails + 1).zeros(64).b, kError, {}, 5},
+      {"a count of two billion", WireBytes{}.u8(0).i32(INT32_MAX).zeros(64).b, kError, {}, 5},
+      {"a negative count", WireBytes{}.u8(0).i32(-1).zeros(64).b, kError, {}, 5},
+      {"a distance of 0", WireBytes{}.u8(0).i32(1).i32(71).i32(0).b, kError, {}, 13},
+      {"a distance beyond the bound", WireBytes{}.u8(0).i32(1).i32(71).i32(100001).b, kError, {}, 13},
+      {"ticket 0", WireBytes{}.u8(0).i32(1).i32(0).i32(20).b, kError, {}, 13},
+      {"an entry short", WireBytes{}.u8(0).i32(2).i32(71).i32(20).i32(72).b, kError, {}, 17},
+      {"ends after its result byte", {0}, kError, {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryChannel channel(c.input);
+    channel.SetLogin(kAccount, "pw");
+    std::vector<ListedTrail> listed{{9, 9}};
+    EXPECT_EQ(ListTrailingStops(channel, listed), c.result);
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(channel.consumed(), c.consumed);
+    EXPECT_EQ(channel.sent(), Bytes{msg::kListTrailingStops});
+  }
+}
+
+TEST(ListTrailingStops, TheServersReplyIsReadBackAndHeldToTheBound) {
+  EXPECT_EQ(BuildTrailingStopsReply(0, std::vector<ListedTrail>{{5, 20}})->Bytes(),
+            WireBytes{}.u8(0).i32(1).i32(5).i32(20).b);
+  EXPECT_EQ(BuildTrailingStopsReply(17, std::vector<ListedTrail>{{5, 20}})->Bytes(), Bytes{17});
+  std::vector<ListedTrail> all;
+  for (int32_t i = 1; i <= kMaxListedTrails; ++i) all.push_back({i, i % 500 + 1});
+  auto reply = BuildTrailingStopsReply(0, all);
+  ASSERT_TRUE(reply);
+  MemoryChannel channel(reply->Bytes());
+  std::vector<ListedTrail> read;
+  EXPECT_EQ(ListTrailingStops(channel, read), 0);
+  EXPECT_EQ(read, all);
+  all.push_back({kMaxListedTrails + 1, 20});
+  EXPECT_FALSE(BuildTrailingStopsReply(0, all));
+}
+
+TEST(SetTrailingStop, OnlyAnOrderlyEndReadsAsAServerThatDoesNotKnowIt) {
+  MemoryChannel ended;
+  EXPECT_EQ(SetTrailingStop(ended, 5, 20), kTrailingUnknown);
+  MemoryChannel broken;
+  broken.FailSendsAfter(0);  // a channel that cannot tell why says Reset
+  EXPECT_EQ(SetTrailingStop(broken, 5, 20), kTrailingBroken);
+  MemoryChannel answered({3});
+  EXPECT_EQ(SetTrailingStop(answered, 5, 20), 3);
 }
 
 }  // namespace

@@ -322,5 +322,40 @@ TEST(Abort, LaterAdoptStartsAfresh) {
   EXPECT_EQ(pair.Read(2), "ok");
 }
 
+// Why a receive failed: the peer's orderly end, a reset (it closed with our bytes unread), a
+// silence past the ten waits, or an Abort of ours.
+TEST(ServerConnectionEnd, AFailedReceiveTellsAHangUpFromABreak) {
+  struct Case {
+    const char* what;
+    std::function<void(SocketPair&, ServerConnection&)> act;
+    StreamEnd end;
+  } cases[] = {
+      {"closed in order", [](SocketPair& p, ServerConnection&) { p.CloseFar(); }, StreamEnd::Closed},
+      {"closed with our bytes unread",
+       [](SocketPair& p, ServerConnection& c) {
+         ASSERT_TRUE(c.SendRaw("xyz", 3));
+         p.CloseFar();
+       },
+       StreamEnd::Reset},
+      {"silent", [](SocketPair&, ServerConnection&) {}, StreamEnd::TimedOut},
+      {"aborted", [](SocketPair&, ServerConnection& c) { c.Abort(); }, StreamEnd::Aborted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SocketPair pair;
+    ServerConnection conn;
+    TransportTimings timings;
+    timings.socketTimeout = 5ms;
+    timings.sleep = [](std::chrono::milliseconds) {};
+    conn.SetTimings(timings);
+    ASSERT_TRUE(conn.AdoptSocket(pair.near));
+    EXPECT_EQ(conn.LastEnd(), StreamEnd::None);
+    c.act(pair, conn);
+    char b[4];
+    EXPECT_FALSE(conn.ReceiveRaw(b, sizeof b));
+    EXPECT_EQ(conn.LastEnd(), c.end);
+  }
+}
+
 }  // namespace
 }  // namespace fw::link

@@ -70,6 +70,11 @@ TEST(FramingTest, EveryClientRequestIsIncompleteUntilWhole) {
        }},
       {"close by", true, [](link::Channel& c) { link::CloseBy(c, 5, 6); }},
       {"trailing stop", true, [](link::Channel& c) { link::SetTrailingStop(c, 5, 20); }},
+      {"trailing stops list", true,
+       [](link::Channel& c) {
+         std::vector<link::ListedTrail> trails;
+         link::ListTrailingStops(c, trails);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -646,6 +646,41 @@ TEST_P(TradeEngineTest, TrailingStopsAreRefusedForWhatIsNotAnOpenPosition) {
   EXPECT_EQ(engine_->TrailingPoints(kAccount, position), 0);
 }
 
+// What the list request answers: the account's own positions that trail, by ticket; not its
+// pending orders, a trail ended or a position closed, and never another account's.
+TEST_P(TradeEngineTest, TheListedTrailingStopsAreTheAccountsOwnTrailingPositions) {
+  Account other;
+  other.number = kAccount + 1;
+  other.key = core::Md5::Of("pw");
+  other.leverage = 100;
+  ASSERT_EQ(OpenAccount(*db_, other, 10000, kNow - 3600), kAccount + 1);
+  int32_t tickets[4] = {};
+  for (auto& ticket : tickets) {
+    ASSERT_EQ(Open("EURUSD", 0, 100, 1.1002), Result::Ok);
+    ticket = Last();
+  }
+  ASSERT_EQ(Open("EURUSD", 2, 100, 1.0900), Result::Ok);
+  const int32_t pending = Last();
+  ASSERT_EQ(engine_->OpenOrder(kAccount + 1, MakeOrder("EURUSD", 1, 100, 1.1000), true, kNow).code, Result::Ok);
+  const int32_t others = engine_->State(kAccount + 1).trades.back().Ticket();
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount + 1, others, 15), Result::Ok);
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount, tickets[3], 35), Result::Ok);
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount, tickets[0], 20), Result::Ok);
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount, tickets[1], 25), Result::Ok);
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount, tickets[1], 0), Result::Ok);  // ended
+  ASSERT_EQ(engine_->SetTrailingStop(kAccount, tickets[2], 30), Result::Ok);
+  ASSERT_EQ(engine_->CloseOrder(kAccount, tickets[2], 1.1000, 100, kNow).code, Result::Ok);
+  EXPECT_EQ(engine_->SetTrailingStop(kAccount, pending, 10), Result::InvalidParameters);
+
+  using Listed = std::vector<link::ListedTrail>;
+  EXPECT_EQ(engine_->TrailingStops(kAccount), (Listed{{tickets[0], 20}, {tickets[3], 35}}));
+  EXPECT_EQ(engine_->TrailingStops(kAccount + 1), (Listed{{others, 15}}));
+  EXPECT_TRUE(engine_->TrailingStops(kAccount + 2).empty());
+  // A new engine reads them from the database alike.
+  engine_ = std::make_unique<TradeEngine>(*db_, *market_);
+  EXPECT_EQ(engine_->TrailingStops(kAccount), (Listed{{tickets[0], 20}, {tickets[3], 35}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TradeEngineTest, kBothBackends, BackendName);
 
 // Serialisation failures staged by a trigger: PostgreSQL's own errors, raised in the close's

@@ -371,6 +371,54 @@ TEST_P(TradingTest, ATrailingStopRunsOnTheServerWithNoTerminalConnected) {
   EXPECT_EQ(closed->back().ClosePrice(), 1.3004);
 }
 
+// The list request on a short connection of its own: the account's trails, as the server keeps
+// them; an account without any gets the count 0, and never another account's.
+TEST_P(TradingTest, TheTrailingStopsListAnswersEachAccountItsOwn) {
+  constexpr int32_t kOther = kAccount + 1;
+  {
+    auto db = AccountDb::Open(base_.place(), nullptr);
+    ASSERT_TRUE(db);
+    Account a;
+    a.number = kOther;
+    a.key = core::Md5::Of("other1");
+    a.name = "Other";
+    ASSERT_EQ(OpenAccount(*db, a, 10000, std::time(nullptr)), kOther);
+  }
+  ASSERT_TRUE(MoveTo("WILDUSD", 1.3000, 1.3002));
+  ASSERT_EQ(Open("WILDUSD", 0, 100, 0), 0);
+  ASSERT_EQ(Open("WILDUSD", 1, 100, 0), 0);
+  std::vector<int32_t> tickets;
+  {
+    auto db = AccountDb::Open(base_.place(), nullptr);
+    Statement s(db->db(), "SELECT ticket FROM trades WHERE account = ? AND closed = 0 ORDER BY ticket");
+    s.Bind(1, int64_t(kAccount));
+    while (s.Row()) tickets.push_back(int32_t(s.Int(0)));
+  }
+  ASSERT_EQ(tickets.size(), 2u);
+  for (auto [ticket, points] : {std::pair(tickets[0], 20), std::pair(tickets[1], 45)}) {
+    Session s;
+    ASSERT_TRUE(s.Open(port()));
+    ASSERT_EQ(link::SetTrailingStop(*s.channel, ticket, points), 0);
+  }
+  struct Case {
+    const char* what;
+    int32_t account;
+    const char* password;
+    std::vector<link::ListedTrail> expected;
+  } cases[] = {
+      {"its own", kAccount, kPassword, {{tickets[0], 20}, {tickets[1], 45}}},
+      {"another account", kOther, "other1", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s;
+    ASSERT_TRUE(s.Open(port(), c.account, c.password));
+    std::vector<link::ListedTrail> listed{{1, 1}};
+    EXPECT_EQ(link::ListTrailingStops(*s.channel, listed), 0);
+    EXPECT_EQ(listed, c.expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TradingTest, kBothBackends, BackendName);
 
 }  // namespace

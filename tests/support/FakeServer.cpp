@@ -44,6 +44,11 @@ size_t Peer::DrainUntilClosed() {
   }
 }
 
+void Peer::ResetOnClose() {
+  const linger now{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
 FakeServer::FakeServer(Handler handler, int maxConnections)
     : server_(
           [handler = std::move(handler)](int fd, int index) {

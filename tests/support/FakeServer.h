@@ -40,6 +40,8 @@ class Peer {
   bool Send(const std::vector<uint8_t>& bytes);
   // Reads and drops bytes until the client closes; returns how many arrived.
   size_t DrainUntilClosed();
+  // The connection ends by a reset instead of in order when the handler is done.
+  void ResetOnClose();
 
  private:
   int fd_;

@@ -78,10 +78,12 @@ class ChartTradingTest : public QObject {
   std::unique_ptr<history::HistoryCenter> center_;
   std::unique_ptr<trading::TradeTable> trades_;
   std::filesystem::path profile_;
+  std::shared_ptr<session::TrailingStops> trailing_;  // none: the charts offer no trailing stops
 
   ui::TerminalContext Context() {
     ui::TerminalContext c = test::ContextOf(*db_, *trades_, center_.get());
     c.tradeDialogs = ui::MakeTradeDialogs(c);
+    c.trailing = trailing_;
     return c;
   }
 
@@ -146,6 +148,8 @@ class ChartTradingTest : public QObject {
   }
 
   void cleanup() {
+    if (trailing_) trailing_->Join();
+    trailing_.reset();
     ui::SetQuestionHook(nullptr);
     trades_.reset();
     center_.reset();
@@ -363,6 +367,42 @@ class ChartTradingTest : public QObject {
     QVERIFY(items.contains(QStringLiteral("Trailing Stop")));
     QVERIFY(distances.contains(QStringLiteral("Off")));
     QVERIFY(distances.contains(QStringLiteral("20 points")));
+  }
+
+  // A trailing stop chosen on a position line of a server that cannot be reached is not set: the
+  // position's label says why instead of the chart trailing anything.
+  void aTrailingStopThatFailsSaysWhyOnThePositionsLabel() {
+    test::UseServer(fw::test::ClosedPort());
+    core::ServerSettings s = core::SharedServerSettings::Instance().Get();
+    s.SetShowOnChart(1);
+    core::SharedServerSettings::Instance().Set(s);
+    trailing_ = std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance());
+    auto w = Open({Trade(7, 0, 1.2021)});
+    QVERIFY(w);
+    // What the chart's trade layer is told, from the same stores.
+    auto note = [source = ui::ChartTradeSource(Context())] {
+      std::vector<inds::TradeLine> lines;
+      return source(lines) && lines.size() == 1 ? lines[0].note : std::string("?");
+    };
+    QCOMPARE(note(), std::string());
+    bool chosen = false;
+    QVERIFY(test::ChooseFromContextMenu(Surface(*w), At(*w, 1.2021), QString(), [&](QMenu* menu) {
+      for (QAction* a : menu->actions()) {
+        if (a->text() != QStringLiteral("Trailing Stop") || !a->menu()) continue;
+        QMenu* sub = a->menu();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        if (!QTest::qWaitFor([&] { return sub->isVisible(); }, 5000)) return;
+        for (QAction* d : sub->actions())
+          if (d->text() == QStringLiteral("20 points")) {
+            QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(d).center());
+            chosen = true;
+          }
+      }
+    }));
+    QVERIFY(chosen);
+    QTRY_COMPARE(note(), std::string("trailing stop failed: no connection"));
+    QCOMPARE(trailing_->Place(7), session::TrailPlace::None);
+    QCOMPARE(trailing_->LastRefusal(), link::Code(link::Result::NoConnection));
   }
 
   // The × on a position's label asks first; No sends nothing, Yes closes the whole position at

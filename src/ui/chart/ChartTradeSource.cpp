@@ -31,7 +31,12 @@ inds::TradeLineSource ChartTradeSource(trading::TradeTable& trades, market::Secu
                            t.Digits(),
                            {},
                            {}};
-      if (trailing) line.note = trailing->Label(t.Ticket());
+      if (trailing) {
+        // A failed change leaves the trail as it was; the label says both.
+        line.note = trailing->Label(t.Ticket());
+        const std::string failure = trailing->Failure(t.Ticket());
+        if (!failure.empty()) line.note += (line.note.empty() ? "" : ", ") + failure;
+      }
       if (securities.FindSymbol(t.Symbol(), symbol)) {
         line.terms.mode = core::ProfitMode(symbol.ProfitMode());
         line.terms.inverted = symbol.InvertedQuotes() == 1;
