@@ -23,6 +23,10 @@ namespace {
 
 // The process-wide stores; only this file reaches them.
 ui::TerminalContext ProgramContext() {
+  auto notices = std::make_shared<core::NotificationBox>();
+  // A trail's place or refusal changes the positions' labels as a trade change does.
+  auto trailing = std::make_shared<session::TrailingStops>(
+      core::SharedServerSettings::Instance(), [notices] { notices->Post(core::NotifyTrades); });
   return ui::TerminalContext{core::SharedServerSettings::Instance(),
                              core::AccountsList::Instance(),
                              market::SecuritiesDatabase::Instance(),
@@ -39,9 +43,9 @@ ui::TerminalContext ProgramContext() {
                              ui::FrameLayout::Compact,
                              {},
                              {},
-                             std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance()),
+                             std::move(trailing),
                              &core::Journal::Instance().Feed(),
-                             std::make_shared<core::NotificationBox>()};
+                             std::move(notices)};
 }
 
 session::SessionStores StoresOf(const ui::TerminalContext& c) {
