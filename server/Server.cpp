@@ -72,6 +72,8 @@ bool Server::Start(std::string* error) {
   }
   db_ = AccountDb::Open(DatabasePlace{options_.data, options_.database}, error);
   if (!db_) return false;
+  // Guesses spread over the servers of one database meet the same delay.
+  throttle_ = LoginThrottle(&db_->db());
   // Two markets would send two price streams: the second refuses to start.
   if (options_.role == Role::Market) {
     if (ClaimMarket() != Claim::Held) {
