@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -262,30 +263,44 @@ TEST_F(ClusterTest, TwoSessionServersAnswerAHistoryRequestWithTheMarketsBars) {
   ASSERT_TRUE(quote(1.3007));
 
   auto digits = [](const std::string&) { return 4; };
-  for (int32_t period : {1, 60, 1440}) {
-    std::vector<std::vector<core::Bar>> answers;
-    for (int port : ports) {
-      Session s;
-      ASSERT_TRUE(s.Open(port));
-      auto bars = link::RequestHistory(*s.channel, "EURUSD", period, 0, digits);
-      ASSERT_TRUE(bars);
-      answers.push_back(*bars);
+  auto history = [&](int port, int32_t period) {
+    Session s;
+    std::optional<std::vector<core::Bar>> bars;
+    if (s.Open(port)) bars = link::RequestHistory(*s.channel, "EURUSD", period, 0, digits);
+    return bars.value_or(std::vector<core::Bar>{});
+  };
+  auto sameEverywhere = [&] {
+    for (int32_t period : {1, 60, 1440}) {
+      auto marketBars = history(ports[0], period);
+      ASSERT_GT(marketBars.size(), 3u) << period;
+      EXPECT_EQ(history(ports[1], period), marketBars) << "first session server, period " << period;
+      EXPECT_EQ(history(ports[2], period), marketBars) << "second session server, period " << period;
     }
-    ASSERT_GT(answers[0].size(), 3u) << period;
-    EXPECT_EQ(answers[1], answers[0]) << "first session server, period " << period;
-    EXPECT_EQ(answers[2], answers[0]) << "second session server, period " << period;
-  }
+  };
+  sameEverywhere();
   // The minutes of the test's prices: the last two closed, the newest in progress.
-  Session s;
-  ASSERT_TRUE(s.Open(ports[2]));
-  auto minutes = link::RequestHistory(*s.channel, "EURUSD", 1, 0, digits);
-  ASSERT_TRUE(minutes && minutes->size() >= 3);
-  const auto& newest = minutes->back();
+  auto minutes = history(ports[2], 1);
+  ASSERT_GE(minutes.size(), 3u);
   const int32_t now = int32_t(clock / 1000);
-  EXPECT_EQ(newest.time, BarTime(now, 1));
-  EXPECT_DOUBLE_EQ(newest.close, 1.3008);
-  EXPECT_EQ((*minutes)[minutes->size() - 2].time, BarTime(now, 1) - 60);
-  EXPECT_DOUBLE_EQ((*minutes)[minutes->size() - 2].close, 1.3006);
+  EXPECT_EQ(minutes.back().time, BarTime(now, 1));
+  EXPECT_DOUBLE_EQ(minutes.back().close, 1.3008);
+  EXPECT_EQ(minutes[minutes.size() - 2].time, BarTime(now, 1) - 60);
+  EXPECT_DOUBLE_EQ(minutes[minutes.size() - 2].close, 1.3006);
+
+  // A market started again (on another seed) goes on from the stored history; the minute that
+  // was in progress is its own from then on, and the sessions take it once it closes.
+  market.reset();
+  market = Start(Role::Market, with(4, true));
+  ASSERT_TRUE(market->started());
+  ports[0] = market->port();
+  ASSERT_TRUE(quote(1.3009));
+  clock += 60000;
+  ASSERT_TRUE(quote(1.3011));
+  sameEverywhere();
+  auto after = history(ports[0], 1);
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_EQ(after[after.size() - 3], minutes[minutes.size() - 2]);
+  EXPECT_DOUBLE_EQ(after[after.size() - 2].close, 1.3010);
 }
 
 // An admin's mail reaches the live session through the notification, not a poll.
