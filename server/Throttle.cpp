@@ -31,7 +31,9 @@ int64_t LoginThrottle::ReadyAt(int32_t account, uint32_t address) {
     // Unreadable counts as nothing to wait for: the login itself then finds the database gone.
     Statement s(*shared_, "SELECT failures, last_ms FROM login_failures WHERE account = ?");
     s.Bind(1, account);
-    if (s.Row()) ready = s.Int(1) + WaitAfter(int(s.Int(0)));
+    const bool found = s.Row();
+    if (found) ready = s.Int(1) + WaitAfter(int(s.Int(0)));
+    lastRead_ = {account, found};
   } else if (auto a = accounts_.find(account); a != accounts_.end()) {
     ready = a->second.readyAt;
   }
@@ -64,6 +66,9 @@ void LoginThrottle::Succeeded(int32_t account) {
     accounts_.erase(account);
     return;
   }
+  // Most logins follow no failure, as the reading just before the login was judged found: no
+  // second round trip, and on SQLite no writer's lock.
+  if (lastRead_.account == account && !lastRead_.found) return;
   Statement s(*shared_, "DELETE FROM login_failures WHERE account = ?");
   s.Bind(1, account);
   s.Done();

@@ -42,6 +42,10 @@ class LoginThrottle {
   static void Fail(Record& r, int64_t now);
 
   Db* shared_ = nullptr;
+  struct {
+    int32_t account = 0;
+    bool found = true;
+  } lastRead_;                                    // what the last ReadyAt found of an account's failures in `shared_`
   std::unordered_map<int32_t, Record> accounts_;  // without `shared_`
   std::unordered_map<uint32_t, Record> addresses_;
 };
