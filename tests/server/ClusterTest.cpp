@@ -240,12 +240,16 @@ TEST_F(ClusterTest, TwoSessionServersAnswerAHistoryRequestWithTheMarketsBars) {
   ASSERT_TRUE(market->started() && first->started());
   std::vector<int> ports = {market->port(), first->port()};
   // One price set once, until every server quotes it: each server folds the same ticks. The
-  // market moves once a tick interval of its clock.
+  // market moves once a tick interval of its clock, which moves on only until the market has the
+  // price (the sessions hear it without the clock), so that a slow run spends no more of it.
   auto quote = [&](double bid) {
     prices_->Set("EURUSD", bid, bid + 0.0002);
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-      clock += 50;
+      if (PricesOn(ports[0], "EURUSD").bid != bid) {
+        clock += 50;
+        continue;
+      }
       bool all = true;
       for (int port : ports) all = all && PricesOn(port, "EURUSD").bid == bid;
       if (all) return true;

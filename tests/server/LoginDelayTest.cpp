@@ -53,9 +53,10 @@ class LoginDelayTest : public ::testing::TestWithParam<Backend> {
     EXPECT_TRUE(server->started()) << server->error();
     return server;
   }
-  // Sends a login for `account` to `port` and moves the clock on in steps of 50 ms until it is
-  // answered: the first byte of the answer (-1 for none) and the clock when it came.
-  std::pair<int, int64_t> Login(int port, int32_t account, const char* password) {
+  // Sends a login for `account` to `port` and, when `advance`, moves the clock on in steps of
+  // 50 ms until it is answered (else waits up to 20 s with the clock held): the first byte of the
+  // answer (-1 for none) and the clock when it came.
+  std::pair<int, int64_t> Login(int port, int32_t account, const char* password, bool advance = true) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -66,7 +67,8 @@ class LoginDelayTest : public ::testing::TestWithParam<Backend> {
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
         send(fd, packet.data(), packet.size(), 0) == ssize_t(packet.size())) {
       pollfd p{fd, POLLIN, 0};
-      for (int step = 0; step < 400 && poll(&p, 1, 5) == 0; ++step) clock_ += 50;
+      if (!advance) poll(&p, 1, 20000);
+      for (int step = 0; advance && step < 400 && poll(&p, 1, 5) == 0; ++step) clock_ += 50;
       uint8_t byte = 0;
       if (recv(fd, &byte, 1, MSG_DONTWAIT) == 1) answer = byte;
     }
@@ -126,9 +128,12 @@ TEST_P(LoginDelayTest, FailedLoginsOnOneServerDelayTheAccountOnAnother) {
     lastSent = sent;
   }
   // Four failures in a row: the next login for the account is judged 2 s after the last.
-  auto [other, otherAt] = Login(second->port(), kOther, kPassword);
+  // Another account from the same address is judged at once there: that server's address has
+  // failed nothing.
+  const int64_t held = clock_;
+  auto [other, otherAt] = Login(second->port(), kOther, kPassword, false);
   EXPECT_EQ(other, 0);
-  EXPECT_LT(otherAt, lastSent + 2000);
+  EXPECT_EQ(otherAt, held);
   auto [right, rightAt] = Login(second->port(), kGuessed, kPassword);
   EXPECT_EQ(right, 0);
   EXPECT_GE(rightAt, lastSent + 2000);
