@@ -65,16 +65,54 @@ Market::Market(std::vector<SymbolInfo> infos, uint64_t seed, int64_t now, int hi
            1 + int(rng() % 4));
     }
     s.mid = mid;
-    double bid = Round(i, mid - infos_[i].spread / 2);
-    quotes_[i] = {int32_t(now), bid, Round(i, bid + infos_[i].spread), 0, 0};
-    // The day's range from the minute bars of the current day.
-    int32_t dayStart = BarTime(now, 1440);
-    quotes_[i].high = quotes_[i].ask;
-    quotes_[i].low = quotes_[i].bid;
-    for (auto it = s.minutes.rbegin(); it != s.minutes.rend() && it->time >= dayStart; ++it) {
-      quotes_[i].high = std::max(quotes_[i].high, it->high);
-      quotes_[i].low = std::min(quotes_[i].low, it->low);
-    }
+    Requote(i, now);
+  }
+}
+
+void Market::Requote(size_t i, int64_t now) {
+  const auto& s = series_[i];
+  double bid = Round(i, s.mid - infos_[i].spread / 2);
+  quotes_[i] = {int32_t(now), bid, Round(i, bid + infos_[i].spread), 0, 0};
+  // The day's range from the minute bars of the current day.
+  int32_t dayStart = BarTime(now, 1440);
+  quotes_[i].high = quotes_[i].ask;
+  quotes_[i].low = quotes_[i].bid;
+  for (auto it = s.minutes.rbegin(); it != s.minutes.rend() && it->time >= dayStart; ++it) {
+    quotes_[i].high = std::max(quotes_[i].high, it->high);
+    quotes_[i].low = std::min(quotes_[i].low, it->low);
+  }
+}
+
+void Market::ReplaceHistory(size_t i, std::vector<core::Bar> hours, std::vector<core::Bar> minutes) {
+  if (i >= infos_.size()) return;
+  series_[i].hours = std::move(hours);
+  series_[i].minutes = std::move(minutes);
+}
+
+void Market::Resume(size_t i, int64_t now) {
+  if (i >= infos_.size()) return;
+  auto& s = series_[i];
+  if (!s.minutes.empty()) s.mid = s.minutes.back().close;
+  else if (!s.hours.empty()) s.mid = s.hours.back().close;
+  Requote(i, now);
+}
+
+void Market::PutMinutes(size_t i, const std::vector<core::Bar>& bars) {
+  if (i >= infos_.size()) return;
+  auto& minutes = series_[i].minutes;
+  for (const auto& b : bars) {
+    auto at = std::lower_bound(minutes.begin(), minutes.end(), b.time,
+                               [](const core::Bar& x, int32_t t) { return x.time < t; });
+    if (at != minutes.end() && at->time == b.time) *at = b;
+    else minutes.insert(at, b);
+  }
+}
+
+void Market::DropBefore(int32_t t) {
+  auto old = [t](const core::Bar& b) { return b.time < t; };
+  for (auto& s : series_) {
+    s.hours.erase(s.hours.begin(), std::find_if_not(s.hours.begin(), s.hours.end(), old));
+    s.minutes.erase(s.minutes.begin(), std::find_if_not(s.minutes.begin(), s.minutes.end(), old));
   }
 }
 

@@ -62,6 +62,20 @@ class Market {
   // newest `limit`. Periods of 10080 minutes or more are weekly bars starting on Mondays.
   std::vector<core::Bar> History(size_t i, int32_t period, int32_t from, size_t limit) const;
 
+  // The history as kept: bars of an hour before the minute history, then bars of a minute.
+  const std::vector<core::Bar>& Hours(size_t i) const { return series_[i].hours; }
+  const std::vector<core::Bar>& Minutes(size_t i) const { return series_[i].minutes; }
+  // Another process's history in place of the one drawn here, each list ascending.
+  void ReplaceHistory(size_t i, std::vector<core::Bar> hours, std::vector<core::Bar> minutes);
+  // Goes on from the last bar's close, at the spread, as the quote at `now` (the day's range from
+  // its minutes): after ReplaceHistory, where the walk was left off.
+  void Resume(size_t i, int64_t now);
+  // The final form of minute bars another process has closed: each takes the place of the bar of
+  // its time, or goes in at its place.
+  void PutMinutes(size_t i, const std::vector<core::Bar>& bars);
+  // Forgets the bars that start before t.
+  void DropBefore(int32_t t);
+
  private:
   struct Series {
     std::vector<core::Bar> hours;    // before minutesFrom
@@ -73,6 +87,8 @@ class Market {
   double NextMid(size_t i, double mid, double sigma, std::mt19937_64& rng);
   void Fold(size_t i, std::vector<core::Bar>& bars, int32_t barTime, double bid, double ask, int volume);
   void Apply(size_t i, int64_t now, double bid, double ask);
+  // The quote at the walk's mid, with the day's range from the minute bars of `now`'s day.
+  void Requote(size_t i, int64_t now);
 
   std::vector<SymbolInfo> infos_;
   std::vector<Series> series_;

@@ -73,6 +73,27 @@ constexpr const char* kAddTrailing = "ALTER TABLE trades ADD COLUMN trail_points
 constexpr const char* kAddTrailingPostgres =
     "ALTER TABLE trades ADD COLUMN IF NOT EXISTS trail_points INTEGER NOT NULL DEFAULT 0";
 
+// Version 3's tables, the state every process of one database must see: a failed login's delay
+// per account (its failures in a row and the last one's time, in milliseconds of the servers'
+// clocks) and the market's bars of one hour and of one minute.
+constexpr const char* kSharedState = R"(
+CREATE TABLE IF NOT EXISTS login_failures(
+  account INTEGER PRIMARY KEY, failures INTEGER NOT NULL, last_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS bars(
+  symbol TEXT NOT NULL, period INTEGER NOT NULL, time INTEGER NOT NULL,
+  open REAL NOT NULL, low REAL NOT NULL, high REAL NOT NULL, close REAL NOT NULL, volume INTEGER NOT NULL,
+  PRIMARY KEY(symbol, period, time)) WITHOUT ROWID;
+)";
+constexpr const char* kSharedStatePostgres = R"(
+CREATE TABLE IF NOT EXISTS login_failures(
+  account INTEGER PRIMARY KEY, failures INTEGER NOT NULL, last_ms BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS bars(
+  symbol TEXT NOT NULL, period INTEGER NOT NULL, time BIGINT NOT NULL,
+  open DOUBLE PRECISION NOT NULL, low DOUBLE PRECISION NOT NULL, high DOUBLE PRECISION NOT NULL,
+  close DOUBLE PRECISION NOT NULL, volume INTEGER NOT NULL,
+  PRIMARY KEY(symbol, period, time));
+)";
+
 // Any number that is this program's own: servers of one database take the lock in turn.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(1950)";
 
@@ -158,6 +179,7 @@ bool TryPostgresSchema(Db& db, std::string* error) {
   }
   if (!PostgresExec(db, kPostgresTables, error)) return false;
   if (version < 2 && !PostgresExec(db, kAddTrailingPostgres, error)) return false;
+  if (version < 3 && !PostgresExec(db, kSharedStatePostgres, error)) return false;
   if (version < kSchemaVersion) {
     Statement clear(db, "DELETE FROM schema_version");
     Statement stamp(db, "INSERT INTO schema_version(version) VALUES(?)");
@@ -216,7 +238,8 @@ bool EnsureSchema(sqlite3* db, std::string* error) {
     return false;
   }
   const std::string stamp = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
-  const std::string change = (version < 2 ? std::string(kAddTrailing) + ";" : std::string()) + stamp + "; COMMIT";
+  const std::string change = (version < 2 ? std::string(kAddTrailing) + ";" : std::string()) +
+                             (version < 3 ? std::string(kSharedState) : std::string()) + stamp + "; COMMIT";
   if (sqlite3_exec(db, change.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
     if (error) *error = message ? message : "cannot record the layout version";
     sqlite3_free(message);

@@ -15,7 +15,9 @@ class Db;
 
 // Raise it with every change of layout, and teach EnsureSchema to bring older files up to it.
 // 2: trades.trail_points, a position's trailing distance.
-inline constexpr int kSchemaVersion = 2;
+// 3: login_failures (the per-account login delay) and bars (the market's history), shared by the
+//    processes of one database.
+inline constexpr int kSchemaVersion = 3;
 
 // Creates what is missing and records the version. A database written before the layout had a
 // number (version 0) holds the same tables and is taken up as it is. A database of a newer
@@ -31,6 +33,8 @@ bool EnsurePostgresSchema(Db& db, std::string* error);
 int PostgresSchemaVersion(Db& db);
 
 // The tables and their columns in the order both layouts list them, for copying between them.
+// Not login_failures and bars: what they hold is forgotten within minutes or written anew by
+// the market when it starts.
 enum class Column { Int, Real, Text, Blob };
 struct TableLayout {
   const char* name;

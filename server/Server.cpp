@@ -17,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "BarStore.h"
 #include "ConnectionState.h"
 #include "PgDb.h"
 #include "link/LoginPacket.h"
@@ -72,6 +73,8 @@ bool Server::Start(std::string* error) {
   }
   db_ = AccountDb::Open(DatabasePlace{options_.data, options_.database}, error);
   if (!db_) return false;
+  // Guesses spread over the servers of one database meet the same delay.
+  throttle_ = LoginThrottle(&db_->db());
   // Two markets would send two price streams: the second refuses to start.
   if (options_.role == Role::Market) {
     if (ClaimMarket() != Claim::Held) {
@@ -96,6 +99,7 @@ bool Server::Start(std::string* error) {
     for (auto& info : symbols)
       if (info.name == name) info.stopLevel = points;
   market_ = std::make_unique<Market>(std::move(symbols), options_.seed, NowSeconds(), options_.historyDays);
+  if (!ShareHistory(error)) return false;
   engine_ = std::make_unique<TradeEngine>(*db_, *market_, options_.role != Role::Session);
   mail_ = std::make_unique<MailAndNews>(*db_);
   nextNews_ = NowSeconds() + options_.newsSeconds;
@@ -162,6 +166,59 @@ bool Server::Start(std::string* error) {
     Log("listening on %s:%d, role %s, %zu symbols", options_.host.c_str(), port_, role, market_->Count());
   else Log("no client port, role %s, %zu symbols", role, market_->Count());
   return true;
+}
+
+bool Server::ShareHistory(std::string* error) {
+  if (options_.role == Role::All) return true;
+  auto taken = LoadHistory(db_->db(), *market_, &barsNewest_);
+  if (taken.empty()) {
+    if (error) *error = "cannot read the bar history from the database";
+    return false;
+  }
+  // The market's walk goes on from where it was left off; a session's quotes are the market's
+  // as soon as it hears them, its last ones until then.
+  for (size_t i = 0; i < taken.size(); ++i)
+    if (taken[i]) market_->Resume(i, NowSeconds());
+  barsLoaded_ = std::find(taken.begin(), taken.end(), true) != taken.end();
+  barsWritten_ = barsTickMinute_ = BarTime(NowSeconds(), 1);
+  if (options_.role != Role::Market) return true;
+  // What the table lacked, the market has drawn from --seed: that is the history from now on.
+  std::vector<bool> drawn(taken.size());
+  for (size_t i = 0; i < taken.size(); ++i) drawn[i] = !taken[i];
+  if (!StoreHistory(db_->db(), *market_, drawn)) {
+    if (error) *error = "cannot store the bar history in the database";
+    return false;
+  }
+  const auto stored = std::count(drawn.begin(), drawn.end(), true);
+  if (stored > 0)
+    Log("bar history of %td symbols drawn and stored, %td read", stored, std::ptrdiff_t(drawn.size()) - stored);
+  return true;
+}
+
+void Server::StoreClosedBars(int64_t now) {
+  const int32_t minute = BarTime(now, 1);
+  if (minute <= barsWritten_) return;
+  const int32_t cutoff = HistoryCutoff(minute, options_.historyDays);
+  // Not stored: the same minutes go with the next attempt, a tick interval later.
+  if (!StoreMinutes(db_->db(), *market_, barsWritten_, minute, cutoff)) return;
+  market_->DropBefore(cutoff);
+  barsWritten_ = minute;
+}
+
+void Server::FollowMarketBars(const std::vector<MarketTick>& ticks) {
+  int32_t minute = 0;
+  for (const auto& t : ticks) minute = std::max(minute, BarTime(t.quote.time, 1));
+  if (options_.role != Role::Session || minute <= barsTickMinute_) return;
+  // The market stored the minutes it closed before it sent these ticks; from the newest one read
+  // on, so that a minute stored after the last reading is not passed over.
+  if (!barsLoaded_) {
+    auto taken = LoadHistory(db_->db(), *market_, &barsNewest_);
+    barsLoaded_ = std::find(taken.begin(), taken.end(), true) != taken.end();
+  } else if (!LoadMinutes(db_->db(), *market_, barsNewest_, &barsNewest_)) {
+    return;  // again with the next ticks
+  }
+  if (barsLoaded_) market_->DropBefore(HistoryCutoff(minute, options_.historyDays));
+  barsTickMinute_ = minute;
 }
 
 Server::Claim Server::ClaimMarket() {

@@ -126,6 +126,12 @@ class Server {
   void Watch(Connection& c);
   void Drop(Connection& c, const char* why);
   void PushTicks(int64_t now);
+  // The market's history where the other processes read it: when it starts, and each minute bar
+  // once closed (before the ticks of the next minute are sent).
+  bool ShareHistory(std::string* error);
+  void StoreClosedBars(int64_t now);
+  // A session process takes the minute bars the market closed before the ticks of a new minute.
+  void FollowMarketBars(const std::vector<MarketTick>& ticks);
   void SendTicks(const std::vector<MarketTick>& ticks);
   // New news to every live session, and (when `mail`) each one's waiting mail.
   void PushMailAndNews(int64_t now, bool mail);
@@ -167,7 +173,11 @@ class Server {
   int64_t nextFullReload_ = 0;  // the market's next reading of every open trade
   bool reclaim_ = false;        // the market's connection was made again: its claim went with it
   int64_t nextNews_ = 0;
-  int doneFd_ = -1;  // the build pool's wake-up
+  int32_t barsWritten_ = 0;     // the market's minute bars before this are in the database
+  int32_t barsNewest_ = 0;      // the newest stored minute bar read
+  int32_t barsTickMinute_ = 0;  // a session process's minute of the newest ticks heard
+  bool barsLoaded_ = false;     // a session process has the market's history
+  int doneFd_ = -1;             // the build pool's wake-up
   uint64_t nextId_ = 1;
   uint64_t turn_ = 0;         // loop turns, for the per-connection request budget
   std::vector<int> backlog_;  // connections with requests left over from their budget

@@ -353,6 +353,7 @@ void Server::OnNotifications() {
     }
   }
   WatchListener();
+  if (!ticks.empty()) FollowMarketBars(ticks);
   for (const auto& t : ticks) market_->Adopt(t);
   for (int32_t account : accounts) {
     bool live = liveSessions_.count(account) > 0;
@@ -397,6 +398,7 @@ void Server::PushAccount(Connection& c) {
 }
 
 void Server::PushTicks(int64_t now) {
+  if (options_.role == Role::Market) StoreClosedBars(now);
   int count = std::max(1, int(int64_t(options_.tickRate) * options_.tickIntervalMs / 1000));
   auto ticks = options_.prices ? options_.prices(*market_, now) : market_->Step(now, count);
   if (ticks.empty()) return;

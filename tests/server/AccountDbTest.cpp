@@ -115,6 +115,40 @@ TEST_P(AccountStoreTest, ALayoutOneDatabaseGainsTheTrailingDistance) {
   EXPECT_EQ(read.Int(1), 0);
 }
 
+// A database of layout 2 gains the tables the processes of one database share, on both kinds,
+// and keeps what it held.
+TEST_P(AccountStoreTest, ALayoutTwoDatabaseGainsTheSharedLoginDelaysAndBars) {
+  std::string error;
+  {
+    auto db = AccountDb::Open(base_.place(), &error);
+    ASSERT_TRUE(db) << error;
+    for (const char* sql :
+         {"DROP TABLE login_failures", "DROP TABLE bars",
+          "INSERT INTO trades(account, symbol, type, volume, open_time, open_price, sl, tp) "
+          "VALUES(5, 'EURUSD', 0, 10, 5, 1.1, 1.05, 0)",
+          GetParam() == Backend::Sqlite ? "PRAGMA user_version = 2" : "UPDATE schema_version SET version = 2"}) {
+      Statement s(db->db(), sql);
+      ASSERT_TRUE(s.Done()) << sql;
+    }
+  }
+  auto db = AccountDb::Open(base_.place(), &error);
+  ASSERT_TRUE(db) << error;
+  EXPECT_EQ(GetParam() == Backend::Sqlite ? SchemaVersion(db->handle()) : PostgresSchemaVersion(db->db()),
+            kSchemaVersion);
+  Statement failures(db->db(), "INSERT INTO login_failures(account, failures, last_ms) VALUES(?, ?, ?)");
+  failures.Bind(1, 5);
+  failures.Bind(2, 3);
+  failures.Bind(3, int64_t(1) << 40);
+  EXPECT_TRUE(failures.DoneOne());
+  Statement bar(db->db(),
+                "INSERT INTO bars(symbol, period, time, open, low, high, close, volume) "
+                "VALUES('EURUSD', 1, 60, 1.1, 1.0, 1.2, 1.15, 4)");
+  EXPECT_TRUE(bar.DoneOne());
+  Statement read(db->db(), "SELECT COUNT(*) FROM trades WHERE account = 5");
+  ASSERT_TRUE(read.Row());
+  EXPECT_EQ(read.Int(0), 1);
+}
+
 // Mail bodies are bytes (a NUL, bytes above 127); mail is delivered once, news pushed once.
 TEST_P(AccountStoreTest, MailAndNewsKeepTheirBytesAndGoOutOnce) {
   auto db = AccountDb::Open(base_.place(), nullptr);

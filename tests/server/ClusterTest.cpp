@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -56,7 +57,7 @@ class ClusterTest : public ::testing::Test {
     ASSERT_EQ(OpenAccount(*db, a, kDeposit, std::time(nullptr)), kAccount);
   }
 
-  std::unique_ptr<TestServer> Start(Role role) {
+  std::unique_ptr<TestServer> Start(Role role, const std::function<void(ServerOptions&)>& adjust = {}) {
     auto server = std::make_unique<TestServer>(base_.place().folder, [&](ServerOptions& o) {
       o.role = role;
       o.listen = role != Role::Market;
@@ -64,6 +65,7 @@ class ClusterTest : public ::testing::Test {
       o.symbols = Symbols();
       o.newsSeconds = 0;
       o.prices = [prices = prices_](Market& market, int64_t now) { return prices->Apply(market, now); };
+      if (adjust) adjust(o);
     });
     EXPECT_TRUE(server->started()) << server->error();
     return server;
@@ -218,6 +220,91 @@ TEST_F(ClusterTest, ATradeThroughOneSessionServerIsPushedByTheOther) {
   ASSERT_TRUE(live.Open(first->port()));
   ASSERT_EQ(OpenOn(second->port(), MakeOrder("EURUSD", 1, 300, 0)), 0);
   ASSERT_TRUE(live.WaitTrades([](const auto& t) { return t.size() == 1 && t[0].Volume() == 300; }));
+}
+
+// The bars from before a session process started are the market's, not drawn from its own seed:
+// a history request answered by either of two session servers (one started a minute after the
+// other) gives the market's bars, the minutes closed since and the one in progress included.
+TEST_F(ClusterTest, TwoSessionServersAnswerAHistoryRequestWithTheMarketsBars) {
+  std::atomic<int64_t> clock{(int64_t(std::time(nullptr)) / 60 * 60 + 30) * 1000};
+  auto with = [&](uint64_t seed, bool listen) {
+    return [&clock, seed, listen](ServerOptions& o) {
+      o.clock = [&clock] { return clock.load(); };
+      o.seed = seed;
+      o.listen = listen;
+      o.historyDays = 3;
+    };
+  };
+  auto market = Start(Role::Market, with(1, true));
+  auto first = Start(Role::Session, with(2, true));
+  ASSERT_TRUE(market->started() && first->started());
+  std::vector<int> ports = {market->port(), first->port()};
+  // One price set once, until every server quotes it: each server folds the same ticks. The
+  // market moves once a tick interval of its clock, which moves on only until the market has the
+  // price (the sessions hear it without the clock), so that a slow run spends no more of it.
+  auto quote = [&](double bid) {
+    prices_->Set("EURUSD", bid, bid + 0.0002);
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      if (PricesOn(ports[0], "EURUSD").bid != bid) {
+        clock += 50;
+        continue;
+      }
+      bool all = true;
+      for (int port : ports) all = all && PricesOn(port, "EURUSD").bid == bid;
+      if (all) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(quote(1.3001));
+  clock += 60000;
+  ASSERT_TRUE(quote(1.3003));
+  auto second = Start(Role::Session, with(3, true));
+  ASSERT_TRUE(second->started());
+  ports.push_back(second->port());
+  ASSERT_TRUE(quote(1.3005));
+  clock += 60000;
+  ASSERT_TRUE(quote(1.3007));
+
+  auto digits = [](const std::string&) { return 4; };
+  auto history = [&](int port, int32_t period) {
+    Session s;
+    std::optional<std::vector<core::Bar>> bars;
+    if (s.Open(port)) bars = link::RequestHistory(*s.channel, "EURUSD", period, 0, digits);
+    return bars.value_or(std::vector<core::Bar>{});
+  };
+  auto sameEverywhere = [&] {
+    for (int32_t period : {1, 60, 1440}) {
+      auto marketBars = history(ports[0], period);
+      ASSERT_GT(marketBars.size(), 3u) << period;
+      EXPECT_EQ(history(ports[1], period), marketBars) << "first session server, period " << period;
+      EXPECT_EQ(history(ports[2], period), marketBars) << "second session server, period " << period;
+    }
+  };
+  sameEverywhere();
+  // The minutes of the test's prices: the last two closed, the newest in progress.
+  auto minutes = history(ports[2], 1);
+  ASSERT_GE(minutes.size(), 3u);
+  const int32_t now = int32_t(clock / 1000);
+  EXPECT_EQ(minutes.back().time, BarTime(now, 1));
+  EXPECT_DOUBLE_EQ(minutes.back().close, 1.3008);
+  EXPECT_EQ(minutes[minutes.size() - 2].time, BarTime(now, 1) - 60);
+  EXPECT_DOUBLE_EQ(minutes[minutes.size() - 2].close, 1.3006);
+
+  // A market started again (on another seed) goes on from the stored history; the minute that
+  // was in progress is its own from then on, and the sessions take it once it closes.
+  market.reset();
+  market = Start(Role::Market, with(4, true));
+  ASSERT_TRUE(market->started());
+  ports[0] = market->port();
+  ASSERT_TRUE(quote(1.3009));
+  clock += 60000;
+  ASSERT_TRUE(quote(1.3011));
+  sameEverywhere();
+  auto after = history(ports[0], 1);
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_EQ(after[after.size() - 3], minutes[minutes.size() - 2]);
+  EXPECT_DOUBLE_EQ(after[after.size() - 2].close, 1.3010);
 }
 
 // An admin's mail reaches the live session through the notification, not a poll.
