@@ -18,7 +18,7 @@ void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
   const PaneRect inside{rect_.left + 1, rect_.top + 1, rect_.right, rect_.bottom};
   c.SetClip(inside);
   if (record.grid) {
-    d.VerticalGrid(rect_);
+    // The vertical grid came with the frame.
     d.UseGridPen();
     c.SetOpaqueText(false);
     DrawLevels(d, scale);
