@@ -464,11 +464,7 @@ void ChartModel::PaintOverlay(Canvas& canvas) {
   AttachBars();
   for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
   PaintCursorTime(record_, colors_, priceArea_, cursorX_, canvas);
-  if (crosshairMode_) {
-    PaneDrawer d(canvas, colors_, record_);
-    // Inside the prices, clear of the volumes' strip.
-    DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, record_.pricePane);
-  }
+  if (crosshairMode_) PaintDataWindow(record_, colors_, DataWindowLocked(), cursorX_, cursorY_, canvas);
   DetachBars();
 }
 

@@ -1,8 +1,7 @@
-// The price pane: bars, candles or line with its price axis, grid, last-price tag, trade lines,
-// day separators and volumes. Its range follows the visible bars.
+// The price pane: bars, candles or line with day separators and volumes, over its grid and beside
+// its axis (the painters PaintPriceGrid and PaintPriceAxis, from the range it puts in the
+// record). Its range follows the visible bars.
 #pragma once
-
-#include <optional>
 
 #include "inds/Indicator.h"
 
@@ -29,10 +28,6 @@ class IndMain : public Indicator {
   void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
 
  private:
-  void PriceAxis(PaneDrawer& d, const PaneScale& scale);
-  void LastPriceTag(PaneDrawer& d, const PaneScale& scale);
-  // The top of the last-price tag's text, when the tag is drawn.
-  std::optional<int32_t> LastPriceTagTop(PaneDrawer& d, const PaneScale& scale) const;
   int32_t VolumeStrip() const;
   void DaySeparators(PaneDrawer& d);
   void Bars(PaneDrawer& d, const PaneScale& scale);
