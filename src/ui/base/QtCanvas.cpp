@@ -32,7 +32,8 @@ bool EnsureBackBuffer(QImage& image, QSize logical, qreal dpr) {
 
 QColor QtCanvas::Colour(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-QtCanvas::QtCanvas(QImage& target, RunOrder order) : target_(target), bits_(target.bits()), painter_(&target) {
+QtCanvas::QtCanvas(QImage& target, RunOrder order)
+    : target_(target), bits_(target.bits()), stride_(target.bytesPerLine()), painter_(&target) {
   const qreal dpr = target.devicePixelRatio();
   if (dpr >= 1 && dpr == std::floor(dpr) && target.format() == QImage::Format_RGB32) ratio_ = int(dpr);
   rowOrder_ = ratio_ != 0 &&
@@ -205,13 +206,30 @@ bool QtCanvas::Run(QRect run, QRgb colour) {
 }
 
 void QtCanvas::Write(const PendingRun& run) {
-  if (!rowOrder_) {
-    for (int y = run.top; y < run.bottom; ++y)
-      for (int dy = 0; dy < ratio_; ++dy) WriteRow(run, y, ratio_, Row(y * ratio_ + dy));
+  if (rowOrder_) {
+    if (runs_.size() >= kMaxRuns) DrawRuns();
+    runs_.push_back(run);
     return;
   }
-  if (runs_.size() >= kMaxRuns) DrawRuns();
-  runs_.push_back(run);
+  const int r = ratio_;
+  switch (run.kind) {
+    case PendingRun::Solid:
+      for (int y = run.top * r; y < run.bottom * r; ++y) {
+        QRgb* line = Row(y);
+        std::fill(line + run.left * r, line + run.right * r, run.colour);
+      }
+      break;
+    case PendingRun::DashedDown:
+      // The phase counted along, not worked out again for every row.
+      for (int y = run.top, m = Mod5(run.top - run.phase); y < run.bottom; ++y, m = m == kPeriod - 1 ? 0 : m + 1)
+        if (m < kOn)
+          for (int dy = 0; dy < r; ++dy)
+            std::fill(Row(y * r + dy) + run.left * r, Row(y * r + dy) + run.right * r, run.colour);
+      break;
+    case PendingRun::DashedAcross:
+      for (int dy = 0; dy < r; ++dy) WriteRow(run, run.top, r, Row(run.top * r + dy));
+      break;
+  }
 }
 
 void QtCanvas::DrawRuns() {

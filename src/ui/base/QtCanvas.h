@@ -86,10 +86,11 @@ class QtCanvas : public inds::Canvas {
   void Write(const PendingRun& run);
   // Writes the waiting runs into the image, row by row; the painter draws only after this.
   void DrawRuns();
-  QRgb* Row(int deviceRow) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(deviceRow) * target_.bytesPerLine()); }
+  QRgb* Row(int deviceRow) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(deviceRow) * stride_); }
 
   QImage& target_;
   uchar* bits_;            // taken before the painter starts, so both write the same buffer
+  qsizetype stride_;       // bytes per device row
   int ratio_ = 0;          // whole device pixels per logical pixel, 0 when fractional
   bool rowOrder_ = false;  // runs wait and are written in row order
   QRect bounds_;           // the image in logical pixels
