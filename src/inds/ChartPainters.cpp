@@ -98,6 +98,10 @@ std::optional<double> BidTagPrice(const PaneDrawer& d, const ChartRecord& r) {
 
 }  // namespace
 
+void PaintPaneGrid(ChartRecord& record, const ChartColors& colours, const PaneRect& pane, Canvas& canvas) {
+  PaneDrawer(canvas, colours, record).Frame(pane);
+}
+
 void PaintPriceGrid(ChartRecord& record, const ChartColors& colours, Canvas& canvas) {
   if (!HasPriceScale(record)) return;
   const PaneRect& rect = record.pricePane;
@@ -122,16 +126,16 @@ void PaintPriceAxis(ChartRecord& record, const ChartColors& colours, Canvas& can
   const uint32_t text = d.ScreenColour(ChartColors::kForeground, 0x000000);
   const int32_t h = d.TextHeight();
   const std::optional<double> bid = BidTagPrice(d, record);
-  const std::optional<int32_t> tag = bid ? std::optional<int32_t>(scale.Y(*bid) - 6) : std::nullopt;
+  const int32_t tag = bid ? scale.Y(*bid) - 6 : 0;  // the top of the tag's text
   d.UseAxisPen();
   for (const PriceLevel& level : PriceLevels(record)) {
     d.Line(rect.right + 1, level.y, rect.right + 3, level.y);
     const int32_t top = level.y - h / 2;
-    const bool clear = !tag || top + h + 1 <= *tag || *tag + h + 1 <= top;
+    const bool clear = !bid || top + h + 1 <= tag || tag + h + 1 <= top;
     d.PlainText(rect.right + 5, top, clear ? Printf("%.*f", digits, level.value) : std::string(), text);
   }
   if (bid)
-    d.OpaqueText(rect.right + 3, *tag, Printf(" %.*f ", digits, *bid),
+    d.OpaqueText(rect.right + 3, tag, Printf(" %.*f ", digits, *bid),
                  record.stale ? kStaleGrey : d.Colour(ChartColors::kForeground), d.Colour(ChartColors::kBackground));
 }
 

@@ -43,6 +43,10 @@ void PaintTradeGhosts(ChartRecord& record, const ChartColors& colours, const std
 // Why the last change from the chart was refused, along the bottom of the prices; nothing when empty.
 void PaintTradeNote(const ChartRecord& record, const ChartColors& colours, const std::string& note, Canvas& canvas);
 
+// A pane's frame in the axis pen and, with the grid on, its vertical grid lines (dashed, grid
+// colour) every 32 pixels from left + 33.
+void PaintPaneGrid(ChartRecord& record, const ChartColors& colours, const PaneRect& pane, Canvas& canvas);
+
 // Prices while the feed is down.
 inline constexpr uint32_t kStaleGrey = 0x808080;
 

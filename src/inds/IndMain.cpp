@@ -65,22 +65,30 @@ bool IndMain::ValueAtY(const ChartRecord& record, int32_t y, std::string& text) 
   return true;
 }
 
-void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+void IndMain::PlaceInRecord(ChartRecord& record) {
   ComputeRange(record);
-  const PaneRect prices = PriceRect(record);
-  record.pricePane = prices;
+  record.pricePane = PriceRect(record);
   record.priceBottom = bottom_;
   record.priceTop = top_;
+}
+
+void IndMain::DrawGrid(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  PlaceInRecord(record);
+  PaintPaneGrid(record, colours, rect_, c);
+  PaintPriceGrid(record, colours, c);
+}
+
+void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  PlaceInRecord(record);
   PaneDrawer d(c, colours, record);
-  d.Frame(rect_);
+  c.SetOpaqueText(false);  // as the frame leaves it
   const int32_t n = BarsOf(record);
   if (n <= 0 || record.firstVisible >= n || record.firstVisible < 0) return;
-  const PaneScale scale(prices, bottom_, top_);
+  const PaneScale scale(record.pricePane, bottom_, top_);
   if (!scale.Valid()) return;
   d.UseChartFont();
-  // The grid under the bars; the axis beside them now, before the panes below draw their own
-  // (a label at the bottom of the prices may reach into the pane below).
-  PaintPriceGrid(record, colours, c);
+  // The axis now, before the panes below draw theirs: a label at the bottom of the prices may
+  // reach into the pane below.
   PaintPriceAxis(record, colours, c);
 
   c.SetClip({rect_.left + 1, rect_.top + 1, rect_.right, rect_.bottom});

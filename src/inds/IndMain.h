@@ -18,6 +18,8 @@ class IndMain : public Indicator {
   const char* DisplayName() const override { return "Indicator"; }
   PaneKind Kind() const override { return PaneKind::Price; }
   void ComputeRange(const ChartRecord& record) override;
+  // Its frame, vertical grid and price grid, from the range it puts in the record.
+  void DrawGrid(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
   void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) override;
   // The value at row y of the price rectangle (above the volume strip).
   bool ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const override;
@@ -29,6 +31,8 @@ class IndMain : public Indicator {
 
  private:
   int32_t VolumeStrip() const;
+  // The range of the visible bars, and the record's price pane and range from it.
+  void PlaceInRecord(ChartRecord& record);
   void DaySeparators(PaneDrawer& d);
   void Bars(PaneDrawer& d, const PaneScale& scale);
   void Volumes(PaneDrawer& d);
