@@ -1,6 +1,6 @@
-// The price pane: bars, candles or line with day separators and volumes, over its grid and beside
-// its axis (the painters PaintPriceGrid and PaintPriceAxis, from the range it puts in the
-// record). Its range follows the visible bars.
+// The price pane: bars, candles or line with day separators and volumes, over its frame and grid
+// (PaintPaneGrid, PaintPriceGrid) and beside its axis and bid tag (PaintPriceAxis), which draw
+// from the range it puts in the record. Its range follows the visible bars.
 #pragma once
 
 #include "inds/Indicator.h"
