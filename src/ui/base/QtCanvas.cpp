@@ -17,9 +17,9 @@ namespace {
 // An image larger than this is written in row order: it is far larger than the caches, and a
 // line down it would fetch a cache line (and a page) per row.
 constexpr qsizetype kRowOrderBytes = 8 << 20;
-// Runs waiting at most: a background with the grids of its panes, and few enough to sort
-// cheaply when the bars follow.
-constexpr size_t kMaxRuns = 256;
+// Runs waiting at most: more than a background with the frames and grids of its panes (a pane
+// 2560 pixels wide has 80 grid lines), few enough to sort cheaply when the bars follow.
+constexpr size_t kMaxRuns = 1024;
 }  // namespace
 
 bool EnsureBackBuffer(QImage& image, QSize logical, qreal dpr) {
