@@ -249,7 +249,7 @@ class ChartCanvasTest : public QObject {
       c.SelectBrush(0x00FFFF);
       c.Ellipse({60, 50, 66, 56});
       c.SelectPen(inds::PenStyle::Solid, 1, 0x000000);
-      for (int i = 0; i < 400; ++i) {  // more runs than wait at once
+      for (int i = 0; i < 700; ++i) {  // more runs than wait at once (1024)
         const int x = (i * 37) % 85, y = (i * 53) % 65;
         c.MoveTo(x, y);
         c.LineTo(x + 1 + i % 4, y);
