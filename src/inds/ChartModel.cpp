@@ -442,8 +442,9 @@ void ChartModel::PaintChart(Canvas& canvas) {
   record_.stale = feedLine_.empty() ? 0 : 1;
   if (record_.firstVisible >= record_.barCount) record_.firstVisible = record_.barCount - record_.visibleCapacity;
   if (record_.firstVisible < 0) record_.firstVisible = 0;
-  // The chart layer's passes, each over the one before: background, panes (grid, bars,
-  // indicators), trades, then the axes and notes outside the panes.
+  // The chart layer's passes, each over the one before: background with the panes' frames and
+  // grids, the panes (bars, indicators, their axes), trades, then the time axis and the notes.
+  for (const auto& p : panes_) p->DrawGrid(canvas, colors_, record_);
   for (const auto& p : panes_) p->Draw(canvas, colors_, record_);
   PullTradeLines();
   closeBoxes_ = PaintTradeLayer(record_, colors_, tradeLines_, trading::MarketWatchPrices(securities_), canvas);
@@ -464,11 +465,7 @@ void ChartModel::PaintOverlay(Canvas& canvas) {
   AttachBars();
   for (const auto& p : panes_) p->DrawCursorValues(canvas, colors_, record_, cursorX_, cursorY_);
   PaintCursorTime(record_, colors_, priceArea_, cursorX_, canvas);
-  if (crosshairMode_) {
-    PaneDrawer d(canvas, colors_, record_);
-    // Inside the prices, clear of the volumes' strip.
-    DrawDataWindow(d, DataWindowLocked(), cursorX_, cursorY_, record_.pricePane);
-  }
+  if (crosshairMode_) PaintDataWindow(record_, colors_, DataWindowLocked(), cursorX_, cursorY_, canvas);
   DetachBars();
 }
 

@@ -1,9 +1,10 @@
-// The chart's own painters: time axis, cursor time tag, whole-history note, feed line, trade layer,
-// separator drag.
+// The chart's own painters: time axis, price grid and axis, data window, cursor time tag,
+// whole-history note, feed line, trade layer, separator drag.
 #include "inds/ChartPainters.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/TimeStamp.h"
@@ -40,6 +41,145 @@ void PaintTimeAxis(const ChartRecord& record, const ChartColors& colours, const 
     canvas.LineTo(label.x + 1, bottom + tick);
     canvas.Text(label.x, bottom + 4, label.text);
   }
+}
+
+namespace {
+
+// A level of the price axis: its price and row.
+struct PriceLevel {
+  double value;
+  int32_t y;
+};
+
+int PriceDigits(const ChartRecord& r) { return std::clamp(r.digits, 0, 10); }
+
+// Whether the record holds what the price scale is drawn from: visible bars and a range.
+bool HasPriceScale(const ChartRecord& r) {
+  const int32_t n = BarsOf(r);
+  return n > 0 && r.firstVisible >= 0 && r.firstVisible < n && OverlayScale(r).Valid();
+}
+
+// Steps of 5 points from the bottom of the range, each at least kLabelSpacing pixels above the
+// one before.
+std::vector<PriceLevel> PriceLevels(const ChartRecord& r) {
+  constexpr int32_t kLabelSpacing = 32;
+  std::vector<PriceLevel> levels;
+  const PaneRect& rect = r.pricePane;
+  const PaneScale scale = OverlayScale(r);
+  const double bottom = r.priceBottom, top = r.priceTop;
+  const double step = 5.0 / std::pow(10.0, PriceDigits(r));
+  const double k = double(rect.bottom - rect.top - 1) / (top - bottom);
+  int32_t lastY = rect.bottom + 30;
+  for (int64_t i = 1;; ++i) {
+    const double v = bottom + double(i) * step;
+    if (!(v < top)) break;
+    const int32_t y = scale.Y(v);
+    if (lastY - y < kLabelSpacing) {
+      // The next label needs int((v − B)·k) ≥ bottom − lastY + 31: jump to a little before the
+      // first step that can reach it, so that tiny steps do not cost one round each.
+      const double need = double(rect.bottom - lastY + kLabelSpacing - 1) / (k * step);
+      if (!(need < 1e15)) break;  // a pane too low for another label
+      if (need > double(i) + 2) i = int64_t(need) - 2;
+      continue;
+    }
+    levels.push_back({v, y});
+    lastY = y;
+  }
+  return levels;
+}
+
+// The last close when the tag shows it: on screen, inside the range.
+std::optional<double> BidTagPrice(const PaneDrawer& d, const ChartRecord& r) {
+  if (!d.OnScreen() || BarsOf(r) <= 0) return std::nullopt;
+  const double close = r.bars[BarsOf(r) - 1].close;
+  if (!(r.priceBottom < close && close < r.priceTop)) return std::nullopt;
+  return close;
+}
+
+}  // namespace
+
+void PaintPaneGrid(ChartRecord& record, const ChartColors& colours, const PaneRect& pane, Canvas& canvas) {
+  PaneDrawer(canvas, colours, record).Frame(pane);
+}
+
+void PaintPriceGrid(ChartRecord& record, const ChartColors& colours, Canvas& canvas) {
+  if (!HasPriceScale(record)) return;
+  const PaneRect& rect = record.pricePane;
+  PaneDrawer d(canvas, colours, record);
+  if (record.grid) {
+    d.UseGridPen();
+    for (const PriceLevel& level : PriceLevels(record)) d.Line(rect.left + 1, level.y, rect.right - 1, level.y);
+  }
+  if (const std::optional<double> bid = BidTagPrice(d, record)) {
+    const int32_t y = OverlayScale(record).Y(*bid);
+    d.UsePen(PenStyle::Solid, 1, d.Colour(ChartColors::kGrid));
+    d.Line(rect.left + 1, y, rect.right - 1, y);
+  }
+}
+
+void PaintPriceAxis(ChartRecord& record, const ChartColors& colours, Canvas& canvas) {
+  if (!HasPriceScale(record)) return;
+  const PaneRect& rect = record.pricePane;
+  const PaneScale scale = OverlayScale(record);
+  PaneDrawer d(canvas, colours, record);
+  const int digits = PriceDigits(record);
+  const uint32_t text = d.ScreenColour(ChartColors::kForeground, 0x000000);
+  const int32_t h = d.TextHeight();
+  const std::optional<double> bid = BidTagPrice(d, record);
+  const int32_t tag = bid ? scale.Y(*bid) - 6 : 0;  // the top of the tag's text
+  d.UseAxisPen();
+  for (const PriceLevel& level : PriceLevels(record)) {
+    d.Line(rect.right + 1, level.y, rect.right + 3, level.y);
+    const int32_t top = level.y - h / 2;
+    const bool clear = !bid || top + h + 1 <= tag || tag + h + 1 <= top;
+    d.PlainText(rect.right + 5, top, clear ? Printf("%.*f", digits, level.value) : std::string(), text);
+  }
+  if (bid)
+    d.OpaqueText(rect.right + 3, tag, Printf(" %.*f ", digits, *bid),
+                 record.stale ? kStaleGrey : d.Colour(ChartColors::kForeground), d.Colour(ChartColors::kBackground));
+}
+
+PaneRect PaintDataWindow(ChartRecord& record, const ChartColors& colours, const std::vector<DataRow>& rows, int32_t x,
+                         int32_t y, Canvas& c) {
+  if (rows.empty()) return {};
+  PaneDrawer d(c, colours, record);
+  // Inside the prices, clear of the volumes' strip.
+  const PaneRect& bounds = record.pricePane;
+  d.UseChartFont();
+  const int32_t h = d.TextHeight();
+  int32_t labels = 0, values = 0;
+  for (const DataRow& row : rows) {
+    labels = std::max(labels, c.MeasureText(row.label).width);
+    values = std::max(values, c.MeasureText(row.value).width);
+  }
+  constexpr int32_t kPad = 4, kGap = 10, kMargin = 8;
+  const int32_t w = kPad + labels + kGap + values + kPad;
+  const int32_t ht = kPad + h * int32_t(rows.size()) + kPad;
+  // In the top right corner, where it stays while the cursor moves and only its values change;
+  // in the bottom left one while the cursor is over that corner.
+  int32_t left = bounds.right - kPad - w;
+  int32_t top = bounds.top + kPad;
+  if (x >= left - kMargin && y <= top + ht + kMargin) {
+    left = bounds.left + kPad;
+    top = bounds.bottom - kPad - ht;
+  }
+  left = std::max(left, bounds.left);
+  top = std::max(top, bounds.top);
+  const PaneRect box{left, top, left + w, top + ht};
+  const uint32_t back = d.Colour(ChartColors::kBackground);
+  const uint32_t fore = d.Colour(ChartColors::kForeground);
+  d.UsePen(PenStyle::Solid, 1, fore);
+  c.SelectBrush(back);
+  c.Rectangle(box);
+  c.SetOpaqueText(false);
+  c.SetTextColour(fore);
+  int32_t row = top + kPad;
+  for (const DataRow& r : rows) {
+    c.Text(left + kPad, row, r.label);
+    c.Text(box.right - kPad - c.MeasureText(r.value).width, row, r.value);
+    row += h;
+  }
+  return box;
 }
 
 void PaintWholeHistoryNote(const ChartRecord& record, const ChartColors& colours, Canvas& canvas) {

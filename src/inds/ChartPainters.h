@@ -41,6 +41,29 @@ void PaintTradeGhosts(ChartRecord& record, const ChartColors& colours, const std
 // Why the last change from the chart was refused, along the bottom of the prices; nothing when empty.
 void PaintTradeNote(const ChartRecord& record, const ChartColors& colours, const std::string& note, Canvas& canvas);
 
+// A pane's frame in the axis pen and, with the grid on, its vertical grid lines (dashed, grid
+// colour) every 32 pixels from left + 33.
+void PaintPaneGrid(ChartRecord& record, const ChartColors& colours, const PaneRect& pane, Canvas& canvas);
+
+// Prices while the feed is down.
+inline constexpr uint32_t kStaleGrey = 0x808080;
+
+// The price pane's scale beside and under its prices, from the range this paint gave the record
+// (pricePane, priceBottom, priceTop), each part where it stands in the pane's drawing. Levels
+// are steps of 5 points at least 32 pixels apart. Under the bars: with the grid on, a dashed line
+// at each level, and the bid's line across the prices (solid, grid colour). Beside the prices:
+// a tick and a label at each level, then the bid tag (the last close, boxed in the foreground
+// colour, grey while the feed is down). The tag wins: a label it would cover is an empty text,
+// not none, so a tick that moves the tag keeps the frame's calls in step and only the labels
+// that changed are painted again. Nothing without bars or a range.
+void PaintPriceGrid(ChartRecord& record, const ChartColors& colours, Canvas& canvas);
+void PaintPriceAxis(ChartRecord& record, const ChartColors& colours, Canvas& canvas);
+// The data window over the prices: a framed box of name and value lines in the top right corner
+// of the price pane, or in its bottom left one while the cursor (x, y) is over the top right.
+// Returns the box; nothing (an empty box) without rows.
+PaneRect PaintDataWindow(ChartRecord& record, const ChartColors& colours, const std::vector<DataRow>& rows, int32_t x,
+                         int32_t y, Canvas& canvas);
+
 // Labels and ticks below the price area, from the visible bars.
 void PaintTimeAxis(const ChartRecord& record, const ChartColors& colours, const PaneRect& priceArea, Canvas& canvas);
 // The time of the bar under cursor x, on the time axis, opaque in the foreground colour.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "inds/ChartPainters.h"
 #include "inds/PaneDraw.h"
 
 namespace fw::inds {
@@ -18,9 +19,6 @@ double RoundByText(double v, int decimals) {
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return std::strtod(buf, nullptr);
 }
-
-constexpr uint32_t kStaleGrey = 0x808080;  // prices while the feed is down
-constexpr int32_t kLabelSpacing = 32;      // pixels between two price labels at least
 
 int Digits(const ChartRecord& r) { return std::clamp(r.digits, 0, 10); }
 }  // namespace
@@ -67,21 +65,31 @@ bool IndMain::ValueAtY(const ChartRecord& record, int32_t y, std::string& text) 
   return true;
 }
 
-void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+void IndMain::PlaceInRecord(ChartRecord& record) {
   ComputeRange(record);
-  const PaneRect prices = PriceRect(record);
-  record.pricePane = prices;
+  record.pricePane = PriceRect(record);
   record.priceBottom = bottom_;
   record.priceTop = top_;
+}
+
+void IndMain::DrawGrid(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  PlaceInRecord(record);
+  PaintPaneGrid(record, colours, rect_, c);
+  PaintPriceGrid(record, colours, c);
+}
+
+void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  PlaceInRecord(record);
   PaneDrawer d(c, colours, record);
-  d.Frame(rect_);
+  c.SetOpaqueText(false);  // as the frame leaves it
   const int32_t n = BarsOf(record);
   if (n <= 0 || record.firstVisible >= n || record.firstVisible < 0) return;
-  const PaneScale scale(prices, bottom_, top_);
+  const PaneScale scale(record.pricePane, bottom_, top_);
   if (!scale.Valid()) return;
   d.UseChartFont();
-  PriceAxis(d, scale);
-  LastPriceTag(d, scale);
+  // The axis now, before the panes below draw theirs: a label at the bottom of the prices may
+  // reach into the pane below.
+  PaintPriceAxis(record, colours, c);
 
   c.SetClip({rect_.left + 1, rect_.top + 1, rect_.right, rect_.bottom});
   DaySeparators(d);
@@ -90,63 +98,6 @@ void IndMain::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& recor
   d.OpaqueText(rect_.left + 4, rect_.top + 2, record.symbol, d.ScreenColour(ChartColors::kBackground, 0xFFFFFF),
                d.Colour(ChartColors::kForeground));
   c.ClearClip();
-}
-
-void IndMain::PriceAxis(PaneDrawer& d, const PaneScale& scale) {
-  const ChartRecord& r = d.record();
-  const PaneRect& rect = scale.Rect();
-  const int digits = Digits(r);
-  const double step = 5.0 / std::pow(10.0, digits);
-  const double k = double(rect.bottom - rect.top - 1) / (top_ - bottom_);
-  const uint32_t text = d.ScreenColour(ChartColors::kForeground, 0x000000);
-  const int32_t h = d.TextHeight();
-  // The last-price tag wins: a label it would cover is left out.
-  const std::optional<int32_t> tag = LastPriceTagTop(d, scale);
-  int32_t lastY = rect.bottom + 30;
-  for (int64_t i = 1;; ++i) {
-    const double v = bottom_ + double(i) * step;
-    if (!(v < top_)) break;
-    const int32_t y = scale.Y(v);
-    if (lastY - y < kLabelSpacing) {
-      // The next label needs int((v − B)·k) ≥ bottom − lastY + 31: jump to a little before the
-      // first step that can reach it, so that tiny steps do not cost one round each.
-      const double need = double(rect.bottom - lastY + kLabelSpacing - 1) / (k * step);
-      if (!(need < 1e15)) break;  // a pane too low for another label
-      if (need > double(i) + 2) i = int64_t(need) - 2;
-      continue;
-    }
-    if (r.grid) {
-      d.UseGridPen();
-      d.Line(rect.left + 1, y, rect.right - 1, y);
-    }
-    d.UseAxisPen();
-    d.Line(rect.right + 1, y, rect.right + 3, y);
-    const int32_t top = y - h / 2;
-    const bool clear = !tag || top + h + 1 <= *tag || *tag + h + 1 <= top;
-    // A label under the tag is an empty text, not none: a tick that moves the tag keeps the
-    // frame's calls in step, so only the labels that changed are painted again.
-    d.PlainText(rect.right + 5, top, clear ? Printf("%.*f", digits, v) : std::string(), text);
-    lastY = y;
-  }
-}
-
-std::optional<int32_t> IndMain::LastPriceTagTop(PaneDrawer& d, const PaneScale& scale) const {
-  const ChartRecord& r = d.record();
-  if (!d.OnScreen() || BarsOf(r) <= 0) return std::nullopt;
-  const double close = r.bars[BarsOf(r) - 1].close;
-  if (!(bottom_ < close && close < top_)) return std::nullopt;
-  return scale.Y(close) - 6;
-}
-
-void IndMain::LastPriceTag(PaneDrawer& d, const PaneScale& scale) {
-  const ChartRecord& r = d.record();
-  if (!LastPriceTagTop(d, scale)) return;
-  const double close = r.bars[BarsOf(r) - 1].close;
-  const int32_t y = scale.Y(close);
-  d.UsePen(PenStyle::Solid, 1, d.Colour(ChartColors::kGrid));
-  d.Line(rect_.left + 1, y, rect_.right - 1, y);
-  d.OpaqueText(rect_.right + 3, y - 6, Printf(" %.*f ", Digits(r), close),
-               r.stale ? kStaleGrey : d.Colour(ChartColors::kForeground), d.Colour(ChartColors::kBackground));
 }
 
 void IndMain::DaySeparators(PaneDrawer& d) {

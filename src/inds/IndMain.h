@@ -1,8 +1,7 @@
-// The price pane: bars, candles or line with its price axis, grid, last-price tag, trade lines,
-// day separators and volumes. Its range follows the visible bars.
+// The price pane: bars, candles or line with day separators and volumes, over its frame and grid
+// (PaintPaneGrid, PaintPriceGrid) and beside its axis and bid tag (PaintPriceAxis), which draw
+// from the range it puts in the record. Its range follows the visible bars.
 #pragma once
-
-#include <optional>
 
 #include "inds/Indicator.h"
 
@@ -19,6 +18,8 @@ class IndMain : public Indicator {
   const char* DisplayName() const override { return "Indicator"; }
   PaneKind Kind() const override { return PaneKind::Price; }
   void ComputeRange(const ChartRecord& record) override;
+  // Its frame, vertical grid and price grid, from the range it puts in the record.
+  void DrawGrid(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
   void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) override;
   // The value at row y of the price rectangle (above the volume strip).
   bool ValueAtY(const ChartRecord& record, int32_t y, std::string& text) const override;
@@ -29,11 +30,9 @@ class IndMain : public Indicator {
   void DrawPane(Canvas& canvas, const ChartColors& colours, ChartRecord& record) override;
 
  private:
-  void PriceAxis(PaneDrawer& d, const PaneScale& scale);
-  void LastPriceTag(PaneDrawer& d, const PaneScale& scale);
-  // The top of the last-price tag's text, when the tag is drawn.
-  std::optional<int32_t> LastPriceTagTop(PaneDrawer& d, const PaneScale& scale) const;
   int32_t VolumeStrip() const;
+  // The range of the visible bars, and the record's price pane and range from it.
+  void PlaceInRecord(ChartRecord& record);
   void DaySeparators(PaneDrawer& d);
   void Bars(PaneDrawer& d, const PaneScale& scale);
   void Volumes(PaneDrawer& d);

@@ -53,6 +53,10 @@ class Indicator {
   // Draws the pane. A kind with value arrays whose number of valid values differs from the
   // record's bar count is calculated again first, here, so that no kind can forget it.
   void Draw(Canvas& canvas, const ChartColors& colours, ChartRecord& record);
+  // The pane's frame and grid, drawn for every pane before any pane draws (the chart's
+  // background pass, so the grids of all panes go down with the background); nothing for an
+  // overlay.
+  virtual void DrawGrid(Canvas&, const ChartColors&, ChartRecord&) {}
   // The crosshair (price and separate panes) and the values of the bar under cursor x.
   virtual void DrawCursorValues(Canvas&, const ChartColors&, ChartRecord&, int32_t /*x*/, int32_t /*y*/) {}
 

@@ -121,46 +121,6 @@ void DrawCursorRows(PaneDrawer& d, int32_t x0, int32_t y0, const std::string& ti
   }
 }
 
-PaneRect DrawDataWindow(PaneDrawer& d, const std::vector<DataRow>& rows, int32_t x, int32_t y, const PaneRect& bounds) {
-  if (rows.empty()) return {};
-  Canvas& c = d.canvas();
-  d.UseChartFont();
-  const int32_t h = d.TextHeight();
-  int32_t labels = 0, values = 0;
-  for (const DataRow& row : rows) {
-    labels = std::max(labels, c.MeasureText(row.label).width);
-    values = std::max(values, c.MeasureText(row.value).width);
-  }
-  constexpr int32_t kPad = 4, kGap = 10, kMargin = 8;
-  const int32_t w = kPad + labels + kGap + values + kPad;
-  const int32_t ht = kPad + h * int32_t(rows.size()) + kPad;
-  // In the top right corner, where it stays while the cursor moves and only its values change;
-  // in the bottom left one while the cursor is over that corner.
-  int32_t left = bounds.right - kPad - w;
-  int32_t top = bounds.top + kPad;
-  if (x >= left - kMargin && y <= top + ht + kMargin) {
-    left = bounds.left + kPad;
-    top = bounds.bottom - kPad - ht;
-  }
-  left = std::max(left, bounds.left);
-  top = std::max(top, bounds.top);
-  const PaneRect box{left, top, left + w, top + ht};
-  const uint32_t back = d.Colour(ChartColors::kBackground);
-  const uint32_t fore = d.Colour(ChartColors::kForeground);
-  d.UsePen(PenStyle::Solid, 1, fore);
-  c.SelectBrush(back);
-  c.Rectangle(box);
-  c.SetOpaqueText(false);
-  c.SetTextColour(fore);
-  int32_t row = top + kPad;
-  for (const DataRow& r : rows) {
-    c.Text(left + kPad, row, r.label);
-    c.Text(box.right - kPad - c.MeasureText(r.value).width, row, r.value);
-    row += h;
-  }
-  return box;
-}
-
 void DrawOverlayRows(PaneDrawer& d, int labelRow, const std::string& title, const std::vector<CursorRow>& rows,
                      const char* column, bool rightAlign) {
   const PaneRect& r = d.record().pricePane;

@@ -160,10 +160,6 @@ void DrawOverlayTitle(PaneDrawer& d, int labelRow, const std::string& title);
 // The title row and the " V: " row of array 0 of an overlay, at the bar under cursor x.
 void DrawOverlayValue(PaneDrawer& d, const Indicator& overlay, int labelRow, const std::string& title, int32_t x);
 
-// The data window: a framed box of name and value lines in the top right corner of `bounds`, or
-// in the bottom left one while the cursor (x, y) is over the top right. Returns the box.
-PaneRect DrawDataWindow(PaneDrawer& d, const std::vector<DataRow>& rows, int32_t x, int32_t y, const PaneRect& bounds);
-
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace fw::inds

@@ -4,13 +4,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "inds/ChartPainters.h"
+
 namespace fw::inds {
+
+void SeparatePane::DrawGrid(Canvas& c, const ChartColors& colours, ChartRecord& record) {
+  if (rect_.right < 1 || rect_.bottom < 1) return;
+  PaintPaneGrid(record, colours, rect_, c);
+}
 
 void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& record) {
   if (rect_.right < 1 || rect_.bottom < 1) return;
   ComputeRange(record);
   PaneDrawer d(c, colours, record);
-  d.Frame(rect_);
+  c.SetOpaqueText(false);  // as the frame leaves it
   const PaneScale scale(rect_, bottom_, top_);
   if (!Values(0) || !scale.Valid()) return;
 
@@ -18,7 +25,7 @@ void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
   const PaneRect inside{rect_.left + 1, rect_.top + 1, rect_.right, rect_.bottom};
   c.SetClip(inside);
   if (record.grid) {
-    d.VerticalGrid(rect_);
+    // The vertical grid came with the frame, in the background pass.
     d.UseGridPen();
     c.SetOpaqueText(false);
     DrawLevels(d, scale);

@@ -21,6 +21,8 @@ class SeparatePane : public Indicator {
   int Decimals(const ChartRecord&) const override { return AxisDecimals(); }
   virtual int AxisDecimals() const { return 4; }
   void DrawCursorValues(Canvas& canvas, const ChartColors& colours, ChartRecord& record, int32_t x, int32_t y) final;
+  // Its frame and vertical grid.
+  void DrawGrid(Canvas& canvas, const ChartColors& colours, ChartRecord& record) final;
 
   // The title and the values of the cursor rows: the oscillators keep their own decimals.
   void DataRows(int32_t b, int32_t digits, std::vector<DataRow>& rows) const override;

@@ -43,8 +43,12 @@ struct Paint {
     record.firstVisible = 0;
     main.SetRect(pane);
   }
-  void DrawMain() { main.Draw(canvas, colours, record); }
-  void Draw(Indicator& pane) { pane.Draw(canvas, colours, record); }
+  // A pane as the model draws it: its frame and grid, then the pane.
+  void DrawMain() { Draw(main); }
+  void Draw(Indicator& pane) {
+    pane.DrawGrid(canvas, colours, record);
+    pane.Draw(canvas, colours, record);
+  }
   void Cursor(Indicator& pane, int32_t x, int32_t y) { pane.DrawCursorValues(canvas, colours, record, x, y); }
 };
 

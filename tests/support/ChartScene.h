@@ -78,9 +78,11 @@ struct ChartScene {
       if (kinds[i].kind != inds::PaneKind::Overlay) panes[i]->SetRect(layout.panes[i]);
   }
 
-  // The model's paint without the time axis: background, panes, then the cursor over them.
+  // The model's paint without the time axis: background with the panes' frames and grids, the
+  // panes, then the cursor over them.
   void Paint(inds::Canvas& canvas, const inds::ChartColors& colours, int32_t cursorX = -1, int32_t cursorY = -1) {
     canvas.FillRect(client, colours.values[inds::ChartColors::kBackground]);
+    for (auto& p : panes) p->DrawGrid(canvas, colours, record);
     for (auto& p : panes) p->Draw(canvas, colours, record);
     if (cursorX < 0 || cursorY < 0) return;
     for (auto& p : panes) p->DrawCursorValues(canvas, colours, record, cursorX, cursorY);

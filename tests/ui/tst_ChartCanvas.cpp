@@ -213,6 +213,77 @@ class ChartCanvasTest : public QObject {
     }
   }
 
+  // Runs kept for a pass in row order give the image that writing each at once gives: where
+  // runs overlap the later one wins even when it starts higher, dashes keep their phase in
+  // either direction and under a clip, and text, diagonals and ellipses drawn by the painter in
+  // between stay under what follows them. More runs than wait at once, and a whole chart.
+  void runsInRowOrderGiveThePixelsOfRunsAsDrawn() {
+    auto calls = [](inds::Canvas& c) {
+      c.FillRect({0, 0, 90, 70}, 0x102030);
+      c.SelectPen(inds::PenStyle::Dashed, 1, 0x00C0FF);
+      for (int x = 3; x < 90; x += 7) {
+        c.MoveTo(x, 2);
+        c.LineTo(x, 66);
+      }
+      c.MoveTo(80, 40);  // backwards, across the downward dashes
+      c.LineTo(1, 40);
+      c.SetClip({10, 8, 60, 50});
+      c.MoveTo(5, 20);
+      c.LineTo(85, 20);
+      c.MoveTo(33, 60);
+      c.LineTo(33, 1);
+      c.ClearClip();
+      c.SelectPen(inds::PenStyle::Solid, 1, 0xFFFFFF);
+      c.SelectBrush(0x0000FF);
+      c.Rectangle({20, 30, 26, 45});
+      c.FillRect({22, 25, 50, 35}, 0x00FF00);  // over the rectangle, starting above it
+      c.FillRect({40, 5, 44, 60}, 0xFF00FF);
+      c.FillRect({30, 2, 60, 8}, 0x808080);  // later and higher than the one before
+      c.SelectFont("Tahoma", 80);
+      c.SetOpaqueText(true);
+      c.SetBackgroundColour(0x000000);
+      c.SetTextColour(0xFFFFFF);
+      c.Text(35, 30, "1.2345");
+      c.MoveTo(2, 68);
+      c.LineTo(70, 3);  // a diagonal: the painter's
+      c.SelectBrush(0x00FFFF);
+      c.Ellipse({60, 50, 66, 56});
+      c.SelectPen(inds::PenStyle::Solid, 1, 0x000000);
+      for (int i = 0; i < 700; ++i) {  // more runs than wait at once (1024)
+        const int x = (i * 37) % 85, y = (i * 53) % 65;
+        c.MoveTo(x, y);
+        c.LineTo(x + 1 + i % 4, y);
+        c.FillRect({x, y + 1, x + 2, y + 2 + i % 5}, 0x010101u * uint32_t(i % 200));
+      }
+    };
+    for (qreal ratio : {1.0, 2.0}) {
+      QImage asDrawn = Blank(90, 70, ratio), byRows = Blank(90, 70, ratio);
+      {
+        ui::QtCanvas c(asDrawn, ui::QtCanvas::RunOrder::AsDrawn);
+        calls(c);
+      }
+      {
+        ui::QtCanvas c(byRows, ui::QtCanvas::RunOrder::ByRows);
+        calls(c);
+      }
+      QVERIFY2(asDrawn == byRows, qPrintable(QStringLiteral("ratio %1").arg(ratio)));
+      QVERIFY(asDrawn != Blank(90, 70, ratio));
+    }
+    for (qreal ratio : {1.0, 2.0}) {
+      test::ChartScene scene(400, 300, 150, 4);
+      QImage asDrawn = Blank(400, 300, ratio), byRows = Blank(400, 300, ratio);
+      {
+        ui::QtCanvas c(asDrawn, ui::QtCanvas::RunOrder::AsDrawn);
+        scene.Paint(c, test::SchemeColours(0), 1 + 60 * 4, 90);
+      }
+      {
+        ui::QtCanvas c(byRows, ui::QtCanvas::RunOrder::ByRows);
+        scene.Paint(c, test::SchemeColours(0), 1 + 60 * 4, 90);
+      }
+      QVERIFY2(asDrawn == byRows, qPrintable(QStringLiteral("chart, ratio %1").arg(ratio)));
+    }
+  }
+
   void sharpLinesAtPixelRatioTwo() {
     QImage image = Blank(20, 20, 2.0);
     QCOMPARE(image.size(), QSize(40, 40));

@@ -58,6 +58,9 @@ core::TradeRecord Trade(int32_t ticket, int16_t type, double open, double sl = 0
   return t;
 }
 
+// The scenes of the trade layer's goldens.
+constexpr int kLayerScene = 0, kDragScene = 1, kBidScene = 2;
+
 // Whether more than a quarter of pixel row y of the price pane is in `colour`.
 bool RowDrawn(ui::ChartWindow& chart, int32_t y, uint32_t colour) {
   const inds::PaneRect pane = chart.Model().Record().pricePane;
@@ -511,20 +514,32 @@ class ChartTradingTest : public QObject {
 
   // The trade layer: a buy with its stop loss and take profit, a pending sell stop with its stop
   // and a buy limit below the prices shown, then a drag of the buy's stop in progress with its
-  // ghost, in both schemes.
+  // ghost, in both schemes. And positions opened at the bid (a buy exactly on it, a sell one point
+  // above): their labels would meet the bid tag and each other, and stand clear of both inside
+  // the prices, the tag alone on the axis; in both schemes and at two device pixels per point.
   void goldenTradeLayer_data() {
     QTest::addColumn<int>("scheme");
-    QTest::addColumn<bool>("drag");
+    QTest::addColumn<int>("scene");
+    QTest::addColumn<double>("ratio");
     QTest::addColumn<QString>("file");
-    QTest::newRow("green on black") << 0 << false << QStringLiteral("chart-trades-green-on-black.png");
-    QTest::newRow("black on white") << 1 << false << QStringLiteral("chart-trades-black-on-white.png");
-    QTest::newRow("drag, green on black") << 0 << true << QStringLiteral("chart-trades-drag-green-on-black.png");
-    QTest::newRow("drag, black on white") << 1 << true << QStringLiteral("chart-trades-drag-black-on-white.png");
+    QTest::newRow("green on black") << 0 << kLayerScene << 1.0 << QStringLiteral("chart-trades-green-on-black.png");
+    QTest::newRow("black on white") << 1 << kLayerScene << 1.0 << QStringLiteral("chart-trades-black-on-white.png");
+    QTest::newRow("drag, green on black")
+        << 0 << kDragScene << 1.0 << QStringLiteral("chart-trades-drag-green-on-black.png");
+    QTest::newRow("drag, black on white")
+        << 1 << kDragScene << 1.0 << QStringLiteral("chart-trades-drag-black-on-white.png");
+    QTest::newRow("at the bid, green on black")
+        << 0 << kBidScene << 1.0 << QStringLiteral("chart-trades-bid-green-on-black.png");
+    QTest::newRow("at the bid, black on white")
+        << 1 << kBidScene << 1.0 << QStringLiteral("chart-trades-bid-black-on-white.png");
+    QTest::newRow("at the bid, green on black, scale 2")
+        << 0 << kBidScene << 2.0 << QStringLiteral("chart-trades-bid-green-on-black-x2.png");
   }
 
   void goldenTradeLayer() {
     QFETCH(int, scheme);
-    QFETCH(bool, drag);
+    QFETCH(int, scene);
+    QFETCH(double, ratio);
     QFETCH(QString, file);
     inds::ChartModel model(*center_, *db_);
     model.InitModel("EURUSD", 60);
@@ -536,22 +551,31 @@ class ChartTradingTest : public QObject {
     const double last = bars.back().close;
     const core::TickRecord tick{1, kMonday, float(last), float(last + 0.0002)};
     db_->ApplyTicks(&tick, 1);
-    core::TradeRecord buy = Trade(7, 0, last - 0.0040, last - 0.0080, last + 0.0005);
-    buy.SetF64(core::TradeRecord::kProfit, 30.0);
-    // #9 far under the prices shown: its label at the bottom edge.
-    const core::TradeRecord records[] = {buy, Trade(8, 5, last - 0.0110, last - 0.0060), Trade(9, 2, last - 0.0400)};
-    QVERIFY(trades_->SetTrades(records, 3));
+    if (scene == kBidScene) {
+      core::TradeRecord buy = Trade(7, 0, last);
+      buy.SetF64(core::TradeRecord::kProfit, -1.2);
+      core::TradeRecord sell = Trade(8, 1, last + 0.0001);
+      sell.SetF64(core::TradeRecord::kProfit, -2.0);
+      const core::TradeRecord records[] = {buy, sell};
+      QVERIFY(trades_->SetTrades(records, 2));
+    } else {
+      core::TradeRecord buy = Trade(7, 0, last - 0.0040, last - 0.0080, last + 0.0005);
+      buy.SetF64(core::TradeRecord::kProfit, 30.0);
+      // #9 far under the prices shown: its label at the bottom edge.
+      const core::TradeRecord records[] = {buy, Trade(8, 5, last - 0.0110, last - 0.0060), Trade(9, 2, last - 0.0400)};
+      QVERIFY(trades_->SetTrades(records, 3));
+    }
     model.ApplyColorScheme(scheme);
     model.Layout({0, 0, 400, 300}, true);
     model.Recalculate();
     model.ScrollTo(inds::ChartModel::kNewest);
     QImage image;
-    ui::EnsureBackBuffer(image, QSize(400, 300), 1.0);
+    ui::EnsureBackBuffer(image, QSize(400, 300), ratio);
     {
       ui::QtCanvas canvas(image);
       model.PaintChart(canvas);  // lays the trade lines out
     }
-    if (drag) {
+    if (scene == kDragScene) {
       QCOMPARE(model.BeginTradeDrag({7, inds::TradeLevel::StopLoss}), std::string());
       model.MoveTradeDrag(inds::OverlayScale(model.Record()).Y(last - 0.0050));
       QCOMPARE(model.TradeGhosts().size(), size_t(1));

@@ -13,6 +13,15 @@
 
 namespace fw::ui {
 
+namespace {
+// An image larger than this is written in row order: it is far larger than the caches, and a
+// line down it would fetch a cache line (and a page) per row.
+constexpr qsizetype kRowOrderBytes = 8 << 20;
+// Runs waiting at most: more than a background with the frames and grids of its panes (a pane
+// 2560 pixels wide has 80 grid lines), few enough to sort cheaply when the bars follow.
+constexpr size_t kMaxRuns = 1024;
+}  // namespace
+
 bool EnsureBackBuffer(QImage& image, QSize logical, qreal dpr) {
   if (!image.isNull() && image.devicePixelRatio() == dpr && image.deviceIndependentSize().toSize() == logical)
     return false;
@@ -23,9 +32,12 @@ bool EnsureBackBuffer(QImage& image, QSize logical, qreal dpr) {
 
 QColor QtCanvas::Colour(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
-QtCanvas::QtCanvas(QImage& target) : target_(target), bits_(target.bits()), painter_(&target) {
+QtCanvas::QtCanvas(QImage& target, RunOrder order)
+    : target_(target), bits_(target.bits()), stride_(target.bytesPerLine()), painter_(&target) {
   const qreal dpr = target.devicePixelRatio();
   if (dpr >= 1 && dpr == std::floor(dpr) && target.format() == QImage::Format_RGB32) ratio_ = int(dpr);
+  rowOrder_ = ratio_ != 0 &&
+              (order == RunOrder::ByRows || (order == RunOrder::Automatic && target.sizeInBytes() > kRowOrderBytes));
   bounds_ = QRect(QPoint(0, 0), target.deviceIndependentSize().toSize());
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
@@ -35,6 +47,7 @@ QtCanvas::QtCanvas(QImage& target) : target_(target), bits_(target.bits()), pain
 
 QtCanvas::~QtCanvas() {
   Flush();
+  DrawRuns();
   painter_.end();
 }
 
@@ -130,53 +143,122 @@ void QtCanvas::Flush() {
     polyline_.clear();
     return;
   }
+  DrawRuns();
   if (n == 2 && steps == 1) painter_.drawPoint(points[0]);
   else painter_.drawPolyline(points.data(), int(n));
   polyline_.clear();
 }
 
+namespace {
+
+constexpr int kOn = 3, kPeriod = 5;  // the pen's dash pattern in pixels
+
+// x mod 5 in 0..4 for any sign of x.
+int Mod5(int x) { return ((x % kPeriod) + kPeriod) % kPeriod; }
+
+// One device row of a run: `line` is the row, `r` the device pixels per logical pixel.
+void WriteRow(const QtCanvas::PendingRun& run, int logicalRow, int r, QRgb* line) {
+  switch (run.kind) {
+    case QtCanvas::PendingRun::Solid: std::fill(line + run.left * r, line + run.right * r, run.colour); break;
+    case QtCanvas::PendingRun::DashedDown:
+      if (Mod5(logicalRow - run.phase) < kOn) std::fill(line + run.left * r, line + run.right * r, run.colour);
+      break;
+    case QtCanvas::PendingRun::DashedAcross:
+      // Dash by dash, not pixel by pixel.
+      for (int i = run.left; i < run.right;) {
+        const int m = Mod5(i - run.phase);
+        if (m < kOn) std::fill(line + i * r, line + std::min(i + kOn - m, run.right) * r, run.colour);
+        i += kPeriod - m;
+      }
+      break;
+  }
+}
+
+}  // namespace
+
 bool QtCanvas::DashedRuns(QPoint a, QPoint b) {
   if (ratio_ == 0 || pen_.style() != Qt::CustomDashLine || pen_.width() != 1) return false;
   if (a.x() != b.x() && a.y() != b.y()) return false;
-  constexpr int kOn = 3, kPeriod = 5;  // the pen's dash pattern in pixels
-  const QRgb colour = pen_.color().rgb();
   const QRect limit = clip_ ? bounds_ & *clip_ : bounds_;
   const bool across = a.y() == b.y();
   // Pixels from..to along the line, the pattern counted from `a`, kept inside the clip.
   const int origin = across ? a.x() : a.y();
   const int fixed = across ? a.y() : a.x();
   if (fixed < (across ? limit.top() : limit.left()) || fixed > (across ? limit.bottom() : limit.right())) return true;
-  const int from = std::max(std::min(origin, across ? b.x() : b.y()), across ? limit.left() : limit.top());
-  const int to = std::min(std::max(origin, across ? b.x() : b.y()), across ? limit.right() : limit.bottom());
-  const int step = (across ? b.x() : b.y()) >= origin ? 1 : -1;
-  const qsizetype stride = target_.bytesPerLine();
-  const int r = ratio_;
-  for (int i = from; i <= to; ++i) {
-    const int offset = (i - origin) * step;  // ≥ 0 inside the line
-    if (offset % kPeriod >= kOn) continue;
-    // One logical pixel: ratio × ratio device pixels.
-    const int x = (across ? i : fixed) * r;
-    const int y = (across ? fixed : i) * r;
-    for (int dy = 0; dy < r; ++dy) {
-      auto* line = reinterpret_cast<QRgb*>(bits_ + (y + dy) * stride) + x;
-      for (int dx = 0; dx < r; ++dx) line[dx] = colour;
-    }
-  }
+  const int end = across ? b.x() : b.y();
+  const int from = std::max(std::min(origin, end), across ? limit.left() : limit.top());
+  const int to = std::min(std::max(origin, end), across ? limit.right() : limit.bottom());
+  if (from > to) return true;
+  // Counted backwards from `a`, pixel i is lit when (a − i) mod 5 < 3, that is when
+  // (i − (a − 2)) mod 5 < 3.
+  const int phase = end >= origin ? origin : origin - (kOn - 1);
+  const QRgb colour = pen_.color().rgb();
+  if (across) Write({from, fixed, to + 1, fixed + 1, phase, colour, PendingRun::DashedAcross});
+  else Write({fixed, from, fixed + 1, to + 1, phase, colour, PendingRun::DashedDown});
   return true;
 }
 
 bool QtCanvas::Run(QRect run, QRgb colour) {
   if (ratio_ == 0) return false;
   run &= clip_ ? bounds_ & *clip_ : bounds_;
-  if (run.isEmpty()) return true;
-  const qsizetype stride = target_.bytesPerLine();
-  const int x0 = run.left() * ratio_;
-  const int width = run.width() * ratio_;
-  for (int y = run.top() * ratio_, end = (run.bottom() + 1) * ratio_; y < end; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(bits_ + y * stride);
-    std::fill(line + x0, line + x0 + width, colour);
-  }
+  if (!run.isEmpty()) Write({run.left(), run.top(), run.right() + 1, run.bottom() + 1, 0, colour, PendingRun::Solid});
   return true;
+}
+
+void QtCanvas::Write(const PendingRun& run) {
+  if (rowOrder_) {
+    if (runs_.size() >= kMaxRuns) DrawRuns();
+    runs_.push_back(run);
+    return;
+  }
+  const int r = ratio_;
+  switch (run.kind) {
+    case PendingRun::Solid:
+      for (int y = run.top * r; y < run.bottom * r; ++y) {
+        QRgb* line = Row(y);
+        std::fill(line + run.left * r, line + run.right * r, run.colour);
+      }
+      break;
+    case PendingRun::DashedDown:
+      // The phase counted along, not worked out again for every row.
+      for (int y = run.top, m = Mod5(run.top - run.phase); y < run.bottom; ++y, m = m == kPeriod - 1 ? 0 : m + 1)
+        if (m < kOn)
+          for (int dy = 0; dy < r; ++dy)
+            std::fill(Row(y * r + dy) + run.left * r, Row(y * r + dy) + run.right * r, run.colour);
+      break;
+    case PendingRun::DashedAcross:
+      for (int dy = 0; dy < r; ++dy) WriteRow(run, run.top, r, Row(run.top * r + dy));
+      break;
+  }
+}
+
+void QtCanvas::DrawRuns() {
+  if (runs_.empty()) return;
+  const int r = ratio_;
+  // Row by row down the image, each row with the runs that cross it in the order they came: a
+  // pixel two runs cover ends as the later one left it, as if each had been written at once.
+  byTop_.resize(runs_.size());
+  for (uint32_t i = 0; i < byTop_.size(); ++i) byTop_[i] = i;
+  std::sort(byTop_.begin(), byTop_.end(), [this](uint32_t a, uint32_t b) {
+    return runs_[a].top != runs_[b].top ? runs_[a].top < runs_[b].top : a < b;
+  });
+  active_.clear();  // crossing row y, in the order they came
+  size_t next = 0;
+  int y = runs_[byTop_[0]].top;
+  while (next < byTop_.size() || !active_.empty()) {
+    if (active_.empty()) y = std::max(y, runs_[byTop_[next]].top);
+    for (; next < byTop_.size() && runs_[byTop_[next]].top <= y; ++next)
+      active_.insert(std::upper_bound(active_.begin(), active_.end(), byTop_[next]), byTop_[next]);
+    for (int dy = 0; dy < r; ++dy) {
+      QRgb* line = Row(y * r + dy);
+      for (uint32_t i : active_) WriteRow(runs_[i], y, r, line);
+    }
+    ++y;
+    active_.erase(
+        std::remove_if(active_.begin(), active_.end(), [this, y](uint32_t i) { return runs_[i].bottom <= y; }),
+        active_.end());
+  }
+  runs_.clear();
 }
 
 void QtCanvas::Rectangle(const inds::PaneRect& r) {
@@ -193,7 +275,10 @@ void QtCanvas::Rectangle(const inds::PaneRect& r) {
   LineTo(l, b);
   LineTo(l, t);
   Flush();
-  if (rr == l && b == t) painter_.fillRect(QRect(l, t, 1, 1), pen_.color());  // 1 × 1: no side has a length
+  if (rr == l && b == t) {  // 1 × 1: no side has a length
+    DrawRuns();
+    painter_.fillRect(QRect(l, t, 1, 1), pen_.color());
+  }
   x_ = x;
   y_ = y;
 }
@@ -201,6 +286,7 @@ void QtCanvas::Rectangle(const inds::PaneRect& r) {
 void QtCanvas::Ellipse(const inds::PaneRect& r) {
   Flush();
   if (r.right <= r.left || r.bottom <= r.top) return;
+  DrawRuns();
   painter_.save();
   painter_.setBrush(brush_);
   painter_.setPen(Qt::NoPen);
@@ -256,6 +342,7 @@ void QtCanvas::Text(int32_t x, int32_t y, const std::string& text) {
   const LaidOut& l = Layout(text);
   const QRect box(x, y, l.width, metrics_->height());
   if (opaque_ && !Run(box, Colour(background_).rgb())) painter_.fillRect(box, Colour(background_));
+  DrawRuns();
   painter_.setPen(Colour(textColour_));
   painter_.drawStaticText(QPoint(x, y), l.text);
   painter_.setPen(pen_);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inds/Canvas.h"
 
@@ -26,7 +27,11 @@ struct LaidOut;
 
 class QtCanvas : public inds::Canvas {
  public:
-  explicit QtCanvas(QImage& target);
+  // How the solid and dashed runs reach the image: each as it is drawn, or, on an image far
+  // larger than the caches, waiting until the painter draws and then written row by row. The
+  // pixels are the same either way.
+  enum class RunOrder { Automatic, AsDrawn, ByRows };
+  explicit QtCanvas(QImage& target, RunOrder order = RunOrder::Automatic);
   ~QtCanvas() override;
   QtCanvas(const QtCanvas&) = delete;
   QtCanvas& operator=(const QtCanvas&) = delete;
@@ -52,6 +57,16 @@ class QtCanvas : public inds::Canvas {
   // 0x00BBGGRR as a colour.
   static QColor Colour(uint32_t colorref);
 
+  // An area of logical pixels [left, right) × [top, bottom), clipped: solid, or a dashed line
+  // one pixel thick whose pixel i along it is lit when (i − phase) mod 5 < 3.
+  struct PendingRun {
+    enum Kind : uint8_t { Solid, DashedAcross, DashedDown };
+    int32_t left, top, right, bottom;
+    int32_t phase;
+    QRgb colour;
+    Kind kind;
+  };
+
  private:
   // A one-pixel solid segment across or down, or nothing to draw: drawn at once, true. Other
   // segments wait in the polyline.
@@ -64,14 +79,21 @@ class QtCanvas : public inds::Canvas {
   // pixels: 3 on, 2 off from `a`, as the painter draws it on a plain screen. False when it is not
   // such a line or the target takes no runs.
   bool DashedRuns(QPoint a, QPoint b);
-  // A solid area of logical pixels written straight into the image, clipped; false when the
-  // image's pixel ratio is not a whole number (the painter then fills it).
+  // A solid area of logical pixels written into the image without the painter, clipped; false
+  // when the image's pixel ratio is not a whole number (the painter then fills it).
   bool Run(QRect run, QRgb colour);
+  // A run written at once, or on a large image kept for the pass of DrawRuns.
+  void Write(const PendingRun& run);
+  // Writes the waiting runs into the image, row by row; the painter draws only after this.
+  void DrawRuns();
+  QRgb* Row(int deviceRow) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(deviceRow) * stride_); }
 
   QImage& target_;
-  uchar* bits_;    // taken before the painter starts, so both write the same buffer
-  int ratio_ = 0;  // whole device pixels per logical pixel, 0 when fractional
-  QRect bounds_;   // the image in logical pixels
+  uchar* bits_;            // taken before the painter starts, so both write the same buffer
+  qsizetype stride_;       // bytes per device row
+  int ratio_ = 0;          // whole device pixels per logical pixel, 0 when fractional
+  bool rowOrder_ = false;  // runs wait and are written in row order
+  QRect bounds_;           // the image in logical pixels
   std::optional<QRect> clip_;
   QPainter painter_;
   QPen pen_;
@@ -88,6 +110,11 @@ class QtCanvas : public inds::Canvas {
   int32_t x_ = 0;
   int32_t y_ = 0;
   QVector<QPoint> polyline_;
+  // With rowOrder_, the runs since the painter last drew: written together in one pass down the
+  // image, so each row of a large back buffer is visited once while it is in the cache (the
+  // background, the frames and the dashed grid lines down every pane), not once per line.
+  std::vector<PendingRun> runs_;
+  std::vector<uint32_t> byTop_, active_;
 };
 
 }  // namespace fw::ui
