@@ -25,8 +25,8 @@ namespace {
 ui::TerminalContext ProgramContext() {
   auto notices = std::make_shared<core::NotificationBox>();
   // A trail's place or refusal changes the positions' labels as a trade change does.
-  auto trailing = std::make_shared<session::TrailingStops>(
-      core::SharedServerSettings::Instance(), [notices] { notices->Post(core::NotifyTrades); });
+  auto trailing = std::make_shared<session::TrailingStops>(core::SharedServerSettings::Instance(),
+                                                           [notices] { notices->Post(core::NotifyTrades); });
   return ui::TerminalContext{core::SharedServerSettings::Instance(),
                              core::AccountsList::Instance(),
                              market::SecuritiesDatabase::Instance(),
