@@ -224,8 +224,8 @@ void ChartModel::SetCursor(int32_t x, int32_t y) {
   if (x >= 0) {
     const int32_t left = priceArea_.left;
     const int32_t zoom = ValidZoom(record_.zoom) ? record_.zoom : 1;
-    const int32_t slots = std::max(record_.visibleCapacity, 1);
-    x = left + zoom * std::min((x - left) / zoom, slots - 1) + 1;
+    const int64_t slots = std::max(record_.visibleCapacity, 1);
+    x = left + zoom * int32_t(std::min(SlotAt(zoom, left, x), slots - 1)) + 1;
   }
   cursorX_ = x;
   cursorY_ = y;
@@ -480,10 +480,9 @@ int32_t ChartModel::CursorBarLocked() {
   if (cursorX_ < 0 || cursorY_ < 0 || panes_.empty()) return -1;
   const PaneRect& pane = panes_.front()->Rect();
   if (cursorX_ < pane.left || cursorX_ > pane.right) return -1;
-  const int32_t n = record_.barCount;
-  const int32_t z = ValidZoom(record_.zoom) ? record_.zoom : 1;
-  const int64_t b = int64_t(std::max(record_.firstVisible, 0)) + (cursorX_ - pane.left) / z;
-  return b < 0 || b >= n ? -1 : int32_t(b);
+  // The bars may be detached here: the count says what exists.
+  const int64_t b = BarIndexAt(record_, pane, cursorX_);
+  return b < 0 || b >= record_.barCount ? -1 : int32_t(b);
 }
 
 int32_t ChartModel::CursorBar() {

@@ -226,9 +226,8 @@ void PaintCursorTime(const ChartRecord& record, const ChartColors& colours, cons
   const int32_t n = BarsOf(record);
   if (n <= 0 || !(priceArea.left < cursorX && cursorX < priceArea.right)) return;
   const uint32_t foreground = colours.values[ChartColors::kForeground];
-  const int32_t zoom = SlotWidth(record);
   const int32_t bottom = priceArea.bottom;
-  const int64_t b = int64_t(std::max(record.firstVisible, 0)) + (cursorX - priceArea.left) / zoom;
+  const int32_t b = BarUnderCursor(record, priceArea, cursorX);
   if (b < 0 || b >= n) return;
   std::string text = " ";
   text += core::StampText(record.bars[b].time);

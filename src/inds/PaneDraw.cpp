@@ -86,9 +86,20 @@ void PaneDrawer::VerticalGrid(const PaneRect& r) {
   for (int32_t x = r.left + 33; x < r.right - 1; x += spacing) Line(x, r.top + 1, x, r.bottom - 1);
 }
 
+int64_t SlotAt(int32_t zoom, int32_t left, int32_t x) {
+  const int32_t z = std::max(zoom, 1);
+  // Bar k stands at left + 1 + k·z; its slot starts a pixel before it, or on it when bars are a
+  // pixel apart.
+  const int64_t offset = int64_t(x) - left - (z == 1 ? 1 : 0);
+  return offset >= 0 ? offset / z : -((-offset + z - 1) / z);
+}
+
+int64_t BarIndexAt(const ChartRecord& r, const PaneRect& pane, int32_t x) {
+  return int64_t(std::max(r.firstVisible, 0)) + SlotAt(r.zoom, pane.left, x);
+}
+
 int32_t BarUnderCursor(const ChartRecord& r, const PaneRect& pane, int32_t x) {
-  const int32_t z = r.zoom > 0 ? r.zoom : 1;
-  const int64_t b = int64_t(r.firstVisible) + (x - pane.left) / z;
+  const int64_t b = BarIndexAt(r, pane, x);
   return b < 0 || b >= BarsOf(r) ? -1 : int32_t(b);
 }
 

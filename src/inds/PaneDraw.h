@@ -136,7 +136,12 @@ struct CursorRow {
 // horizontal line and value tag when y lies strictly inside it.
 void DrawCrosshair(PaneDrawer& d, const Indicator& pane, int32_t x, int32_t y);
 
-// The bar under cursor x of a pane, or −1 when there is none.
+// Which slot of a view holds pixel column x, counted from the view's left edge: bar k of the view
+// is drawn at left + 1 + k·zoom, inside its slot, where a cursor in the slot snaps to.
+int64_t SlotAt(int32_t zoom, int32_t left, int32_t x);
+// The index of the bar whose slot holds cursor x in a pane, whether or not that bar exists.
+int64_t BarIndexAt(const ChartRecord& r, const PaneRect& pane, int32_t x);
+// That bar, or −1 when there is none.
 int32_t BarUnderCursor(const ChartRecord& r, const PaneRect& pane, int32_t x);
 
 // Rows of label and value text at (x0, y0), one per text height, opaque in the chart's

@@ -337,6 +337,41 @@ TEST_F(ChartModelTest, NewestVisibleWhileItsSlotIsInView) {
   EXPECT_TRUE(model_.NewestVisible());
 }
 
+// The cursor snaps to the bar of its slot (bar k of the view stands at left + 1 + k·zoom), and the
+// data window and the crosshair's line name that bar at every zoom.
+TEST_F(ChartModelTest, TheCursorBarIsTheBarItsLineStandsOn) {
+  model_.InitModel("EURUSD", 60);
+  Feed("EURUSD", 300);
+  model_.Recalculate();
+  struct Case {
+    int32_t zoom;
+    int32_t dx;  // from the pane's left edge
+    int32_t slot;
+  } cases[] = {{1, 1, 0}, {1, 2, 1}, {1, 51, 50}, {2, 1, 0},     {2, 2, 1},  {2, 3, 1},
+               {4, 0, 0}, {4, 3, 0}, {4, 4, 1},   {4, 402, 100}, {8, 13, 1}, {16, 17, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", " << c.dx << " px in");
+    model_.SetZoom(c.zoom);
+    model_.Layout(Client(200, 300), true);
+    model_.ScrollTo(0);
+    const ChartRecord r = model_.Record();
+    const int32_t left = model_.PriceArea().left;
+    model_.SetCursor(left + c.dx, 50);
+    EXPECT_EQ(model_.CursorBar(), r.firstVisible + c.slot);
+    const std::vector<DataRow> rows = model_.DataWindow();
+    history::SeriesSnapshot series;
+    ASSERT_TRUE(center_.CopySeries("EURUSD", 60, series));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].value, core::StampText(series.bars[size_t(r.firstVisible + c.slot)].time));
+    CallLogCanvas overlay;
+    model_.PaintOverlay(overlay);
+    const uint32_t fore = model_.Colors().values[ChartColors::kForeground];
+    const int32_t barX = left + 1 + c.slot * c.zoom;
+    EXPECT_TRUE(std::any_of(overlay.lines.begin(), overlay.lines.end(),
+                            [&](const auto& l) { return l.colour == fore && l.x0 == barX && l.x1 == barX; }));
+  }
+}
+
 // The chart and the crosshair layer are separate passes: the layer draws the crosshair, the
 // cursor values and (in crosshair mode) the data window, and never a bar; without a cursor it
 // draws nothing. Both together are what Paint draws.
