@@ -428,10 +428,10 @@ TEST_F(HostileClientTest, OutOfDescriptorsConnectionsAreClosedNotSpunOn) {
   EXPECT_EQ(again, 0);
 }
 
-// Whether `fd` has a byte to read (without taking it).
-bool HasAnswer(int fd) {
+// Whether `fd` has a byte to read within `waitMs` of real time (without taking it).
+bool HasAnswer(int fd, int waitMs) {
   pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
+  return poll(&p, 1, waitMs) > 0;
 }
 
 // Guessing a password: every wrong answer makes the next login for the account and from the
@@ -449,7 +449,10 @@ TEST_F(HostileClientTest, FailedLoginsDelayTheNextPerAccountAndPerAddress) {
       c.fds[0] = Silent(port());
       EXPECT_EQ(send(c.fds[0], packet.data(), packet.size(), 0), ssize_t(packet.size()));
     }
-    int64_t waited = AdvanceUntil([&] { return HasAnswer(c.fds[0]); });
+    // The server reads its clock, counts the failure in its database, then answers: each step of
+    // the clock waits a little for an answer, so that the clock seldom moves on between the
+    // server's reading and the test's seeing the answer.
+    int64_t waited = AdvanceUntil([&] { return HasAnswer(c.fds[0], 15); });
     return std::make_pair(FirstByte(c.fds[0]), waited);
   };
   const int64_t waits[] = {0, 250, 500, 1000, 2000, 4000};
