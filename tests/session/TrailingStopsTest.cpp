@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "LinkFixture.h"
@@ -69,7 +70,7 @@ TradeRecord Buy(int32_t ticket, double close, double stop) {
 // it does not know is read and the connection ended in order, unanswered. `knows` makes it answer
 // 50 with `answer` and 51 with `listed`.
 FakeServer::Handler Scripted(Asked& asked, bool knows, int answer = 0, std::vector<link::ListedTrail> listed = {}) {
-  return [&asked, knows, answer, listed](Peer& peer, int) {
+  return [&asked, knows, answer, listed = std::move(listed)](Peer& peer, int) {
     if (!peer.AcceptLogin()) return;
     uint8_t message = 0;
     if (!peer.channel().Receive(&message, 1)) return;
@@ -234,7 +235,7 @@ enum class Play {
 };
 
 FakeServer::Handler Played(Asked& asked, std::vector<Play> plays) {
-  return [&asked, plays](Peer& peer, int index) {
+  return [&asked, plays = std::move(plays)](Peer& peer, int index) {
     const Play play = plays[std::min(size_t(index), plays.size() - 1)];
     if (play == Play::DropBeforeLogin) return;
     if (play == Play::RefuseLogin) {

@@ -33,7 +33,7 @@ bool EnsureBackBuffer(QImage& image, QSize logical, qreal dpr) {
 QColor QtCanvas::Colour(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QtCanvas::QtCanvas(QImage& target, RunOrder order)
-    : target_(target), bits_(target.bits()), stride_(target.bytesPerLine()), painter_(&target) {
+    : bits_(target.bits()), stride_(target.bytesPerLine()), painter_(&target) {
   const qreal dpr = target.devicePixelRatio();
   if (dpr >= 1 && dpr == std::floor(dpr) && target.format() == QImage::Format_RGB32) ratio_ = int(dpr);
   rowOrder_ = ratio_ != 0 &&

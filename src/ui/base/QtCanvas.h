@@ -88,7 +88,6 @@ class QtCanvas : public inds::Canvas {
   void DrawRuns();
   QRgb* Row(int deviceRow) { return reinterpret_cast<QRgb*>(bits_ + qsizetype(deviceRow) * stride_); }
 
-  QImage& target_;
   uchar* bits_;            // taken before the painter starts, so both write the same buffer
   qsizetype stride_;       // bytes per device row
   int ratio_ = 0;          // whole device pixels per logical pixel, 0 when fractional
