@@ -41,6 +41,11 @@ void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
   std::vector<AxisLabel> labels;
   AxisLabels(scale, labels);
   d.UseAxisPen();
+  // The pane's top and bottom labels first; a level whose text would cover one already written
+  // (a low pane) keeps its tick and loses its text.
+  std::stable_partition(labels.begin(), labels.end(),
+                        [](const AxisLabel& l) { return l.place == AxisLabel::Top || l.place == AxisLabel::Bottom; });
+  std::vector<std::pair<int32_t, int32_t>> written;  // text rows [top, bottom)
   for (const AxisLabel& l : labels) {
     int32_t tickY = l.y;
     int32_t textY = l.y - h / 2 - 1;
@@ -54,6 +59,10 @@ void SeparatePane::DrawPane(Canvas& c, const ChartColors& colours, ChartRecord& 
       case AxisLabel::Centred: break;
     }
     d.Line(rect_.right, tickY, rect_.right + 2, tickY);
+    const bool covers = std::any_of(written.begin(), written.end(),
+                                    [&](const auto& w) { return textY < w.second && w.first < textY + h; });
+    if (covers) continue;
+    written.emplace_back(textY, textY + h);
     d.OpaqueText(rect_.right + 4, textY, l.text, back, fore);
   }
   d.OpaqueText(rect_.left + 4, rect_.top + 2, Title(), back, fore);

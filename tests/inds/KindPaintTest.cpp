@@ -256,6 +256,35 @@ TEST(SeparatePane, PercentLevelsAndAxisOfRsi) {
   }
 }
 
+// In a low pane the axis keeps its top and bottom labels while they fit, and every tick; a label
+// that would cover another is left out, never written over it.
+TEST(SeparatePane, AxisLabelsNeverCoverOneAnother) {
+  for (const std::string kind : {"RSI", "Stochastic Oscillator", "MACD", "CCI"}) {
+    const bool edges = kind != "CCI";  // the CCI labels only its levels
+    for (int32_t height : {100, 40, 30, 20, 12}) {
+      SCOPED_TRACE(testing::Message() << kind << ", " << height << " px");
+      auto pane = Make(kind);
+      pane->SetRect({0, 200, 300, 200 + height});
+      WalkChart p;
+      p.Draw(*pane);
+      std::vector<const RecordingCanvas::TextOp*> axis;
+      for (const auto& t : p.canvas.texts)
+        if (t.x == 304) axis.push_back(&t);
+      // The top and the bottom labels both fit from two text heights up.
+      ASSERT_GE(axis.size(), edges && height >= 30 ? 2u : 1u);
+      for (size_t i = 0; i < axis.size(); ++i) {
+        for (size_t j = i + 1; j < axis.size(); ++j) {
+          EXPECT_GE(std::abs(axis[i]->y - axis[j]->y), RecordingCanvas::kTextHeight)
+              << axis[i]->text << " and " << axis[j]->text;
+        }
+      }
+      if (height == 100 && kind == "RSI") {
+        EXPECT_EQ(axis.size(), 5u);  // room for every level
+      }
+    }
+  }
+}
+
 TEST(SeparatePane, OscillatorHistogramColoursFollowTheSlope) {
   auto ao = Make("AO");
   ao->SetRect(kLowerPane);
