@@ -32,6 +32,7 @@
 #include "Accounts.h"
 #include "HaproxyProcess.h"
 #include "PgDb.h"
+#include "LiveFeed.h"
 #include "Server.h"
 #include "core/Md5.h"
 #include "link/ConnectionChannel.h"
@@ -188,13 +189,7 @@ void BM_FanoutLatency(benchmark::State& state) {
       if (!c.Connect("127.0.0.1", servers[size_t(s)]->srv->Port()) || c.Login(s + 1, "bench") != link::Result::Ok)
         return;
       link::ConnectionChannel ch(c);
-      auto symbols = link::RequestSymbols(ch, {});
-      core::AccountEntry e;
-      core::AccountRecord r;
-      link::RequestAccount(ch, e, r);
-      std::vector<int16_t> all;
-      for (int16_t i = 1; i <= 24; ++i) all.push_back(i);
-      link::SendSubscription(ch, all);
+      bench::SubscribeToEverySymbol(ch);
       std::vector<core::TickRecord> ticks;
       while (!stop) {
         uint8_t message;
@@ -209,19 +204,7 @@ void BM_FanoutLatency(benchmark::State& state) {
             if (it != sent.end() && k > 20)  // after everyone has subscribed
               latencies[size_t(s)].push_back(std::chrono::duration<double, std::milli>(at - it->second).count());
           }
-        } else if (message == link::msg::kPushQuotes) {
-          link::ReadQuotePacket(ch);
-        } else if (message == link::msg::kPushAccount) {
-          core::AccountRecord acc;
-          link::ReadAccountPush(ch, {[&] { return acc; }, [&](const core::AccountRecord& a) { acc = a; },
-                                     [](const std::vector<core::TradeRecord>&) {}});
-        } else if (message == link::msg::kPushMail) {
-          std::vector<uint8_t> mail;
-          if (!link::ReadMail(ch, mail)) return;
-        } else if (message == link::msg::kPushNews) {
-          core::NewsRecord news;
-          if (!link::ReadNews(ch, news)) return;
-        } else {
+        } else if (!bench::SkipOtherPush(ch, message)) {
           return;
         }
       }

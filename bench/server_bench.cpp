@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "LiveFeed.h"
 #include "Server.h"
 #include "link/ConnectionChannel.h"
 #include "link/MessageBytes.h"
@@ -56,13 +57,7 @@ void BM_TicksToSessions(benchmark::State& state) {
       link::ServerConnection c;
       if (!c.Connect("127.0.0.1", running.Port()) || c.Login(s + 1, "bench") != link::Result::Ok) return;
       link::ConnectionChannel ch(c);
-      link::RequestSymbols(ch, {});
-      core::AccountEntry e;
-      core::AccountRecord r;
-      link::RequestAccount(ch, e, r);
-      std::vector<int16_t> all;
-      for (int16_t i = 1; i <= 24; ++i) all.push_back(i);
-      link::SendSubscription(ch, all);
+      bench::SubscribeToEverySymbol(ch);
       ++ready;
       std::vector<core::TickRecord> ticks;
       while (!stop) {
@@ -71,19 +66,7 @@ void BM_TicksToSessions(benchmark::State& state) {
         if (m == link::msg::kPushTicks) {
           int n = link::ReadTickPacket(ch, ticks);
           if (n > 0) records += n;
-        } else if (m == link::msg::kPushQuotes) {
-          link::ReadQuotePacket(ch);
-        } else if (m == link::msg::kPushAccount) {
-          core::AccountRecord acc;
-          link::ReadAccountPush(ch, {[&] { return acc; }, [&](const core::AccountRecord& a) { acc = a; },
-                                     [](const std::vector<core::TradeRecord>&) {}});
-        } else if (m == link::msg::kPushMail) {
-          std::vector<uint8_t> mail;
-          if (!link::ReadMail(ch, mail)) return;
-        } else if (m == link::msg::kPushNews) {
-          core::NewsRecord news;
-          if (!link::ReadNews(ch, news)) return;
-        } else {
+        } else if (!bench::SkipOtherPush(ch, m)) {
           return;
         }
       }
